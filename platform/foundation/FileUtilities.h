@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace vyra::FileUtilities {
+
+// Writes a temporary file beside `path`, fsyncs it, renames it over `path` and fsyncs the folder, so a crash
+// leaves either the old file or the new one whole. Creates missing parent folders.
+Status writeFileAtomically(const std::filesystem::path& path, const uint8_t* bytes, size_t size);
+inline Status writeFileAtomically(const std::filesystem::path& path, const Data& bytes)
+{
+    return writeFileAtomically(path, bytes.data(), bytes.size());
+}
+inline Status writeFileAtomically(const std::filesystem::path& path, std::string_view text)
+{
+    return writeFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+Result<Data> readFile(const std::filesystem::path& path);
+Result<std::string> readTextFile(const std::filesystem::path& path);
+
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+#include "platform/runtime/TaskQueues.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vyra {
+
+struct Notification {
+    std::string name;
+    ObjectPtr object;
+    Dictionary userInfo;
+};
+
+// A value carried as a notification's object (an event whose object is a number, say).
+class BoxedValue : public Object {
+public:
+    explicit BoxedValue(Value v)
+        : value(std::move(v))
+    {
+    }
+    std::string className() const override { return "BoxedValue"; }
+    Value value;
+};
+inline ObjectPtr box(Value v) { return std::make_shared<BoxedValue>(std::move(v)); }
+// The boxed value of a notification's object, or null.
+Value unbox(const ObjectPtr& object);
+
+// The in-process notification centre. Posting delivers synchronously on the posting thread, unless the
+// observer named a queue.
+class EventCenter {
+public:
+    using Handler = std::function<void(const Notification&)>;
+
+    // Removing the observation (or dropping every copy of the token) stops delivery.
+    class Token {
+    public:
+        virtual ~Token() = default;
+        virtual void remove() = 0;
+    };
+    using TokenPtr = std::shared_ptr<Token>;
+
+    static EventCenter& defaultCenter();
+
+    // Observe `name` (empty: every name) from `sender` (null: any sender). The observer is held weakly:
+    // once it is freed it drops out. Handlers for one observer and name run in the order added.
+    void addObserver(const std::shared_ptr<Object>& observer, std::string name, Handler handler,
+        const Object* sender = nullptr);
+    // Removes the observer's observations: all of them, or those of one name, or of one name and sender.
+    void removeObserver(const Object* observer, std::string_view name = {}, const Object* sender = nullptr);
+
+    // Observation without an observer object; delivered on `queue` when given, else on the posting thread.
+    [[nodiscard]] TokenPtr observe(std::string name, Handler handler, const Object* sender = nullptr,
+        TaskQueuePtr queue = nullptr);
+
+    void post(std::string name, ObjectPtr object = nullptr, Dictionary userInfo = {});
+    void post(const Notification& notification);
+
+    size_t observerCount() const;
+};
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdarg>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vyra {
+
+enum class LogLevel { Debug, Info, Notice, Error, Fault };
+
+// The system log: lines to standard error (when echo is on) and to a log file under the root
+// ("/var/log/system.log").
+class SystemConsoleLog {
+public:
+    static void log(LogLevel level, std::string_view subsystem, std::string_view message);
+    static void logf(LogLevel level, std::string_view subsystem, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
+    static void logv(LogLevel level, std::string_view subsystem, const char* format, va_list args);
+
+    static void setEchoToStandardError(bool echo);
+    static void setMinimumLevel(LogLevel level);
+    static std::filesystem::path logFilePath();
+
+    // The last lines logged by this process, oldest first (for tests).
+    static std::vector<std::string> recentLines(size_t max = 200);
+    static void clearRecentLines();
+};
+
+}
