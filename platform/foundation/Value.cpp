@@ -135,7 +135,13 @@ void describe(const Value& v, std::string& out)
 
 std::string Date::iso8601() const
 {
+    // Clamp to years 1...9999 so a hostile date (NaN, 1e300) cannot overflow the conversion.
+    constexpr double kMinUnix = -62135596800.0, kMaxUnix = 253402300799.0;
     double unix = std::floor(unixTime());
+    if (!(unix >= kMinUnix))
+        unix = kMinUnix;
+    if (unix > kMaxUnix)
+        unix = kMaxUnix;
     time_t t = static_cast<time_t>(unix);
     struct tm tm {};
     gmtime_r(&t, &tm);
