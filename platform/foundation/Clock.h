@@ -8,7 +8,8 @@ namespace vyra {
 // clock (through testing::TaskEnvironment) that moves only when advanced.
 class Clock {
 public:
-    // Monotonic seconds since an arbitrary start.
+    // Monotonic seconds. On the real clock this is the system-wide monotonic clock, so times taken in
+    // different processes compare.
     static double now();
     // The wall-clock date.
     static Date currentDate();

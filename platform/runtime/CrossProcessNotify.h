@@ -10,6 +10,7 @@
 namespace vyra {
 
 // System-wide named notifications between the processes of one root, each with an optional 64-bit state.
+// Delivery is asynchronous, on the queue the observer named; a cancelled observation is not called again.
 class CrossProcessNotify {
 public:
     using Handler = std::function<void(int token)>;

@@ -3,7 +3,8 @@
 namespace vyra::PairingLog {
 
 // The pairing-support log: warning, error and setup-warning lines, each with the calling method's name
-// and source line. Lines go to the system log under the subsystem "pairing".
+// and source line. Lines go to the system log under the subsystem "pairing" as
+// "<level> pairing: [setup] (<function>:<line>) <text>" ("[setup] " for setup warnings only).
 void warning(const char* function, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void error(const char* function, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void setupWarning(const char* function, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));

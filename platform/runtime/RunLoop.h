@@ -14,7 +14,7 @@ public:
 
     static RunLoop& main();
 
-    // Runs until stop().
+    // Runs until stop(). A stop() that comes before run() ends the next run() at once.
     void run();
     // Runs until `done` returns true (checked after each task) or `timeoutSeconds` pass on the platform clock.
     // True when `done` became true.

@@ -3,6 +3,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/runtime/TaskQueues.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -11,7 +12,8 @@
 namespace vyra {
 
 // A one-shot or repeating timer on the platform clock. Main-queue timers fire on the main run loop in
-// their modes; a timer for another queue fires as a task of that queue.
+// their modes; a timer for another queue fires as a task of that queue. A scheduled timer is kept alive
+// by its schedule until it is invalidated (or, one-shot, has fired), whether or not the caller keeps it.
 class Timer : public Object {
 public:
     using Callback = std::function<void(Timer&)>;
@@ -35,6 +37,9 @@ public:
 private:
     Timer() = default;
     struct State;
+    static void armLocked(const std::shared_ptr<Timer>& timer);
+    static void postFiring(const std::shared_ptr<Timer>& timer, uint64_t token);
+    static void fireScheduled(const std::shared_ptr<Timer>& timer, uint64_t token);
     std::shared_ptr<State> m_state;
 };
 

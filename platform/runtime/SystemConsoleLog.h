@@ -8,10 +8,11 @@
 
 namespace vyra {
 
-enum class LogLevel { Debug, Info, Notice, Error, Fault };
+enum class LogLevel { Debug, Info, Notice, Warning, Error, Fault };
 
-// The system log: lines to standard error (when echo is on) and to a log file under the root
-// ("/var/log/system.log").
+// The system log: lines to standard error (when echo is on; off unless $VYRA_LOG_ECHO is set) and to a
+// log file under the root ("/var/log/system.log"). A line reads "<level> <subsystem>: <message>", the file
+// prefixing it with the date and the process.
 class SystemConsoleLog {
 public:
     static void log(LogLevel level, std::string_view subsystem, std::string_view message);
@@ -21,6 +22,8 @@ public:
 
     static void setEchoToStandardError(bool echo);
     static void setMinimumLevel(LogLevel level);
+    static LogLevel minimumLevel();
+    static const char* levelName(LogLevel level);
     static std::filesystem::path logFilePath();
 
     // The last lines logged by this process, oldest first (for tests).

@@ -35,15 +35,27 @@ public:
     enum class Priority { High, Default, Low, Background };
 
     static TaskQueuePtr main();
+    // The queue keeps its thread while it is referenced or has tasks left; then the thread ends.
     static TaskQueuePtr createSerial(std::string label);
     static TaskQueuePtr global(Priority priority = Priority::Default);
-    // The queue whose task the calling thread runs, or nullptr.
+    // The queue whose task the calling thread runs, or nullptr. On the main thread outside any other
+    // queue's task: the main queue.
     static TaskQueuePtr current();
 
-    // The process's main thread (the thread that runs main()).
+    // The process's main thread (the thread that runs main(), or the thread of a live TaskEnvironment).
     static bool isMainThread();
     // Runs the task now when on the main thread, otherwise posts it to the main queue.
     static void onMain(Task task);
+
+    // Blocks the calling thread for `seconds` on the platform clock (a timed wait: on the manual clock it
+    // ends when the clock is advanced past it).
+    static void sleepFor(double seconds);
+    // Starts a dedicated thread running `body`. It counts as busy for TaskEnvironment::runUntilIdle except
+    // while it blocks in a platform wait.
+    static void startThread(std::string name, Task body);
+
+    // Threads of serial queues still running (for tests and diagnostics).
+    static int serialThreadCount();
 };
 
 // Tracks a set of tasks and tells when all are done.
@@ -61,6 +73,7 @@ public:
 
 private:
     struct State;
+    static void leaveState(const std::shared_ptr<State>& state);
     std::shared_ptr<State> m_state;
 };
 
@@ -69,6 +82,8 @@ class Semaphore {
 public:
     explicit Semaphore(long value = 0);
     ~Semaphore();
+    Semaphore(const Semaphore&) = delete;
+    Semaphore& operator=(const Semaphore&) = delete;
     void signal();
     // True when signalled, false when `timeoutSeconds` passed first.
     bool wait(double timeoutSeconds = std::numeric_limits<double>::infinity());
@@ -81,11 +96,13 @@ private:
 // Runs a function once per flag, whichever thread gets there first; the others wait for it.
 class OnceFlag {
 public:
+    OnceFlag();
+    ~OnceFlag();
     void call(const std::function<void()>& fn);
 
 private:
     struct Impl;
-    std::shared_ptr<Impl> m_impl = std::make_shared<Impl>();
+    std::shared_ptr<Impl> m_impl;
 };
 
 }

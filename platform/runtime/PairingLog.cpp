@@ -1,0 +1,67 @@
+#include "platform/runtime/PairingLog.h"
+
+#include "platform/runtime/SystemConsoleLog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace vyra::PairingLog {
+
+namespace {
+
+    constexpr const char* kSubsystem = "pairing";
+
+    void emit(LogLevel level, const char* tag, const char* function, int line, const char* format, va_list args)
+    {
+        va_list copy;
+        va_copy(copy, args);
+        int size = std::vsnprintf(nullptr, 0, format, copy);
+        va_end(copy);
+        if (size < 0)
+            return;
+        std::string text(static_cast<size_t>(size) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(static_cast<size_t>(size));
+
+        std::string message;
+        if (tag) {
+            message += tag;
+            message += ' ';
+        }
+        message += '(';
+        message += function ? function : "?";
+        message += ':';
+        message += std::to_string(line);
+        message += ") ";
+        message += text;
+        SystemConsoleLog::log(level, kSubsystem, message);
+    }
+
+}
+
+void warning(const char* function, int line, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    emit(LogLevel::Warning, nullptr, function, line, format, args);
+    va_end(args);
+}
+
+void error(const char* function, int line, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    emit(LogLevel::Error, nullptr, function, line, format, args);
+    va_end(args);
+}
+
+void setupWarning(const char* function, int line, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    emit(LogLevel::Warning, "[setup]", function, line, format, args);
+    va_end(args);
+}
+
+}

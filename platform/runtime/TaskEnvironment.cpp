@@ -1,0 +1,165 @@
+#include "platform/runtime/TaskEnvironment.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/runtime/RuntimeCore.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vyra::testing {
+
+using detail::RuntimeCore;
+
+namespace {
+
+    // Runs main-queue tasks until no worker is busy, without moving the clock or posting delayed items.
+    // Workers may be waiting for the main queue, so it keeps being drained while they finish.
+    void drainUntilWorkersIdle(std::unique_lock<std::mutex>& lock)
+    {
+        auto& core = RuntimeCore::shared();
+        for (;;) {
+            detail::MainEntry entry;
+            if (core.popRunnableMainLocked(entry)) {
+                lock.unlock();
+                entry.task();
+                entry = {};
+                lock.lock();
+                continue;
+            }
+            if (core.busy <= 0)
+                return;
+            core.idleCondition.wait(lock, [&] { return core.busy <= 0 || core.hasRunnableMainLocked(); });
+        }
+    }
+
+}
+
+TaskEnvironment::TaskEnvironment()
+{
+    auto& core = RuntimeCore::shared();
+    std::vector<detail::DelayedItem> cancelled;
+    std::deque<detail::MainEntry> discarded;
+    {
+        std::unique_lock lock(core.mutex);
+        if (core.environmentActive) {
+            std::fprintf(stderr, "TaskEnvironment: only one may be alive at a time\n");
+            std::abort();
+        }
+        core.environmentActive = true;
+        core.mainThreadOverride.store(static_cast<long>(::syscall(SYS_gettid)), std::memory_order_release);
+        drainUntilWorkersIdle(lock);
+        // What was scheduled on the real clock has no place on the manual one.
+        core.cancelAllLocked(cancelled);
+        discarded.swap(core.mainEntries);
+        core.manualMode = true;
+        core.currentMode = "default";
+        Clock::useManual(kStartTime, Date::fromUnixTime(kStartWallUnix));
+    }
+}
+
+TaskEnvironment::~TaskEnvironment()
+{
+    auto& core = RuntimeCore::shared();
+    std::vector<detail::DelayedItem> cancelled;
+    std::deque<detail::MainEntry> discarded;
+    {
+        std::unique_lock lock(core.mutex);
+        // Nothing scheduled here may run later; threads still waiting on the manual clock give up now.
+        core.cancelAllLocked(cancelled);
+        core.timeOutAllManualWaitersLocked();
+        lock.unlock();
+        cancelled.clear();
+        lock.lock();
+        drainUntilWorkersIdle(lock);
+        core.cancelAllLocked(cancelled);
+        discarded.swap(core.mainEntries);
+        core.manualMode = false;
+        core.currentMode = "default";
+        core.stopRequested = false;
+        Clock::useReal();
+        core.mainThreadOverride.store(0, std::memory_order_release);
+        core.environmentActive = false;
+    }
+}
+
+void TaskEnvironment::runUntilIdle()
+{
+    auto& core = RuntimeCore::shared();
+    std::unique_lock lock(core.mutex);
+    for (;;) {
+        detail::DelayedItem item;
+        if (core.popDueLocked(Clock::now(), item)) {
+            lock.unlock();
+            item.post();
+            item = {};
+            lock.lock();
+            continue;
+        }
+        detail::MainEntry entry;
+        if (core.popRunnableMainLocked(entry)) {
+            lock.unlock();
+            entry.task();
+            entry = {};
+            lock.lock();
+            continue;
+        }
+        if (core.busy <= 0)
+            return;
+        core.idleCondition.wait(lock,
+            [&] { return core.busy <= 0 || core.hasRunnableMainLocked() || core.earliestDueLocked() <= Clock::now(); });
+    }
+}
+
+void TaskEnvironment::advance(double seconds)
+{
+    auto& core = RuntimeCore::shared();
+    double target = Clock::now() + std::max(0.0, seconds);
+    runUntilIdle();
+    for (;;) {
+        {
+            std::unique_lock lock(core.mutex);
+            double next = std::min(core.earliestDueLocked(), core.earliestWaiterDeadlineLocked());
+            if (next > target)
+                break;
+            Clock::advanceManualTo(next);
+            // Waits that end at this time end before the items of this time run.
+            core.timeOutWaitersLocked(Clock::now());
+            detail::DelayedItem item;
+            if (core.popDueLocked(Clock::now(), item)) {
+                lock.unlock();
+                item.post();
+                item = {};
+            }
+        }
+        runUntilIdle();
+    }
+    {
+        std::lock_guard lock(core.mutex);
+        Clock::advanceManualTo(target);
+        core.timeOutWaitersLocked(Clock::now());
+    }
+    runUntilIdle();
+}
+
+double TaskEnvironment::now() const
+{
+    return Clock::now();
+}
+
+Date TaskEnvironment::currentDate() const
+{
+    return Clock::currentDate();
+}
+
+size_t TaskEnvironment::pendingDelayedCount() const
+{
+    auto& core = RuntimeCore::shared();
+    std::lock_guard lock(core.mutex);
+    return core.delayedCountLocked();
+}
+
+}
