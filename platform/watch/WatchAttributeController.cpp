@@ -1,0 +1,102 @@
+#include "platform/watch/WatchAttributeController.h"
+
+namespace vyra {
+
+WatchAttributeController& WatchAttributeController::shared()
+{
+    static auto* controller = new WatchAttributeController;
+    return *controller;
+}
+
+int64_t WatchAttributeController::material() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_material;
+}
+
+void WatchAttributeController::setMaterial(int64_t material)
+{
+    std::lock_guard lock(m_mutex);
+    m_material = material;
+}
+
+int64_t WatchAttributeController::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_size;
+}
+
+void WatchAttributeController::setSize(int64_t size)
+{
+    std::lock_guard lock(m_mutex);
+    m_size = size;
+}
+
+int64_t WatchAttributeController::edition() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_edition;
+}
+
+void WatchAttributeController::setEdition(int64_t edition)
+{
+    std::lock_guard lock(m_mutex);
+    m_edition = edition;
+}
+
+void WatchAttributeController::setDevice(const PairedWatchDevicePtr& device)
+{
+    if (!device)
+        return;
+    auto attributes = device->valueForProperty(PairedWatchDevice::kHardwareAttributes);
+    std::lock_guard lock(m_mutex);
+    m_edition = attributes[PairedWatchDevice::kHardwareEditionKey].toInteger();
+    m_material = attributes[PairedWatchDevice::kHardwareMaterialKey].toInteger();
+    m_size = attributes[PairedWatchDevice::kHardwareSizeKey].toInteger();
+}
+
+std::string WatchAttributeController::descriptionForMaterial(int64_t material)
+{
+    switch (material) {
+    case 1:
+        return "Aluminum";
+    case 2:
+        return "Steel";
+    case 3:
+        return "Gold";
+    case 4:
+        return "Ceramic";
+    default:
+        return "Unknown";
+    }
+}
+
+std::string WatchAttributeController::descriptionForSize(int64_t size)
+{
+    switch (size) {
+    case 1:
+        return "38mm";
+    case 2:
+        return "42mm";
+    default:
+        return "Unknown";
+    }
+}
+
+std::string WatchAttributeController::resourceNameForBaseName(std::string_view baseName, uint32_t selection) const
+{
+    return resourceNameForBaseName(baseName, material(), size(), selection);
+}
+
+std::string WatchAttributeController::resourceNameForBaseName(
+    std::string_view baseName, int64_t material, int64_t size, uint32_t selection)
+{
+    std::string name(baseName);
+    if (selection & kAttributeMaterial)
+        name += "-" + descriptionForMaterial(material);
+    if (selection & kAttributeSize)
+        name += "-" + descriptionForSize(size);
+    return name;
+}
+
+}
