@@ -3,8 +3,8 @@ include(GoogleTest)
 
 function(vyra_target_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
-    # GCC 12 reports false -Wrestrict positives inside std::string at -O3.
-    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
+    # GCC 12 at -O3 reports false positives inside std::string and std::variant.
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict -Wno-maybe-uninitialized>)
 endfunction()
 
 # vyra_add_test_dir(NAME <name> LABEL <label> [DIR <dir>] [FACILITY <platform facility>] [LIBS <libs...>])
