@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/foundation/Object.h"
+#include "platform/ui/ViewController.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vyra {
+
+class AlertController;
+class Button;
+class Label;
+class TextField;
+
+enum class AlertActionStyle { Default, Cancel, Destructive };
+enum class AlertControllerStyle { ActionSheet, Alert };
+
+// One button of an alert. The handler runs once the alert has been dismissed.
+class AlertAction : public Object {
+public:
+    using Handler = std::function<void(AlertAction&)>;
+
+    AlertAction(std::string title, AlertActionStyle style, Handler handler = {});
+    static std::shared_ptr<AlertAction> create(std::string title, AlertActionStyle style, Handler handler = {})
+    {
+        return std::make_shared<AlertAction>(std::move(title), style, std::move(handler));
+    }
+    std::string className() const override { return "AlertAction"; }
+
+    const std::string& title() const { return m_title; }
+    AlertActionStyle style() const { return m_style; }
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    const Handler& handler() const { return m_handler; }
+
+    void setChangeHandler(std::function<void()> handler) { m_changeHandler = std::move(handler); }
+
+private:
+    std::string m_title;
+    AlertActionStyle m_style;
+    bool m_enabled = true;
+    Handler m_handler;
+    std::function<void()> m_changeHandler;
+};
+
+using AlertActionPtr = std::shared_ptr<AlertAction>;
+
+// An alert or action sheet presented modally over the current screen (the presenter stays visible).
+// Choosing an action dismisses the alert and then runs the action's handler. A second cancel action is
+// refused (logged): an alert has at most one.
+class AlertController : public ViewController {
+public:
+    AlertController(std::string title, std::string message, AlertControllerStyle style);
+    static std::shared_ptr<AlertController> create(std::string title, std::string message,
+        AlertControllerStyle style = AlertControllerStyle::Alert)
+    {
+        return std::make_shared<AlertController>(std::move(title), std::move(message), style);
+    }
+    std::string className() const override { return "AlertController"; }
+
+    void setTitle(std::string title) override;
+    const std::string& message() const { return m_message; }
+    void setMessage(std::string message);
+    AlertControllerStyle preferredStyle() const { return m_style; }
+
+    // False when refused (a second cancel action).
+    bool addAction(const AlertActionPtr& action);
+    const std::vector<AlertActionPtr>& actions() const { return m_actions; }
+    AlertActionPtr preferredAction() const { return m_preferredAction; }
+    void setPreferredAction(const AlertActionPtr& action) { m_preferredAction = action; }
+    // Alerts only.
+    void addTextFieldWithConfigurationHandler(std::function<void(TextField&)> configuration = {});
+    const std::vector<std::shared_ptr<TextField>>& textFields() const { return m_textFields; }
+
+    // Actions in the order shown: in an alert with two actions the cancel action comes first; otherwise
+    // the cancel action comes last.
+    std::vector<AlertActionPtr> displayedActions() const;
+    // What tapping an action's button does (ignored for a disabled action or one of another alert).
+    void chooseAction(const AlertActionPtr& action);
+    // The action titled so, or null.
+    AlertActionPtr actionWithTitle(const std::string& title) const;
+
+    void loadView() override;
+    void viewWillLayoutSubviews() override;
+    void viewDidAppear(bool animated) override;
+
+private:
+    void rebuild();
+
+    std::string m_message;
+    AlertControllerStyle m_style;
+    std::vector<AlertActionPtr> m_actions;
+    AlertActionPtr m_preferredAction;
+    std::vector<std::shared_ptr<TextField>> m_textFields;
+    std::shared_ptr<View> m_panel;
+    std::shared_ptr<Label> m_titleLabel;
+    std::shared_ptr<Label> m_messageLabel;
+    std::vector<std::shared_ptr<Button>> m_buttons;
+    bool m_choosing = false;
+};
+
+using AlertControllerPtr = std::shared_ptr<AlertController>;
+
+}

@@ -1,0 +1,166 @@
+#include "platform/ui/AlertView.h"
+
+#include "platform/runtime/SystemConsoleLog.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace vyra {
+
+AlertView::AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
+    std::string cancelButtonTitle, std::vector<std::string> otherButtonTitles)
+    : m_title(std::move(title))
+    , m_message(std::move(message))
+    , m_delegate(std::move(delegate))
+{
+    if (!cancelButtonTitle.empty())
+        m_cancelButtonIndex = addButtonWithTitle(std::move(cancelButtonTitle));
+    for (auto& t : otherButtonTitles)
+        addButtonWithTitle(std::move(t));
+}
+
+AlertView::~AlertView() = default;
+
+void AlertView::setAlertViewStyle(AlertViewStyle style)
+{
+    m_style = style;
+    m_textFields.clear();
+    auto make = [&](bool secure) {
+        auto field = std::make_shared<TextField>();
+        field->setSecureTextEntry(secure);
+        m_textFields.push_back(field);
+    };
+    switch (style) {
+    case AlertViewStyle::Default:
+        break;
+    case AlertViewStyle::SecureTextInput:
+        make(true);
+        break;
+    case AlertViewStyle::PlainTextInput:
+        make(false);
+        break;
+    case AlertViewStyle::LoginAndPasswordInput:
+        make(false);
+        make(true);
+        break;
+    }
+}
+
+long AlertView::addButtonWithTitle(std::string title)
+{
+    m_buttons.push_back(std::move(title));
+    return static_cast<long>(m_buttons.size()) - 1;
+}
+
+std::string AlertView::buttonTitleAtIndex(long index) const
+{
+    if (index < 0 || index >= numberOfButtons())
+        return {};
+    return m_buttons[static_cast<size_t>(index)];
+}
+
+long AlertView::firstOtherButtonIndex() const
+{
+    for (long i = 0; i < numberOfButtons(); ++i)
+        if (i != m_cancelButtonIndex)
+            return i;
+    return -1;
+}
+
+std::shared_ptr<TextField> AlertView::textFieldAtIndex(size_t index) const
+{
+    return index < m_textFields.size() ? m_textFields[index] : nullptr;
+}
+
+void AlertView::show()
+{
+    if (m_visible)
+        return;
+    auto app = Application::shared();
+    auto window = app ? app->keyWindow() : nullptr;
+    auto root = window ? window->rootViewController() : nullptr;
+    if (!root) {
+        SystemConsoleLog::logf(LogLevel::Error, "ui", "An alert \"%s\" cannot be shown without a key window",
+            m_title.c_str());
+        return;
+    }
+    auto self = std::static_pointer_cast<AlertView>(shared_from_this());
+    m_controller = AlertController::create(m_title, m_message);
+    std::weak_ptr<AlertView> weak = self;
+    for (long i = 0; i < numberOfButtons(); ++i) {
+        auto style = i == m_cancelButtonIndex ? AlertActionStyle::Cancel : AlertActionStyle::Default;
+        auto action = AlertAction::create(m_buttons[static_cast<size_t>(i)], style, [weak, i](AlertAction&) {
+            if (auto self = weak.lock())
+                self->dismiss(i, false, true);
+        });
+        m_controller->addAction(action);
+    }
+    for (auto& field : m_textFields) {
+        auto source = field;
+        m_controller->addTextFieldWithConfigurationHandler([source](TextField& f) {
+            f.setSecureTextEntry(source->isSecureTextEntry());
+        });
+    }
+    if (auto delegate = m_delegate.lock())
+        delegate->willPresentAlertView(*this);
+    m_visible = true;
+    m_selfWhileShown = self;
+    auto presenter = root->visibleDescendant();
+    presenter->presentViewController(m_controller, true, [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (auto delegate = self->m_delegate.lock())
+            delegate->didPresentAlertView(*self);
+    });
+}
+
+void AlertView::clickButtonAtIndex(long index)
+{
+    if (!m_visible)
+        return;
+    dismiss(index, true, true);
+}
+
+void AlertView::dismissWithClickedButtonIndex(long index, bool animated)
+{
+    if (!m_visible)
+        return;
+    dismiss(index, animated, false);
+}
+
+void AlertView::dismiss(long index, bool animated, bool clicked)
+{
+    if (!m_visible)
+        return;
+    auto keep = std::static_pointer_cast<AlertView>(shared_from_this());
+    auto delegate = m_delegate.lock();
+    // The text of the controller's fields goes back to the alert view's.
+    if (m_controller) {
+        for (size_t i = 0; i < m_textFields.size() && i < m_controller->textFields().size(); ++i)
+            m_textFields[i]->setText(m_controller->textFields()[i]->text());
+    }
+    if (clicked && delegate)
+        delegate->alertViewClickedButtonAtIndex(*this, index);
+    if (delegate)
+        delegate->alertViewWillDismissWithButtonIndex(*this, index);
+    m_visible = false;
+    auto controller = m_controller;
+    std::weak_ptr<AlertView> weak = keep;
+    auto finished = [weak, index] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (auto delegate = self->m_delegate.lock())
+            delegate->alertViewDidDismissWithButtonIndex(*self, index);
+        self->m_selfWhileShown.reset();
+    };
+    if (controller && controller->presentingViewController())
+        controller->dismissViewController(animated, finished);
+    else
+        finished();
+}
+
+}

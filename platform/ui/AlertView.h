@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/foundation/Object.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vyra {
+
+class AlertController;
+class AlertView;
+class TextField;
+
+class AlertViewDelegate {
+public:
+    virtual ~AlertViewDelegate() = default;
+    virtual void alertViewClickedButtonAtIndex(AlertView&, long) { }
+    virtual void alertViewCancel(AlertView&) { }
+    virtual void willPresentAlertView(AlertView&) { }
+    virtual void didPresentAlertView(AlertView&) { }
+    virtual void alertViewWillDismissWithButtonIndex(AlertView&, long) { }
+    virtual void alertViewDidDismissWithButtonIndex(AlertView&, long) { }
+    virtual bool alertViewShouldEnableFirstOtherButton(AlertView&) { return true; }
+};
+
+enum class AlertViewStyle { Default, SecureTextInput, PlainTextInput, LoginAndPasswordInput };
+
+// The older alert: buttons by index (in the order added), a cancel button index, a delegate. It is shown
+// through an AlertController presented on the key window's front-most controller.
+class AlertView : public Object {
+public:
+    AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
+        std::string cancelButtonTitle = {}, std::vector<std::string> otherButtonTitles = {});
+    ~AlertView() override;
+    std::string className() const override { return "AlertView"; }
+
+    const std::string& title() const { return m_title; }
+    void setTitle(std::string title) { m_title = std::move(title); }
+    const std::string& message() const { return m_message; }
+    void setMessage(std::string message) { m_message = std::move(message); }
+    std::weak_ptr<AlertViewDelegate> delegate() const { return m_delegate; }
+    void setDelegate(std::weak_ptr<AlertViewDelegate> delegate) { m_delegate = std::move(delegate); }
+    AlertViewStyle alertViewStyle() const { return m_style; }
+    void setAlertViewStyle(AlertViewStyle style);
+    long tag() const { return m_tag; }
+    void setTag(long tag) { m_tag = tag; }
+
+    long addButtonWithTitle(std::string title);
+    long numberOfButtons() const { return static_cast<long>(m_buttons.size()); }
+    std::string buttonTitleAtIndex(long index) const;
+    long cancelButtonIndex() const { return m_cancelButtonIndex; }
+    void setCancelButtonIndex(long index) { m_cancelButtonIndex = index; }
+    long firstOtherButtonIndex() const;
+    // The text fields of the input styles (index 0, and 1 for the password of the login style).
+    std::shared_ptr<TextField> textFieldAtIndex(size_t index) const;
+
+    bool isVisible() const { return m_visible; }
+    void show();
+    // Dismisses with a button index (-1: none); the clicked callback is not sent.
+    void dismissWithClickedButtonIndex(long index, bool animated);
+    // What tapping a button does: clicked, will dismiss, dismissal, did dismiss.
+    void clickButtonAtIndex(long index);
+    std::shared_ptr<AlertController> alertController() const { return m_controller; }
+
+private:
+    void dismiss(long index, bool animated, bool clicked);
+
+    std::string m_title;
+    std::string m_message;
+    std::weak_ptr<AlertViewDelegate> m_delegate;
+    std::vector<std::string> m_buttons;
+    long m_cancelButtonIndex = -1;
+    AlertViewStyle m_style = AlertViewStyle::Default;
+    std::vector<std::shared_ptr<TextField>> m_textFields;
+    long m_tag = 0;
+    bool m_visible = false;
+    std::shared_ptr<AlertController> m_controller;
+    std::shared_ptr<AlertView> m_selfWhileShown;
+};
+
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "platform/foundation/Value.h"
+#include "platform/runtime/RunLoopTimers.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/Responder.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vyra {
+
+class Window;
+
+// Notifications posted on the default EventCenter with the application as object.
+inline constexpr const char* kApplicationDidFinishLaunchingNotification = "ApplicationDidFinishLaunchingNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "ApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationWillResignActiveNotification = "ApplicationWillResignActiveNotification";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification = "ApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationWillEnterForegroundNotification = "ApplicationWillEnterForegroundNotification";
+inline constexpr const char* kApplicationWillTerminateNotification = "ApplicationWillTerminateNotification";
+inline constexpr const char* kApplicationSignificantTimeChangeNotification = "ApplicationSignificantTimeChangeNotification";
+inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification = "ApplicationDidReceiveMemoryWarningNotification";
+
+using BackgroundTaskIdentifier = uint64_t;
+inline constexpr BackgroundTaskIdentifier kBackgroundTaskInvalid = 0;
+
+// The application object: one per process, made by `main` from the principal class name (a class
+// registered in ClassRegistry; "Application" for this class), with a delegate made from the delegate
+// class name (the application object itself when both names are the same). It carries the app state,
+// the windows, background tasks and the system-wide switches (idle timer, badge, activity indicator).
+class Application : public Responder {
+public:
+    enum class State { Active, Inactive, Background };
+
+    // How long background tasks may run once in the background before their expiry handlers run.
+    static constexpr double kBackgroundTimeAllowance = 180;
+
+    Application();
+    ~Application() override;
+    std::string className() const override { return "Application"; }
+
+    // The program entry: makes the application and its delegate, launches, then runs the main run loop
+    // until terminate(). Answers the exit status (1 when the classes cannot be made).
+    static int main(int argc, char** argv, const std::string& principalClassName, const std::string& delegateClassName);
+    // Makes and launches the application without running the loop (tests, the launcher); null when the
+    // classes cannot be made.
+    static std::shared_ptr<Application> launch(const std::string& principalClassName,
+        const std::string& delegateClassName, const Dictionary& options = {});
+    static std::shared_ptr<Application> shared();
+    // Ends the current application object (tests): drops windows, timers and the shared pointer.
+    static void resetShared();
+
+    std::shared_ptr<ApplicationDelegate> delegate() const;
+    void setDelegate(std::shared_ptr<ApplicationDelegate> delegate);
+    void setWeakDelegate(std::weak_ptr<ApplicationDelegate> delegate);
+
+    State applicationState() const { return m_state; }
+    bool isSuspended() const { return m_suspended; }
+    bool isSuspendedEventsOnly() const { return m_suspendedEventsOnly; }
+    bool isSuspendedUnderLock() const { return m_suspendedUnderLock; }
+    bool isRunning() const { return m_running; }
+
+    // Windows.
+    std::shared_ptr<Window> keyWindow() const { return m_keyWindow.lock(); }
+    std::vector<std::shared_ptr<Window>> windows() const;
+    void registerWindow(const std::shared_ptr<Window>& window);
+    void setKeyWindow(const std::shared_ptr<Window>& window);
+
+    // System switches.
+    bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }
+    void setIdleTimerDisabled(bool disabled) { m_idleTimerDisabled = disabled; }
+    long applicationIconBadgeNumber() const { return m_badgeNumber; }
+    void setApplicationIconBadgeNumber(long number) { m_badgeNumber = number; }
+    bool isNetworkActivityIndicatorVisible() const { return m_networkActivityIndicatorVisible; }
+    void setNetworkActivityIndicatorVisible(bool visible) { m_networkActivityIndicatorVisible = visible; }
+    StatusBarStyle statusBarStyle() const { return m_statusBarStyle; }
+    void setStatusBarStyle(StatusBarStyle style) { m_statusBarStyle = style; }
+    bool isStatusBarHidden() const { return m_statusBarHidden; }
+    void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
+    bool isIgnoringInteractionEvents() const { return m_ignoringInteraction > 0; }
+    void beginIgnoringInteractionEvents() { ++m_ignoringInteraction; }
+    void endIgnoringInteractionEvents()
+    {
+        if (m_ignoringInteraction > 0)
+            --m_ignoringInteraction;
+    }
+    // The orientations the app supports in a window: the delegate's answer, else the root controller's.
+    unsigned supportedInterfaceOrientationsForWindow(Window* window);
+
+    // Background tasks: valid until ended. In the background, after kBackgroundTimeAllowance on the clock,
+    // the expiry handlers of the tasks still running are called (the handler should end its task).
+    BackgroundTaskIdentifier beginBackgroundTaskWithName(const std::string& name, std::function<void()> expirationHandler);
+    BackgroundTaskIdentifier beginBackgroundTask(std::function<void()> expirationHandler)
+    {
+        return beginBackgroundTaskWithName({}, std::move(expirationHandler));
+    }
+    void endBackgroundTask(BackgroundTaskIdentifier identifier);
+    // Seconds left (infinity in the foreground).
+    double backgroundTimeRemaining() const;
+    size_t runningBackgroundTaskCount() const { return m_backgroundTasks.size(); }
+    // When set, no new background task can be taken (the identifier is invalid).
+    void setBackgroundTasksRefused(bool refused) { m_backgroundTasksRefused = refused; }
+
+    // URLs: a handler per scheme (set by the system or tests); opening records the URL.
+    using URLHandler = std::function<bool(const std::string& url)>;
+    static void setURLSchemeHandler(const std::string& scheme, URLHandler handler);
+    bool canOpenURL(const std::string& url) const;
+    void openURL(const std::string& url, const Dictionary& options = {}, std::function<void(bool)> completion = {});
+    const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
+    // The system hands a URL to this app (its delegate's open-URL callback).
+    bool deliverURL(const std::string& url, const Dictionary& options = {});
+    bool deliverUserActivity(const UserActivity& activity);
+
+    // State changes as the system drives them (the launcher and tests call these).
+    void didFinishLaunching(const Dictionary& options);
+    void becomeActive();
+    void resignActive();
+    void enterBackground();
+    void enterForeground();
+    void suspendForEventsOnly(bool underLock);
+    void resumeForEventsOnly();
+    void significantTimeChange();
+    void receiveMemoryWarning();
+    // Tells the delegate, posts will-terminate, stops the main run loop.
+    void terminate();
+
+    std::shared_ptr<Responder> nextResponder() const override { return nullptr; }
+
+private:
+    void post(const char* name);
+    void startBackgroundExpiry();
+    void stopBackgroundExpiry();
+
+    std::shared_ptr<ApplicationDelegate> m_strongDelegate;
+    std::weak_ptr<ApplicationDelegate> m_delegate;
+    State m_state = State::Inactive;
+    bool m_suspended = false;
+    bool m_suspendedEventsOnly = false;
+    bool m_suspendedUnderLock = false;
+    bool m_running = false;
+    bool m_launched = false;
+    std::vector<std::weak_ptr<Window>> m_windows;
+    std::weak_ptr<Window> m_keyWindow;
+    bool m_idleTimerDisabled = false;
+    long m_badgeNumber = 0;
+    bool m_networkActivityIndicatorVisible = false;
+    StatusBarStyle m_statusBarStyle = StatusBarStyle::Default;
+    bool m_statusBarHidden = false;
+    int m_ignoringInteraction = 0;
+
+    struct BackgroundTask {
+        std::string name;
+        std::function<void()> expirationHandler;
+    };
+    std::map<BackgroundTaskIdentifier, BackgroundTask> m_backgroundTasks;
+    BackgroundTaskIdentifier m_nextTaskIdentifier = 1;
+    bool m_backgroundTasksRefused = false;
+    double m_backgroundEnteredAt = 0;
+    std::shared_ptr<Timer> m_expiryTimer;
+    std::vector<std::string> m_openedURLs;
+};
+
+using ApplicationPtr = std::shared_ptr<Application>;
+
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/foundation/Value.h"
+#include "platform/ui/TraitCollection.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vyra {
+
+class Application;
+class Window;
+
+// Launch option keys.
+inline constexpr const char* kApplicationLaunchOptionsURLKey = "LaunchOptionsURLKey";
+inline constexpr const char* kApplicationLaunchOptionsSourceApplicationKey = "LaunchOptionsSourceApplicationKey";
+
+// An activity handed over from another device or app.
+struct UserActivity {
+    std::string activityType;
+    Dictionary userInfo;
+    std::string webpageURL;
+    std::string title;
+};
+
+// The application's delegate: launch, URLs, activities, background and foreground, activation,
+// suspension and termination.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool applicationWillFinishLaunchingWithOptions(Application&, const Dictionary&) { return true; }
+    virtual bool applicationDidFinishLaunchingWithOptions(Application&, const Dictionary&) { return true; }
+    virtual void applicationDidBecomeActive(Application&) { }
+    virtual void applicationWillResignActive(Application&) { }
+    virtual void applicationDidEnterBackground(Application&) { }
+    virtual void applicationWillEnterForeground(Application&) { }
+    virtual void applicationWillTerminate(Application&) { }
+    virtual void applicationSignificantTimeChange(Application&) { }
+    virtual void applicationDidReceiveMemoryWarning(Application&) { }
+    // Suspension of an app that keeps receiving events (under the lock screen, say).
+    virtual void applicationWillSuspendForEventsOnly(Application&) { }
+    virtual void applicationDidResumeForEventsOnly(Application&) { }
+    virtual bool applicationOpenURLOptions(Application&, const std::string&, const Dictionary&) { return false; }
+    virtual bool applicationWillContinueUserActivityWithType(Application&, const std::string&) { return false; }
+    virtual bool applicationContinueUserActivity(Application&, const UserActivity&) { return false; }
+    // 0: no opinion (the root controller's orientations apply).
+    virtual unsigned applicationSupportedInterfaceOrientationsForWindow(Application&, Window*) { return 0; }
+};
+
+}

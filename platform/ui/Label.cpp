@@ -1,0 +1,167 @@
+#include "platform/ui/Label.h"
+
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/TextLayout.h"
+
+#include <cmath>
+
+namespace vyra {
+
+Label::Label()
+    : Label(Rect {})
+{
+}
+
+Label::Label(const Rect& frame)
+    : View(frame)
+{
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+}
+
+void Label::setText(std::string text)
+{
+    m_text = std::move(text);
+    m_attributedText.reset();
+    setNeedsDisplay();
+    if (auto s = superview())
+        s->setNeedsLayout();
+}
+
+void Label::setAttributedText(std::optional<AttributedString> text)
+{
+    m_attributedText = std::move(text);
+    m_text = m_attributedText ? m_attributedText->string() : std::string();
+    setNeedsDisplay();
+    if (auto s = superview())
+        s->setNeedsLayout();
+}
+
+void Label::setFont(const Font& font)
+{
+    m_font = font;
+    setNeedsDisplay();
+}
+
+void Label::setTextColor(Color color)
+{
+    m_textColor = color;
+    setNeedsDisplay();
+}
+
+void Label::setTextAlignment(TextAlignment alignment)
+{
+    m_textAlignment = alignment;
+    setNeedsDisplay();
+}
+
+void Label::setNumberOfLines(int lines)
+{
+    m_numberOfLines = std::max(0, lines);
+    setNeedsDisplay();
+}
+
+void Label::setLineBreakMode(LineBreakMode mode)
+{
+    m_lineBreakMode = mode;
+    setNeedsDisplay();
+}
+
+std::string Label::displayedText() const
+{
+    return m_attributedText ? m_attributedText->string() : m_text;
+}
+
+AttributedString Label::effectiveAttributedText() const
+{
+    if (m_attributedText)
+        return *m_attributedText;
+    TextAttributes attributes;
+    attributes.font = m_font;
+    attributes.foregroundColor = m_highlighted && m_highlightedTextColor ? *m_highlightedTextColor : m_textColor;
+    return AttributedString(m_text, attributes);
+}
+
+TextLayout Label::layoutForWidth(double width) const
+{
+    TextLayout::Options options;
+    options.width = m_numberOfLines == 1 ? 0 : width;
+    options.numberOfLines = m_numberOfLines;
+    options.lineBreakMode = m_lineBreakMode;
+    options.alignment = m_textAlignment;
+    options.defaultFont = m_font;
+    options.defaultColor = m_textColor;
+    return TextLayout(effectiveAttributedText(), options);
+}
+
+Size Label::sizeThatFits(Size size) const
+{
+    if (displayedText().empty())
+        return { 0, 0 };
+    double width = size.width > 0 ? size.width : m_preferredMaxLayoutWidth;
+    Size s = layoutForWidth(width).size();
+    if (size.width > 0 && m_numberOfLines != 1)
+        s.width = std::min(s.width, size.width);
+    return s;
+}
+
+Size Label::intrinsicContentSize() const
+{
+    return sizeThatFits({ m_preferredMaxLayoutWidth, 0 });
+}
+
+Rect Label::textRectForBounds(const Rect& bounds) const
+{
+    TextLayout layout = layoutForWidth(bounds.width());
+    Size s = layout.size();
+    double h = std::min(s.height, bounds.height());
+    return { bounds.x(), bounds.y() + std::floor((bounds.height() - h) / 2), bounds.width(), h };
+}
+
+double Label::firstBaseline() const
+{
+    Rect r = textRectForBounds(bounds());
+    return r.y() + layoutForWidth(bounds().width()).firstBaseline();
+}
+
+double Label::lastBaseline() const
+{
+    Rect r = textRectForBounds(bounds());
+    return r.y() + layoutForWidth(bounds().width()).lastBaseline();
+}
+
+double Label::firstLineCapTop() const
+{
+    return firstBaseline() - m_font.capHeight();
+}
+
+void Label::drawRect(GraphicsContext& context, const Rect&)
+{
+    if (displayedText().empty())
+        return;
+    Rect r = textRectForBounds(bounds());
+    TextLayout layout = layoutForWidth(bounds().width());
+    double x = r.x();
+    if (m_numberOfLines == 1) {
+        // Unwrapped text aligns within the label's width.
+        double w = layout.size().width;
+        if (m_textAlignment == TextAlignment::Center)
+            x += (bounds().width() - w) / 2;
+        else if (m_textAlignment == TextAlignment::Right)
+            x += bounds().width() - w;
+    }
+    context.save();
+    context.clipToRect(bounds());
+    layout.draw(context, { x, r.y() });
+    context.restore();
+}
+
+std::string Label::screenTextLine() const
+{
+    std::string text = displayedText();
+    if (text.empty())
+        return {};
+    return "Label " + ScreenTextWriter::quoted(text);
+}
+
+}

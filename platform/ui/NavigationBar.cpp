@@ -1,0 +1,232 @@
+#include "platform/ui/NavigationBar.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Label.h"
+
+namespace vyra {
+
+NavigationBar::NavigationBar()
+    : View(Rect(0, 0, 320, kHeight))
+{
+    setBackgroundColor(Color::white(0.97));
+}
+
+void NavigationBar::setItems(std::vector<NavigationItemPtr> items, bool)
+{
+    for (auto& item : m_items)
+        item->setChangeHandler({});
+    m_items = std::move(items);
+    std::weak_ptr<NavigationBar> weak = std::static_pointer_cast<NavigationBar>(shared_from_this());
+    for (auto& item : m_items) {
+        item->setChangeHandler([weak] {
+            if (auto self = weak.lock())
+                self->refresh();
+        });
+    }
+    refresh();
+}
+
+ImagePtr NavigationBar::backgroundImageForBarMetrics(BarMetrics metrics) const
+{
+    auto it = m_backgroundImages.find(metrics);
+    return it == m_backgroundImages.end() ? nullptr : it->second;
+}
+
+void NavigationBar::setBackgroundImage(ImagePtr image, BarMetrics metrics)
+{
+    m_backgroundImages[metrics] = std::move(image);
+    setNeedsDisplay();
+}
+
+void NavigationBar::setTitleFont(std::optional<Font> font)
+{
+    m_titleFont = font;
+    refresh();
+}
+
+void NavigationBar::setTitleColor(std::optional<Color> color)
+{
+    m_titleColor = color;
+    refresh();
+}
+
+std::string NavigationBar::backButtonTitle() const
+{
+    auto back = backItem();
+    if (!back)
+        return {};
+    if (auto item = back->backBarButtonItem())
+        return item->title();
+    if (!back->title().empty())
+        return back->title();
+    return "Back";
+}
+
+std::shared_ptr<View> NavigationBar::viewForItem(const BarButtonItemPtr& item)
+{
+    if (auto custom = item->customView())
+        return custom;
+    auto button = std::make_shared<Button>(ButtonType::System);
+    button->setTitle(item->title());
+    if (item->image())
+        button->setImage(item->image());
+    button->setEnabled(item->isEnabled());
+    if (item->tintColor())
+        button->setTintColor(item->tintColor());
+    if (item->style() == BarButtonItemStyle::Done)
+        button->titleLabel()->setFont(Font::systemFont(17, Font::Weight::Semibold));
+    button->setAccessibilityIdentifier(item->accessibilityIdentifier());
+    std::weak_ptr<BarButtonItem> weakItem = item;
+    button->addAction([weakItem](Control&) {
+        if (auto item = weakItem.lock())
+            item->trigger();
+    }, ControlEvents::kTouchUpInside);
+    std::weak_ptr<NavigationBar> weak = std::static_pointer_cast<NavigationBar>(shared_from_this());
+    item->setChangeHandler([weak] {
+        if (auto self = weak.lock())
+            self->refresh();
+    });
+    return button;
+}
+
+void NavigationBar::refresh()
+{
+    for (auto& v : m_leftViews)
+        v->removeFromSuperview();
+    for (auto& v : m_rightViews)
+        v->removeFromSuperview();
+    m_leftViews.clear();
+    m_rightViews.clear();
+    if (m_titleView)
+        m_titleView->removeFromSuperview();
+    m_titleView.reset();
+
+    auto top = topItem();
+    if (!m_titleLabel) {
+        m_titleLabel = std::make_shared<Label>();
+        m_titleLabel->setTextAlignment(TextAlignment::Center);
+        addSubview(m_titleLabel);
+    }
+    m_titleLabel->setFont(m_titleFont.value_or(Font::systemFont(17, Font::Weight::Semibold)));
+    m_titleLabel->setTextColor(m_titleColor.value_or(m_barStyle == BarStyle::Black ? Color::whiteColor() : Color::black()));
+    m_titleLabel->setText(top ? top->title() : std::string());
+    if (top && top->titleView()) {
+        m_titleView = top->titleView();
+        m_titleLabel->setHidden(true);
+        addSubview(m_titleView);
+    } else {
+        m_titleLabel->setHidden(false);
+    }
+
+    bool showBack = top && backItem() && !top->hidesBackButton()
+        && (top->leftBarButtonItems().empty() || top->leftItemsSupplementBackButton());
+    if (showBack) {
+        if (!m_backButton) {
+            m_backButton = std::make_shared<Button>(ButtonType::System);
+            m_backButton->setAccessibilityIdentifier("BackButton");
+            std::weak_ptr<NavigationBar> weak = std::static_pointer_cast<NavigationBar>(shared_from_this());
+            m_backButton->addAction([weak](Control&) {
+                auto self = weak.lock();
+                if (self && self->m_backAction)
+                    self->m_backAction();
+            }, ControlEvents::kTouchUpInside);
+        }
+        m_backButton->setTitle("‹ " + backButtonTitle());
+        if (!m_backButton->superview())
+            addSubview(m_backButton);
+    } else if (m_backButton) {
+        m_backButton->removeFromSuperview();
+    }
+    if (top) {
+        for (auto& item : top->leftBarButtonItems()) {
+            auto v = viewForItem(item);
+            m_leftViews.push_back(v);
+            addSubview(v);
+        }
+        for (auto& item : top->rightBarButtonItems()) {
+            auto v = viewForItem(item);
+            m_rightViews.push_back(v);
+            addSubview(v);
+        }
+    }
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void NavigationBar::layoutSubviews()
+{
+    double w = bounds().width(), h = bounds().height();
+    double left = 8, right = w - 8;
+    if (m_backButton && m_backButton->superview()) {
+        Size s = m_backButton->sizeThatFits({});
+        m_backButton->setFrame({ left, (h - s.height) / 2, s.width, s.height });
+        left += s.width + 8;
+    }
+    for (auto& v : m_leftViews) {
+        Size s = v->sizeThatFits({});
+        if (s.width <= 0)
+            s = v->bounds().size;
+        v->setFrame({ left, (h - s.height) / 2, s.width, s.height });
+        left += s.width + 8;
+    }
+    // Right items from the right edge inwards, in order.
+    for (auto& v : m_rightViews) {
+        Size s = v->sizeThatFits({});
+        if (s.width <= 0)
+            s = v->bounds().size;
+        right -= s.width;
+        v->setFrame({ right, (h - s.height) / 2, s.width, s.height });
+        right -= 8;
+    }
+    std::shared_ptr<View> title = m_titleView ? m_titleView : std::static_pointer_cast<View>(m_titleLabel);
+    if (title) {
+        Size s = m_titleView ? m_titleView->bounds().size : m_titleLabel->sizeThatFits({});
+        double room = std::max(0.0, std::min(w / 2 - left, right - w / 2) * 2);
+        double tw = std::min(s.width, room > 0 ? room : s.width);
+        title->setFrame({ (w - tw) / 2, (h - s.height) / 2, tw, s.height });
+    }
+}
+
+Size NavigationBar::sizeThatFits(Size size) const
+{
+    return { size.width > 0 ? size.width : bounds().width(), kHeight };
+}
+
+void NavigationBar::writeScreenText(ScreenTextWriter& writer, const Rect& visibleInWindow) const
+{
+    if (isHidden() || alpha() <= 0.01)
+        return;
+    auto top = topItem();
+    std::string line = "NavigationBar";
+    if (top && !top->title().empty())
+        line += " " + ScreenTextWriter::quoted(top->title());
+    writer.line(line);
+    writer.indent();
+    if (top && !top->prompt().empty())
+        writer.line("Prompt " + ScreenTextWriter::quoted(top->prompt()));
+    if (m_backButton && m_backButton->superview())
+        writer.line("Back " + ScreenTextWriter::quoted(backButtonTitle()));
+    for (auto& v : m_leftViews)
+        v->writeScreenText(writer, visibleInWindow);
+    if (m_titleView)
+        m_titleView->writeScreenText(writer, visibleInWindow);
+    for (auto it = m_rightViews.rbegin(); it != m_rightViews.rend(); ++it)
+        (*it)->writeScreenText(writer, visibleInWindow);
+    writer.outdent();
+}
+
+void NavigationBar::drawRect(GraphicsContext& context, const Rect&)
+{
+    if (auto image = backgroundImageForBarMetrics(BarMetrics::Default))
+        context.drawImage(*image, bounds());
+    else if (m_barTintColor)
+        context.fillRect(bounds(), *m_barTintColor);
+    Rect b = bounds();
+    if (m_shadowImage)
+        context.drawImage(*m_shadowImage, Rect(0, b.height(), b.width(), 0.5));
+    else
+        context.fillRect(Rect(0, b.height() - 0.5, b.width(), 0.5), Color::white(0.7));
+}
+
+}

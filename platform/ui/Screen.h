@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ui/Geometry.h"
+
+#include <memory>
+#include <string>
+
+namespace vyra {
+
+// The phone's display. The main screen is one of the three phone sizes (reference heights 568, 667 and
+// 736 points); tests and the launcher choose which.
+class Screen {
+public:
+    enum class Model { Small, Medium, Large };
+
+    static Screen& mainScreen();
+    // Switches the main screen to a model (bounds and scale).
+    static void setMainScreenModel(Model model);
+    static Model modelForHeight(double height);
+
+    Model model() const { return m_model; }
+    Rect bounds() const;
+    double scale() const { return m_scale; }
+    double nativeScale() const { return m_scale; }
+    double brightness() const { return m_brightness; }
+    void setBrightness(double brightness);
+    // The reference height of the model in portrait (568, 667 or 736).
+    double referenceHeight() const;
+
+    static Size sizeForModel(Model model);
+    static double scaleForModel(Model model);
+    // Rounds a rectangle outwards to whole device pixels.
+    Rect integralRect(const Rect& rect) const;
+
+private:
+    explicit Screen(Model model);
+    Model m_model;
+    double m_scale;
+    double m_brightness = 0.5;
+};
+
+}

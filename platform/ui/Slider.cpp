@@ -1,0 +1,127 @@
+#include "platform/ui/Slider.h"
+
+#include "platform/ui/BezierPath.h"
+#include "platform/ui/GraphicsContext.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vyra {
+
+Slider::Slider()
+    : Slider(Rect {})
+{
+}
+
+Slider::Slider(const Rect& frame)
+    : Control(frame)
+{
+    setOpaque(false);
+}
+
+double Slider::clamp(double value) const
+{
+    return std::clamp(value, m_minimumValue, std::max(m_minimumValue, m_maximumValue));
+}
+
+void Slider::setValue(double value, bool)
+{
+    m_value = clamp(value);
+    setNeedsDisplay();
+}
+
+void Slider::setMinimumValue(double value)
+{
+    m_minimumValue = value;
+    m_value = clamp(m_value);
+}
+
+void Slider::setMaximumValue(double value)
+{
+    m_maximumValue = value;
+    m_value = clamp(m_value);
+}
+
+Rect Slider::trackRect() const
+{
+    Rect b = bounds();
+    double left = m_minimumValueImage ? m_minimumValueImage->size().width + 8 : 0;
+    double right = m_maximumValueImage ? m_maximumValueImage->size().width + 8 : 0;
+    return { left + 14, b.height() / 2 - 1, std::max(0.0, b.width() - left - right - 28), 2 };
+}
+
+double Slider::valueForPoint(Point point) const
+{
+    Rect track = trackRect();
+    if (track.width() <= 0)
+        return m_value;
+    double fraction = std::clamp((point.x - track.x()) / track.width(), 0.0, 1.0);
+    return m_minimumValue + fraction * (m_maximumValue - m_minimumValue);
+}
+
+void Slider::userSetValue(double value)
+{
+    double v = clamp(value);
+    if (v == m_value)
+        return;
+    m_value = v;
+    setNeedsDisplay();
+    sendActionsForControlEvents(ControlEvents::kValueChanged);
+}
+
+void Slider::touchesBegan(const TouchList& touches)
+{
+    Control::touchesBegan(touches);
+    m_valueAtTouchDown = m_value;
+    if (!touches.empty() && isEnabled())
+        userSetValue(valueForPoint(touches.front().locationInView(this)));
+}
+
+void Slider::touchesMoved(const TouchList& touches)
+{
+    if (!isTracking() || touches.empty())
+        return;
+    double v = clamp(valueForPoint(touches.front().locationInView(this)));
+    if (m_continuous) {
+        userSetValue(v);
+    } else {
+        m_value = v;
+        setNeedsDisplay();
+    }
+}
+
+void Slider::touchesEnded(const TouchList& touches)
+{
+    bool tracking = isTracking();
+    Control::touchesEnded(touches);
+    if (tracking && !m_continuous && m_value != m_valueAtTouchDown)
+        sendActionsForControlEvents(ControlEvents::kValueChanged);
+}
+
+Size Slider::sizeThatFits(Size size) const
+{
+    return { size.width > 0 ? size.width : bounds().width(), 31 };
+}
+
+void Slider::drawRect(GraphicsContext& context, const Rect&)
+{
+    Rect track = trackRect();
+    double range = m_maximumValue - m_minimumValue;
+    double fraction = range > 0 ? (m_value - m_minimumValue) / range : 0;
+    double split = track.x() + track.width() * fraction;
+    context.fillRect({ track.x(), track.y(), split - track.x(), track.height() }, m_minimumTrackTintColor.value_or(tintColor()));
+    context.fillRect({ split, track.y(), track.maxX() - split, track.height() }, m_maximumTrackTintColor.value_or(Color::white(0.72)));
+    context.fillPath(BezierPath::ovalInRect({ split - 14, bounds().height() / 2 - 14, 28, 28 }), Color::whiteColor());
+}
+
+std::string Slider::screenTextLine() const
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "Slider %g", m_value);
+    std::string line = buffer;
+    if (!accessibilityLabel().empty())
+        line = "Slider " + ScreenTextWriter::quoted(accessibilityLabel()) + line.substr(6);
+    return line;
+}
+
+}

@@ -1,0 +1,302 @@
+#include "platform/ui/TableViewCell.h"
+
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Switch.h"
+
+#include <cmath>
+
+namespace vyra {
+
+TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
+    : View(Rect(0, 0, 320, 44))
+    , m_style(style)
+    , m_reuseIdentifier(std::move(reuseIdentifier))
+{
+    setBackgroundColor(Color::whiteColor());
+}
+
+void TableViewCell::ensureContentView()
+{
+    if (m_contentView)
+        return;
+    m_contentView = std::make_shared<View>(bounds());
+    m_contentView->setOpaque(false);
+    addSubview(m_contentView);
+}
+
+std::shared_ptr<View> TableViewCell::contentView()
+{
+    ensureContentView();
+    return m_contentView;
+}
+
+std::shared_ptr<Label> TableViewCell::textLabel()
+{
+    if (!m_textLabel) {
+        ensureContentView();
+        m_textLabel = std::make_shared<Label>();
+        m_textLabel->setFont(Font::systemFont(m_style == TableViewCellStyle::Value2 ? 15 : 17));
+        if (m_style == TableViewCellStyle::Value2) {
+            m_textLabel->setTextAlignment(TextAlignment::Right);
+            m_textLabel->setTextColor(tintColor());
+        }
+        m_contentView->addSubview(m_textLabel);
+        setNeedsLayout();
+    }
+    return m_textLabel;
+}
+
+std::shared_ptr<Label> TableViewCell::detailTextLabel()
+{
+    if (m_style == TableViewCellStyle::Default)
+        return nullptr;
+    if (!m_detailTextLabel) {
+        ensureContentView();
+        m_detailTextLabel = std::make_shared<Label>();
+        switch (m_style) {
+        case TableViewCellStyle::Value1:
+            m_detailTextLabel->setFont(Font::systemFont(17));
+            m_detailTextLabel->setTextColor(Color::gray());
+            m_detailTextLabel->setTextAlignment(TextAlignment::Right);
+            break;
+        case TableViewCellStyle::Value2:
+            m_detailTextLabel->setFont(Font::systemFont(15));
+            break;
+        default:
+            m_detailTextLabel->setFont(Font::systemFont(12));
+            break;
+        }
+        m_contentView->addSubview(m_detailTextLabel);
+        setNeedsLayout();
+    }
+    return m_detailTextLabel;
+}
+
+std::shared_ptr<ImageView> TableViewCell::imageView()
+{
+    if (!m_imageView) {
+        ensureContentView();
+        m_imageView = std::make_shared<ImageView>();
+        m_contentView->addSubview(m_imageView);
+        setNeedsLayout();
+    }
+    return m_imageView;
+}
+
+void TableViewCell::setAccessoryType(TableViewCellAccessoryType type)
+{
+    m_accessoryType = type;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void TableViewCell::setAccessoryView(const std::shared_ptr<View>& view)
+{
+    if (m_accessoryView && m_accessoryView != view)
+        m_accessoryView->removeFromSuperview();
+    m_accessoryView = view;
+    if (view)
+        addSubview(view);
+    setNeedsLayout();
+}
+
+void TableViewCell::setBackgroundView(const std::shared_ptr<View>& view)
+{
+    if (m_backgroundView)
+        m_backgroundView->removeFromSuperview();
+    m_backgroundView = view;
+    if (view) {
+        view->setFrame(bounds());
+        insertSubviewAtIndex(view, 0);
+    }
+}
+
+void TableViewCell::setSelected(bool selected, bool)
+{
+    m_selected = selected;
+    if (m_textLabel)
+        m_textLabel->setHighlighted(selected && m_selectionStyle != TableViewCellSelectionStyle::None);
+    setNeedsDisplay();
+}
+
+void TableViewCell::setHighlighted(bool highlighted, bool)
+{
+    m_highlighted = highlighted;
+    setNeedsDisplay();
+}
+
+void TableViewCell::setEditing(bool editing, bool)
+{
+    m_editing = editing;
+    setNeedsLayout();
+}
+
+void TableViewCell::prepareForReuse()
+{
+    m_selected = false;
+    m_highlighted = false;
+}
+
+double TableViewCell::accessoryWidth() const
+{
+    if (m_accessoryView)
+        return m_accessoryView->bounds().width() + 15;
+    switch (m_editing ? m_editingAccessoryType : m_accessoryType) {
+    case TableViewCellAccessoryType::None:
+        return 0;
+    case TableViewCellAccessoryType::DisclosureIndicator:
+    case TableViewCellAccessoryType::Checkmark:
+        return 33;
+    case TableViewCellAccessoryType::DetailDisclosureButton:
+        return 67;
+    case TableViewCellAccessoryType::DetailButton:
+        return 47;
+    }
+    return 0;
+}
+
+void TableViewCell::layoutSubviews()
+{
+    Rect b = bounds();
+    if (m_backgroundView)
+        m_backgroundView->setFrame(b);
+    double accessory = accessoryWidth();
+    double editingIndent = m_editing ? 38 : 0;
+    ensureContentView();
+    m_contentView->setFrame({ editingIndent, 0, std::max(0.0, b.width() - accessory - editingIndent), b.height() });
+    if (m_accessoryView) {
+        Size s = m_accessoryView->bounds().size;
+        m_accessoryView->setFrame({ b.width() - 15 - s.width, std::floor((b.height() - s.height) / 2), s.width, s.height });
+    }
+    Rect c = m_contentView->bounds();
+    double x = 15 + m_indentationLevel * m_indentationWidth;
+    if (m_imageView && m_imageView->image()) {
+        Size s = m_imageView->image()->size();
+        m_imageView->setFrame({ x, std::floor((c.height() - s.height) / 2), s.width, s.height });
+        x += s.width + 15;
+    } else if (m_imageView) {
+        m_imageView->setFrame({});
+    }
+    double right = c.width() - (accessory > 0 ? 0 : 15);
+    Size title = m_textLabel ? m_textLabel->sizeThatFits({}) : Size {};
+    Size detail = m_detailTextLabel ? m_detailTextLabel->sizeThatFits({}) : Size {};
+    switch (m_style) {
+    case TableViewCellStyle::Default:
+        if (m_textLabel)
+            m_textLabel->setFrame({ x, 0, std::max(0.0, right - x), c.height() });
+        break;
+    case TableViewCellStyle::Value1: {
+        double dw = std::min(detail.width, std::max(0.0, right - x));
+        if (m_detailTextLabel)
+            m_detailTextLabel->setFrame({ right - dw, 0, dw, c.height() });
+        if (m_textLabel)
+            m_textLabel->setFrame({ x, 0, std::max(0.0, std::min(title.width, right - x - dw - 8)), c.height() });
+        break;
+    }
+    case TableViewCellStyle::Value2:
+        if (m_textLabel)
+            m_textLabel->setFrame({ x, 0, 91, c.height() });
+        if (m_detailTextLabel)
+            m_detailTextLabel->setFrame({ x + 97, 0, std::max(0.0, right - x - 97), c.height() });
+        break;
+    case TableViewCellStyle::Subtitle: {
+        double total = title.height + detail.height;
+        double y = std::floor((c.height() - total) / 2);
+        if (m_textLabel)
+            m_textLabel->setFrame({ x, y, std::max(0.0, right - x), title.height });
+        if (m_detailTextLabel)
+            m_detailTextLabel->setFrame({ x, y + title.height, std::max(0.0, right - x), detail.height });
+        break;
+    }
+    }
+}
+
+Size TableViewCell::sizeThatFits(Size size) const
+{
+    return { size.width > 0 ? size.width : bounds().width(), 44 };
+}
+
+static const char* accessoryName(TableViewCellAccessoryType type)
+{
+    switch (type) {
+    case TableViewCellAccessoryType::DisclosureIndicator:
+        return ">";
+    case TableViewCellAccessoryType::Checkmark:
+        return "✓";
+    case TableViewCellAccessoryType::DetailDisclosureButton:
+        return "(i) >";
+    case TableViewCellAccessoryType::DetailButton:
+        return "(i)";
+    case TableViewCellAccessoryType::None:
+        break;
+    }
+    return "";
+}
+
+std::string TableViewCell::screenTextLine() const
+{
+    std::string line = "Row";
+    if (m_textLabel && !m_textLabel->isHidden() && !m_textLabel->displayedText().empty())
+        line += " " + ScreenTextWriter::quoted(m_textLabel->displayedText());
+    if (m_detailTextLabel && !m_detailTextLabel->isHidden() && !m_detailTextLabel->displayedText().empty())
+        line += " detail " + ScreenTextWriter::quoted(m_detailTextLabel->displayedText());
+    auto accessory = m_editing ? m_editingAccessoryType : m_accessoryType;
+    if (!m_accessoryView && accessory != TableViewCellAccessoryType::None)
+        line += std::string(" ") + accessoryName(accessory);
+    if (m_selected)
+        line += " (selected)";
+    return line;
+}
+
+void TableViewCell::writeScreenText(ScreenTextWriter& writer, const Rect& visibleInWindow) const
+{
+    if (isHidden() || alpha() <= 0.01)
+        return;
+    Rect inWindow = convertRectToView(bounds(), nullptr);
+    if (!inWindow.intersects(visibleInWindow))
+        return;
+    writer.line(screenTextLine());
+    writer.indent();
+    Rect clip = visibleInWindow.intersection(inWindow);
+    // Custom content and the accessory view; the title and detail are on the row's line.
+    if (m_contentView) {
+        for (auto& sub : m_contentView->subviews()) {
+            if (sub == m_textLabel || sub == m_detailTextLabel || sub == m_imageView)
+                continue;
+            sub->writeScreenText(writer, clip);
+        }
+    }
+    for (auto& sub : subviews()) {
+        if (sub == m_contentView || sub == m_backgroundView)
+            continue;
+        sub->writeScreenText(writer, clip);
+    }
+    writer.outdent();
+}
+
+void TableViewCell::drawRect(GraphicsContext& context, const Rect&)
+{
+    Rect b = bounds();
+    if ((m_selected || m_highlighted) && m_selectionStyle != TableViewCellSelectionStyle::None)
+        context.fillRect(b, Color::white(0.85));
+    auto accessory = m_editing ? m_editingAccessoryType : m_accessoryType;
+    if (m_accessoryView)
+        return;
+    double cx = b.width() - 20, cy = b.height() / 2;
+    context.save();
+    context.setLineWidth(2);
+    if (accessory == TableViewCellAccessoryType::DisclosureIndicator || accessory == TableViewCellAccessoryType::DetailDisclosureButton) {
+        context.setStrokeColor(Color::white(0.78));
+        context.strokeLine({ cx - 4, cy - 6 }, { cx + 2, cy });
+        context.strokeLine({ cx + 2, cy }, { cx - 4, cy + 6 });
+    } else if (accessory == TableViewCellAccessoryType::Checkmark) {
+        context.setStrokeColor(tintColor());
+        context.strokeLine({ cx - 8, cy }, { cx - 3, cy + 5 });
+        context.strokeLine({ cx - 3, cy + 5 }, { cx + 5, cy - 6 });
+    }
+    context.restore();
+}
+
+}

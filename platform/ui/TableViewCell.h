@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <memory>
+#include <string>
+
+namespace vyra {
+
+class ImageView;
+class Label;
+
+enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
+enum class TableViewCellAccessoryType { None, DisclosureIndicator, DetailDisclosureButton, Checkmark, DetailButton };
+enum class TableViewCellSelectionStyle { None, Blue, Gray, Default };
+enum class TableViewCellEditingStyle { None, Delete, Insert };
+
+// A row of a table: a content view holding the title, detail and image, an accessory (type or view),
+// selection and highlight, editing controls. Cells are reused by identifier.
+class TableViewCell : public View {
+public:
+    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, std::string reuseIdentifier = {});
+    std::string className() const override { return "TableViewCell"; }
+
+    TableViewCellStyle style() const { return m_style; }
+    const std::string& reuseIdentifier() const { return m_reuseIdentifier; }
+
+    std::shared_ptr<View> contentView();
+    // Made on first use (Value1/Value2/Subtitle cells have a detail label from the start).
+    std::shared_ptr<Label> textLabel();
+    std::shared_ptr<Label> detailTextLabel();
+    std::shared_ptr<ImageView> imageView();
+    std::shared_ptr<Label> textLabelIfCreated() const { return m_textLabel; }
+    std::shared_ptr<Label> detailTextLabelIfCreated() const { return m_detailTextLabel; }
+    std::shared_ptr<ImageView> imageViewIfCreated() const { return m_imageView; }
+
+    TableViewCellAccessoryType accessoryType() const { return m_accessoryType; }
+    void setAccessoryType(TableViewCellAccessoryType type);
+    std::shared_ptr<View> accessoryView() const { return m_accessoryView; }
+    void setAccessoryView(const std::shared_ptr<View>& view);
+    TableViewCellAccessoryType editingAccessoryType() const { return m_editingAccessoryType; }
+    void setEditingAccessoryType(TableViewCellAccessoryType type) { m_editingAccessoryType = type; }
+    std::shared_ptr<View> backgroundView() const { return m_backgroundView; }
+    void setBackgroundView(const std::shared_ptr<View>& view);
+    std::shared_ptr<View> selectedBackgroundView() const { return m_selectedBackgroundView; }
+    void setSelectedBackgroundView(const std::shared_ptr<View>& view) { m_selectedBackgroundView = view; }
+    TableViewCellSelectionStyle selectionStyle() const { return m_selectionStyle; }
+    void setSelectionStyle(TableViewCellSelectionStyle style) { m_selectionStyle = style; }
+    double indentationLevel() const { return m_indentationLevel; }
+    void setIndentationLevel(double level) { m_indentationLevel = level; }
+    double indentationWidth() const { return m_indentationWidth; }
+    void setIndentationWidth(double width) { m_indentationWidth = width; }
+    EdgeInsets separatorInset() const { return m_separatorInset; }
+    void setSeparatorInset(EdgeInsets insets) { m_separatorInset = insets; }
+
+    bool isSelected() const { return m_selected; }
+    virtual void setSelected(bool selected, bool animated);
+    void setSelected(bool selected) { setSelected(selected, false); }
+    bool isHighlighted() const { return m_highlighted; }
+    virtual void setHighlighted(bool highlighted, bool animated);
+    bool isEditing() const { return m_editing; }
+    virtual void setEditing(bool editing, bool animated);
+    bool showsReorderControl() const { return m_showsReorderControl; }
+    void setShowsReorderControl(bool value) { m_showsReorderControl = value; }
+    TableViewCellEditingStyle editingStyle() const { return m_editingStyle; }
+    void setEditingStyle(TableViewCellEditingStyle style) { m_editingStyle = style; }
+
+    // Called before the table hands the cell out again from its reuse pool.
+    virtual void prepareForReuse();
+
+    void layoutSubviews() override;
+    Size sizeThatFits(Size size) const override;
+    std::string screenTextLine() const override;
+    void writeScreenText(ScreenTextWriter& writer, const Rect& visibleInWindow) const override;
+    void drawRect(GraphicsContext& context, const Rect& rect) override;
+
+    // Width kept for the accessory on the right.
+    double accessoryWidth() const;
+
+private:
+    void ensureContentView();
+
+    TableViewCellStyle m_style;
+    std::string m_reuseIdentifier;
+    std::shared_ptr<View> m_contentView;
+    std::shared_ptr<Label> m_textLabel;
+    std::shared_ptr<Label> m_detailTextLabel;
+    std::shared_ptr<ImageView> m_imageView;
+    TableViewCellAccessoryType m_accessoryType = TableViewCellAccessoryType::None;
+    TableViewCellAccessoryType m_editingAccessoryType = TableViewCellAccessoryType::None;
+    std::shared_ptr<View> m_accessoryView;
+    std::shared_ptr<View> m_backgroundView;
+    std::shared_ptr<View> m_selectedBackgroundView;
+    TableViewCellSelectionStyle m_selectionStyle = TableViewCellSelectionStyle::Default;
+    double m_indentationLevel = 0;
+    double m_indentationWidth = 10;
+    EdgeInsets m_separatorInset { 0, 15, 0, 0 };
+    bool m_selected = false;
+    bool m_highlighted = false;
+    bool m_editing = false;
+    bool m_showsReorderControl = false;
+    TableViewCellEditingStyle m_editingStyle = TableViewCellEditingStyle::Delete;
+};
+
+using TableViewCellPtr = std::shared_ptr<TableViewCell>;
+
+}

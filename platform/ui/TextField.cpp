@@ -1,0 +1,289 @@
+#include "platform/ui/TextField.h"
+
+#include "platform/runtime/EventCenter.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/TextLayout.h"
+
+#include <cmath>
+
+namespace vyra {
+
+namespace {
+
+size_t codePointCount(const std::string& s)
+{
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+}
+
+TextField::TextField()
+    : TextField(Rect {})
+{
+}
+
+TextField::TextField(const Rect& frame)
+    : Control(frame)
+{
+    setOpaque(false);
+}
+
+void TextField::setText(std::string text)
+{
+    m_text = std::move(text);
+    setNeedsDisplay();
+}
+
+void TextField::setPlaceholder(std::string placeholder)
+{
+    m_placeholder = std::move(placeholder);
+    m_attributedPlaceholder.reset();
+    setNeedsDisplay();
+}
+
+void TextField::setAttributedPlaceholder(std::optional<AttributedString> placeholder)
+{
+    m_attributedPlaceholder = std::move(placeholder);
+    m_placeholder = m_attributedPlaceholder ? m_attributedPlaceholder->string() : std::string();
+    setNeedsDisplay();
+}
+
+void TextField::setFont(const Font& font)
+{
+    m_font = font;
+    setNeedsDisplay();
+}
+
+void TextField::setTextColor(Color color)
+{
+    m_textColor = color;
+    setNeedsDisplay();
+}
+
+void TextField::setLeftView(const std::shared_ptr<View>& view)
+{
+    if (m_leftView)
+        m_leftView->removeFromSuperview();
+    m_leftView = view;
+    if (view)
+        addSubview(view);
+    setNeedsLayout();
+}
+
+void TextField::setRightView(const std::shared_ptr<View>& view)
+{
+    if (m_rightView)
+        m_rightView->removeFromSuperview();
+    m_rightView = view;
+    if (view)
+        addSubview(view);
+    setNeedsLayout();
+}
+
+bool TextField::canResignFirstResponder() const
+{
+    return true;
+}
+
+bool TextField::becomeFirstResponder()
+{
+    if (m_editing && isFirstResponder())
+        return true;
+    auto keep = shared_from_this();
+    auto delegate = m_delegate.lock();
+    if (delegate && !delegate->textFieldShouldBeginEditing(*this))
+        return false;
+    if (!Control::becomeFirstResponder())
+        return false;
+    m_editing = true;
+    if (m_clearsOnBeginEditing)
+        m_text.clear();
+    if (delegate)
+        delegate->textFieldDidBeginEditing(*this);
+    sendActionsForControlEvents(ControlEvents::kEditingDidBegin);
+    EventCenter::defaultCenter().post(kTextFieldTextDidBeginEditingNotification, shared_from_this());
+    setNeedsDisplay();
+    return true;
+}
+
+bool TextField::resignFirstResponder()
+{
+    if (!m_editing)
+        return Control::resignFirstResponder();
+    auto keep = shared_from_this();
+    auto delegate = m_delegate.lock();
+    if (delegate && !delegate->textFieldShouldEndEditing(*this))
+        return false;
+    if (!Control::resignFirstResponder())
+        return false;
+    m_editing = false;
+    if (delegate)
+        delegate->textFieldDidEndEditing(*this);
+    sendActionsForControlEvents(ControlEvents::kEditingDidEnd);
+    EventCenter::defaultCenter().post(kTextFieldTextDidEndEditingNotification, shared_from_this());
+    setNeedsDisplay();
+    return true;
+}
+
+bool TextField::replaceRange(TextRange range, const std::string& replacement)
+{
+    if (range.location > m_text.size())
+        range.location = m_text.size();
+    range.length = std::min(range.length, m_text.size() - range.location);
+    auto keep = shared_from_this();
+    if (auto delegate = m_delegate.lock()) {
+        if (!delegate->textFieldShouldChangeCharactersInRangeReplacementString(*this, range, replacement))
+            return false;
+    }
+    std::string next = m_text;
+    next.replace(range.location, range.length, replacement);
+    if (m_traits.maximumLength && codePointCount(next) > m_traits.maximumLength && !replacement.empty())
+        return false;
+    m_text = std::move(next);
+    setNeedsDisplay();
+    sendActionsForControlEvents(ControlEvents::kEditingChanged);
+    EventCenter::defaultCenter().post(kTextFieldTextDidChangeNotification, shared_from_this());
+    return true;
+}
+
+void TextField::insertText(const std::string& text)
+{
+    auto keep = shared_from_this();
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        std::string piece = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        // One character at a time, as a keyboard types.
+        size_t i = 0;
+        while (i < piece.size()) {
+            size_t len = 1;
+            while (i + len < piece.size() && (static_cast<unsigned char>(piece[i + len]) & 0xC0) == 0x80)
+                ++len;
+            replaceRange({ m_text.size(), 0 }, piece.substr(i, len));
+            i += len;
+        }
+        if (nl == std::string::npos)
+            break;
+        bool shouldReturn = true;
+        if (auto delegate = m_delegate.lock())
+            shouldReturn = delegate->textFieldShouldReturn(*this);
+        if (shouldReturn)
+            sendActionsForControlEvents(ControlEvents::kEditingDidEndOnExit);
+        start = nl + 1;
+    }
+}
+
+void TextField::deleteBackward()
+{
+    if (m_text.empty())
+        return;
+    size_t start = m_text.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(m_text[start]) & 0xC0) == 0x80)
+        --start;
+    replaceRange({ start, m_text.size() - start }, "");
+}
+
+void TextField::clear()
+{
+    if (auto delegate = m_delegate.lock()) {
+        if (!delegate->textFieldShouldClear(*this))
+            return;
+    }
+    replaceRange({ 0, m_text.size() }, "");
+}
+
+std::string TextField::displayedText() const
+{
+    if (!m_traits.secureTextEntry)
+        return m_text;
+    std::string bullets;
+    for (size_t i = 0; i < codePointCount(m_text); ++i)
+        bullets += "•";
+    return bullets;
+}
+
+Rect TextField::textRectForBounds(const Rect& bounds) const
+{
+    double left = m_borderStyle == TextBorderStyle::None ? 0 : 7;
+    double right = left;
+    if (m_leftView && m_leftViewMode != TextFieldViewMode::Never)
+        left += m_leftView->bounds().width();
+    if (m_rightView && m_rightViewMode != TextFieldViewMode::Never)
+        right += m_rightView->bounds().width();
+    return { bounds.x() + left, bounds.y(), std::max(0.0, bounds.width() - left - right), bounds.height() };
+}
+
+Size TextField::sizeThatFits(Size size) const
+{
+    Size text = m_font.measure(m_text.empty() ? m_placeholder : displayedText());
+    double h = std::ceil(m_font.lineHeight()) + (m_borderStyle == TextBorderStyle::RoundedRect ? 12 : 4);
+    return { size.width > 0 ? size.width : std::ceil(text.width) + 14, std::max(h, 30.0) };
+}
+
+void TextField::tapEndedInside(Point)
+{
+    becomeFirstResponder();
+}
+
+void TextField::layoutSubviews()
+{
+    Rect b = bounds();
+    if (m_leftView) {
+        Size s = m_leftView->bounds().size;
+        m_leftView->setFrame({ 0, (b.height() - s.height) / 2, s.width, s.height });
+    }
+    if (m_rightView) {
+        Size s = m_rightView->bounds().size;
+        m_rightView->setFrame({ b.width() - s.width, (b.height() - s.height) / 2, s.width, s.height });
+    }
+}
+
+void TextField::drawRect(GraphicsContext& context, const Rect&)
+{
+    Rect b = bounds();
+    if (m_borderStyle == TextBorderStyle::RoundedRect || m_borderStyle == TextBorderStyle::Line
+        || m_borderStyle == TextBorderStyle::Bezel) {
+        context.save();
+        context.setStrokeColor(Color::white(0.8));
+        context.setLineWidth(1);
+        context.strokeRect(b.insetBy(0.5, 0.5));
+        context.restore();
+    }
+    Rect r = textRectForBounds(b);
+    bool placeholder = m_text.empty();
+    std::string shown = placeholder ? m_placeholder : displayedText();
+    if (shown.empty())
+        return;
+    Color color = placeholder ? Color::white(0.7) : m_textColor;
+    double y = r.y() + (r.height() - m_font.lineHeight()) / 2;
+    double w = m_font.measure(shown).width;
+    double x = r.x();
+    if (m_textAlignment == TextAlignment::Center)
+        x += (r.width() - w) / 2;
+    else if (m_textAlignment == TextAlignment::Right)
+        x += r.width() - w;
+    context.save();
+    context.clipToRect(r);
+    context.drawText(shown, { x, y }, m_font, color);
+    context.restore();
+}
+
+std::string TextField::screenTextLine() const
+{
+    std::string line = m_traits.secureTextEntry ? "SecureTextField" : "TextField";
+    if (!m_text.empty())
+        line += " " + ScreenTextWriter::quoted(displayedText());
+    else if (!m_placeholder.empty())
+        line += " placeholder " + ScreenTextWriter::quoted(m_placeholder);
+    if (m_editing)
+        line += " (editing)";
+    if (!isEnabled())
+        line += " (disabled)";
+    return line;
+}
+
+}

@@ -1,0 +1,119 @@
+#include "platform/ui/testing/LauncherCommands.h"
+#include "platform/runtime/TaskEnvironment.h"
+#include "platform/ui/testing/UIDriver.h"
+
+#include <cstdlib>
+
+namespace vyra::launcher {
+
+namespace {
+
+Status usageError(const ScriptLine& line, const char* usage)
+{
+    return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument,
+        "\"" + line.command + "\" takes " + usage);
+}
+
+Status needsOne(const ScriptLine& line, const char* usage)
+{
+    return line.arguments.size() == 1 ? Status::success() : usageError(line, usage);
+}
+
+// The time a person leaves between steps: lets transitions and animations finish.
+constexpr double kSettleSeconds = 1.0;
+
+LauncherCommands::Registration tapCommand("tap", "tap \"TEXT\" - taps what shows TEXT (or has it as identifier)",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (auto status = needsOne(line, "one text"); !status.ok())
+            return status;
+        Status tapped = context.driver.tap(line.arguments[0]);
+        if (!tapped.ok())
+            tapped = context.driver.tapIdentifier(line.arguments[0]);
+        if (!tapped.ok())
+            return Error::withDescription(kPlatformErrorDomain, kErrorNotFound,
+                "nothing on the screen shows \"" + line.arguments[0] + "\"");
+        context.driver.settle(kSettleSeconds);
+        return Status::success();
+    });
+
+LauncherCommands::Registration longPressCommand("longpress", "longpress \"TEXT\" [SECONDS] - holds a touch on TEXT",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (line.arguments.empty() || line.arguments.size() > 2)
+            return usageError(line, "a text and optionally a duration");
+        double seconds = 1;
+        if (line.arguments.size() == 2 && !parseDuration(line.arguments[1], seconds))
+            return usageError(line, "a duration such as 2s");
+        auto status = context.driver.longPress(line.arguments[0], seconds);
+        context.driver.settle(kSettleSeconds);
+        return status;
+    });
+
+LauncherCommands::Registration typeCommand("type", "type \"TEXT\" - types into the focused field (\\n is return)",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (auto status = needsOne(line, "one text"); !status.ok())
+            return status;
+        std::string text;
+        // "\n" written in a script line is the return key.
+        const std::string& raw = line.arguments[0];
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == 'n') {
+                text.push_back('\n');
+                ++i;
+                continue;
+            }
+            text.push_back(raw[i]);
+        }
+        auto status = context.driver.type(text);
+        context.driver.settle(kSettleSeconds);
+        return status;
+    });
+
+LauncherCommands::Registration waitCommand("wait", "wait DURATION - lets time pass (5s, 250ms, 2m)",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        double seconds = 0;
+        if (line.arguments.size() != 1 || !parseDuration(line.arguments[0], seconds))
+            return usageError(line, "a duration such as 5s");
+        context.environment.advance(seconds);
+        return Status::success();
+    });
+
+LauncherCommands::Registration expectCommand("expect", "expect \"TEXT\" - fails unless TEXT is on the screen",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (auto status = needsOne(line, "one text"); !status.ok())
+            return status;
+        if (context.driver.screenText().find(line.arguments[0]) != std::string::npos)
+            return Status::success();
+        return Error::withDescription(kPlatformErrorDomain, kErrorNotFound,
+            "expected \"" + line.arguments[0] + "\" on the screen");
+    });
+
+LauncherCommands::Registration chooseCommand("choose", "choose \"ACTION\" - picks an action of the alert shown",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (auto status = needsOne(line, "one action title"); !status.ok())
+            return status;
+        auto status = context.driver.chooseAlertAction(line.arguments[0]);
+        context.driver.settle(kSettleSeconds);
+        return status;
+    });
+
+LauncherCommands::Registration scrollCommand("scroll", "scroll POINTS | scroll \"TEXT\" - scrolls the front list",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (auto status = needsOne(line, "points or a text"); !status.ok())
+            return status;
+        char* end = nullptr;
+        double dy = std::strtod(line.arguments[0].c_str(), &end);
+        Status status = (end && *end == '\0' && end != line.arguments[0].c_str()) ? context.driver.scroll(dy)
+                                                                                  : context.driver.scrollTo(line.arguments[0]);
+        context.driver.settle(kSettleSeconds);
+        return status;
+    });
+
+LauncherCommands::Registration screenCommand("screen", "screen - prints the screen text now",
+    [](ScriptContext& context, const ScriptLine&) -> Status {
+        context.print(context.driver.screenText());
+        return Status::success();
+    });
+
+}
+
+}

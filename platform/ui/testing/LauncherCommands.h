@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/foundation/Result.h"
+#include "platform/ui/testing/ScriptLine.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace vyra::testing {
+class TaskEnvironment;
+class UIDriver;
+}
+
+namespace vyra::launcher {
+
+// What a script command works with.
+struct ScriptContext {
+    vyra::testing::UIDriver& driver;
+    vyra::testing::TaskEnvironment& environment;
+    // Prints a line to the launcher's output.
+    std::function<void(const std::string&)> print;
+};
+
+// The commands of launcher scripts. The built-in ones (tap, type, wait, expect, ...) are registered by the
+// runner; simulated devices add theirs ("watch nearby") from their own file in this folder with a static
+// LauncherCommands::Registration.
+class LauncherCommands {
+public:
+    using Handler = std::function<Status(ScriptContext& context, const ScriptLine& line)>;
+
+    static void registerCommand(const std::string& name, std::string usage, Handler handler);
+    static const Handler* find(const std::string& name);
+    static std::map<std::string, std::string> usages();
+
+    struct Registration {
+        Registration(const std::string& name, std::string usage, Handler handler)
+        {
+            registerCommand(name, std::move(usage), std::move(handler));
+        }
+    };
+};
+
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/foundation/Result.h"
+#include "platform/ui/Geometry.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vyra {
+class AlertController;
+class View;
+class Window;
+}
+
+namespace vyra::testing {
+
+class TaskEnvironment;
+
+// Drives the interface as a person would: finds elements on the screen, taps, long-presses, types into
+// the first responder, scrolls, chooses alert actions, and reads the screen as indented text. Elements
+// are found among visible views only (not hidden, inside the window and their clipping ancestors); when
+// several match, the front-most wins. With a TaskEnvironment the driver settles animations and holds long
+// presses on the manual clock.
+class UIDriver {
+public:
+    // The key window of the application when no window is given.
+    explicit UIDriver(TaskEnvironment* environment = nullptr);
+    UIDriver(std::shared_ptr<Window> window, TaskEnvironment* environment = nullptr);
+
+    std::shared_ptr<Window> window() const;
+    void setWindow(std::shared_ptr<Window> window) { m_window = std::move(window); }
+
+    // Finding. Text matches a label's text, a button's title, a text field's text or placeholder, a cell's
+    // title, a navigation title, a bar button's title, an alert's action title, or an accessibility label.
+    std::shared_ptr<View> findByText(const std::string& text) const;
+    std::vector<std::shared_ptr<View>> findAllByText(const std::string& text) const;
+    std::shared_ptr<View> findByIdentifier(const std::string& accessibilityIdentifier) const;
+    std::vector<std::shared_ptr<View>> findByClass(const std::string& className) const;
+    template<typename T> std::shared_ptr<T> findFirst() const
+    {
+        for (auto& view : visibleViews())
+            if (auto typed = std::dynamic_pointer_cast<T>(view))
+                return typed;
+        return nullptr;
+    }
+    bool isShowing(const std::string& text) const { return findByText(text) != nullptr; }
+    // Every visible view, in screen order.
+    std::vector<std::shared_ptr<View>> visibleViews() const;
+
+    // Touch. A tap goes through the window's touch dispatch at the element's centre (hit testing picks what
+    // really receives it). Taps on a text that is not shown fail with a not-found error.
+    Status tap(const std::string& text);
+    Status tapIdentifier(const std::string& accessibilityIdentifier);
+    Status tapView(const std::shared_ptr<View>& view);
+    void tapAt(Point pointInWindow);
+    // Holds the touch for `seconds` on the manual clock (needs the TaskEnvironment).
+    Status longPress(const std::string& text, double seconds = 1.0);
+    Status longPressView(const std::shared_ptr<View>& view, double seconds = 1.0);
+    // A finger drag from one point to another in steps.
+    void drag(Point from, Point to, int steps = 5);
+    // Two fingers moving apart (scale > 1) or together around a view's centre.
+    Status pinchView(const std::shared_ptr<View>& view, double scale);
+
+    // Keyboard: types into the first responder ("\n" is the return key). Fails when nothing takes text.
+    Status type(const std::string& text);
+    Status deleteBackward(int count = 1);
+    // Taps the field (making it first responder) and types.
+    Status typeInto(const std::string& fieldTextOrPlaceholder, const std::string& text);
+
+    // Scrolling: drags the first (or given) scroll view's content by dy points (positive: content moves up,
+    // revealing what is below).
+    Status scroll(double dy, const std::shared_ptr<View>& scrollView = nullptr);
+    // Scrolls the front-most scroll view until an element with the text is visible.
+    Status scrollTo(const std::string& text);
+
+    // Alerts: the front-most presented alert controller, and choosing one of its actions by title.
+    std::shared_ptr<AlertController> currentAlert() const;
+    Status chooseAlertAction(const std::string& title);
+
+    // Runs due tasks and completes animations and transitions (advances the manual clock by `seconds`).
+    void settle(double seconds = 1.0);
+
+    // The visible screen as indented text, after a layout pass.
+    std::string screenText() const;
+    // The key window drawn to a PNG file.
+    Status renderPNG(const std::filesystem::path& path) const;
+
+private:
+    std::shared_ptr<View> resolveTapTarget(const std::shared_ptr<View>& view) const;
+    Point centerInWindow(const std::shared_ptr<View>& view) const;
+    void layout() const;
+
+    std::shared_ptr<Window> m_window;
+    TaskEnvironment* m_environment = nullptr;
+};
+
+}
