@@ -1,0 +1,201 @@
+// phone: runs a program of the system on this machine.
+//
+//   phone run PROGRAM [--root DIR] [--script FILE] [--screens DIR]
+//
+// The screen text goes to standard output whenever it changes. With a script the program runs on the manual
+// clock and the script drives it (tap, type, wait, expect, ...); without one it runs on the real clock.
+// Programs built as executables of their own (the apps) are started in their own process, with the session
+// handed over in the environment; the built-in sample runs in this process.
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ProgramTable.h"
+#include "platform/ui/testing/LauncherCommands.h"
+#include "platform/ui/testing/ProgramSession.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+using namespace vyra;
+using vyra::launcher::LauncherCommands;
+using vyra::testing::ProgramSession;
+
+namespace fs = std::filesystem;
+
+constexpr int kExitUsage = ProgramSession::kExitUsage;
+
+// A program with an executable of its own, as its build describes it in "<name>.program": lines
+// "executable=PATH", "bundle=BUILD FOLDER" and "bundlePath=DEVICE PATH" (where the bundle is installed).
+struct ProgramFile {
+    std::string name;
+    fs::path executable;
+    fs::path bundle;
+    std::string bundlePath;
+};
+
+std::map<std::string, ProgramFile> programFiles()
+{
+    std::map<std::string, ProgramFile> programs;
+    std::error_code error;
+    fs::path folder = VYRA_PROGRAMS_DIR;
+    if (!fs::is_directory(folder, error))
+        return programs;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().extension() != ".program")
+            continue;
+        ProgramFile program;
+        program.name = entry.path().stem().string();
+        std::ifstream file(entry.path());
+        std::string line;
+        while (std::getline(file, line)) {
+            auto equals = line.find('=');
+            if (equals == std::string::npos)
+                continue;
+            std::string key = line.substr(0, equals);
+            std::string value = line.substr(equals + 1);
+            if (key == "executable")
+                program.executable = value;
+            else if (key == "bundle")
+                program.bundle = value;
+            else if (key == "bundlePath")
+                program.bundlePath = value;
+        }
+        if (!program.executable.empty())
+            programs[program.name] = std::move(program);
+    }
+    return programs;
+}
+
+std::vector<std::string> allProgramNames()
+{
+    auto names = ProgramTable::names();
+    for (const auto& [name, program] : programFiles()) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string knownPrograms()
+{
+    std::string result;
+    for (const auto& name : allProgramNames())
+        result += (result.empty() ? "" : ", ") + name;
+    return result.empty() ? std::string("none") : result;
+}
+
+// Installs the program's bundle under the root (a fresh copy each run, so edits of the resources show).
+bool installBundle(const ProgramFile& program)
+{
+    if (program.bundle.empty() || program.bundlePath.empty())
+        return true;
+    std::error_code error;
+    fs::path target = ContainerPaths::resolve(program.bundlePath);
+    fs::remove_all(target, error);
+    fs::create_directories(target.parent_path(), error);
+    fs::copy(program.bundle, target, fs::copy_options::recursive, error);
+    if (error) {
+        std::cerr << "phone: cannot install " << program.bundle.string() << " at " << target.string() << ": "
+                  << error.message() << "\n";
+        return false;
+    }
+    return true;
+}
+
+int execProgram(const ProgramFile& program, const fs::path& script, const fs::path& screens)
+{
+    if (!installBundle(program))
+        return kExitUsage;
+    std::error_code error;
+    setenv("VYRA_ROOT", fs::absolute(ContainerPaths::root(), error).c_str(), 1);
+    setenv(ProgramSession::kSessionVariable, "1", 1);
+    if (!script.empty())
+        setenv(ProgramSession::kScriptVariable, fs::absolute(script, error).c_str(), 1);
+    else
+        unsetenv(ProgramSession::kScriptVariable);
+    if (!screens.empty())
+        setenv(ProgramSession::kScreensVariable, fs::absolute(screens, error).c_str(), 1);
+    else
+        unsetenv(ProgramSession::kScreensVariable);
+    std::string path = program.executable.string();
+    char* const arguments[] = { const_cast<char*>(path.c_str()), nullptr };
+    execv(path.c_str(), arguments);
+    std::cerr << "phone: cannot start " << path << ": " << std::strerror(errno) << "\n";
+    return ProgramSession::kExitScriptFailed;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    CLI::App app { "Runs a program of the system on this machine.", "phone" };
+    app.require_subcommand(1);
+
+    std::string programName;
+    std::string root;
+    std::string scriptPath;
+    std::string screens;
+    auto* run = app.add_subcommand("run", "Start a program");
+    run->add_option("PROGRAM", programName, "The program (" + knownPrograms() + ")")->required();
+    run->add_option("--root", root, "Root folder of the device paths (default build/root)");
+    run->add_option("--script", scriptPath, "Drive the program with the commands of this file");
+    run->add_option("--screens", screens, "Save a PNG of each new screen in this folder");
+    auto* list = app.add_subcommand("list", "List the programs and script commands");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : kExitUsage;
+    }
+
+    if (list->parsed()) {
+        for (const auto& name : allProgramNames()) {
+            auto program = ProgramTable::find(name);
+            std::cout << name << (program && !program->summary.empty() ? "  - " + program->summary : "") << "\n";
+        }
+        std::cout << "\nscript commands:\n";
+        for (const auto& [name, usage] : LauncherCommands::usages())
+            std::cout << "  " << usage << "\n";
+        return 0;
+    }
+
+    auto program = ProgramTable::find(programName);
+    auto files = programFiles();
+    auto file = files.find(programName);
+    if (!program && file == files.end()) {
+        std::cerr << "phone: no program named \"" << programName << "\" (known programs: " << knownPrograms() << ")\n";
+        return kExitUsage;
+    }
+    ContainerPaths::setRoot(root.empty() ? fs::path("build/root") : fs::path(root));
+    ContainerPaths::ensureDirectory(ContainerPaths::root());
+    if (!screens.empty()) {
+        std::error_code error;
+        fs::create_directories(screens, error);
+        if (error) {
+            std::cerr << "phone: cannot make " << screens << ": " << error.message() << "\n";
+            return kExitUsage;
+        }
+    }
+    if (!scriptPath.empty() && !fs::exists(scriptPath)) {
+        std::cerr << "phone: cannot read script " << scriptPath << "\n";
+        return kExitUsage;
+    }
+    if (!program)
+        return execProgram(file->second, scriptPath, screens);
+    if (program->main) {
+        std::vector<std::string> arguments;
+        return program->main(arguments);
+    }
+    ProgramSession session({ scriptPath, screens });
+    return session.run(program->principalClassName, program->delegateClassName);
+}

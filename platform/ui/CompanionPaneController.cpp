@@ -1,0 +1,116 @@
+#include "platform/ui/CompanionPaneController.h"
+
+#include "platform/ui/AlertController.h"
+#include "platform/ui/SettingsPreferences.h"
+
+namespace vyra {
+
+namespace {
+
+    constexpr const char* kMirrorValue = "mirror";
+    constexpr const char* kCustomValue = "custom";
+
+}
+
+const MethodTable& CompanionPaneController::classMethodTable()
+{
+    static const MethodTable table = [] {
+        MethodTable t("CompanionPaneController", &ListController::classMethodTable());
+        t.add("mirrorValue:", &CompanionPaneController::mirrorValue);
+        t.add("setMirrorValue:specifier:", &CompanionPaneController::setMirrorValue);
+        return t;
+    }();
+    return table;
+}
+
+CompanionPaneController::MirrorSetting CompanionPaneController::mirrorSetting() const
+{
+    std::string app = applicationBundleIdentifier();
+    if (app.empty())
+        return MirrorSetting::MirrorPhone;
+    Value stored = SettingsPreferences::read(kPaneKitDomain, app + ".mirror");
+    return stored.toString(kMirrorValue) == kCustomValue ? MirrorSetting::Custom : MirrorSetting::MirrorPhone;
+}
+
+void CompanionPaneController::setMirrorSetting(MirrorSetting setting)
+{
+    std::string app = applicationBundleIdentifier();
+    if (app.empty() || setting == mirrorSetting())
+        return;
+    SettingsPreferences::write(
+        kPaneKitDomain, app + ".mirror", setting == MirrorSetting::Custom ? kCustomValue : kMirrorValue);
+    mirrorSettingsChanged(setting);
+    reloadSpecifiers();
+}
+
+Value CompanionPaneController::mirrorValue(Specifier&)
+{
+    return mirrorSetting() == MirrorSetting::Custom ? kCustomValue : kMirrorValue;
+}
+
+void CompanionPaneController::setMirrorValue(const Value& value, Specifier&)
+{
+    setMirrorSetting(value.toString() == kCustomValue ? MirrorSetting::Custom : MirrorSetting::MirrorPhone);
+}
+
+SpecifierList CompanionPaneController::specifiers()
+{
+    if (hasCachedSpecifiers())
+        return cachedSpecifiers();
+    SpecifierList rows = applicationGroupSpecifiers();
+    auto self = std::static_pointer_cast<CompanionPaneController>(shared_from_this());
+    if (!suppressAllMirrorSpecifiers()) {
+        auto group
+            = Specifier::groupSpecifierWithIdentifier(kMirrorGroupID, localizedString("NOTIFICATIONS", "Settings"));
+        group->setRadioGroup(true);
+        group->setTarget(self);
+        group->setGetter("mirrorValue:");
+        group->setSetter("setMirrorValue:specifier:");
+        group->setFooterText(localizedMirroringDetailFooter());
+        rows.push_back(group);
+        auto mirror
+            = Specifier::create(localizedString("MIRROR_MY_PHONE", "Settings"), self, {}, {}, {}, CellType::ListItem);
+        mirror->setValue(kMirrorValue);
+        mirror->setIdentifier("MIRROR_PHONE_ID");
+        auto custom = Specifier::create(localizedString("CUSTOM", "Settings"), self, {}, {}, {}, CellType::ListItem);
+        custom->setValue(kCustomValue);
+        custom->setIdentifier("CUSTOM_ID");
+        rows.push_back(mirror);
+        rows.push_back(custom);
+    }
+    bool custom = suppressAllMirrorSpecifiers() || mirrorSetting() == MirrorSetting::Custom;
+    if (custom) {
+        SpecifierList notificationRows = notificationApplicationSpecifiers();
+        if (!notificationRows.empty()) {
+            rows.push_back(Specifier::groupSpecifierWithIdentifier(kNotificationGroupID));
+            rows.insert(rows.end(), notificationRows.begin(), notificationRows.end());
+        }
+        if (m_settingsMode == kFullPage) {
+            SpecifierList mirrored = mirroredApplicationGroupSpecifiers();
+            rows.insert(rows.end(), mirrored.begin(), mirrored.end());
+        }
+    }
+    setCachedSpecifiers(rows);
+    return rows;
+}
+
+void CompanionPaneController::viewDidLoad()
+{
+    ListController::viewDidLoad();
+    std::string paneTitle = localizedPaneTitle();
+    if (!paneTitle.empty())
+        setTitle(paneTitle);
+}
+
+void CompanionPaneController::presentWatchUnreachableAlert(ViewController& from, std::function<void()> dismissed)
+{
+    auto alert = AlertController::create("Unable to Connect to Watch",
+        "Make sure your watch is nearby and connected to your phone, then try again.", AlertControllerStyle::Alert);
+    alert->addAction(AlertAction::create("OK", AlertActionStyle::Cancel, [dismissed](AlertAction&) {
+        if (dismissed)
+            dismissed();
+    }));
+    from.presentViewController(alert, true);
+}
+
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/ui/ListController.h"
+
+#include <functional>
+
+namespace vyra {
+
+// The app settings pane of the companion app: the base of every watch app's pane. It composes the page
+// from the overrides of its subclass: the app's own rows, the notification part with the choice between
+// mirroring the phone and custom settings (with its footer), the rows shown with each choice. A subclass
+// that overrides specifiers() replaces the composition.
+class CompanionPaneController : public ListController {
+public:
+    enum SettingsMode : int64_t { kFullPage = 0, kNotificationsOnly = 1 };
+    enum class MirrorSetting { MirrorPhone, Custom };
+
+    static constexpr const char* kPaneKitDomain = "com.quelm.companionpanekit";
+    static constexpr const char* kNotificationGroupID = "NOTIFICATION_GROUP_ID";
+    static constexpr const char* kMirrorGroupID = "MIRROR_GROUP_ID";
+
+    std::string className() const override { return "CompanionPaneController"; }
+    static const MethodTable& classMethodTable();
+    const MethodTable& methodTable() const override { return classMethodTable(); }
+
+    int64_t settingsMode() const { return m_settingsMode; }
+    void setSettingsMode(int64_t mode) { m_settingsMode = mode; }
+
+    // Overrides of the plug-in contract.
+    virtual std::string applicationBundleIdentifier() const { return {}; }
+    virtual std::string localizedPaneTitle() const { return {}; }
+    virtual SpecifierList applicationGroupSpecifiers() { return {}; }
+    virtual SpecifierList notificationApplicationSpecifiers() { return {}; }
+    virtual SpecifierList mirroredApplicationGroupSpecifiers() { return {}; }
+    virtual std::string localizedMirroringDetailFooter() { return {}; }
+    virtual void mirrorSettingsChanged(MirrorSetting) { }
+    virtual bool suppressAllMirrorSpecifiers() const { return false; }
+    virtual bool suppressAlertSpecifiers() const { return false; }
+    virtual int64_t alertType() const { return 0; }
+    virtual bool caresAboutSubsections() const { return false; }
+
+    // The mirror choice of the app (kept per app identifier; mirroring the phone when never chosen).
+    MirrorSetting mirrorSetting() const;
+    void setMirrorSetting(MirrorSetting setting);
+
+    SpecifierList specifiers() override;
+    void viewDidLoad() override;
+
+    // The alert a pane shows when the watch cannot be reached; `dismissed` runs when the user closes it.
+    static void presentWatchUnreachableAlert(ViewController& from, std::function<void()> dismissed = {});
+
+private:
+    Value mirrorValue(Specifier&);
+    void setMirrorValue(const Value& value, Specifier&);
+
+    int64_t m_settingsMode = kFullPage;
+};
+
+}
