@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+// The detect stage's kernels at their fixed shapes. These are the scalar reference versions; their arithmetic
+// (rounding, saturation, order of operations) is that of the vector versions, so both give the same bytes.
+
+// Sign filters: each output is the sum over the 8 neighbours of sign(pixel - neighbour), -8..8; neighbours outside
+// the 128x128 window count 0. The 4:2:2 form reads the second byte of each pixel pair. Output stride 128.
+void octaxis_128x128_N(const uint8_t* source, int32_t sourceStride, int8_t* destination);
+void octaxis_128x128_YUV422_N(const uint8_t* source, int32_t sourceStride, int8_t* destination);
+
+// The 128x128 forward DFT of a sign image in four passes, giving 4 * X(u, v) rounded and saturated for v = 0..64.
+// Complex values are (real, imaginary) int16 pairs. The spectrum is 65 rows of 128 complex values; after the column
+// passes row v holds the column transforms by column, after the row passes frequency u sits at column u + 64.
+//
+// fft8_i16_col16_N: `strip` is the sign image at the strip's first column (stride 128); `scratch` gets 2048 values.
+void fft8_i16_col16_N(const int8_t* strip, int16_t* scratch);
+// fft16_i16_col8_N: `scratch` at complex column 0 or 4 of the strip's scratch (rows of 8 complex values);
+// `spectrum` at row 0 and the first of the 8 columns it completes.
+void fft16_i16_col8_N(const int16_t* scratch, int16_t* spectrum);
+// fft8_i16_row_N / fft16_i16_row_N: one spectrum row in place through 256 values of scratch; the second pass also
+// writes the row's 128 magnitudes.
+void fft8_i16_row_N(const int16_t* spectrumRow, int16_t* scratch);
+void fft16_i16_row_N(const int16_t* scratch, int16_t* spectrumRow, uint16_t* magnitudeRow);
+
+// Alpha-max plus beta-min magnitude of one complex value.
+uint16_t SpectrumMagnitude(int16_t re, int16_t im);
+
+// About 1024 * v / s: 128 when v equals the mean of 8 neighbours summing to s, saturating at 255.
+uint8_t ContrastRatio(uint16_t v, uint16_t s);
+
+// Each bin's contrast against its 8 neighbours: 65 x 128 uint16 magnitudes (stride 256 bytes) to 65 x 128 bytes.
+void FilterFMag_65x128_N(const uint16_t* magnitude, uint8_t* destination);
+
+// Correlation of the magnitude map with the template for each candidate matrix (K, -C, C, K), Q20.
+void FMagCorrelation_N(int32_t* scores, const uint16_t* magnitude, int32_t candidateCount, const int32_t* candidates,
+    const int8_t* fx, const int8_t* fy, int32_t componentCount);
+
+// Table-driven bilinear remap of the filtered magnitude into rows of 2 x `columns` bytes (each value stored twice);
+// `sum` receives the sum of the values, each counted once.
+void LogPolarRemap_N(const uint8_t* source, const uint16_t* index, const uint8_t* weightsTop,
+    const uint8_t* weightsBottom, int32_t sourceStride, uint8_t* destination, int32_t rows, int32_t columns,
+    uint32_t* sum);
+
+// Sparse matched filter over the log-polar map (rows of 320 bytes): one row of 160 uint16 sums per output row.
+void ImpulseMatchedFilter_160_N(const uint8_t* logPolar, int32_t rows, const int16_t* taps, const uint8_t* rowRanges,
+    uint16_t* destination, const uint16_t* rowGains, uint16_t norm);
+
+// The largest M[r][c] + max(M[r][c + 1], M[r + 1][c]) over an 8 x 16 block; columns wrap at `rowLength` (160).
+uint16_t findMaxBlock8x16_N(const uint16_t* map, int32_t firstRow, int32_t firstColumn, int32_t rowLength);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "companion/reader/BlockConfigBase.h"
+#include "companion/reader/HomographyQ20.h"
+
+// A perspective hypothesis: focal length in pixels of the full-resolution plane, tilt and tilt-axis rotation.
+struct PredistortionHypothesis {
+    float focal { 0 };
+    float tiltDegrees { 0 };
+    float rotationDegrees { 0 };
+};
+
+// The map from a `windowSize` window centred on the level (levelWidth x levelHeight) to the level pixels of a plane
+// seen under the hypothesis, pivoting about the geometry's centre; single precision, as the reader has always
+// computed it. The identity when the tilt or the focal length is 0.
+HomographyQ20 ComputePredistortionHomography(const BlockGeometry&, const PredistortionHypothesis&, int32_t windowSize,
+    int32_t levelWidth, int32_t levelHeight);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/watch/PairingCodeRenderer.h"
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace vyra {
+
+// A phone camera looking at the watch's screen: renders the interleaved Cb/Cr plane of a 4:2:0 frame (full range)
+// under a pose, with blur, noise, white balance and exposure, and tells which pose the reader should find.
+struct CameraSettings {
+    int width { 320 }; // Cb/Cr pairs per row
+    int height { 240 };
+    int bytesPerRow { 0 }; // 0: 2 * width
+    double chipScale { 1.0 }; // chroma pixels per chip at the code's centre, before tilt
+    double rotationDegrees { 0 }; // of the code in the image, y pointing down
+    double tiltDegrees { 0 }; // of the watch's screen away from the camera
+    double tiltAxisDegrees { 0 }; // direction in the image of the axis the screen turns about
+    double focal { 0 }; // chroma pixels; 0: width / 1296 * 1800
+    double translateX { 0 }; // of the code's centre from the plane's centre, chroma pixels
+    double translateY { 0 };
+    double blurSigma { 0 }; // Gaussian, chroma pixels
+    double noiseSigma { 0 }; // per sample, chroma levels
+    double whiteBalanceCb { 0 }; // added to every sample
+    double whiteBalanceCr { 0 };
+    double exposure { 1.0 }; // gain of the code's chroma swing
+    double amplitude { 40 }; // chroma levels per unit of chip value at exposure 1
+    int supersampling { 3 }; // samples per pixel side
+    double framesPerSecond { 30 };
+    double exposureTime { 1.0 / 60 };
+    uint64_t seed { 1 };
+};
+
+class CameraModel {
+public:
+    explicit CameraModel(const CameraSettings&);
+
+    const CameraSettings& settings() const { return m_settings; }
+    int bytesPerRow() const;
+
+    // Frame `index` of the camera's own clock, seeing the code frames shown during its exposure.
+    std::vector<uint8_t> captureFrame(PairingCodeRenderer&, int index);
+    // One exposure starting at `seconds`.
+    std::vector<uint8_t> capture(PairingCodeRenderer&, double seconds);
+
+    // Row-major 3x3 maps between the code plane (chips from the code's centre) and the chroma plane (pixels, a
+    // pixel's centre at +0.5).
+    std::array<double, 9> codeToImage() const;
+    std::array<double, 9> imageToCode() const;
+
+    struct Pose {
+        double chipScale; // window pixels per chip (what the reader reports as its scale, here unquantised)
+        int32_t scaleQ13;
+        double angleRadians; // rotation of the code in the window, folded into [-pi/2, pi/2)
+        int32_t angle; // the same, 32768 per turn
+        double anisotropy; // ratio of the local axes (1 for a similarity)
+    };
+    // The pose the detector should find in a window whose pixel (x, y) shows the image point windowToImage (x, y, 1),
+    // measured at window point (atX, atY).
+    Pose oracle(const std::array<double, 9>& windowToImage, double atX = 64, double atY = 64) const;
+
+private:
+    CameraSettings m_settings;
+    std::mt19937_64 m_noise;
+};
+
+}

@@ -1,0 +1,126 @@
+#include "platform/watch/CameraModel.h"
+#include "platform/watch/PairingCodeRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+using namespace vyra;
+
+namespace {
+
+PairingCodeRenderer staticCode()
+{
+    PairingCodeEncoder::CodeFrame frame {};
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<uint8_t>((i * 7) & 1);
+    return PairingCodeRenderer({ frame }, 10, 0.5f);
+}
+
+TEST(PairingCodeRenderer, CyclesCodeFramesAtItsRate)
+{
+    std::vector<uint8_t> payload(110, 'a');
+    auto code = PairingCodeRenderer::forPayload(payload, 10);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->codeFrameCount(), 32u);
+    EXPECT_EQ(code->codeFrameAt(0.05), 0u);
+    EXPECT_EQ(code->codeFrameAt(0.15), 1u);
+    EXPECT_EQ(code->codeFrameAt(3.25), 0u); // 32 frames later
+    // An exposure across a change sees both frames, weighted by time.
+    auto shown = code->codeFramesDuring(0.09, 0.02);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, 0u);
+    EXPECT_NEAR(shown[0].second, 0.5, 1e-9);
+    EXPECT_EQ(shown[1].first, 1u);
+    auto inside = code->codeFramesDuring(0.01, 0.02);
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_NEAR(inside[0].second, 1.0, 1e-9);
+    // Off the code's square the screen is blank.
+    EXPECT_EQ(code->valueAt(0, 170, 0), 0.0f);
+    EXPECT_NE(code->valueAt(0, 0.5, 0.5), 0.0f);
+}
+
+TEST(CameraModel, NeutralScreenAndChromaAxis)
+{
+    auto code = staticCode();
+    CameraSettings settings;
+    settings.width = 64;
+    settings.height = 48;
+    settings.bytesPerRow = 140;
+    settings.chipScale = 0.1; // the code covers only the middle of the frame
+    CameraModel camera(settings);
+    auto plane = camera.capture(code, 0);
+    ASSERT_EQ(plane.size(), 140u * 48);
+    EXPECT_EQ(plane[0], 128);
+    EXPECT_EQ(plane[1], 128);
+    // Where the code is, Cb and Cr move together along the reader's axis.
+    CameraSettings close = settings;
+    close.chipScale = 8;
+    close.supersampling = 1;
+    auto coded = CameraModel(close).capture(code, 0);
+    auto axis = PairingCodeRenderer::chromaAxis();
+    int moved = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            double dcb = coded[y * 140 + 2 * x] - 128.0;
+            double dcr = coded[y * 140 + 2 * x + 1] - 128.0;
+            if (std::abs(dcb) + std::abs(dcr) < 4)
+                continue;
+            ++moved;
+            EXPECT_NEAR(dcb * axis[1], dcr * axis[0], 1.5);
+        }
+    EXPECT_GT(moved, 1000);
+    // White balance shifts every sample; exposure scales the swing.
+    CameraSettings shifted = settings;
+    shifted.whiteBalanceCb = 5;
+    shifted.whiteBalanceCr = -3;
+    auto balanced = CameraModel(shifted).capture(code, 0);
+    EXPECT_EQ(balanced[0], 133);
+    EXPECT_EQ(balanced[1], 125);
+}
+
+TEST(CameraModel, OracleOfASimilarityAndOfATilt)
+{
+    CameraSettings settings;
+    settings.chipScale = 0.8;
+    settings.rotationDegrees = 200;
+    CameraModel camera(settings);
+    const std::array<double, 9> window = { 1, 0, 96.5, 0, 1, 56.5, 0, 0, 1 };
+    auto pose = camera.oracle(window);
+    EXPECT_NEAR(pose.chipScale, 0.8, 1e-6);
+    EXPECT_EQ(pose.scaleQ13, std::lround(0.8 * 8192));
+    EXPECT_NEAR(pose.angleRadians, 20 * std::numbers::pi / 180, 1e-6); // folded into half a turn
+    EXPECT_NEAR(pose.anisotropy, 1.0, 1e-6);
+
+    CameraSettings tilted = settings;
+    tilted.rotationDegrees = 0;
+    tilted.tiltDegrees = 24;
+    auto tiltedPose = CameraModel(tilted).oracle(window);
+    EXPECT_NEAR(tiltedPose.anisotropy, 1 / std::cos(24 * std::numbers::pi / 180), 0.01);
+    // The code's centre maps to the plane's centre, shifted by the translation.
+    CameraSettings moved = settings;
+    moved.translateX = 10;
+    moved.translateY = -4;
+    auto m = CameraModel(moved).codeToImage();
+    EXPECT_NEAR(m[2] / m[8], 170, 1e-9);
+    EXPECT_NEAR(m[5] / m[8], 116, 1e-9);
+}
+
+TEST(CameraModel, NoiseRepeatsWithItsSeed)
+{
+    auto code = staticCode();
+    CameraSettings settings;
+    settings.width = 32;
+    settings.height = 32;
+    settings.noiseSigma = 3;
+    settings.blurSigma = 0.7;
+    auto a = CameraModel(settings).capture(code, 0);
+    auto b = CameraModel(settings).capture(code, 0);
+    EXPECT_EQ(a, b);
+    settings.seed = 2;
+    EXPECT_NE(CameraModel(settings).capture(code, 0), a);
+}
+
+}
