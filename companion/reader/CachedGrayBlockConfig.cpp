@@ -102,6 +102,7 @@ int CachedGrayBlockConfig::BuildLevel(uint32_t index)
         BuildLevel(0);
     PyramidLevel& level = m_levels[index];
     bool packed = level0.bytesPerPixel == 2;
+    const SignalKernelSet& kernels = SignalKernelSet::active();
     uint32_t w = m_width;
     uint32_t h = m_height;
     switch (index) {
@@ -109,9 +110,9 @@ int CachedGrayBlockConfig::BuildLevel(uint32_t index)
         if (!prepareLevel(1, h / 2, w / 2))
             return kReaderRecordNotStored;
         if (packed)
-            downsample_2x2_YUV_2Hx32W_N(level0.origin, level0.stride, level.origin, level.stride, level.height, w / 32);
+            kernels.downsample2x2YUV(level0.origin, level0.stride, level.origin, level.stride, level.height, w / 32);
         else
-            downsample_2x2_2Hx32W_N(level0.origin, level0.stride, level.origin, level.stride, level.height, w / 32);
+            kernels.downsample2x2(level0.origin, level0.stride, level.origin, level.stride, level.height, w / 32);
         return kReaderSuccess;
     case 2: {
         if (!prepareLevel(2, h / 3, w / 3))
@@ -132,7 +133,7 @@ int CachedGrayBlockConfig::BuildLevel(uint32_t index)
         }
         for (uint32_t band = 0; band < level.height; band += 100) {
             uint32_t rows = std::min<uint32_t>(100, level.height - band);
-            downsample_3x3_3Hx24W_N(level0.origin + 3 * band * level0.stride, level0.stride,
+            kernels.downsample3x3(level0.origin + 3 * band * level0.stride, level0.stride,
                 level.origin + band * level.stride, level.stride, rows, level.width / 8);
             if (int cancelled = PollCancelHook(m_cancelHook))
                 return cancelled;
@@ -148,9 +149,9 @@ int CachedGrayBlockConfig::BuildLevel(uint32_t index)
         if (!prepareLevel(3, h / 4, w / 4))
             return kReaderRecordNotStored;
         if (packed)
-            downsample_2x2_YUV_2Hx32W_N(level1.origin, level1.stride, level.origin, level.stride, level.height, w / 64);
+            kernels.downsample2x2YUV(level1.origin, level1.stride, level.origin, level.stride, level.height, w / 64);
         else
-            downsample_2x2_2Hx32W_N(level1.origin, level1.stride, level.origin, level.stride, level.height, w / 64);
+            kernels.downsample2x2(level1.origin, level1.stride, level.origin, level.stride, level.height, w / 64);
         return kReaderSuccess;
     }
     default:

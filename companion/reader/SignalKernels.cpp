@@ -1,6 +1,7 @@
 #include "companion/reader/SignalKernels.h"
 
 #include "companion/reader/FixedPoint.h"
+#include "companion/reader/VectorTarget.h"
 
 namespace {
 
@@ -114,4 +115,26 @@ void downsample_3x3_3Hx24W_N(const uint8_t* source, int32_t sourceStride, uint8_
             destination[y * destinationStride + x] = static_cast<uint8_t>(Dmulh(sum, OneOverNineQ15));
         }
     }
+}
+
+const SignalKernelSet& SignalKernelSet::forPath(KernelPath path)
+{
+    static const SignalKernelSet scalar { convertUV2SignalSpace_Hx16W_N, convertUVDownsample_2x2_2Hx16W_N,
+        convertUVDownsample_3x3_3Hx24W_N, convertUVDownsample_4x4_4Hx32W_N, downsample_2x2_2Hx32W_N,
+        downsample_2x2_YUV_2Hx32W_N, downsample_3x3_3Hx24W_N };
+#if READER_X86
+    static const SignalKernelSet sse2 { sse2::convertUV2SignalSpace_Hx16W_N, sse2::convertUVDownsample_2x2_2Hx16W_N,
+        sse2::convertUVDownsample_3x3_3Hx24W_N, sse2::convertUVDownsample_4x4_4Hx32W_N, sse2::downsample_2x2_2Hx32W_N,
+        sse2::downsample_2x2_YUV_2Hx32W_N, sse2::downsample_3x3_3Hx24W_N };
+    static const SignalKernelSet avx2 { avx2::convertUV2SignalSpace_Hx16W_N, avx2::convertUVDownsample_2x2_2Hx16W_N,
+        avx2::convertUVDownsample_3x3_3Hx24W_N, avx2::convertUVDownsample_4x4_4Hx32W_N, avx2::downsample_2x2_2Hx32W_N,
+        avx2::downsample_2x2_YUV_2Hx32W_N, avx2::downsample_3x3_3Hx24W_N };
+    if (path == KernelPath::Avx2 && KernelPathSupported(path))
+        return avx2;
+    if (path != KernelPath::Scalar)
+        return sse2;
+#else
+    (void)path;
+#endif
+    return scalar;
 }

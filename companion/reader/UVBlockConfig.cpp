@@ -23,30 +23,31 @@ int UVBlockConfig::BuildLevel(uint32_t index)
     uint32_t w = m_width;
     uint32_t h = m_height;
     PyramidLevel& level = m_levels[index];
+    const SignalKernelSet& kernels = SignalKernelSet::active();
     int32_t stride = static_cast<int32_t>(m_inputStride);
     switch (index) {
     case 0:
         m_ownsLevel0Buffer = true;
         if (!prepareLevel(0, h, w))
             return kReaderRecordNotStored;
-        convertUV2SignalSpace_Hx16W_N(m_input, stride, level.origin, level.stride, level.height, w / 16, cU, cV, offset);
+        kernels.convert1x1(m_input, stride, level.origin, level.stride, level.height, w / 16, cU, cV, offset);
         return kReaderSuccess;
     case 1:
         if (!prepareLevel(1, h / 2, 8 * (w / 16)))
             return kReaderRecordNotStored;
-        convertUVDownsample_2x2_2Hx16W_N(m_input, stride, level.origin, level.stride, level.height, level.width / 8,
+        kernels.convert2x2(m_input, stride, level.origin, level.stride, level.height, level.width / 8,
             cU / 4, cV / 4, offset);
         return kReaderSuccess;
     case 2:
         if (!prepareLevel(2, h / 3, (w / 3) & ~7u))
             return kReaderRecordNotStored;
-        convertUVDownsample_3x3_3Hx24W_N(m_input, stride, level.origin, level.stride, level.height, level.width / 8,
+        kernels.convert3x3(m_input, stride, level.origin, level.stride, level.height, level.width / 8,
             cU / 9, cV / 9, offset);
         return kReaderSuccess;
     default:
         if (!prepareLevel(3, h / 4, (w / 4) & ~7u))
             return kReaderRecordNotStored;
-        convertUVDownsample_4x4_4Hx32W_N(m_input, stride, level.origin, level.stride, level.height, level.width / 8,
+        kernels.convert4x4(m_input, stride, level.origin, level.stride, level.height, level.width / 8,
             cU, cV, offset);
         return kReaderSuccess;
     }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+// Kernels of the read stage at their fixed shapes (scalar reference versions, same bytes as the vector ones).
+
+inline constexpr int32_t kReadBlockRows = 36;
+inline constexpr int32_t kReadBlockStride = 48;
+inline constexpr int32_t kReadCore = 32;
+
+// Sign filter of a warped block: every byte of the 36 x 48 buffer becomes the sum over its eight neighbours of
+// sign(pixel - neighbour), -8..8; neighbours outside the buffer count 0.
+void octaxis_36x48_N(const uint8_t* block, int8_t* filtered);
+
+// Correlation of a 32 x 32 reference cut (bytes -16, 0, 16) with a filtered block (stride 48) at the nine alignments
+// dx, dy in 0..2: correlations[3 dx + dy] = sum R(i, j) F(1 + dy + i, 1 + dx + j). Also the reference energy
+// (sum R^2) and the energy of the centre alignment (sum F(2 + i, 2 + j)^2, a 16-bit sum). The reference is
+// multiplied as R / 16 and the sums scaled back, as the vector form does.
+void CrossCorrInt8_32x32_N(const int8_t* reference, const int8_t* filtered, int32_t* correlations,
+    int32_t* referenceEnergy, int32_t* blockEnergy);
