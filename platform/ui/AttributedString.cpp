@@ -106,28 +106,17 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
 
 void AttributedString::setAttributes(const TextAttributes& attributes, TextRange range)
 {
-    range = clamp(range);
-    if (range.length == 0)
-        return;
-    std::vector<Run> runs;
-    for (auto& run : m_runs) {
-        if (run.range.end() <= range.location || run.range.location >= range.end()) {
-            runs.push_back(run);
-            continue;
-        }
-        if (run.range.location < range.location)
-            runs.push_back({ { run.range.location, range.location - run.range.location }, run.attributes });
-        size_t start = std::max(run.range.location, range.location);
-        size_t end = std::min(run.range.end(), range.end());
-        runs.push_back({ { start, end - start }, attributes });
-        if (run.range.end() > range.end())
-            runs.push_back({ { range.end(), run.range.end() - range.end() }, run.attributes });
-    }
-    m_runs = std::move(runs);
-    normalize();
+    rewriteAttributes(range, [&attributes](const TextAttributes&) { return attributes; });
 }
 
 void AttributedString::addAttributes(const TextAttributes& attributes, TextRange range)
+{
+    rewriteAttributes(range, [&attributes](const TextAttributes& old) { return old.mergedWith(attributes); });
+}
+
+// Splits the runs at the range's ends and gives each part inside the range `rewrite(its attributes)`.
+void AttributedString::rewriteAttributes(
+    TextRange range, const std::function<TextAttributes(const TextAttributes&)>& rewrite)
 {
     range = clamp(range);
     if (range.length == 0)
@@ -142,7 +131,7 @@ void AttributedString::addAttributes(const TextAttributes& attributes, TextRange
             runs.push_back({ { run.range.location, range.location - run.range.location }, run.attributes });
         size_t start = std::max(run.range.location, range.location);
         size_t end = std::min(run.range.end(), range.end());
-        runs.push_back({ { start, end - start }, run.attributes.mergedWith(attributes) });
+        runs.push_back({ { start, end - start }, rewrite(run.attributes) });
         if (run.range.end() > range.end())
             runs.push_back({ { range.end(), run.range.end() - range.end() }, run.attributes });
     }

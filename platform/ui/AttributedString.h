@@ -5,6 +5,7 @@
 #include "platform/ui/ParagraphStyle.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,7 @@ public:
 private:
     TextRange clamp(TextRange range) const;
     void normalize();
+    void rewriteAttributes(TextRange range, const std::function<TextAttributes(const TextAttributes&)>& rewrite);
 
     std::string m_text;
     std::vector<Run> m_runs;

@@ -207,4 +207,25 @@ bool BezierPath::containsPoint(Point p) const
     return inside;
 }
 
+void BezierPath::makeCurrentPathOf(cairo_t* cr) const
+{
+    cairo_new_path(cr);
+    for (auto& e : m_elements) {
+        switch (e.kind) {
+        case Element::Kind::MoveTo:
+            cairo_move_to(cr, e.points[0].x, e.points[0].y);
+            break;
+        case Element::Kind::LineTo:
+            cairo_line_to(cr, e.points[0].x, e.points[0].y);
+            break;
+        case Element::Kind::CurveTo:
+            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
+            break;
+        case Element::Kind::Close:
+            cairo_close_path(cr);
+            break;
+        }
+    }
+}
+
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+typedef struct _cairo cairo_t;
+
 namespace vyra {
 
 enum class LineCap { Butt, Round, Square };
@@ -26,6 +28,9 @@ public:
     // Arc around `center` from `startAngle` to `endAngle` (radians, 0 along +x, y down, so clockwise
     // is the visual clockwise direction on screen).
     static BezierPath arc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
+
+    // Replaces the current path of a cairo context by this one.
+    void makeCurrentPathOf(cairo_t* cr) const;
 
     void moveTo(Point p);
     void lineTo(Point p);

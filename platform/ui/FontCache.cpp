@@ -1,5 +1,7 @@
 #include "platform/ui/FontCache.h"
 
+#include "platform/foundation/CodecSupport.h"
+
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
@@ -141,25 +143,6 @@ private:
     std::map<std::tuple<std::string, double, bool>, ScaledEntry> m_scaled;
 };
 
-void encodeUtf8(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 double advanceLocked(ScaledEntry& entry, char32_t c)
 {
     if (c == '\t')
@@ -170,7 +153,7 @@ double advanceLocked(ScaledEntry& entry, char32_t c)
     if (it != entry.advances.end())
         return it->second;
     std::string utf8;
-    encodeUtf8(c, utf8);
+    CodecSupport::appendUtf8(utf8, c);
     cairo_text_extents_t extents;
     cairo_scaled_font_text_extents(entry.font, utf8.c_str(), &extents);
     entry.advances[c] = extents.x_advance;

@@ -46,27 +46,6 @@ cairo_operator_t toOperator(BlendMode mode)
     return CAIRO_OPERATOR_OVER;
 }
 
-void addPath(cairo_t* cr, const BezierPath& path)
-{
-    cairo_new_path(cr);
-    for (auto& e : path.elements()) {
-        switch (e.kind) {
-        case BezierPath::Element::Kind::MoveTo:
-            cairo_move_to(cr, e.points[0].x, e.points[0].y);
-            break;
-        case BezierPath::Element::Kind::LineTo:
-            cairo_line_to(cr, e.points[0].x, e.points[0].y);
-            break;
-        case BezierPath::Element::Kind::CurveTo:
-            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
-            break;
-        case BezierPath::Element::Kind::Close:
-            cairo_close_path(cr);
-            break;
-        }
-    }
-}
-
 void addRect(cairo_t* cr, const Rect& r)
 {
     cairo_new_path(cr);
@@ -205,7 +184,7 @@ void GraphicsContext::clipToRect(const Rect& rect)
 
 void GraphicsContext::clipToPath(const BezierPath& path)
 {
-    addPath(m_cr, path);
+    path.makeCurrentPathOf(m_cr);
     cairo_set_fill_rule(m_cr, path.usesEvenOddFillRule() ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(m_cr);
 }
@@ -285,7 +264,7 @@ void GraphicsContext::fillEllipseInRect(const Rect& rect) { fillPath(BezierPath:
 
 void GraphicsContext::strokeEllipseInRect(const Rect& rect)
 {
-    addPath(m_cr, BezierPath::ovalInRect(rect));
+    BezierPath::ovalInRect(rect).makeCurrentPathOf(m_cr);
     applySource(strokeColor());
     cairo_stroke(m_cr);
 }
@@ -303,7 +282,7 @@ void GraphicsContext::fillPath(const BezierPath& path) { fillPath(path, fillColo
 
 void GraphicsContext::fillPath(const BezierPath& path, Color color)
 {
-    addPath(m_cr, path);
+    path.makeCurrentPathOf(m_cr);
     cairo_set_fill_rule(m_cr, path.usesEvenOddFillRule() ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     applySource(color);
     cairo_fill(m_cr);
@@ -314,7 +293,7 @@ void GraphicsContext::strokePath(const BezierPath& path) { strokePath(path, stro
 void GraphicsContext::strokePath(const BezierPath& path, Color color)
 {
     cairo_save(m_cr);
-    addPath(m_cr, path);
+    path.makeCurrentPathOf(m_cr);
     cairo_set_line_width(m_cr, path.lineWidth());
     setLineCap(path.lineCapStyle());
     setLineJoin(path.lineJoinStyle());

@@ -49,6 +49,18 @@ void HyperlinkFooterView::didMoveToSuperview()
     ensureSubviews();
 }
 
+void HyperlinkFooterView::setColors(Color textColor, Color linkColor)
+{
+    m_label->setTextColor(textColor);
+    AttributedString text(m_footer.text);
+    size_t location = std::min(m_footer.location, m_footer.text.size());
+    size_t length = std::min(m_footer.length, m_footer.text.size() - location);
+    TextAttributes link;
+    link.foregroundColor = linkColor;
+    text.addAttributes(link, { location, length });
+    m_label->setAttributedText(text);
+}
+
 std::string HyperlinkFooterView::linkText() const
 {
     return m_footer.text.substr(m_footer.location, m_footer.length);

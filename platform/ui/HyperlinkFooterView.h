@@ -19,6 +19,8 @@ public:
 
     const Specifier::HyperlinkFooter& footer() const { return m_footer; }
     std::string linkText() const;
+    // The text in `textColor`, its link part in `linkColor`.
+    void setColors(Color textColor, Color linkColor);
     void setLinkAction(std::function<void()> action);
     std::shared_ptr<Label> label() const { return m_label; }
     std::shared_ptr<Button> linkButton() const { return m_link; }

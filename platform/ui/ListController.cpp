@@ -472,9 +472,22 @@ void ListController::showControllerForSpecifier(const SpecifierPtr& specifier, b
         showController(controller, animated);
 }
 
-std::string ListController::localizedString(const std::string& key, const std::string&) const
+std::shared_ptr<ResourceBundle> ListController::bundle() const
 {
-    return key;
+    std::filesystem::path path = bundleResourcePath();
+    if (path.empty())
+        return ResourceBundle::mainBundle();
+    return ResourceBundle::bundleWithHostPath(path);
+}
+
+std::string ListController::localizedString(const std::string& key, const std::string& table) const
+{
+    if (key.empty())
+        return key;
+    auto resources = bundle();
+    if (!resources)
+        return key;
+    return resources->localizedStringForKey(key, key, table);
 }
 
 SpecifierList ListController::loadSpecifiersFromListFile(const std::string& name, std::shared_ptr<MethodTarget> target)
@@ -544,13 +557,23 @@ std::shared_ptr<TableView> ListController::table()
 void ListController::loadView()
 {
     m_table = std::make_shared<TableView>(tableViewStyle());
-    m_table->setBackgroundColor(CompanionPalette::backgroundColor());
-    m_table->setSeparatorColor(CompanionPalette::separatorColor());
+    m_table->setBackgroundColor(m_listAppearance.backgroundColor);
+    m_table->setSeparatorColor(m_listAppearance.separatorColor);
     m_table->setTintColor(CompanionPalette::tintColor());
     auto self = std::static_pointer_cast<ListController>(shared_from_this());
     m_table->setDataSource(std::weak_ptr<TableViewDataSource>(self));
     m_table->setDelegate(std::weak_ptr<TableViewDelegate>(self));
     setView(m_table);
+}
+
+void ListController::applyAppearance(const AppearanceSettings& settings)
+{
+    ViewController::applyAppearance(settings);
+    m_listAppearance.apply(settings);
+    if (!m_table)
+        return;
+    m_table->setBackgroundColor(m_listAppearance.backgroundColor);
+    m_table->setSeparatorColor(m_listAppearance.separatorColor);
 }
 
 void ListController::viewWillAppear(bool animated)
@@ -577,12 +600,15 @@ std::shared_ptr<ListTableCell> ListController::cellForSpecifier(const SpecifierP
     if (!cellClass.empty()) {
         if (auto cell = ClassRegistry::shared().createAs<ListTableCell>(cellClass)) {
             cell->setCellType(type);
+            cell->setListAppearance(m_listAppearance);
             return cell;
         }
         SystemConsoleLog::logf(
             LogLevel::Error, kLogSubsystem, "%s: no cell class named \"%s\"", className().c_str(), cellClass.c_str());
     }
-    return std::make_shared<ListTableCell>(type, reuseIdentifier);
+    auto cell = std::make_shared<ListTableCell>(type, reuseIdentifier);
+    cell->setListAppearance(m_listAppearance);
+    return cell;
 }
 
 bool ListController::isChoiceChecked(const SpecifierPtr& choice)
@@ -654,6 +680,7 @@ std::shared_ptr<View> ListController::tableViewViewForFooterInSection(TableView&
     if (!group || !group->hyperlinkFooter())
         return nullptr;
     auto footer = std::make_shared<HyperlinkFooterView>(*group->hyperlinkFooter());
+    footer->setColors(m_listAppearance.altTextColor, m_listAppearance.footerHyperlinkColor);
     auto weakSelf = std::weak_ptr<ListController>(std::static_pointer_cast<ListController>(shared_from_this()));
     std::weak_ptr<Specifier> weakGroup = group;
     footer->setLinkAction([weakSelf, weakGroup] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/ui/ListAppearance.h"
 #include "platform/ui/ListFile.h"
 #include "platform/ui/MethodTable.h"
 #include "platform/ui/SettingsController.h"
@@ -120,7 +122,10 @@ public:
     // Resources: list files, strings tables and images of the page's bundle.
     virtual std::filesystem::path bundleResourcePath() const { return m_bundleResourcePath; }
     void setBundleResourcePath(std::filesystem::path path) { m_bundleResourcePath = std::move(path); }
-    // The text of a key in a strings table of the bundle; the key itself when there is none.
+    // The bundle at bundleResourcePath(), or the program's main bundle when none is set.
+    std::shared_ptr<ResourceBundle> bundle() const;
+    // The text of a key in a strings table (empty: "Localizable") of the bundle, in the preferred language;
+    // the key itself when no table has it.
     virtual std::string localizedString(const std::string& key, const std::string& table) const;
     // Rows of the list file "<name>.plist" in the bundle, bound to `target` (this page when null). Sets the
     // page title from the file when it has one. A missing file gives no rows (logged).
@@ -137,8 +142,12 @@ public:
     // The cell for a row: the row's cell class when the registry has it, else the list cell of its kind.
     virtual std::shared_ptr<ListTableCell> cellForSpecifier(const SpecifierPtr& specifier);
 
+    // The colours of the list: the companion palette, or what the list controllers' appearance proxy sets.
+    const ListAppearance& listAppearance() const { return m_listAppearance; }
+
     // ViewController.
     void loadView() override;
+    void applyAppearance(const AppearanceSettings& settings) override;
     void viewWillAppear(bool animated) override;
 
     // TableViewDataSource.
@@ -186,6 +195,7 @@ private:
     SpecifierPtr m_specifier;
     std::shared_ptr<TableView> m_table;
     std::filesystem::path m_bundleResourcePath;
+    ListAppearance m_listAppearance;
 };
 
 using ListControllerPtr = std::shared_ptr<ListController>;

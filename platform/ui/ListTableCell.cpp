@@ -36,7 +36,29 @@ ListTableCell::ListTableCell(CellType type, std::string reuseIdentifier)
         reuseIdentifier.empty() ? reuseIdentifierForCellType(type) : std::move(reuseIdentifier))
     , m_type(type)
 {
-    setBackgroundColor(CompanionPalette::foregroundColor());
+    setBackgroundColor(m_appearance.foregroundColor);
+}
+
+void ListTableCell::setListAppearance(const ListAppearance& appearance)
+{
+    m_appearance = appearance;
+    setBackgroundColor(m_appearance.foregroundColor);
+    if (m_setUp)
+        applyListColors();
+}
+
+void ListTableCell::applyListColors()
+{
+    if (auto highlight = selectedBackgroundView())
+        highlight->setBackgroundColor(m_appearance.cellHighlightColor);
+    textLabel()->setTextColor(m_appearance.textColor);
+    if (auto detail = detailTextLabel())
+        detail->setTextColor(m_appearance.altTextColor);
+    if (auto field = textField()) {
+        field->setTextColor(m_appearance.editableTextColor);
+        field->setPlaceholderColor(m_appearance.editablePlaceholderTextColor);
+        field->setTintColor(m_appearance.editableInsertionPointColor);
+    }
 }
 
 void ListTableCell::ensureSetUp()
@@ -45,13 +67,9 @@ void ListTableCell::ensureSetUp()
     if (m_setUp)
         return;
     m_setUp = true;
-    auto highlight = std::make_shared<View>();
-    highlight->setBackgroundColor(CompanionPalette::cellHighlightColor());
-    setSelectedBackgroundView(highlight);
-    textLabel()->setTextColor(CompanionPalette::textColor());
-    if (auto detail = detailTextLabel())
-        detail->setTextColor(CompanionPalette::detailTextColor());
+    setSelectedBackgroundView(std::make_shared<View>());
     makeControl();
+    applyListColors();
     didSetUp();
 }
 
@@ -84,6 +102,7 @@ void ListTableCell::setCellType(CellType type)
     m_control = nullptr;
     setAccessoryView(nullptr);
     makeControl();
+    applyListColors();
 }
 
 void ListTableCell::makeControl()
@@ -128,7 +147,6 @@ void ListTableCell::makeControl()
     case CellType::EditText:
     case CellType::SecureEditText: {
         auto field = std::make_shared<TextField>();
-        field->setTextColor(CompanionPalette::textColor());
         field->setTextAlignment(TextAlignment::Left);
         field->setSecureTextEntry(m_type == CellType::SecureEditText);
         field->addAction([this](Control& sender) { reportValue(static_cast<TextField&>(sender).text()); },
@@ -188,7 +206,7 @@ void ListTableCell::refreshCellContentsWithSpecifier(const SpecifierPtr& specifi
     auto label = textLabel();
     label->setText(specifier->name());
     label->setEnabled(enabled);
-    label->setTextColor(enabled ? CompanionPalette::textColor() : CompanionPalette::detailTextColor());
+    label->setTextColor(enabled ? m_appearance.textColor : m_appearance.altTextColor);
     label->setTextAlignment(TextAlignment::Left);
     if (auto icon = specifier->icon())
         imageView()->setImage(icon);
@@ -268,10 +286,10 @@ void ListTableCell::refreshCellContentsWithSpecifier(const SpecifierPtr& specifi
         break;
     }
     case CellType::Button:
-        label->setTextColor(!enabled ? CompanionPalette::detailTextColor()
+        label->setTextColor(!enabled ? m_appearance.altTextColor
                 : specifier->confirmation() && specifier->confirmation()->destructive
                 ? CompanionPalette::destructiveColor()
-                : CompanionPalette::buttonTextColor());
+                : m_appearance.buttonTextColor);
         break;
     case CellType::StaticText:
         setSelectionStyle(TableViewCellSelectionStyle::None);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/ListAppearance.h"
 #include "platform/ui/Specifier.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -35,6 +36,9 @@ public:
     bool isChecked() const { return m_checked; }
 
     std::shared_ptr<Control> control() const { return m_control; }
+    // The colours of the list showing the cell.
+    const ListAppearance& listAppearance() const { return m_appearance; }
+    void setListAppearance(const ListAppearance& appearance);
     // Adds the subviews (once); the first refresh or layout does it.
     void ensureSetUp();
     std::shared_ptr<TextField> textField() const;
@@ -47,6 +51,7 @@ protected:
     virtual void didSetUp() { }
     void reportValue(const Value& value);
     void makeControl();
+    void applyListColors();
 
 private:
     CellType m_type;
@@ -55,6 +60,7 @@ private:
     ValueChangedHandler m_valueChanged;
     bool m_checked = false;
     bool m_setUp = false;
+    ListAppearance m_appearance;
 };
 
 using ListTableCellPtr = std::shared_ptr<ListTableCell>;

@@ -1,5 +1,7 @@
 #include "platform/ui/NavigationBar.h"
 
+#include "platform/ui/Appearance.h"
+
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Label.h"
@@ -227,6 +229,15 @@ void NavigationBar::drawRect(GraphicsContext& context, const Rect&)
         context.drawImage(*m_shadowImage, Rect(0, b.height(), b.width(), 0.5));
     else
         context.fillRect(Rect(0, b.height() - 0.5, b.width(), 0.5), Color::white(0.7));
+}
+
+void NavigationBar::applyAppearance(const AppearanceSettings& settings)
+{
+    View::applyAppearance(settings);
+    if (auto image = settings.image(AppearanceKey::kBackgroundImage))
+        setBackgroundImage(image, BarMetrics::Default);
+    if (auto image = settings.image(AppearanceKey::kShadowImage))
+        setShadowImage(image);
 }
 
 }

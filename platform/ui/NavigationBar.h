@@ -62,6 +62,7 @@ public:
     Size sizeThatFits(Size size) const override;
     void writeScreenText(ScreenTextWriter& writer, const Rect& visibleInWindow) const override;
     void drawRect(GraphicsContext& context, const Rect& rect) override;
+    void applyAppearance(const AppearanceSettings& settings) override;
 
 private:
     std::shared_ptr<View> viewForItem(const BarButtonItemPtr& item);

@@ -51,11 +51,6 @@ int64_t PinEntryController::mode() const
     return row ? row->property(kModeKey).toInteger(kSetPIN) : kSetPIN;
 }
 
-std::string PinEntryController::localizedString(const std::string& key, const std::string&) const
-{
-    return key;
-}
-
 std::string PinEntryController::text(const std::string& key, const std::string& fallback) const
 {
     std::string value = localizedString(key, stringsTable());

@@ -47,7 +47,6 @@ public:
 
     // Texts of the sheet come from this table of this bundle.
     virtual std::string stringsTable() const { return "PIN Entry"; }
-    std::string localizedString(const std::string& key, const std::string& table) const override;
 
     const std::string& enteredPIN() const { return m_pin; }
     bool showsError() const { return m_error; }

@@ -1,5 +1,7 @@
 #include "platform/ui/ProgressView.h"
 
+#include "platform/ui/Appearance.h"
+
 #include "platform/ui/GraphicsContext.h"
 
 #include <algorithm>
@@ -36,6 +38,15 @@ void ProgressView::drawRect(GraphicsContext& context, const Rect&)
 std::string ProgressView::screenTextLine() const
 {
     return "Progress " + std::to_string(static_cast<int>(std::lround(m_progress * 100))) + "%";
+}
+
+void ProgressView::applyAppearance(const AppearanceSettings& settings)
+{
+    View::applyAppearance(settings);
+    if (auto color = settings.color(AppearanceKey::kProgressTintColor))
+        setProgressTintColor(*color);
+    if (auto color = settings.color(AppearanceKey::kTrackTintColor))
+        setTrackTintColor(*color);
 }
 
 }

@@ -31,7 +31,11 @@ bool Responder::becomeFirstResponder()
     if (!window)
         return false;
     if (auto current = window->firstResponder()) {
-        if (!current->resignFirstResponder())
+        // The keyboard stays up when one text input hands over to the next.
+        window->setFirstResponderHandover(true);
+        bool resigned = current->resignFirstResponder();
+        window->setFirstResponderHandover(false);
+        if (!resigned)
             return false;
     }
     window->setFirstResponder(std::static_pointer_cast<Responder>(shared_from_this()));

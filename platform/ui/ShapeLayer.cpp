@@ -94,27 +94,6 @@ LayerPtr ShapeLayer::clone() const
 
 namespace {
 
-void addPath(cairo_t* cr, const BezierPath& path)
-{
-    cairo_new_path(cr);
-    for (auto& e : path.elements()) {
-        switch (e.kind) {
-        case BezierPath::Element::Kind::MoveTo:
-            cairo_move_to(cr, e.points[0].x, e.points[0].y);
-            break;
-        case BezierPath::Element::Kind::LineTo:
-            cairo_line_to(cr, e.points[0].x, e.points[0].y);
-            break;
-        case BezierPath::Element::Kind::CurveTo:
-            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
-            break;
-        case BezierPath::Element::Kind::Close:
-            cairo_close_path(cr);
-            break;
-        }
-    }
-}
-
 // Replaces the current path by the part of its flattened length between the fractions `from` and `to`.
 void trimPath(cairo_t* cr, double from, double to)
 {
@@ -186,7 +165,7 @@ void ShapeLayer::drawOwnContent(GraphicsContext& context) const
         return;
     cairo_t* cr = context.cairo();
     cairo_save(cr);
-    addPath(cr, m_path);
+    m_path.makeCurrentPathOf(cr);
     if (m_strokeStart > 0 || m_strokeEnd < 1)
         trimPath(cr, m_strokeStart, m_strokeEnd);
     cairo_set_line_width(cr, m_lineWidth);

@@ -1,5 +1,7 @@
 #include "platform/ui/Slider.h"
 
+#include "platform/ui/Appearance.h"
+
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
 
@@ -122,6 +124,15 @@ std::string Slider::screenTextLine() const
     if (!accessibilityLabel().empty())
         line = "Slider " + ScreenTextWriter::quoted(accessibilityLabel()) + line.substr(6);
     return line;
+}
+
+void Slider::applyAppearance(const AppearanceSettings& settings)
+{
+    Control::applyAppearance(settings);
+    if (auto color = settings.color(AppearanceKey::kMinimumTrackTintColor))
+        setMinimumTrackTintColor(*color);
+    if (auto color = settings.color(AppearanceKey::kMaximumTrackTintColor))
+        setMaximumTrackTintColor(*color);
 }
 
 }

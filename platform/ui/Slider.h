@@ -44,6 +44,7 @@ public:
     Size sizeThatFits(Size size) const override;
     void drawRect(GraphicsContext& context, const Rect& rect) override;
     std::string screenTextLine() const override;
+    void applyAppearance(const AppearanceSettings& settings) override;
 
 private:
     double clamp(double value) const;

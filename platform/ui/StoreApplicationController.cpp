@@ -29,6 +29,11 @@ public:
         }
         return true;
     }
+    void tabBarControllerDidSelectViewController(TabBarController&, const std::shared_ptr<ViewController>&) override
+    {
+        if (auto shell = m_shell.lock())
+            shell->applySelectedTabStyle();
+    }
 
 private:
     std::weak_ptr<StoreApplicationController> m_shell;
@@ -114,6 +119,26 @@ void StoreApplicationController::rebuildTabs()
             m_tabBarController->setSelectedIndex(i);
             break;
         }
+    }
+    applySelectedTabStyle();
+}
+
+void StoreApplicationController::applySelectedTabStyle()
+{
+    if (!m_tabBarController)
+        return;
+    auto selected = m_tabBarController->selectedViewController();
+    for (const auto& item : m_items) {
+        if (!selected || item->rootViewController() != selected)
+            continue;
+        auto bar = m_tabBarController->tabBar();
+        // Style 1 is the dark bar.
+        bar->setBarTintColor(item->barTintStyle() == 1 ? std::optional<Color>(Color::white(0.08)) : std::nullopt);
+        bar->setSelectedImageTintColor(item->interfaceTintColor());
+        bar->setTintColor(item->interfaceTintColor());
+        bar->refresh();
+        bar->setNeedsDisplay();
+        return;
     }
 }
 

@@ -71,6 +71,9 @@ public:
     void applicationWillResignActive();
     bool openURL(const std::string& url);
 
+    // The bar takes the look of the selected tab's item (bar tint style, interface tint).
+    void applySelectedTabStyle();
+
     // The shell's pages network (the catalogue service, tests).
     void beginNetworking();
     void endNetworking();

@@ -1,5 +1,7 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/Appearance.h"
+
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/GraphicsContext.h"
@@ -724,25 +726,39 @@ void TableView::queueUpdate(Update update)
         endUpdates();
 }
 
-void TableView::insertSections(const std::set<long>& sections, TableViewRowAnimation)
+void TableView::queueSectionUpdates(Update::Kind kind, const std::set<long>& sections)
 {
     ensureData();
     for (long s : sections)
-        queueUpdate({ Update::Kind::InsertSection, s, {}, {} });
+        queueUpdate({ kind, s, {}, {} });
+}
+
+// Rows named in one call outside a batch form one batch.
+void TableView::queueRowUpdates(Update::Kind kind, const std::vector<IndexPath>& indexPaths)
+{
+    ensureData();
+    bool standalone = m_updateDepth == 0 && !indexPaths.empty();
+    if (standalone)
+        beginUpdates();
+    for (auto& p : indexPaths)
+        m_pendingUpdates.push_back({ kind, 0, p, {} });
+    if (standalone)
+        endUpdates();
+}
+
+void TableView::insertSections(const std::set<long>& sections, TableViewRowAnimation)
+{
+    queueSectionUpdates(Update::Kind::InsertSection, sections);
 }
 
 void TableView::deleteSections(const std::set<long>& sections, TableViewRowAnimation)
 {
-    ensureData();
-    for (long s : sections)
-        queueUpdate({ Update::Kind::DeleteSection, s, {}, {} });
+    queueSectionUpdates(Update::Kind::DeleteSection, sections);
 }
 
 void TableView::reloadSections(const std::set<long>& sections, TableViewRowAnimation)
 {
-    ensureData();
-    for (long s : sections)
-        queueUpdate({ Update::Kind::ReloadSection, s, {}, {} });
+    queueSectionUpdates(Update::Kind::ReloadSection, sections);
 }
 
 void TableView::moveSection(long section, long newSection)
@@ -753,44 +769,17 @@ void TableView::moveSection(long section, long newSection)
 
 void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation)
 {
-    ensureData();
-    if (m_updateDepth == 0 && !indexPaths.empty()) {
-        beginUpdates();
-        for (auto& p : indexPaths)
-            m_pendingUpdates.push_back({ Update::Kind::InsertRow, 0, p, {} });
-        endUpdates();
-        return;
-    }
-    for (auto& p : indexPaths)
-        queueUpdate({ Update::Kind::InsertRow, 0, p, {} });
+    queueRowUpdates(Update::Kind::InsertRow, indexPaths);
 }
 
 void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation)
 {
-    ensureData();
-    if (m_updateDepth == 0 && !indexPaths.empty()) {
-        beginUpdates();
-        for (auto& p : indexPaths)
-            m_pendingUpdates.push_back({ Update::Kind::DeleteRow, 0, p, {} });
-        endUpdates();
-        return;
-    }
-    for (auto& p : indexPaths)
-        queueUpdate({ Update::Kind::DeleteRow, 0, p, {} });
+    queueRowUpdates(Update::Kind::DeleteRow, indexPaths);
 }
 
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation)
 {
-    ensureData();
-    if (m_updateDepth == 0 && !indexPaths.empty()) {
-        beginUpdates();
-        for (auto& p : indexPaths)
-            m_pendingUpdates.push_back({ Update::Kind::ReloadRow, 0, p, {} });
-        endUpdates();
-        return;
-    }
-    for (auto& p : indexPaths)
-        queueUpdate({ Update::Kind::ReloadRow, 0, p, {} });
+    queueRowUpdates(Update::Kind::ReloadRow, indexPaths);
 }
 
 void TableView::moveRowAtIndexPathToIndexPath(const IndexPath& from, const IndexPath& to)
@@ -1029,6 +1018,17 @@ void TableView::writeScreenText(ScreenTextWriter& writer, const Rect& visibleInW
             sub->writeScreenText(writer, clip);
     }
     writer.outdent();
+}
+
+void TableView::applyAppearance(const AppearanceSettings& settings)
+{
+    ScrollView::applyAppearance(settings);
+    if (auto color = settings.color(AppearanceKey::kSeparatorColor))
+        setSeparatorColor(*color);
+    if (auto color = settings.color(AppearanceKey::kSectionIndexColor))
+        setSectionIndexColor(*color);
+    if (auto color = settings.color(AppearanceKey::kSectionIndexBackgroundColor))
+        setSectionIndexBackgroundColor(*color);
 }
 
 }

@@ -181,6 +181,7 @@ public:
     size_t inconsistentUpdateCount() const { return m_inconsistentUpdates; }
 
     void layoutSubviews() override;
+    void applyAppearance(const AppearanceSettings& settings) override;
     void setFrame(const Rect& frame) override;
     void writeScreenText(ScreenTextWriter& writer, const Rect& visibleInWindow) const override;
     std::shared_ptr<View> hitTest(Point point) override;
@@ -218,6 +219,8 @@ private:
     void removeAllShownViews();
     void applyUpdates();
     void queueUpdate(Update update);
+    void queueSectionUpdates(Update::Kind kind, const std::set<long>& sections);
+    void queueRowUpdates(Update::Kind kind, const std::vector<IndexPath>& indexPaths);
     std::shared_ptr<View> makeHeaderFooterView(long section, bool header);
     void selectCellsForSelection();
 

@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include "platform/ui/Appearance.h"
+
 #include "platform/runtime/EventCenter.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextLayout.h"
@@ -258,7 +260,7 @@ void TextField::drawRect(GraphicsContext& context, const Rect&)
     std::string shown = placeholder ? m_placeholder : displayedText();
     if (shown.empty())
         return;
-    Color color = placeholder ? Color::white(0.7) : m_textColor;
+    Color color = placeholder ? m_placeholderColor : m_textColor;
     double y = r.y() + (r.height() - m_font.lineHeight()) / 2;
     double w = m_font.measure(shown).width;
     double x = r.x();
@@ -284,6 +286,13 @@ std::string TextField::screenTextLine() const
     if (!isEnabled())
         line += " (disabled)";
     return line;
+}
+
+void TextField::applyAppearance(const AppearanceSettings& settings)
+{
+    Control::applyAppearance(settings);
+    if (auto appearance = settings.get<int64_t>(AppearanceKey::kKeyboardAppearance))
+        setKeyboardAppearance(static_cast<KeyboardAppearance>(*appearance));
 }
 
 }

@@ -53,6 +53,12 @@ public:
     void setPlaceholder(std::string placeholder);
     const std::optional<AttributedString>& attributedPlaceholder() const { return m_attributedPlaceholder; }
     void setAttributedPlaceholder(std::optional<AttributedString> placeholder);
+    Color placeholderColor() const { return m_placeholderColor; }
+    void setPlaceholderColor(Color color)
+    {
+        m_placeholderColor = color;
+        setNeedsDisplay();
+    }
     const Font& font() const { return m_font; }
     void setFont(const Font& font);
     Color textColor() const { return m_textColor; }
@@ -112,6 +118,7 @@ public:
     void layoutSubviews() override;
     void drawRect(GraphicsContext& context, const Rect& rect) override;
     std::string screenTextLine() const override;
+    void applyAppearance(const AppearanceSettings& settings) override;
     bool screenTextIncludesSubviews() const override { return false; }
 
 private:
@@ -120,6 +127,7 @@ private:
     std::optional<AttributedString> m_attributedPlaceholder;
     Font m_font = Font::systemFont(17);
     Color m_textColor = Color::black();
+    Color m_placeholderColor = Color::white(0.7);
     TextAlignment m_textAlignment = TextAlignment::Natural;
     TextBorderStyle m_borderStyle = TextBorderStyle::None;
     TextFieldViewMode m_clearButtonMode = TextFieldViewMode::Never;

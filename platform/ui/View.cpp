@@ -1,5 +1,7 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/Appearance.h"
+
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
@@ -326,11 +328,24 @@ void View::setWindowRecursive(const std::shared_ptr<Window>& window)
         return;
     willMoveToWindow(window);
     m_window = window;
+    if (window && !m_appearanceApplied) {
+        m_appearanceApplied = true;
+        if (auto settings = Appearance::resolve(*this); !settings.empty())
+            applyAppearance(settings);
+    }
     for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
         sub->setWindowRecursive(window);
     didMoveToWindow();
     if (window && m_needsLayout)
         window->scheduleLayoutPass();
+}
+
+void View::applyAppearance(const AppearanceSettings& settings)
+{
+    if (auto color = settings.color(AppearanceKey::kBackgroundColor))
+        setBackgroundColor(*color);
+    if (auto color = settings.color(AppearanceKey::kTintColor))
+        setTintColor(*color);
 }
 
 void View::layoutSubviews() { }

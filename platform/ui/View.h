@@ -12,6 +12,7 @@
 
 namespace vyra {
 
+class AppearanceSettings;
 class GestureRecognizer;
 class GraphicsContext;
 class Layer;
@@ -187,6 +188,9 @@ public:
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool enabled);
 
+    // The settings of the appearance proxies that match this view, applied once when it first joins a window.
+    virtual void applyAppearance(const AppearanceSettings& settings);
+
     // For the window: propagates a new window to the subtree.
     void setWindowRecursive(const std::shared_ptr<Window>& window);
 
@@ -217,6 +221,7 @@ private:
     bool m_autoresizesSubviews = true;
     bool m_needsLayout = true;
     bool m_needsDisplay = true;
+    bool m_appearanceApplied = false;
 
     mutable std::weak_ptr<View> m_superview;
     // Set also while the superview is still being constructed (views may add subviews in constructors).

@@ -1,5 +1,7 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/ui/Appearance.h"
+
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/BarButtonItem.h"
@@ -48,6 +50,12 @@ void ViewController::setTitle(std::string title)
         m_tabBarItem->setTitleFromController(m_title);
 }
 
+void ViewController::applyAppearance(const AppearanceSettings& settings)
+{
+    if (auto value = settings.flag(AppearanceKey::kExtendedLayoutIncludesOpaqueBars))
+        setExtendedLayoutIncludesOpaqueBars(*value);
+}
+
 std::shared_ptr<View> ViewController::view()
 {
     if (m_view)
@@ -56,6 +64,8 @@ std::shared_ptr<View> ViewController::view()
     if (!m_view)
         m_view = std::make_shared<View>(Screen::mainScreen().bounds());
     m_view->setViewController(std::static_pointer_cast<ViewController>(shared_from_this()));
+    if (auto settings = Appearance::resolve(*this); !settings.empty())
+        applyAppearance(settings);
     viewDidLoad();
     return m_view;
 }

@@ -11,6 +11,8 @@
 
 namespace vyra {
 
+class AppearanceSettings;
+
 class BarButtonItem;
 class NavigationController;
 class NavigationItem;
@@ -59,6 +61,9 @@ public:
     // Default: a plain view the size of the main screen.
     virtual void loadView();
     virtual void viewDidLoad() { }
+    // The settings of the appearance proxies that match this controller, applied when its view is loaded
+    // (before viewDidLoad).
+    virtual void applyAppearance(const AppearanceSettings& settings);
 
     virtual void viewWillAppear(bool) { }
     virtual void viewDidAppear(bool) { }

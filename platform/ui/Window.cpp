@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/Keyboard.h"
+
 #include "platform/runtime/RunLoopTimers.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/Application.h"
@@ -60,6 +62,18 @@ void Window::makeKeyWindow()
         app->registerWindow(self);
         app->setKeyWindow(self);
     }
+}
+
+void Window::setFirstResponder(const std::shared_ptr<Responder>& responder)
+{
+    m_firstResponder = responder;
+    if (m_firstResponderHandover)
+        return;
+    bool wantsKeyboard = responder && responder->hasTextInput();
+    if (wantsKeyboard == m_keyboardVisible)
+        return;
+    m_keyboardVisible = wantsKeyboard;
+    Keyboard::postVisibilityChange(wantsKeyboard, bounds());
 }
 
 void Window::makeKeyAndVisible()

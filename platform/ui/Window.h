@@ -28,8 +28,11 @@ public:
     void setWindowLevel(double level) { m_windowLevel = level; }
 
     std::shared_ptr<Responder> firstResponder() const { return m_firstResponder.lock(); }
-    // For responders: records the new first responder (no callbacks).
-    void setFirstResponder(const std::shared_ptr<Responder>& responder) { m_firstResponder = responder; }
+    // For responders: records the new first responder (no responder callbacks). The keyboard shows while the
+    // first responder takes text input; while a responder hands over to the next, it stays as it is.
+    void setFirstResponder(const std::shared_ptr<Responder>& responder);
+    void setFirstResponderHandover(bool handingOver) { m_firstResponderHandover = handingOver; }
+    bool isKeyboardVisible() const { return m_keyboardVisible; }
     // Asks the first responder to resign (force: even when it would refuse).
     bool endEditing(bool force);
 
@@ -70,6 +73,8 @@ private:
 
     std::shared_ptr<ViewController> m_rootViewController;
     std::weak_ptr<Responder> m_firstResponder;
+    bool m_firstResponderHandover = false;
+    bool m_keyboardVisible = false;
     double m_windowLevel = 0;
     bool m_visible = false;
     bool m_layoutScheduled = false;

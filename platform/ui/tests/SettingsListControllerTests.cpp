@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace vyra;
 
 namespace {
@@ -354,4 +356,42 @@ TEST_F(SettingsListControllerTests, EditableListDeletesRowsItsHookAllows)
     EXPECT_EQ(pane->deleted, (std::vector<std::string> { "Keep", "Drop" }));
     EXPECT_TRUE(pane->containsSpecifier(keep));
     EXPECT_FALSE(pane->containsSpecifier(drop));
+}
+
+TEST_F(SettingsListControllerTests, LabelsAndTextsComeFromTheStringsTablesOfThePageBundle)
+{
+    std::filesystem::create_directories(root.path() / "en.lproj");
+    {
+        std::ofstream sample(root.path() / "en.lproj" / "Sample.strings");
+        sample << "\"Sample\" = \"Sample Settings\";\n\"Wrist Detection\" = \"Wrist Detection On Wake\";\n"
+                  "\"Small\" = \"Compact\";\n\"Erase everything?\" = \"Erase all content?\";\n";
+        std::ofstream other(root.path() / "en.lproj" / "Other.strings");
+        other << "\"DONE\" = \"Finished\";\n";
+    }
+
+    EXPECT_EQ(controller->specifierForID("WRIST_ID")->name(), "Wrist Detection On Wake");
+    EXPECT_EQ(controller->title(), "Sample Settings");
+    auto size = controller->specifierForID("SIZE_ID");
+    ASSERT_EQ(size->titles().size(), 2u);
+    EXPECT_EQ(size->titles()[0], "Compact");
+    EXPECT_EQ(size->titles()[1], "Large");
+    EXPECT_EQ(controller->specifierForID("ERASE_ID")->confirmation()->title, "Erase all content?");
+    // Rows whose label the table lacks keep the key.
+    EXPECT_EQ(controller->specifierForID("ABOUT_ID")->name(), "About");
+
+    EXPECT_EQ(controller->localizedString("DONE", "Other"), "Finished");
+    EXPECT_EQ(controller->localizedString("DONE", "Sample"), "DONE");
+    EXPECT_EQ(controller->localizedString("DONE", "Missing"), "DONE");
+    EXPECT_EQ(controller->localizedString("", "Other"), "");
+}
+
+TEST(SettingsListLocalization, APageWithoutABundleFolderAnswersTheKey)
+{
+    vyra::testing::ScopedRoot root;
+    auto page = std::make_shared<ListController>();
+    page->setBundleResourcePath(root.path() / "NoSuchBundle");
+    EXPECT_FALSE(page->bundle());
+    EXPECT_EQ(page->localizedString("SETTINGS", "Localizable"), "SETTINGS");
+    auto unset = std::make_shared<ListController>();
+    EXPECT_TRUE(unset->bundle());
 }
