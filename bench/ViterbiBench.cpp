@@ -3,6 +3,7 @@
 // built for 32-bit x86 only; on amd64 its dispatching entry points run the portable kernel, which is what is
 // measured there.
 #include "companion/reader/ConvCodeConfig.h"
+#include "companion/reader/KernelPath.h"
 #include "companion/reader/ViterbiAcs.h"
 #include "companion/reader/ViterbiDecodeRate3.h"
 #include "companion/reader/ViterbiTailBiting.h"
@@ -16,6 +17,7 @@ extern "C" {
 #include <algorithm>
 #include <bit>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,6 +56,8 @@ std::vector<int32_t> tailBitingMetrics(const ConvCodeConfig& config, uint32_t se
 
 void BM_TailBiting(benchmark::State& state)
 {
+    auto path = static_cast<KernelPath>(state.range(2));
+    SetKernelPath(path);
     ConvCodeConfig config;
     if (ConvCodeConfig::Build(&config, uint32_t(state.range(0)), uint32_t(state.range(1))) != 0) {
         state.SkipWithError("Build failed");
@@ -67,11 +71,18 @@ void BM_TailBiting(benchmark::State& state)
     }
     const TrellisState& t = *config.trellis;
     setCounters(state, config.infoBits, double(t.slots) * t.steps * 3);
-    state.SetLabel("n=" + std::to_string(t.n) + " K=" + std::to_string(t.K) + " 3 passes");
+    state.SetLabel(std::string(KernelPathName(path)) + " n=" + std::to_string(t.n) + " K=" + std::to_string(t.K)
+        + " 3 passes");
+    SetKernelPath(BestKernelPath());
 }
-BENCHMARK(BM_TailBiting)->Args({ 71, 9 })->Args({ 96, 8 })->Args({ 130, 8 })->Args({ 149, 9 });
+BENCHMARK(BM_TailBiting)->Apply([](benchmark::internal::Benchmark* b) {
+    for (auto [info, K] : { std::pair { 71, 9 }, std::pair { 96, 8 }, std::pair { 130, 8 }, std::pair { 149, 9 } })
+        for (KernelPath path : { KernelPath::Scalar, KernelPath::Sse2, KernelPath::Avx2 })
+            if (KernelPathSupported(path))
+                b->Args({ info, K, static_cast<int>(path) });
+});
 
-// One pass of the add-compare-select kernel alone: specialised (arg 2 = 1) or generic.
+// One pass of the add-compare-select kernel alone: specialised (arg 2 = 1: scalar, 2: SSE2, 3: AVX2) or generic.
 void BM_AcsKernel(benchmark::State& state)
 {
     ConvCodeConfig config;
@@ -80,7 +91,13 @@ void BM_AcsKernel(benchmark::State& state)
         return;
     }
     TrellisState& t = *config.trellis;
-    ViterbiAcsKernel kernel = state.range(2) ? SelectViterbiAcsKernel(t.n, t.K, false) : ViterbiAcs_generic;
+    static constexpr KernelPath kPaths[] = { KernelPath::Scalar, KernelPath::Scalar, KernelPath::Sse2, KernelPath::Avx2 };
+    KernelPath path = kPaths[state.range(2)];
+    if (!KernelPathSupported(path)) {
+        state.SkipWithError("path not supported");
+        return;
+    }
+    ViterbiAcsKernel kernel = state.range(2) ? SelectViterbiAcsKernel(t.n, t.K, false, path) : ViterbiAcs_generic;
     std::mt19937 random(2);
     for (auto& input : t.branchInputs)
         input = int32_t(random() % 400) - 200;
@@ -93,18 +110,15 @@ void BM_AcsKernel(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     setCounters(state, t.steps, double(t.slots) * t.steps);
-    state.SetLabel(std::string(state.range(2) ? "specialised" : "generic") + " n=" + std::to_string(t.n)
+    state.SetLabel(std::string(state.range(2) ? "specialised " : "generic ") + KernelPathName(path) + " n=" + std::to_string(t.n)
         + " K=" + std::to_string(t.K) + " 1 pass");
 }
-BENCHMARK(BM_AcsKernel)
-    ->Args({ 71, 9, 1 })
-    ->Args({ 71, 9, 0 })
-    ->Args({ 96, 8, 1 })
-    ->Args({ 96, 8, 0 })
-    ->Args({ 130, 8, 1 })
-    ->Args({ 130, 8, 0 })
-    ->Args({ 149, 9, 1 })
-    ->Args({ 149, 9, 0 });
+BENCHMARK(BM_AcsKernel)->Apply([](benchmark::internal::Benchmark* b) {
+    for (auto [info, K] : { std::pair { 71, 9 }, std::pair { 96, 8 }, std::pair { 130, 8 }, std::pair { 149, 9 } })
+        for (int kind : { 0, 1, 2, 3 })
+            if (kind < 2 || KernelPathSupported(kind == 2 ? KernelPath::Sse2 : KernelPath::Avx2))
+                b->Args({ info, K, kind });
+});
 
 // The zero-start rate-1/3 K=8 decoder: the block header (4 bits) and the payload of type 5 (56) and 6 (88).
 void BM_Rate3(benchmark::State& state)

@@ -2,6 +2,7 @@
 
 #include "companion/reader/DetectTables.h"
 #include "companion/reader/FixedPoint.h"
+#include "companion/reader/VectorTarget.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -384,4 +385,27 @@ uint16_t findMaxBlock8x16_N(const uint16_t* map, int32_t firstRow, int32_t first
         }
     }
     return best;
+}
+
+const DetectKernelSet& DetectKernelSet::forPath(KernelPath path)
+{
+#define READER_DETECT_SET(ns)                                                                                          \
+    {                                                                                                                  \
+        ns octaxis_128x128_N, ns octaxis_128x128_YUV422_N, ns fft8_i16_col16_N, ns fft16_i16_col8_N, ns fft8_i16_row_N, \
+            ns fft16_i16_row_N, ns FilterFMag_65x128_N, ns FMagCorrelation_N, ns LogPolarRemap_N,                      \
+            ns ImpulseMatchedFilter_160_N, ns findMaxBlock8x16_N                                                       \
+    }
+    static const DetectKernelSet scalar READER_DETECT_SET(::);
+#if READER_X86
+    static const DetectKernelSet sse2 READER_DETECT_SET(sse2::);
+    static const DetectKernelSet avx2 READER_DETECT_SET(avx2::);
+    if (path == KernelPath::Avx2 && KernelPathSupported(path))
+        return avx2;
+    if (path != KernelPath::Scalar)
+        return sse2;
+#else
+    (void)path;
+#endif
+#undef READER_DETECT_SET
+    return scalar;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "companion/reader/KernelPath.h"
+
 #include <cstdint>
 
 // The detect stage's kernels at their fixed shapes. These are the scalar reference versions; their arithmetic
@@ -49,3 +51,46 @@ void ImpulseMatchedFilter_160_N(const uint8_t* logPolar, int32_t rows, const int
 
 // The largest M[r][c] + max(M[r][c + 1], M[r + 1][c]) over an 8 x 16 block; columns wrap at `rowLength` (160).
 uint16_t findMaxBlock8x16_N(const uint16_t* map, int32_t firstRow, int32_t firstColumn, int32_t rowLength);
+
+// The detect kernels of one path; the detect stage calls them through `active()`.
+struct DetectKernelSet {
+    void (*octaxis)(const uint8_t*, int32_t, int8_t*);
+    void (*octaxisYUV422)(const uint8_t*, int32_t, int8_t*);
+    void (*fftColumns8)(const int8_t*, int16_t*);
+    void (*fftColumns16)(const int16_t*, int16_t*);
+    void (*fftRow8)(const int16_t*, int16_t*);
+    void (*fftRow16)(const int16_t*, int16_t*, uint16_t*);
+    void (*filterFMag)(const uint16_t*, uint8_t*);
+    void (*fmagCorrelation)(int32_t*, const uint16_t*, int32_t, const int32_t*, const int8_t*, const int8_t*, int32_t);
+    void (*logPolarRemap)(const uint8_t*, const uint16_t*, const uint8_t*, const uint8_t*, int32_t, uint8_t*, int32_t,
+        int32_t, uint32_t*);
+    void (*impulseMatchedFilter)(const uint8_t*, int32_t, const int16_t*, const uint8_t*, uint16_t*, const uint16_t*,
+        uint16_t);
+    uint16_t (*findMaxBlock)(const uint16_t*, int32_t, int32_t, int32_t);
+
+    static const DetectKernelSet& forPath(KernelPath);
+    static const DetectKernelSet& active() { return forPath(ActiveKernelPath()); }
+};
+
+// The vector forms, same arguments and bytes as the reference ones above.
+#define READER_DETECT_KERNELS                                                                                          \
+    void octaxis_128x128_N(const uint8_t*, int32_t, int8_t*);                                                          \
+    void octaxis_128x128_YUV422_N(const uint8_t*, int32_t, int8_t*);                                                   \
+    void fft8_i16_col16_N(const int8_t*, int16_t*);                                                                    \
+    void fft16_i16_col8_N(const int16_t*, int16_t*);                                                                   \
+    void fft8_i16_row_N(const int16_t*, int16_t*);                                                                     \
+    void fft16_i16_row_N(const int16_t*, int16_t*, uint16_t*);                                                         \
+    void FilterFMag_65x128_N(const uint16_t*, uint8_t*);                                                               \
+    void FMagCorrelation_N(int32_t*, const uint16_t*, int32_t, const int32_t*, const int8_t*, const int8_t*, int32_t); \
+    void LogPolarRemap_N(const uint8_t*, const uint16_t*, const uint8_t*, const uint8_t*, int32_t, uint8_t*, int32_t,  \
+        int32_t, uint32_t*);                                                                                           \
+    void ImpulseMatchedFilter_160_N(const uint8_t*, int32_t, const int16_t*, const uint8_t*, uint16_t*,                \
+        const uint16_t*, uint16_t);                                                                                    \
+    uint16_t findMaxBlock8x16_N(const uint16_t*, int32_t, int32_t, int32_t);
+namespace sse2 {
+READER_DETECT_KERNELS
+}
+namespace avx2 {
+READER_DETECT_KERNELS
+}
+#undef READER_DETECT_KERNELS

@@ -86,9 +86,10 @@ void DetectStage::FindPeaks(uint16_t* map, int32_t rows, Peak* peaks)
     constexpr int32_t blockColumns = kAngles / 16;
     const int32_t lastRow = 8 * blockRows;
     uint16_t blocks[16][blockColumns] {};
+    auto* findMaxBlock = DetectKernelSet::active().findMaxBlock;
     for (int32_t br = 0; br < blockRows; ++br)
         for (int32_t bc = 0; bc < blockColumns; ++bc)
-            blocks[br][bc] = findMaxBlock8x16_N(map, 8 * br, 16 * bc, kAngles);
+            blocks[br][bc] = findMaxBlock(map, 8 * br, 16 * bc, kAngles);
 
     auto at = [&](int32_t r, int32_t c) -> int32_t { return map[r * kAngles + ((c % kAngles) + kAngles) % kAngles]; };
     auto pairScore = [&](int32_t r, int32_t c) { return static_cast<uint16_t>(at(r, c) + std::max(at(r, c + 1), at(r + 1, c))); };
@@ -145,7 +146,7 @@ void DetectStage::FindPeaks(uint16_t* map, int32_t rows, Peak* peaks)
         for (int32_t br = top / 8; br <= std::min(bottom / 8, blockRows - 1); ++br)
             for (int32_t bc = 0; bc < blockColumns; ++bc)
                 if (touched[bc])
-                    blocks[br][bc] = findMaxBlock8x16_N(map, 8 * br, 16 * bc, kAngles);
+                    blocks[br][bc] = findMaxBlock(map, 8 * br, 16 * bc, kAngles);
     }
 }
 
@@ -182,25 +183,26 @@ int DetectStage::Detect(const uint8_t* window, uint16_t stride, const int32_t* b
         return kReaderFrameFailed;
     m_score = 0;
 
+    const DetectKernelSet& kernels = DetectKernelSet::active();
     auto* sign = reinterpret_cast<int8_t*>(m_work.get());
     if (*bytesPerPixel == 1)
-        octaxis_128x128_N(window, stride, sign);
+        kernels.octaxis(window, stride, sign);
     else
-        octaxis_128x128_YUV422_N(window, stride, sign);
+        kernels.octaxisYUV422(window, stride, sign);
 
     int16_t* spectrum = m_spectrum.get();
     for (int32_t strip = 0; strip < 8; ++strip) {
-        fft8_i16_col16_N(sign + 16 * strip, m_scratch.get());
-        fft16_i16_col8_N(m_scratch.get(), spectrum + 2 * 16 * strip);
-        fft16_i16_col8_N(m_scratch.get() + 2 * 4, spectrum + 2 * (16 * strip + 8));
+        kernels.fftColumns8(sign + 16 * strip, m_scratch.get());
+        kernels.fftColumns16(m_scratch.get(), spectrum + 2 * 16 * strip);
+        kernels.fftColumns16(m_scratch.get() + 2 * 4, spectrum + 2 * (16 * strip + 8));
     }
     for (int32_t row = 0; row < kSpectrumRows; ++row) {
-        fft8_i16_row_N(spectrum + row * 256, m_scratch.get());
-        fft16_i16_row_N(m_scratch.get(), spectrum + row * 256, m_magnitude.get() + row * 128);
+        kernels.fftRow8(spectrum + row * 256, m_scratch.get());
+        kernels.fftRow16(m_scratch.get(), spectrum + row * 256, m_magnitude.get() + row * 128);
     }
 
     uint8_t* filtered = m_work.get();
-    FilterFMag_65x128_N(m_magnitude.get(), filtered);
+    kernels.filterFMag(m_magnitude.get(), filtered);
     if (int cancelled = PollCancelHook(cancel))
         return cancelled;
 
@@ -208,7 +210,7 @@ int DetectStage::Detect(const uint8_t* window, uint16_t stride, const int32_t* b
     std::memset(m_logPolar.get(), 0, kLogPolarBytes);
     uint32_t sum = 0;
     size_t first = static_cast<size_t>(m_logPolarFirstRow) * kAngles;
-    LogPolarRemap_N(filtered, t.logPolarIndex.data() + first, t.logPolarWeightTop.data() + 2 * first,
+    kernels.logPolarRemap(filtered, t.logPolarIndex.data() + first, t.logPolarWeightTop.data() + 2 * first,
         t.logPolarWeightBottom.data() + 2 * first, 128, m_logPolar.get() + m_logPolarFirstRow * kLogPolarRowBytes,
         m_logPolarRows, kAngles, &sum);
     if (int cancelled = PollCancelHook(cancel))
@@ -217,7 +219,7 @@ int DetectStage::Detect(const uint8_t* window, uint16_t stride, const int32_t* b
     std::memset(m_work.get(), 0, kWorkBytes);
     auto* filterOut = reinterpret_cast<uint16_t*>(m_work.get());
     auto norm = static_cast<uint16_t>((4 * static_cast<uint64_t>(sum) + 2) / (static_cast<uint32_t>(m_logPolarRows) * kAngles));
-    ImpulseMatchedFilter_160_N(m_logPolar.get() + m_filterFirstRow * kLogPolarRowBytes, m_filterRows,
+    kernels.impulseMatchedFilter(m_logPolar.get() + m_filterFirstRow * kLogPolarRowBytes, m_filterRows,
         t.impulseTaps.data(), t.impulseRowRanges.data() + 2 * m_filterFirstRow, filterOut,
         t.impulseRowGains.data() + 2 * m_filterFirstRow, norm);
     if (int cancelled = PollCancelHook(cancel))
@@ -229,7 +231,7 @@ int DetectStage::Detect(const uint8_t* window, uint16_t stride, const int32_t* b
         m_peaks[i].radiusPos += 8 * m_filterFirstRow;
         CandidateMatrix(m_peaks[i].anglePos, m_peaks[i].radiusPos, matrices + 4 * i);
     }
-    FMagCorrelation_N(m_candidateScores, m_magnitude.get(), kCandidates, matrices, TemplateFx.data(), TemplateFy.data(),
+    kernels.fmagCorrelation(m_candidateScores, m_magnitude.get(), kCandidates, matrices, TemplateFx.data(), TemplateFy.data(),
         kTemplateComponents);
 
     int32_t winner = 0;

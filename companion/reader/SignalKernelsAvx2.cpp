@@ -41,10 +41,22 @@ inline __m256i toSignal(__m256i gainedU, __m256i gainedV, const ConvertParams& p
     return _mm256_sra_epi16(acc, _mm_cvtsi32_si128(p.shift));
 }
 
-inline __m256i lowBytes(__m256i x) { return _mm256_and_si256(x, _mm256_set1_epi16(0xFF)); }
-inline __m256i highBytes(__m256i x) { return _mm256_srli_epi16(x, 8); }
-inline __m256i load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-inline void store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline __m256i lowBytes(__m256i x)
+{
+    return _mm256_and_si256(x, _mm256_set1_epi16(0xFF));
+}
+inline __m256i highBytes(__m256i x)
+{
+    return _mm256_srli_epi16(x, 8);
+}
+inline __m256i load(const uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline void store(uint8_t* p, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
 
 // Packs lane by lane, then puts the four 64-bit quarters back in order.
 inline __m256i packusInOrder(__m256i a, __m256i b)
@@ -109,8 +121,8 @@ void convertUVDownsample_2x2_2Hx16W_N(const uint8_t* source, int32_t sourceStrid
             __m256i t1 = load(top + 4 * x + 32);
             __m256i b0 = load(bottom + 4 * x);
             __m256i b1 = load(bottom + 4 * x + 32);
-            __m256i u = pairSums(
-                _mm256_add_epi16(lowBytes(t0), lowBytes(b0)), _mm256_add_epi16(lowBytes(t1), lowBytes(b1)));
+            __m256i u
+                = pairSums(_mm256_add_epi16(lowBytes(t0), lowBytes(b0)), _mm256_add_epi16(lowBytes(t1), lowBytes(b1)));
             __m256i v = pairSums(
                 _mm256_add_epi16(highBytes(t0), highBytes(b0)), _mm256_add_epi16(highBytes(t1), highBytes(b1)));
             store16(out + x, toSignal(_mm256_slli_epi16(u, 3), _mm256_slli_epi16(v, 3), p));
@@ -191,8 +203,8 @@ void downsample_2x2_YUV_2Hx32W_N(const uint8_t* source, int32_t sourceStride, ui
                 __m256i left = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(t, 8), byteMask),
                     _mm256_and_si256(_mm256_srli_epi32(b, 8), byteMask));
                 __m256i right = _mm256_add_epi32(_mm256_srli_epi32(t, 24), _mm256_srli_epi32(b, 24));
-                halves[k] = _mm256_srli_epi32(
-                    _mm256_add_epi32(_mm256_srli_epi32(left, 1), _mm256_srli_epi32(right, 1)), 1);
+                halves[k]
+                    = _mm256_srli_epi32(_mm256_add_epi32(_mm256_srli_epi32(left, 1), _mm256_srli_epi32(right, 1)), 1);
             }
             store(out + 2 * x, _mm256_slli_epi16(packsInOrder32(halves[0], halves[1]), 8));
         }

@@ -38,11 +38,26 @@ inline __m128i toSignal(__m128i gainedU, __m128i gainedV, const ConvertParams& p
     return _mm_srai_epi16(acc, p.shift);
 }
 
-inline __m128i lowBytes(__m128i x) { return _mm_and_si128(x, _mm_set1_epi16(0xFF)); }
-inline __m128i highBytes(__m128i x) { return _mm_srli_epi16(x, 8); }
-inline __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-inline void store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i lowBytes(__m128i x)
+{
+    return _mm_and_si128(x, _mm_set1_epi16(0xFF));
+}
+inline __m128i highBytes(__m128i x)
+{
+    return _mm_srli_epi16(x, 8);
+}
+inline __m128i load(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void store(uint8_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+inline void store8(uint8_t* p, __m128i v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+}
 
 // Sums of neighbouring 16-bit lanes of two vectors: 8 lanes.
 inline __m128i pairSums(__m128i a, __m128i b)
@@ -86,7 +101,8 @@ void convertUVDownsample_2x2_2Hx16W_N(const uint8_t* source, int32_t sourceStrid
             __m128i b0 = load(bottom + 4 * x);
             __m128i b1 = load(bottom + 4 * x + 16);
             __m128i u = pairSums(_mm_add_epi16(lowBytes(t0), lowBytes(b0)), _mm_add_epi16(lowBytes(t1), lowBytes(b1)));
-            __m128i v = pairSums(_mm_add_epi16(highBytes(t0), highBytes(b0)), _mm_add_epi16(highBytes(t1), highBytes(b1)));
+            __m128i v
+                = pairSums(_mm_add_epi16(highBytes(t0), highBytes(b0)), _mm_add_epi16(highBytes(t1), highBytes(b1)));
             __m128i s = toSignal(_mm_slli_epi16(u, 3), _mm_slli_epi16(v, 3), p);
             store8(out + x, _mm_packus_epi16(s, s));
         }
@@ -189,8 +205,8 @@ void downsample_2x2_YUV_2Hx32W_N(const uint8_t* source, int32_t sourceStride, ui
                 // Four output pairs from 16 bytes (c y c y) of each row.
                 __m128i t = load(top + 4 * x + 16 * k);
                 __m128i b = load(bottom + 4 * x + 16 * k);
-                __m128i left = _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(t, 8), byteMask),
-                    _mm_and_si128(_mm_srli_epi32(b, 8), byteMask));
+                __m128i left = _mm_add_epi32(
+                    _mm_and_si128(_mm_srli_epi32(t, 8), byteMask), _mm_and_si128(_mm_srli_epi32(b, 8), byteMask));
                 __m128i right = _mm_add_epi32(_mm_srli_epi32(t, 24), _mm_srli_epi32(b, 24));
                 halves[k] = _mm_srli_epi32(_mm_add_epi32(_mm_srli_epi32(left, 1), _mm_srli_epi32(right, 1)), 1);
             }
@@ -217,15 +233,15 @@ void downsample_3x3_3Hx24W_N(const uint8_t* source, int32_t sourceStride, uint8_
             __m128i a = load(r0 + at);
             __m128i b = load(r1 + at);
             __m128i c = load(r2 + at);
-            __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-                _mm_unpacklo_epi8(c, zero));
-            __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
-                _mm_unpackhi_epi8(c, zero));
+            __m128i lo = _mm_add_epi16(
+                _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)), _mm_unpacklo_epi8(c, zero));
+            __m128i hi = _mm_add_epi16(
+                _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), _mm_unpackhi_epi8(c, zero));
             __m128i a2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + at + 16));
             __m128i b2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + at + 16));
             __m128i c2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r2 + at + 16));
-            __m128i tail = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a2, zero), _mm_unpacklo_epi8(b2, zero)),
-                _mm_unpacklo_epi8(c2, zero));
+            __m128i tail = _mm_add_epi16(
+                _mm_add_epi16(_mm_unpacklo_epi8(a2, zero), _mm_unpacklo_epi8(b2, zero)), _mm_unpacklo_epi8(c2, zero));
             _mm_store_si128(reinterpret_cast<__m128i*>(columns), lo);
             _mm_store_si128(reinterpret_cast<__m128i*>(columns + 8), hi);
             _mm_store_si128(reinterpret_cast<__m128i*>(columns + 16), tail);

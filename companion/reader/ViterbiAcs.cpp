@@ -1,5 +1,7 @@
 #include "companion/reader/ViterbiAcs.h"
 
+#include "companion/reader/VectorTarget.h"
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -188,6 +190,23 @@ VITERBI_ACS_DEFINE_RATES(8)
 VITERBI_ACS_DEFINE_RATES(9)
 #undef VITERBI_ACS_DEFINE_RATES
 #undef VITERBI_ACS_DEFINE
+
+
+ViterbiAcsKernel SelectViterbiAcsKernel(int32_t n, int32_t K, bool genericAllowed, KernelPath path)
+{
+#if READER_X86
+    ViterbiAcsKernel vector = nullptr;
+    if (path == KernelPath::Avx2 && KernelPathSupported(path))
+        vector = avx2::SelectViterbiAcsKernel(n, K);
+    else if (path != KernelPath::Scalar)
+        vector = sse2::SelectViterbiAcsKernel(n, K);
+    if (vector)
+        return vector;
+#else
+    (void)path;
+#endif
+    return SelectViterbiAcsKernel(n, K, genericAllowed);
+}
 
 ViterbiAcsKernel SelectViterbiAcsKernel(int32_t n, int32_t K, bool genericAllowed)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "companion/reader/KernelPath.h"
 #include "companion/reader/TrellisState.h"
 
 #include <cstdint>
@@ -33,5 +34,15 @@ VITERBI_ACS_DECLARE_RATES(9)
 #undef VITERBI_ACS_DECLARE_RATES
 #undef VITERBI_ACS_DECLARE
 
-// The specialised kernel for (n, K), else the generic one when allowed, else null.
+// The specialised scalar kernel for (n, K), else the generic one when allowed, else null.
 ViterbiAcsKernel SelectViterbiAcsKernel(int32_t n, int32_t K, bool genericAllowed);
+// The same on a path (the decoder passes the active one); the vector forms exist for the specialised shapes only.
+ViterbiAcsKernel SelectViterbiAcsKernel(int32_t n, int32_t K, bool genericAllowed, KernelPath);
+
+// The vector forms of the specialised kernels, null outside n = 6..13, K = 7..9.
+namespace sse2 {
+ViterbiAcsKernel SelectViterbiAcsKernel(int32_t n, int32_t K);
+}
+namespace avx2 {
+ViterbiAcsKernel SelectViterbiAcsKernel(int32_t n, int32_t K);
+}

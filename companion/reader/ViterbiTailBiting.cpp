@@ -46,7 +46,7 @@ int ViterbiDecodeTailBiting(ConvCodeConfig* config, const int32_t* metrics, uint
     if (t.metricStore.size() < 2 * size_t(t.slots) || t.decisions.empty() || t.pattern.size() < t.codedBits
         || t.branchInputs.size() < t.codedBits || t.steps == 0)
         return 4;
-    ViterbiAcsKernel kernel = SelectViterbiAcsKernel(t.n, t.K, t.genericAllowed);
+    ViterbiAcsKernel kernel = SelectViterbiAcsKernel(t.n, t.K, t.genericAllowed, ActiveKernelPath());
     if (!kernel)
         return 4;
 

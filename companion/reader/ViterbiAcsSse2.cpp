@@ -1,0 +1,162 @@
+// SSE2 forms of the specialised add-compare-select kernels: 4 butterflies per operation. Branch gains are formed
+// lane by lane from sign masks when no sum of the n inputs can reach the 32-bit limits (then every order of
+// addition gives the reference's sum); otherwise each gain is the reference's saturating sum, in order.
+#include "companion/reader/VectorTarget.h"
+#include "companion/reader/ViterbiAcs.h"
+
+#if READER_X86
+
+#include <emmintrin.h>
+
+#include <bit>
+#include <cstddef>
+
+namespace {
+
+constexpr int32_t kMax = 2147483647;
+constexpr int32_t kMin = -kMax - 1;
+
+bool trellisReady(const TrellisState* t, uint16_t steps)
+{
+    if (!t->current || !t->previous || !t->decisionCursor || t->decisions.empty() || t->wordsPerRow <= 0)
+        return false;
+    const uint32_t* end = t->decisions.data() + t->decisions.size();
+    return size_t(end - t->decisionCursor) >= size_t(steps) * size_t(t->wordsPerRow);
+}
+
+inline int32_t addSat(int32_t a, int32_t b)
+{
+    int64_t s = int64_t(a) + b;
+    return s > kMax ? kMax : (s < kMin ? kMin : int32_t(s));
+}
+inline int32_t subSat(int32_t a, int32_t b)
+{
+    int64_t s = int64_t(a) - b;
+    return s > kMax ? kMax : (s < kMin ? kMin : int32_t(s));
+}
+
+// Butterfly 0 of a word in bit 31.
+inline uint32_t reverseBits(uint32_t v)
+{
+    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+    v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+    return __builtin_bswap32(v);
+}
+
+inline __m128i blend(__m128i mask, __m128i ifSet, __m128i ifClear)
+{
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+inline __m128i addSat(__m128i a, __m128i b)
+{
+    __m128i s = _mm_add_epi32(a, b);
+    __m128i overflow = _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(a, s), _mm_xor_si128(b, s)), 31);
+    __m128i limit = _mm_xor_si128(_mm_srai_epi32(a, 31), _mm_set1_epi32(kMax));
+    return blend(overflow, limit, s);
+}
+
+inline __m128i subSat(__m128i a, __m128i b)
+{
+    __m128i s = _mm_sub_epi32(a, b);
+    __m128i overflow = _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(a, s)), 31);
+    __m128i limit = _mm_xor_si128(_mm_srai_epi32(a, 31), _mm_set1_epi32(kMax));
+    return blend(overflow, limit, s);
+}
+
+template <int N, int K> int acs(TrellisState* t, uint16_t steps, const int32_t* inputs)
+{
+    constexpr uint32_t half = 1u << (K - 1);
+    constexpr int32_t kSafeInput = kMax / N;
+    if (!t)
+        return 4;
+    if (!trellisReady(t, steps) || t->n != N || t->K != K || t->generators.size() < size_t(N))
+        return 4;
+    if (!inputs)
+        return 3;
+
+    // masks[k][m]: all ones where code bit k of butterfly m is 1 (the input enters negated).
+    alignas(16) int32_t masks[N][half];
+    for (int k = 0; k < N; ++k)
+        for (uint32_t m = 0; m < half; ++m)
+            masks[k][m] = (__builtin_popcount(uint32_t(uint16_t(t->generators[size_t(k)])) & m) & 1) ? -1 : 0;
+    alignas(16) int32_t betas[half];
+
+    int32_t* previous = t->current;
+    int32_t* current = t->previous;
+    for (uint16_t step = 0; step < steps; ++step) {
+        const int32_t* x = inputs + size_t(step) * N;
+        bool exact = true;
+        for (int k = 0; k < N; ++k)
+            exact = exact && x[k] > -kSafeInput && x[k] < kSafeInput;
+        if (!exact) {
+            for (uint32_t m = 0; m < half; ++m) {
+                int32_t sum = 0;
+                for (int k = 0; k < N; ++k)
+                    sum = masks[k][m] ? subSat(sum, x[k]) : addSat(sum, x[k]);
+                betas[m] = sum;
+            }
+        }
+        __m128i xs[N];
+        for (int k = 0; k < N; ++k)
+            xs[k] = _mm_set1_epi32(x[k]);
+
+        uint32_t* row = t->decisionCursor;
+        uint32_t word = 0;
+        for (uint32_t m = 0; m < half; m += 4) {
+            __m128i beta;
+            if (exact) {
+                beta = _mm_setzero_si128();
+                for (int k = 0; k < N; ++k) {
+                    __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(&masks[k][m]));
+                    beta = _mm_add_epi32(beta, _mm_sub_epi32(_mm_xor_si128(xs[k], mask), mask));
+                }
+            } else {
+                beta = _mm_load_si128(reinterpret_cast<const __m128i*>(betas + m));
+            }
+            __m128 p0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + 2 * m)));
+            __m128 p1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + 2 * m + 4)));
+            __m128i even = _mm_castps_si128(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0)));
+            __m128i odd = _mm_castps_si128(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1)));
+            // Ties take the odd predecessor and record 1.
+            __m128i takeOdd = _mm_xor_si128(_mm_cmpgt_epi32(even, odd), _mm_set1_epi32(-1));
+            __m128i best = blend(takeOdd, odd, even);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(current + m), addSat(best, beta));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(current + m + half), subSat(best, beta));
+            word |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(takeOdd))) << (m % 32);
+            if ((m + 4) % 32 == 0) {
+                row[m / 32] = reverseBits(word);
+                word = 0;
+            }
+        }
+        t->decisionCursor += t->wordsPerRow;
+        int32_t* swap = previous;
+        previous = current;
+        current = swap;
+    }
+    t->current = previous;
+    t->previous = current;
+    return 0;
+}
+
+}
+
+namespace sse2 {
+
+ViterbiAcsKernel SelectViterbiAcsKernel(int32_t n, int32_t K)
+{
+#define READER_ACS_ROW(K)                                                                                              \
+    {                                                                                                                  \
+        acs<6, K>, acs<7, K>, acs<8, K>, acs<9, K>, acs<10, K>, acs<11, K>, acs<12, K>, acs<13, K>                     \
+    }
+    static constexpr ViterbiAcsKernel kernels[3][8] = { READER_ACS_ROW(7), READER_ACS_ROW(8), READER_ACS_ROW(9) };
+#undef READER_ACS_ROW
+    if (K >= 7 && K <= 9 && n >= 6 && n <= 13)
+        return kernels[K - 7][n - 6];
+    return nullptr;
+}
+
+}
+
+#endif
