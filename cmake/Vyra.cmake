@@ -37,3 +37,81 @@ function(vyra_add_test_dir)
     PROPERTIES LABELS ${ARG_LABEL}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
+
+# vyra_add_settings_bundle(NAME <Name> IDENTIFIER <id> PRINCIPAL_CLASS <class> SOURCES <cpp...>
+#                          [DISPLAY_NAME <text>] [VERSION <v>] [RESOURCES <dir>] [INSTALL_PATH <device folder>]
+#                          [OUTPUT_DIR <dir>] [LIBS <libs...>])
+# Builds the whole bundle folder <OUTPUT_DIR>/<Name>.bundle/ (default OUTPUT_DIR: <build>/bundles): its info
+# property list, its shared library <Name>.so linked with vyra (the host's singletons are the bundle's) and the
+# files of RESOURCES. With INSTALL_PATH (a device folder such as
+# "/System/Library/VeskPreferenceBundles/Applications/") the folder is installed under <prefix>/root/ at that
+# path, and <build>/installed-bundles/<Name>.bundle-install records it for the launcher
+# ("bundle=<build folder>", "bundlePath=<device path>").
+function(vyra_add_settings_bundle)
+  cmake_parse_arguments(ARG ""
+    "NAME;IDENTIFIER;PRINCIPAL_CLASS;DISPLAY_NAME;VERSION;RESOURCES;INSTALL_PATH;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
+  foreach(required NAME IDENTIFIER PRINCIPAL_CLASS SOURCES)
+    if(NOT ARG_${required})
+      message(FATAL_ERROR "vyra_add_settings_bundle: ${required} is required")
+    endif()
+  endforeach()
+  if(NOT ARG_OUTPUT_DIR)
+    set(ARG_OUTPUT_DIR ${CMAKE_BINARY_DIR}/bundles)
+  endif()
+  if(NOT ARG_VERSION)
+    set(ARG_VERSION 1.0)
+  endif()
+  set(bundle_dir ${ARG_OUTPUT_DIR}/${ARG_NAME}.bundle)
+
+  add_library(${ARG_NAME} MODULE ${ARG_SOURCES})
+  vyra_target_warnings(${ARG_NAME})
+  target_link_libraries(${ARG_NAME} PRIVATE vyra ${ARG_LIBS})
+  # The folder is the bundle: the library sits in it under a fixed name, whatever the build configuration.
+  set_target_properties(${ARG_NAME} PROPERTIES
+    PREFIX "" SUFFIX ".so" OUTPUT_NAME ${ARG_NAME}
+    LIBRARY_OUTPUT_DIRECTORY "${bundle_dir}$<0:>")
+
+  set(display_entry "")
+  if(ARG_DISPLAY_NAME)
+    set(display_entry "  <key>BundleDisplayName</key>\n  <string>${ARG_DISPLAY_NAME}</string>\n")
+  endif()
+  file(CONFIGURE OUTPUT ${bundle_dir}/Info.plist @ONLY CONTENT
+"<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<!DOCTYPE plist PUBLIC \"-//Vyra//DTD PLIST 1.0//EN\" \"http://www.vyra.local/DTDs/PropertyList-1.0.dtd\">
+<plist version=\"1.0\">
+<dict>
+  <key>BundleIdentifier</key>
+  <string>@ARG_IDENTIFIER@</string>
+@display_entry@  <key>PrincipalClass</key>
+  <string>@ARG_PRINCIPAL_CLASS@</string>
+  <key>BundleVersion</key>
+  <string>@ARG_VERSION@</string>
+  <key>Executable</key>
+  <string>@ARG_NAME@.so</string>
+</dict>
+</plist>
+")
+
+  if(ARG_RESOURCES)
+    file(GLOB_RECURSE resources CONFIGURE_DEPENDS ${ARG_RESOURCES}/*)
+    set(outputs "")
+    foreach(resource ${resources})
+      file(RELATIVE_PATH relative ${ARG_RESOURCES} ${resource})
+      add_custom_command(OUTPUT ${bundle_dir}/${relative}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${resource} ${bundle_dir}/${relative}
+        DEPENDS ${resource})
+      list(APPEND outputs ${bundle_dir}/${relative})
+    endforeach()
+    if(outputs)
+      add_custom_target(${ARG_NAME}_resources DEPENDS ${outputs})
+      add_dependencies(${ARG_NAME} ${ARG_NAME}_resources)
+    endif()
+  endif()
+
+  if(ARG_INSTALL_PATH)
+    string(REGEX REPLACE "/+$" "" install_folder "${ARG_INSTALL_PATH}")
+    install(DIRECTORY ${bundle_dir} DESTINATION root${install_folder} USE_SOURCE_PERMISSIONS)
+    file(WRITE ${CMAKE_BINARY_DIR}/installed-bundles/${ARG_NAME}.bundle-install
+      "bundle=${bundle_dir}\nbundlePath=${install_folder}/${ARG_NAME}.bundle\n")
+  endif()
+endfunction()

@@ -61,7 +61,10 @@ public:
     const Dictionary& configuration() const { return m_configuration; }
     Value valueForConfigurationKey(const std::string& key) const;
     const std::string& metricsConfigurationIdentifier() const { return m_metricsConfigurationIdentifier; }
-    void setMetricsConfigurationIdentifier(std::string identifier) { m_metricsConfigurationIdentifier = std::move(identifier); }
+    void setMetricsConfigurationIdentifier(std::string identifier)
+    {
+        m_metricsConfigurationIdentifier = std::move(identifier);
+    }
 
     // Fresh catalogue items for the tabs of a bar style, in configuration order.
     std::vector<StoreTabBarItemPtr> tabBarItemsForStyle(int style) const;

@@ -25,7 +25,10 @@ public:
     bool alwaysCreatesRootViewController() const { return m_alwaysCreatesRoot; }
     void setAlwaysCreatesRootViewController(bool value) { m_alwaysCreatesRoot = value; }
     std::shared_ptr<ViewController> customRootViewController() const { return m_customRoot; }
-    void setCustomRootViewController(std::shared_ptr<ViewController> controller) { m_customRoot = std::move(controller); }
+    void setCustomRootViewController(std::shared_ptr<ViewController> controller)
+    {
+        m_customRoot = std::move(controller);
+    }
     // The controller of the tab: the custom root, else a store page for the identifier (made once).
     std::shared_ptr<ViewController> rootViewController();
 

@@ -1,0 +1,207 @@
+#include "companion/BRVPreferencesListController.h"
+
+#include "companion/BRVFlags.h"
+#include "companion/BRVPreferencesAppController.h"
+#include "companion/BRVPreferencesRootController.h"
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/runtime/SystemConsoleLog.h"
+#include "platform/ui/ListFile.h"
+#include "platform/ui/SplitViewController.h"
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace vyra;
+
+BRVPreferencesListController::BRVPreferencesListController()
+{
+    setBundleResourcePath(ResourceBundle::mainBundle()->bundlePath());
+}
+
+BRVPreferencesListController::~BRVPreferencesListController()
+{
+    if (m_becomeActiveToken)
+        m_becomeActiveToken->remove();
+}
+
+const MethodTable& BRVPreferencesListController::classMethodTable()
+{
+    static const MethodTable table = [] {
+        MethodTable t("BRVPreferencesListController", &ListController::classMethodTable());
+        t.add("launchBridgeSetup:", &BRVPreferencesListController::launchBridgeSetup);
+        return t;
+    }();
+    return table;
+}
+
+void BRVPreferencesListController::viewDidLoad()
+{
+    ListController::viewDidLoad();
+    if (!reloadsWhenBecomingActive() || m_becomeActiveToken)
+        return;
+    std::weak_ptr<BRVPreferencesListController> weakSelf
+        = std::static_pointer_cast<BRVPreferencesListController>(shared_from_this());
+    m_becomeActiveToken = EventCenter::defaultCenter().observe(kWillBecomeActiveNotification, [weakSelf](const Notification&) {
+        TaskQueues::onMain([weakSelf] {
+            if (auto self = weakSelf.lock())
+                self->reloadSpecifiers();
+        });
+    });
+}
+
+SpecifierList BRVPreferencesListController::pluginSpecifiers()
+{
+    namespace fs = std::filesystem;
+    SpecifierList rows;
+    fs::path folder = ContainerPaths::resolve(kSettingsPlugInFolder);
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return rows;
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+
+    Array items;
+    for (const auto& entry : entries) {
+        if (entry.extension() == ".dSYM" || entry.stem().empty())
+            continue;
+        auto bundle = ResourceBundle::bundleWithHostPath(fs::weakly_canonical(entry, error));
+        if (!bundle)
+            continue;
+        std::string bundleName = entry.stem().string();
+        std::string title = bundle->displayName();
+        if (title.empty())
+            title = localizedPrefsStringForString(bundleName).value_or(bundleName);
+        Dictionary row;
+        row[SpecifierKey::kCell] = Value("Link");
+        row[SpecifierKey::kLabel] = Value(title);
+        row[SpecifierKey::kIdentifier] = Value(bundle->bundleIdentifier());
+        row[SpecifierKey::kHasIcon] = Value(true);
+        row[SpecifierKey::kSearchApplicationsBundlePath] = Value(true);
+        row[SpecifierKey::kBundle] = Value(bundleName);
+        row[SpecifierKey::kIsController] = Value(true);
+        row[SpecifierKey::kAppSettingsBundleIdentifier] = Value(bundle->bundleIdentifier());
+        items.push_back(Value(std::move(row)));
+    }
+    if (items.empty())
+        return rows;
+    Dictionary description;
+    description[ListFile::kItemsKey] = Value(std::move(items));
+    ListFile::Options options;
+    options.target = std::static_pointer_cast<BRVPreferencesListController>(shared_from_this());
+    options.parent = specifier();
+    // Titles are texts already (display names or their localized fallback).
+    options.localize = [](const std::string& key, const std::string&) { return key; };
+    return ListFile::specifiersFromDictionary(description, options).specifiers;
+}
+
+SpecifierList BRVPreferencesListController::specifiers()
+{
+    if (hasCachedSpecifiers())
+        return cachedSpecifiers();
+    setTitle(listTitle());
+    SpecifierList rows;
+    if (auto file = settingsFileName()) {
+        auto fileRows = loadSpecifiersFromListFile(*file);
+        rows.insert(rows.end(), fileRows.begin(), fileRows.end());
+    }
+    if (!BRVShouldSuppressSensitiveUI()) {
+        SpecifierList sorted = pluginSpecifiers();
+        auto hardcoded = hardcodedSpecifiers();
+        sorted.insert(sorted.end(), hardcoded.begin(), hardcoded.end());
+        Specifier::sortByTitle(sorted);
+        rows.push_back(Specifier::emptyGroupSpecifier());
+        rows.insert(rows.end(), sorted.begin(), sorted.end());
+    }
+    auto additional = additionalSpecifiers();
+    rows.insert(rows.end(), additional.begin(), additional.end());
+    setCachedSpecifiers(rows);
+    return rows;
+}
+
+SpecifierPtr BRVPreferencesListController::specifierForBundle(const std::string& bundleIdentifier)
+{
+    for (const auto& row : loadedSpecifiers()) {
+        std::string identifier = row->stringProperty(SpecifierKey::kAppSettingsBundleIdentifier);
+        if (identifier.empty())
+            continue;
+        auto slash = identifier.find_last_of('/');
+        std::string last = slash == std::string::npos ? identifier : identifier.substr(slash + 1);
+        if (last == bundleIdentifier)
+            return row;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ViewController> BRVPreferencesListController::categoryController() const
+{
+    auto app = BRVPreferencesAppController::shared();
+    if (!app || !app->settingsController())
+        return nullptr;
+    const auto& stack = app->settingsController()->viewControllers();
+    return stack.empty() ? nullptr : stack.front();
+}
+
+void BRVPreferencesListController::selectGeneralCategoryForcedShowController(bool forced, bool show)
+{
+    auto index = indexOfGeneralController();
+    if (!index)
+        return;
+    auto indexPath = indexPathForIndex(*index);
+    if (!indexPath)
+        return;
+    auto tableView = table();
+    if (!forced) {
+        auto allowed = tableViewWillSelectRowAtIndexPath(*tableView, *indexPath);
+        if (!allowed || *allowed != *indexPath)
+            return;
+    }
+    tableView->selectRowAtIndexPath(*indexPath, false, TableViewScrollPosition::None);
+    if (show)
+        tableViewDidSelectRowAtIndexPath(*tableView, *indexPath);
+}
+
+void BRVPreferencesListController::launchBridgeSetup()
+{
+    if (auto app = BRVPreferencesAppController::shared())
+        app->presentSetupFlowAnimated(true);
+}
+
+std::optional<IndexPath> BRVPreferencesListController::tableViewWillSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath)
+{
+    if (auto navigation = navigationController()) {
+        if (navigation->isInTransition())
+            return std::nullopt;
+        if (auto top = navigation->topViewController(); top && top->presentedViewController())
+            return std::nullopt;
+    }
+    return ListController::tableViewWillSelectRowAtIndexPath(tableView, indexPath);
+}
+
+void BRVPreferencesListController::showAsCategory(const std::shared_ptr<ViewController>& controller)
+{
+    if (!controller)
+        return;
+    auto app = BRVPreferencesAppController::shared();
+    auto split = app ? app->settingsSplitViewController() : nullptr;
+    auto container = app ? app->settingsController() : nullptr;
+    if (!split || !container || split->isCollapsed()) {
+        showController(controller, true);
+        return;
+    }
+    container->setViewControllers({ controller }, false);
+    if (split->secondaryViewController() != container)
+        split->showDetailViewController(container);
+}
+
+void BRVPreferencesListController::tableViewDidSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath)
+{
+    auto row = specifierAtIndexPath(indexPath);
+    if (!row || row->detailControllerClass().empty()) {
+        ListController::tableViewDidSelectRowAtIndexPath(tableView, indexPath);
+        return;
+    }
+    showAsCategory(controllerForSpecifier(row));
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/runtime/EventCenter.h"
+#include "platform/ui/ListController.h"
+
+#include <optional>
+#include <string>
+
+// The base list of the settings host: rows from a list file, one row per settings plug-in bundle with the
+// hard-coded rows (sorted by title), then the additional rows; and the selection of the General row.
+class BRVPreferencesListController : public vyra::ListController {
+public:
+    // The folder of the settings plug-in bundles.
+    static constexpr const char* kSettingsPlugInFolder = "/System/Library/VeskPreferenceBundles/Applications/";
+    // The in-process event the application object posts when it becomes active.
+    static constexpr const char* kWillBecomeActiveNotification = "com.quelm.Sennary.willBecomeActive";
+
+    BRVPreferencesListController();
+    ~BRVPreferencesListController() override;
+    std::string className() const override { return "BRVPreferencesListController"; }
+    static const vyra::MethodTable& classMethodTable();
+    const vyra::MethodTable& methodTable() const override { return classMethodTable(); }
+
+    // Subclass hooks.
+    virtual std::string listTitle() const = 0;
+    virtual std::optional<std::string> settingsFileName() const { return std::nullopt; }
+    virtual bool reloadsWhenBecomingActive() const { return false; }
+    virtual vyra::SpecifierList hardcodedSpecifiers() { return {}; }
+    virtual vyra::SpecifierList additionalSpecifiers() { return {}; }
+    virtual std::optional<std::string> localizedPrefsStringForString(const std::string&) const { return std::nullopt; }
+    virtual std::optional<size_t> indexOfGeneralController() = 0;
+
+    vyra::SpecifierList specifiers() override;
+    // The rows of the plug-in folder, one per bundle.
+    vyra::SpecifierList pluginSpecifiers();
+
+    // The first row whose app-settings bundle identifier ends with `bundleIdentifier` as its last component.
+    vyra::SpecifierPtr specifierForBundle(const std::string& bundleIdentifier);
+    // The page of the selected root row: the first page of the split view's detail stack.
+    std::shared_ptr<vyra::ViewController> categoryController() const;
+
+    void selectGeneralCategory() { selectGeneralCategoryForcedShowController(false, true); }
+    void selectGeneralCategoryForced(bool forced) { selectGeneralCategoryForcedShowController(forced, true); }
+    void selectGeneralCategoryForcedShowController(bool forced, bool show);
+
+    // Asks the application object to present the setup flow.
+    void launchBridgeSetup();
+
+    bool edgeToEdgeCells() const { return m_edgeToEdgeCells; }
+    void setEdgeToEdgeCells(bool value) { m_edgeToEdgeCells = value; }
+
+    void viewDidLoad() override;
+    std::optional<vyra::IndexPath> tableViewWillSelectRowAtIndexPath(vyra::TableView&, const vyra::IndexPath&) override;
+    void tableViewDidSelectRowAtIndexPath(vyra::TableView&, const vyra::IndexPath&) override;
+    // Shows a page as the first page of the split view's detail side (the list's own stack without one).
+    void showAsCategory(const std::shared_ptr<vyra::ViewController>& controller);
+
+protected:
+    bool didFirstLoad() const { return m_didFirstLoad; }
+    void setDidFirstLoad(bool value) { m_didFirstLoad = value; }
+
+private:
+    bool m_didFirstLoad = false;
+    bool m_edgeToEdgeCells = false;
+    vyra::EventCenter::TokenPtr m_becomeActiveToken;
+};

@@ -1,0 +1,5 @@
+#include "companion/BRVSetupTracePoint.h"
+
+void BRVSetupTraceEmit(BRVSetupTracePoint)
+{
+}

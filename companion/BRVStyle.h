@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
+
+#include <optional>
+#include <string>
+
+namespace vyra {
+class NavigationBar;
+}
+
+// Colours, fonts and images of the companion app's look.
+vyra::Color BRVTranslucentFillColor();
+vyra::Color BRVTranslucentFillHighlightedColor();
+vyra::Color BRVButtonTintColor();
+vyra::Color BRVAppTintColor();
+
+vyra::Font BRVAlternateMediumFont(double size);
+vyra::Font BRVAlternateRegularFont(double size);
+vyra::Font BRVSetupTitleFont();
+
+vyra::ImagePtr BRVRoundedFillImage(vyra::Color color);
+vyra::ImagePtr BRVPillImage(const std::optional<std::string>& title, bool highlighted);
+vyra::ImagePtr BRVPillImageWithMinimumSize(
+    const std::optional<std::string>& title, bool highlighted, double minimumWidth, double minimumHeight);
+vyra::Size BRVPillSizeForTitle(const std::optional<std::string>& title);
+
+vyra::ImagePtr BRVPixelImageWithColor(vyra::Color color);
+vyra::ImagePtr BRVClearPixelImage();
+vyra::ImagePtr BRVNavigationBarBackgroundImage();
+vyra::ImagePtr BRVForegroundPixelImage();
+vyra::ImagePtr BRVSeparatorPixelImage();
+
+void BRVStyleNavigationBar(vyra::NavigationBar& bar);

@@ -1,0 +1,91 @@
+#include "SettingsHostTestSupport.h"
+
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/prefs/PrefsDomainStore.h"
+#include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/WatchAddOnInstaller.h"
+
+
+namespace vyra::testing {
+
+void SettingsHostTest::SetUp()
+{
+    previousMainBundle = vyra::ResourceBundle::mainBundle();
+    vyra::ResourceBundle::setMainBundle(vyra::ResourceBundle::bundleWithHostPath(BRIDGE_RESOURCE_DIR));
+    vyra::SimulatedWatchCenter::shared().reset();
+    auto added = vyra::SimulatedWatchCenter::shared().addWatch(vyra::SimulatedWatchIdentity {});
+    ASSERT_TRUE(added.ok());
+    watch = added.value();
+}
+
+void SettingsHostTest::TearDown()
+{
+    driver.reset();
+    window.reset();
+    navigation.reset();
+    list.reset();
+    environment.runUntilIdle();
+    vyra::SimulatedWatchCenter::shared().reset();
+    environment.runUntilIdle();
+    vyra::ResourceBundle::setMainBundle(previousMainBundle);
+}
+
+void SettingsHostTest::showRootList()
+{
+    list = std::make_shared<BRVSettingsListController>();
+    navigation = vyra::NavigationController::createWithRootViewController(list);
+    window = std::make_shared<vyra::Window>(vyra::Rect { { 0, 0 }, { 375, 667 } });
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    driver = std::make_unique<UIDriver>(window, &environment);
+    driver->settle();
+}
+
+std::vector<std::string> SettingsHostTest::rowTitles() const
+{
+    std::vector<std::string> titles;
+    for (const auto& row : list->cachedSpecifiers()) {
+        if (!row->isGroup())
+            titles.push_back(row->name());
+    }
+    return titles;
+}
+
+std::vector<std::string> SettingsHostTest::pluginRowIdentifiers() const
+{
+    std::vector<std::string> identifiers;
+    for (const auto& row : list->cachedSpecifiers()) {
+        if (row->property(vyra::SpecifierKey::kSearchApplicationsBundlePath).toBool())
+            identifiers.push_back(row->identifier());
+    }
+    return identifiers;
+}
+
+std::shared_ptr<vyra::ViewController> SettingsHostTest::topPage() const
+{
+    return navigation->topViewController();
+}
+
+void SettingsHostTest::setSuppressSensitiveUI(bool suppress)
+{
+    ASSERT_TRUE(vyra::PrefsDomainStore::standard()->setBoolForKey(suppress, "SuppressSensitiveUI").ok());
+}
+
+void SettingsHostTest::installAddOnApps(int count)
+{
+    vyra::Dictionary apps;
+    for (int i = 1; i <= count; ++i) {
+        std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+        std::string base = std::string("com.example.app") + number;
+        vyra::Dictionary info;
+        info[vyra::WatchAddOnInstaller::kContainerAppBundleIDKey] = vyra::Value(base);
+        info[vyra::WatchAddOnInstaller::kWatchAppBundleIDKey] = vyra::Value(base + ".watchkitapp.watchkitextension");
+        info[vyra::WatchAddOnInstaller::kAppNameKey] = vyra::Value(std::string("App ") + number);
+        info[vyra::WatchAddOnInstaller::kInstallStateKey]
+            = vyra::Value(int64_t(vyra::WatchAddOnInstaller::kInstalled));
+        apps[base + ".watchkitapp"] = vyra::Value(std::move(info));
+    }
+    ASSERT_TRUE(vyra::WatchAddOnInstaller::sharedDeviceConnection()->setInstalledApplications(apps).ok());
+}
+
+}

@@ -1,0 +1,76 @@
+#include "platform/watch/WatchIconFetcher.h"
+
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/FileUtilities.h"
+#include "platform/watch/SimulatedWatchCenter.h"
+
+#include <algorithm>
+
+namespace vyra {
+
+namespace {
+
+bool watchIsReachable()
+{
+    auto watch = SimulatedWatchCenter::shared().defaultWatch();
+    return watch && watch->isNearby() && watch->isReachable();
+}
+
+bool isSafeIdentifier(const std::string& identifier)
+{
+    // The identifier becomes a file name of the cache.
+    return !identifier.empty() && identifier != "." && identifier != ".."
+        && identifier.find('/') == std::string::npos && identifier.find('\0') == std::string::npos;
+}
+
+}
+
+WatchIconFetcher& WatchIconFetcher::sharedInstance()
+{
+    static auto* fetcher = new WatchIconFetcher;
+    return *fetcher;
+}
+
+WatchIconFetcher::WatchIconFetcher()
+    : m_queue(TaskQueues::createSerial("com.quelm.vesk.iconfetcher"))
+{
+}
+
+std::string WatchIconFetcher::iconCachePath(const std::string& bundleIdentifier, int variant)
+{
+    return std::string(kIconCacheFolder) + "/" + bundleIdentifier + "-" + std::to_string(variant) + ".png";
+}
+
+Status WatchIconFetcher::storeIcon(const std::string& bundleIdentifier, int variant, const Data& png)
+{
+    if (!isSafeIdentifier(bundleIdentifier))
+        return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, "bad bundle identifier");
+    ContainerPaths::ensureDirectory(ContainerPaths::resolve(kIconCacheFolder));
+    return FileUtilities::writeFileAtomically(ContainerPaths::resolve(iconCachePath(bundleIdentifier, variant)), png);
+}
+
+void WatchIconFetcher::fetchIconForBundleIdentifier(
+    const std::string& bundleIdentifier, int variant, double timeoutSeconds, Completion completion)
+{
+    if (!completion)
+        return;
+    if (!watchIsReachable()) {
+        // The request waits for a watch that does not answer.
+        m_queue->asyncAfter(std::max(0.0, timeoutSeconds), [completion] { completion(std::nullopt); });
+        return;
+    }
+    m_queue->async([bundleIdentifier, variant, completion] {
+        if (!isSafeIdentifier(bundleIdentifier)) {
+            completion(std::nullopt);
+            return;
+        }
+        auto bytes = FileUtilities::readFile(ContainerPaths::resolve(iconCachePath(bundleIdentifier, variant)));
+        if (!bytes.ok()) {
+            completion(std::nullopt);
+            return;
+        }
+        completion(std::move(bytes).value());
+    });
+}
+
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
+#include "platform/runtime/TaskQueues.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vyra {
+
+// The icons of the watch's apps, fetched from the watch by bundle identifier and icon variant. The phone keeps
+// the icons the watch has sent in its icon cache folder (one PNG per app and variant); a request is answered
+// from there while the watch is reachable, and with nothing once the time-out passes while it is not.
+class WatchIconFetcher {
+public:
+    static constexpr const char* kIconCacheFolder = "/var/mobile/Library/Caches/com.quelm.vesk.iconcache";
+    // PNG bytes; none when the watch has no such icon or did not answer in time.
+    using Completion = std::function<void(std::optional<Data> png)>;
+
+    static WatchIconFetcher& sharedInstance();
+
+    // Answers on the fetcher's own queue, never on the caller's thread.
+    void fetchIconForBundleIdentifier(
+        const std::string& bundleIdentifier, int variant, double timeoutSeconds, Completion completion);
+
+    // The cache file of an app's icon (device path).
+    static std::string iconCachePath(const std::string& bundleIdentifier, int variant);
+    // Puts an icon into the cache, as the watch does when it sends one.
+    static Status storeIcon(const std::string& bundleIdentifier, int variant, const Data& png);
+
+private:
+    WatchIconFetcher();
+    TaskQueuePtr m_queue;
+};
+
+}
