@@ -66,14 +66,27 @@ public:
     std::string className() const override { return "BarButtonItem"; }
 
     BarButtonItemStyle style() const { return m_style; }
-    void setStyle(BarButtonItemStyle style) { m_style = style; }
+    void setStyle(BarButtonItemStyle style)
+    {
+        m_style = style;
+        changed();
+    }
     std::optional<BarButtonSystemItem> systemItem() const { return m_systemItem; }
     std::shared_ptr<View> customView() const { return m_customView; }
     void setCustomView(std::shared_ptr<View> view);
     std::optional<Color> tintColor() const { return m_tintColor; }
-    void setTintColor(std::optional<Color> color) { m_tintColor = color; }
+    // Bars showing the item restyle it when its tint changes (pages restyle their bars after building them).
+    void setTintColor(std::optional<Color> color)
+    {
+        m_tintColor = color;
+        changed();
+    }
     double width() const { return m_width; }
-    void setWidth(double width) { m_width = width; }
+    void setWidth(double width)
+    {
+        m_width = width;
+        changed();
+    }
 
     void setAction(Action action, const std::shared_ptr<Object>& target = nullptr);
     bool hasAction() const { return static_cast<bool>(m_action); }

@@ -66,14 +66,49 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool)
         view()->setNeedsLayout();
 }
 
+std::shared_ptr<Toolbar> NavigationController::toolbar()
+{
+    if (!m_toolbar) {
+        m_toolbar = std::make_shared<Toolbar>();
+        m_toolbar->setHidden(m_toolbarHidden);
+        if (auto container = viewIfLoaded())
+            container->addSubview(m_toolbar);
+        updateToolbar(false);
+    }
+    return m_toolbar;
+}
+
+// Animated or not, the bar takes its new place at once; the content follows in the next layout pass.
 void NavigationController::setToolbarHidden(bool hidden, bool)
 {
     m_toolbarHidden = hidden;
+    if (m_toolbar)
+        m_toolbar->setHidden(hidden);
+    if (isViewLoaded())
+        view()->setNeedsLayout();
+}
+
+void NavigationController::toolbarItemsDidChange(const ViewController& controller, bool animated)
+{
+    if (m_shown.get() == &controller)
+        updateToolbar(animated);
+}
+
+void NavigationController::updateToolbar(bool animated)
+{
+    if (!m_toolbar)
+        return;
+    m_toolbar->setItems(m_shown ? m_shown->toolbarItems() : std::vector<BarButtonItemPtr> {}, animated);
 }
 
 double NavigationController::topBarHeight() const
 {
     return kStatusBarHeight + (m_navigationBarHidden ? 0 : NavigationBar::kHeight);
+}
+
+double NavigationController::bottomBarHeight() const
+{
+    return m_toolbarHidden ? 0 : Toolbar::kHeight;
 }
 
 void NavigationController::updateBar()
@@ -195,6 +230,7 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
     bool reallyAnimated = animated && visible && View::areAnimationsEnabled() && oldTop && oldTop != newTop;
     m_shown = newTop;
     updateBar();
+    updateToolbar(reallyAnimated);
 
     auto delegate = m_delegate.lock();
     if (oldTop != newTop) {
@@ -260,6 +296,7 @@ void NavigationController::loadView()
     setView(container);
     container->addSubview(navigationBar());
     m_navigationBar->setHidden(m_navigationBarHidden);
+    container->addSubview(toolbar());
     layoutTopView();
 }
 
@@ -289,6 +326,11 @@ void NavigationController::viewWillLayoutSubviews()
     double bottom = 0;
     if (auto tabs = tabBarController(); tabs && tabs->isTabBarVisible())
         bottom = TabBar::kHeight;
+    // The toolbar sits on the tab bar, when there is one.
+    auto tools = toolbar();
+    tools->setFrame({ 0, b.height() - bottom - Toolbar::kHeight, b.width(), Toolbar::kHeight });
+    if (tools->superview() == container)
+        container->bringSubviewToFront(tools);
     for (auto& child : childViewControllers()) {
         auto v = child->viewIfLoaded();
         if (!v || v->superview() != container)
@@ -298,10 +340,13 @@ void NavigationController::viewWillLayoutSubviews()
             frame.origin.y = topBarHeight();
             frame.size.height -= topBarHeight();
         }
+        bool extendedBottom = child->edgesForExtendedLayout() & RectEdge::kBottom;
+        if (!extendedBottom)
+            frame.size.height = std::max(0.0, frame.size.height - bottomBarHeight());
         if (v->frame() != frame)
             v->setFrame(frame);
         bool extended = child->edgesForExtendedLayout() & RectEdge::kTop;
-        child->setLayoutGuides(extended ? topBarHeight() : 0, bottom);
+        child->setLayoutGuides(extended ? topBarHeight() : 0, bottom + (extendedBottom ? bottomBarHeight() : 0));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>
@@ -54,8 +55,12 @@ public:
     std::shared_ptr<NavigationBar> navigationBar();
     bool isNavigationBarHidden() const { return m_navigationBarHidden; }
     void setNavigationBarHidden(bool hidden, bool animated = false);
+    // The bar at the bottom (hidden until shown); it shows the top controller's toolbar items.
+    std::shared_ptr<Toolbar> toolbar();
     bool isToolbarHidden() const { return m_toolbarHidden; }
     void setToolbarHidden(bool hidden, bool animated = false);
+    // For controllers: the toolbar items of this controller changed.
+    void toolbarItemsDidChange(const ViewController& controller, bool animated);
 
     std::weak_ptr<NavigationControllerDelegate> delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<NavigationControllerDelegate> delegate) { m_delegate = std::move(delegate); }
@@ -73,14 +78,18 @@ public:
 
     // Height of the status and navigation bar over the content.
     double topBarHeight() const;
+    // Height of the toolbar over the bottom of the content (0 when hidden).
+    double bottomBarHeight() const;
 
 private:
     void transition(std::vector<std::shared_ptr<ViewController>> newStack, bool animated);
     void layoutTopView();
     void updateBar();
+    void updateToolbar(bool animated);
 
     std::shared_ptr<NavigationBar> m_navigationBar;
     bool m_navigationBarHidden = false;
+    std::shared_ptr<Toolbar> m_toolbar;
     bool m_toolbarHidden = true;
     std::weak_ptr<NavigationControllerDelegate> m_delegate;
     // The controller shown (its view in the container) and the running transition.

@@ -314,6 +314,10 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
 
 void TableView::enqueueCell(const std::shared_ptr<TableViewCell>& cell)
 {
+    if (cell->showingDeleteConfirmation())
+        cell->setShowingDeleteConfirmation(false, false);
+    if (m_deleteConfirmationCell.lock() == cell)
+        m_deleteConfirmationCell.reset();
     cell->removeFromSuperview();
     if (!cell->reuseIdentifier().empty())
         m_reusePool[cell->reuseIdentifier()].push_back(cell);
@@ -522,6 +526,11 @@ void TableView::touchesEnded(const TouchList& touches)
     if (touches.empty())
         return;
     auto keep = shared_from_this();
+    // A tap that is not on the confirmation button only puts the confirmation away.
+    if (!m_deleteConfirmationCell.expired()) {
+        hideDeleteConfirmation(true);
+        return;
+    }
     Point p = touches.front().locationInView(this);
     if (auto path = indexPathForRowAtPoint(p))
         userSelectRowAtIndexPath(*path);
@@ -631,6 +640,7 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScro
 
 void TableView::setEditing(bool editing, bool animated)
 {
+    hideDeleteConfirmation(animated);
     m_editing = editing;
     for (auto& [path, cell] : m_visibleCells)
         cell->setEditing(editing, animated);
@@ -647,6 +657,57 @@ void TableView::userCommitEditingStyleForRowAtIndexPath(TableViewCellEditingStyl
         return;
     auto keep = shared_from_this();
     dataSource->tableViewCommitEditingStyleForRowAtIndexPath(*this, style, indexPath);
+}
+
+void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath& indexPath, bool animated)
+{
+    auto cell = cellForRowAtIndexPath(indexPath);
+    auto dataSource = m_dataSource.lock();
+    if (!cell || !dataSource || !dataSource->tableViewCanEditRowAtIndexPath(*this, indexPath))
+        return;
+    auto keep = shared_from_this();
+    auto delegate = m_delegate.lock();
+    auto style = delegate ? delegate->tableViewEditingStyleForRowAtIndexPath(*this, indexPath) : TableViewCellEditingStyle::Delete;
+    if (style != TableViewCellEditingStyle::Delete)
+        return;
+    if (m_deleteConfirmationCell.lock() == cell)
+        return;
+    hideDeleteConfirmation(animated);
+    std::string title = "Delete";
+    if (delegate) {
+        if (auto custom = delegate->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*this, indexPath))
+            title = *custom;
+    }
+    std::weak_ptr<TableView> weakTable = std::static_pointer_cast<TableView>(shared_from_this());
+    std::weak_ptr<TableViewCell> weakCell = cell;
+    m_deleteConfirmationCell = cell;
+    cell->setShowingDeleteConfirmation(true, animated, title, [weakTable, weakCell] {
+        auto table = weakTable.lock();
+        auto cell = weakCell.lock();
+        if (!table || !cell)
+            return;
+        // The row the cell shows now: rows above it may have come or gone since the confirmation showed.
+        auto path = table->indexPathForCell(*cell);
+        table->hideDeleteConfirmation(true);
+        if (path)
+            table->userCommitEditingStyleForRowAtIndexPath(TableViewCellEditingStyle::Delete, *path);
+    });
+}
+
+void TableView::hideDeleteConfirmation(bool animated)
+{
+    auto cell = m_deleteConfirmationCell.lock();
+    m_deleteConfirmationCell.reset();
+    if (cell)
+        cell->setShowingDeleteConfirmation(false, animated);
+}
+
+std::optional<IndexPath> TableView::indexPathForDeleteConfirmation() const
+{
+    auto cell = m_deleteConfirmationCell.lock();
+    if (!cell)
+        return std::nullopt;
+    return indexPathForCell(*cell);
 }
 
 void TableView::userMoveRowAtIndexPathToIndexPath(const IndexPath& from, const IndexPath& to)

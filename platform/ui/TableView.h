@@ -162,6 +162,13 @@ public:
     void setEditing(bool editing, bool animated);
     // What the delete (or insert) control of a row does while editing: commit through the data source.
     void userCommitEditingStyleForRowAtIndexPath(TableViewCellEditingStyle style, const IndexPath& indexPath);
+    // What a swipe across a row does: shows its delete confirmation button, when the row may be edited and its
+    // editing style is delete. Showing one row's confirmation hides another's; a tap elsewhere in the table,
+    // a change of editing, a reload or the row leaving the screen hides it. Tapping the button hides it and
+    // commits the delete through the data source.
+    void showDeleteConfirmationForRowAtIndexPath(const IndexPath& indexPath, bool animated = true);
+    void hideDeleteConfirmation(bool animated = true);
+    std::optional<IndexPath> indexPathForDeleteConfirmation() const;
     // What dragging a row's reorder control does: asks the delegate for the target and tells the data source.
     void userMoveRowAtIndexPathToIndexPath(const IndexPath& from, const IndexPath& to);
 
@@ -252,6 +259,7 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> m_reusePool;
     std::map<std::string, CellFactory> m_cellFactories;
     std::set<IndexPath> m_selected;
+    std::weak_ptr<TableViewCell> m_deleteConfirmationCell;
     int m_updateDepth = 0;
     std::vector<Update> m_pendingUpdates;
     size_t m_inconsistentUpdates = 0;

@@ -1,5 +1,7 @@
 #include "platform/ui/TableViewCell.h"
 
+#include "platform/runtime/TaskQueues.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -127,10 +129,91 @@ void TableViewCell::setHighlighted(bool highlighted, bool)
     setNeedsDisplay();
 }
 
-void TableViewCell::setEditing(bool editing, bool)
+namespace {
+uint64_t s_nextStateToken = 1;
+constexpr double kDeleteConfirmationPadding = 15;
+}
+
+void TableViewCell::setEditing(bool editing, bool animated)
 {
-    m_editing = editing;
+    unsigned state = editing ? (m_stateMask | TableViewCellStateMask::kShowingEditControl)
+                             : (m_stateMask & ~TableViewCellStateMask::kShowingEditControl);
+    transitionToState(state, animated);
     setNeedsLayout();
+}
+
+void TableViewCell::setShowingDeleteConfirmation(bool showing, bool animated, const std::string& title,
+    std::function<void()> confirm)
+{
+    m_confirmDelete = std::move(confirm);
+    if (showing && m_deleteConfirmationButton)
+        m_deleteConfirmationButton->setTitle(title);
+    unsigned state = showing ? (m_stateMask | TableViewCellStateMask::kShowingDeleteConfirmation)
+                             : (m_stateMask & ~TableViewCellStateMask::kShowingDeleteConfirmation);
+    if (state == m_stateMask)
+        return;
+    if (showing) {
+        auto button = std::make_shared<Button>(ButtonType::Custom);
+        button->setTitle(title.empty() ? std::string("Delete") : title);
+        button->setTitleColor(Color::whiteColor());
+        button->setBackgroundColor(Color::rgb255(255, 59, 48));
+        button->setAccessibilityIdentifier("DeleteConfirmationButton");
+        std::weak_ptr<Object> weak = weak_from_this();
+        button->addAction([weak](Control&) {
+            auto self = std::static_pointer_cast<TableViewCell>(weak.lock());
+            if (!self || !self->m_confirmDelete)
+                return;
+            auto confirm = self->m_confirmDelete;
+            confirm();
+        }, ControlEvents::kTouchUpInside);
+        m_deleteConfirmationButton = button;
+    }
+    transitionToState(state, animated);
+}
+
+void TableViewCell::transitionToState(unsigned state, bool animated)
+{
+    if (state == m_stateMask) {
+        m_editing = state & TableViewCellStateMask::kShowingEditControl;
+        return;
+    }
+    completeStateTransition();
+    willTransitionToState(state);
+    m_stateMask = state;
+    m_editing = state & TableViewCellStateMask::kShowingEditControl;
+    if (state & TableViewCellStateMask::kShowingDeleteConfirmation) {
+        if (m_deleteConfirmationButton && m_deleteConfirmationButton->superview().get() != this)
+            addSubview(m_deleteConfirmationButton);
+    } else if (m_deleteConfirmationButton) {
+        m_deleteConfirmationButton->removeFromSuperview();
+        m_deleteConfirmationButton.reset();
+        m_confirmDelete = nullptr;
+    }
+    setNeedsLayout();
+    setNeedsDisplay();
+    std::weak_ptr<Object> weak = weak_from_this();
+    if (!animated || !View::areAnimationsEnabled() || weak.expired()) {
+        didTransitionToState(state);
+        return;
+    }
+    uint64_t token = s_nextStateToken++;
+    m_pendingState = state;
+    m_pendingStateToken = token;
+    TaskQueues::main()->asyncAfter(kStateTransitionDuration, [weak, token] {
+        auto self = std::static_pointer_cast<TableViewCell>(weak.lock());
+        if (self && self->m_pendingStateToken == token)
+            self->completeStateTransition();
+    });
+}
+
+void TableViewCell::completeStateTransition()
+{
+    if (!m_pendingState)
+        return;
+    unsigned state = *m_pendingState;
+    m_pendingState.reset();
+    m_pendingStateToken = 0;
+    didTransitionToState(state);
 }
 
 void TableViewCell::prepareForReuse()
@@ -164,6 +247,15 @@ void TableViewCell::layoutSubviews()
         m_backgroundView->setFrame(b);
     double accessory = accessoryWidth();
     double editingIndent = m_editing ? 38 : 0;
+    // The confirmation button takes the right end of the row; the content gives way to it.
+    double confirmation = 0;
+    if (m_deleteConfirmationButton) {
+        Size s = m_deleteConfirmationButton->sizeThatFits({});
+        confirmation = std::ceil(s.width) + 2 * kDeleteConfirmationPadding;
+        m_deleteConfirmationButton->setFrame({ b.width() - confirmation, 0, confirmation, b.height() });
+        bringSubviewToFront(m_deleteConfirmationButton);
+        accessory = std::max(accessory, confirmation);
+    }
     ensureContentView();
     m_contentView->setFrame({ editingIndent, 0, std::max(0.0, b.width() - accessory - editingIndent), b.height() });
     if (m_accessoryView) {

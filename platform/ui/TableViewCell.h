@@ -2,11 +2,14 @@
 
 #include "platform/ui/View.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vyra {
 
+class Button;
 class ImageView;
 class Label;
 
@@ -14,6 +17,13 @@ enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
 enum class TableViewCellAccessoryType { None, DisclosureIndicator, DetailDisclosureButton, Checkmark, DetailButton };
 enum class TableViewCellSelectionStyle { None, Blue, Gray, Default };
 enum class TableViewCellEditingStyle { None, Delete, Insert };
+
+// What a cell shows besides its content: the state a cell transitions to is a mask of these.
+namespace TableViewCellStateMask {
+inline constexpr unsigned kDefault = 0;
+inline constexpr unsigned kShowingEditControl = 1 << 0;
+inline constexpr unsigned kShowingDeleteConfirmation = 1 << 1;
+}
 
 // A row of a table: a content view holding the title, detail and image, an accessory (type or view),
 // selection and highlight, editing controls. Cells are reused by identifier.
@@ -60,6 +70,20 @@ public:
     virtual void setHighlighted(bool highlighted, bool animated);
     bool isEditing() const { return m_editing; }
     virtual void setEditing(bool editing, bool animated);
+
+    // State transitions. willTransitionToState runs before the cell changes, didTransitionToState when the
+    // change is complete: at once when not animated, after kStateTransitionDuration on the clock when
+    // animated. A transition that starts while another is running completes the running one first.
+    static constexpr double kStateTransitionDuration = 0.3;
+    virtual void willTransitionToState(unsigned) { }
+    virtual void didTransitionToState(unsigned) { }
+    unsigned stateMask() const { return m_stateMask; }
+    bool showingDeleteConfirmation() const { return m_stateMask & TableViewCellStateMask::kShowingDeleteConfirmation; }
+    // For the table: shows or hides the delete confirmation button (titled `title`), whose tap runs `confirm`.
+    void setShowingDeleteConfirmation(bool showing, bool animated, const std::string& title = "Delete",
+        std::function<void()> confirm = {});
+    // The confirmation button, while it shows.
+    std::shared_ptr<Button> deleteConfirmationButton() const { return m_deleteConfirmationButton; }
     bool showsReorderControl() const { return m_showsReorderControl; }
     void setShowsReorderControl(bool value) { m_showsReorderControl = value; }
     TableViewCellEditingStyle editingStyle() const { return m_editingStyle; }
@@ -79,6 +103,8 @@ public:
 
 private:
     void ensureContentView();
+    void transitionToState(unsigned state, bool animated);
+    void completeStateTransition();
 
     TableViewCellStyle m_style;
     std::string m_reuseIdentifier;
@@ -100,6 +126,12 @@ private:
     bool m_editing = false;
     bool m_showsReorderControl = false;
     TableViewCellEditingStyle m_editingStyle = TableViewCellEditingStyle::Delete;
+    unsigned m_stateMask = TableViewCellStateMask::kDefault;
+    // The state whose didTransitionToState is still due, with the token of its timer.
+    std::optional<unsigned> m_pendingState;
+    uint64_t m_pendingStateToken = 0;
+    std::shared_ptr<Button> m_deleteConfirmationButton;
+    std::function<void()> m_confirmDelete;
 };
 
 using TableViewCellPtr = std::shared_ptr<TableViewCell>;

@@ -180,6 +180,14 @@ std::shared_ptr<SplitViewController> ViewController::splitViewController() const
     return ancestorOfType<SplitViewController>(*this);
 }
 
+void ViewController::setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated)
+{
+    std::erase(items, nullptr);
+    m_toolbarItems = std::move(items);
+    if (auto nav = navigationController())
+        nav->toolbarItemsDidChange(*this, animated);
+}
+
 std::shared_ptr<NavigationItem> ViewController::navigationItem()
 {
     if (!m_navigationItem)

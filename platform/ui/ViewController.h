@@ -108,6 +108,9 @@ public:
     std::shared_ptr<NavigationItem> navigationItem();
     std::shared_ptr<TabBarItem> tabBarItem();
     void setTabBarItem(const std::shared_ptr<TabBarItem>& item) { m_tabBarItem = item; }
+    // Shown in the navigation controller's toolbar while this controller is on top.
+    const std::vector<std::shared_ptr<BarButtonItem>>& toolbarItems() const { return m_toolbarItems; }
+    void setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
     bool hidesBottomBarWhenPushed() const { return m_hidesBottomBarWhenPushed; }
     void setHidesBottomBarWhenPushed(bool value) { m_hidesBottomBarWhenPushed = value; }
 
@@ -198,6 +201,7 @@ private:
     std::shared_ptr<NavigationItem> m_navigationItem;
     std::shared_ptr<TabBarItem> m_tabBarItem;
     std::shared_ptr<BarButtonItem> m_editButtonItem;
+    std::vector<std::shared_ptr<BarButtonItem>> m_toolbarItems;
     bool m_hidesBottomBarWhenPushed = false;
     bool m_editing = false;
     std::shared_ptr<ViewController> m_presented;

@@ -1,0 +1,337 @@
+#include "platform/ui/Calendar.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/LocaleServices.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <tuple>
+
+namespace vyra {
+
+namespace {
+
+    constexpr int64_t kSecondsPerDay = 86400;
+
+    // Days since 1970-01-01 of a proleptic Gregorian date, and back (valid for any year).
+    int64_t daysFromCivil(int64_t y, int64_t m, int64_t d)
+    {
+        y -= m <= 2;
+        int64_t era = (y >= 0 ? y : y - 399) / 400;
+        int64_t yoe = y - era * 400;
+        int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + doe - 719468;
+    }
+
+    void civilFromDays(int64_t z, int& year, int& month, int& day)
+    {
+        z += 719468;
+        int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+        int64_t doe = z - era * 146097;
+        int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        int64_t y = yoe + era * 400;
+        int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        int64_t mp = (5 * doy + 2) / 153;
+        day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+        month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        year = static_cast<int>(y + (month <= 2));
+    }
+
+    int64_t floorDiv(int64_t a, int64_t b)
+    {
+        int64_t q = a / b;
+        return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+    }
+
+    struct JapaneseEra {
+        int year, month, day;
+        const char* name;
+        const char* nativeName;
+    };
+    constexpr std::array<JapaneseEra, 5> kJapaneseEras { {
+        { 1868, 10, 23, "Meiji", "明治" },
+        { 1912, 7, 30, "Taishō", "大正" },
+        { 1926, 12, 25, "Shōwa", "昭和" },
+        { 1989, 1, 8, "Heisei", "平成" },
+        { 2019, 5, 1, "Reiwa", "令和" },
+    } };
+
+    constexpr int kBuddhistOffset = 543;
+
+}
+
+int TimeZone::secondsFromGMTForDate(Date date) const
+{
+    if (m_fixedOffset)
+        return *m_fixedOffset;
+    static std::once_flag once;
+    std::call_once(once, [] { tzset(); });
+    auto t = static_cast<time_t>(std::floor(date.unixTime()));
+    struct tm local { };
+    if (!localtime_r(&t, &local))
+        return 0;
+    return static_cast<int>(local.tm_gmtoff);
+}
+
+Calendar Calendar::current()
+{
+    return Calendar(identifierForLocale(LocaleServices::currentLocaleIdentifier()), TimeZone::local());
+}
+
+CalendarIdentifier Calendar::identifierForLocale(std::string_view localeIdentifier)
+{
+    auto at = localeIdentifier.find("calendar=");
+    if (at == std::string_view::npos)
+        return CalendarIdentifier::Gregorian;
+    auto name = localeIdentifier.substr(at + 9);
+    name = name.substr(0, name.find_first_of(";@"));
+    if (name == "japanese")
+        return CalendarIdentifier::Japanese;
+    if (name == "buddhist")
+        return CalendarIdentifier::Buddhist;
+    return CalendarIdentifier::Gregorian;
+}
+
+int Calendar::daysInGregorianMonth(int year, int month)
+{
+    static constexpr std::array<int, 12> kDays { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    if (month < 1 || month > 12)
+        return 0;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return kDays[static_cast<size_t>(month - 1)] + (month == 2 && leap ? 1 : 0);
+}
+
+DateComponents Calendar::components(Date date) const
+{
+    double localSeconds = std::floor(date.unixTime()) + m_timeZone.secondsFromGMTForDate(date);
+    auto whole = static_cast<int64_t>(localSeconds);
+    int64_t days = floorDiv(whole, kSecondsPerDay);
+    int64_t secondOfDay = whole - days * kSecondsPerDay;
+    DateComponents c;
+    civilFromDays(days, c.year, c.month, c.day);
+    c.hour = static_cast<int>(secondOfDay / 3600);
+    c.minute = static_cast<int>(secondOfDay / 60 % 60);
+    c.second = static_cast<int>(secondOfDay % 60);
+    // 1970-01-01 was a Thursday (5).
+    c.weekday = static_cast<int>((days % 7 + 7 + 4) % 7) + 1;
+    switch (m_identifier) {
+    case CalendarIdentifier::Gregorian:
+        c.era = 1;
+        break;
+    case CalendarIdentifier::Buddhist:
+        c.era = 0;
+        c.year += kBuddhistOffset;
+        break;
+    case CalendarIdentifier::Japanese: {
+        // Dates before the first era count on in it (year 0 and below).
+        int era = 0;
+        for (size_t i = 0; i < kJapaneseEras.size(); ++i) {
+            auto& e = kJapaneseEras[i];
+            if (std::tuple(c.year, c.month, c.day) >= std::tuple(e.year, e.month, e.day))
+                era = static_cast<int>(i);
+        }
+        c.era = era;
+        c.year = c.year - kJapaneseEras[static_cast<size_t>(era)].year + 1;
+        break;
+    }
+    }
+    return c;
+}
+
+int Calendar::gregorianYear(int era, int year) const
+{
+    switch (m_identifier) {
+    case CalendarIdentifier::Gregorian:
+        return year;
+    case CalendarIdentifier::Buddhist:
+        return year - kBuddhistOffset;
+    case CalendarIdentifier::Japanese: {
+        size_t index = static_cast<size_t>(std::clamp(era, 0, static_cast<int>(kJapaneseEras.size()) - 1));
+        return kJapaneseEras[index].year + year - 1;
+    }
+    }
+    return year;
+}
+
+Date Calendar::dateFromComponents(const DateComponents& c) const
+{
+    int64_t year = gregorianYear(c.era, c.year);
+    int64_t month0 = c.month - 1;
+    year += floorDiv(month0, 12);
+    month0 -= floorDiv(month0, 12) * 12;
+    int64_t days = daysFromCivil(year, month0 + 1, 1) + c.day - 1;
+    int64_t localSeconds = days * kSecondsPerDay + int64_t(c.hour) * 3600 + int64_t(c.minute) * 60 + c.second;
+    // The offset depends on the instant; taking it at the first guess and again at the result finds the
+    // instant for every wall time that exists.
+    double guess = static_cast<double>(localSeconds);
+    int offset = m_timeZone.secondsFromGMTForDate(Date::fromUnixTime(guess));
+    offset = m_timeZone.secondsFromGMTForDate(Date::fromUnixTime(guess - offset));
+    return Date::fromUnixTime(guess - offset);
+}
+
+Date Calendar::dateByAddingMonths(Date date, int months) const
+{
+    auto c = components(date);
+    int year = gregorianYear(c.era, c.year);
+    int month0 = c.month - 1 + months;
+    year += static_cast<int>(floorDiv(month0, 12));
+    month0 -= static_cast<int>(floorDiv(month0, 12)) * 12;
+    DateComponents target = c;
+    Calendar gregorian(CalendarIdentifier::Gregorian, m_timeZone);
+    target.era = 1;
+    target.year = year;
+    target.month = month0 + 1;
+    target.day = std::min(c.day, daysInGregorianMonth(year, month0 + 1));
+    return gregorian.dateFromComponents(target);
+}
+
+Date Calendar::dateByAddingYears(Date date, int years) const
+{
+    return dateByAddingMonths(date, years * 12);
+}
+
+Date Calendar::dateByAddingDays(Date date, int days) const
+{
+    auto c = components(date);
+    c.day += days;
+    c.weekday = 0;
+    // Day overflow carries through the Gregorian date of the same era and year.
+    Calendar gregorian(CalendarIdentifier::Gregorian, m_timeZone);
+    c.year = gregorianYear(c.era, c.year);
+    c.era = 1;
+    int64_t daysSinceEpoch = daysFromCivil(c.year, c.month, 1) + c.day - 1;
+    civilFromDays(daysSinceEpoch, c.year, c.month, c.day);
+    return gregorian.dateFromComponents(c);
+}
+
+Date Calendar::startOfDay(Date date) const
+{
+    auto c = components(date);
+    c.hour = c.minute = c.second = 0;
+    return dateFromComponents(c);
+}
+
+bool Calendar::isDateInToday(Date date) const
+{
+    auto a = components(date), b = components(Clock::currentDate());
+    return a.era == b.era && a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+std::string Calendar::eraName(int era, std::string_view languageCode) const
+{
+    switch (m_identifier) {
+    case CalendarIdentifier::Gregorian:
+        return {};
+    case CalendarIdentifier::Buddhist:
+        return "BE";
+    case CalendarIdentifier::Japanese: {
+        size_t index = static_cast<size_t>(std::clamp(era, 0, static_cast<int>(kJapaneseEras.size()) - 1));
+        return languageCode == "ja" ? kJapaneseEras[index].nativeName : kJapaneseEras[index].name;
+    }
+    }
+    return {};
+}
+
+namespace DateText {
+
+    namespace {
+
+        const std::array<const char*, 12>* monthTable(std::string_view language, bool abbreviated)
+        {
+            static constexpr std::array<const char*, 12> kEnglish { "January", "February", "March", "April", "May",
+                "June", "July", "August", "September", "October", "November", "December" };
+            static constexpr std::array<const char*, 12> kEnglishShort { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+            static constexpr std::array<const char*, 12> kFrench { "janvier", "février", "mars", "avril", "mai", "juin",
+                "juillet", "août", "septembre", "octobre", "novembre", "décembre" };
+            static constexpr std::array<const char*, 12> kFrenchShort { "janv.", "févr.", "mars", "avr.", "mai", "juin",
+                "juil.", "août", "sept.", "oct.", "nov.", "déc." };
+            static constexpr std::array<const char*, 12> kGerman { "Januar", "Februar", "März", "April", "Mai", "Juni",
+                "Juli", "August", "September", "Oktober", "November", "Dezember" };
+            static constexpr std::array<const char*, 12> kGermanShort { "Jan.", "Feb.", "März", "Apr.", "Mai", "Juni",
+                "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez." };
+            static constexpr std::array<const char*, 12> kSpanish { "enero", "febrero", "marzo", "abril", "mayo",
+                "junio", "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre" };
+            static constexpr std::array<const char*, 12> kSpanishShort { "ene", "feb", "mar", "abr", "may", "jun",
+                "jul", "ago", "sept", "oct", "nov", "dic" };
+            if (language == "fr")
+                return abbreviated ? &kFrenchShort : &kFrench;
+            if (language == "de")
+                return abbreviated ? &kGermanShort : &kGerman;
+            if (language == "es")
+                return abbreviated ? &kSpanishShort : &kSpanish;
+            if (language == "ja" || language == "zh" || language == "ko")
+                return nullptr;
+            return abbreviated ? &kEnglishShort : &kEnglish;
+        }
+
+        std::string twoDigits(int value)
+        {
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "%02d", value);
+            return buffer;
+        }
+
+    }
+
+    std::string monthName(int month, std::string_view languageCode, bool abbreviated)
+    {
+        if (month < 1 || month > 12)
+            return {};
+        if (auto table = monthTable(languageCode, abbreviated))
+            return (*table)[static_cast<size_t>(month - 1)];
+        if (languageCode == "ko")
+            return std::to_string(month) + "월";
+        return std::to_string(month) + "月";
+    }
+
+    std::string mediumDate(Date date, const Calendar& calendar, std::string_view localeIdentifier)
+    {
+        auto c = calendar.components(date);
+        std::string language = LocaleServices::languageCodeOfIdentifier(localeIdentifier);
+        std::string region = LocaleServices::regionCodeOfIdentifier(localeIdentifier);
+        std::string era = calendar.eraName(c.era, language);
+        std::string year = std::to_string(c.year);
+        std::string day = std::to_string(c.day);
+        if (language == "ja") {
+            if (!era.empty())
+                return era + year + "年" + std::to_string(c.month) + "月" + day + "日";
+            return year + "/" + twoDigits(c.month) + "/" + twoDigits(c.day);
+        }
+        if (language == "zh")
+            return era + year + "年" + std::to_string(c.month) + "月" + day + "日";
+        if (language == "ko")
+            return (era.empty() ? "" : era + " ") + year + ". " + std::to_string(c.month) + ". " + day + ".";
+        std::string yearText = era.empty() ? year : year + " " + era;
+        if (language == "de")
+            return twoDigits(c.day) + "." + twoDigits(c.month) + "." + yearText;
+        std::string month = monthName(c.month, language, true);
+        if (language == "en" && (region.empty() || region == "US"))
+            return month + " " + day + ", " + yearText;
+        return day + " " + month + " " + yearText;
+    }
+
+    std::string shortTime(Date date, const Calendar& calendar, std::string_view localeIdentifier, bool uses24HourTime)
+    {
+        auto c = calendar.components(date);
+        if (uses24HourTime)
+            return twoDigits(c.hour) + ":" + twoDigits(c.minute);
+        int hour = c.hour % 12 == 0 ? 12 : c.hour % 12;
+        bool pm = c.hour >= 12;
+        std::string time = std::to_string(hour) + ":" + twoDigits(c.minute);
+        std::string language = LocaleServices::languageCodeOfIdentifier(localeIdentifier);
+        if (language == "ja")
+            return std::string(pm ? "午後" : "午前") + time;
+        if (language == "zh")
+            return std::string(pm ? "下午" : "上午") + time;
+        return time + (pm ? " PM" : " AM");
+    }
+
+}
+
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/foundation/Value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vyra {
+
+// A time zone: the device's own (the host's zone rules, daylight saving included) or a fixed offset.
+class TimeZone {
+public:
+    static TimeZone local() { return TimeZone(); }
+    static TimeZone gmt() { return withSecondsFromGMT(0); }
+    static TimeZone withSecondsFromGMT(int seconds)
+    {
+        TimeZone zone;
+        zone.m_fixedOffset = seconds;
+        return zone;
+    }
+
+    bool isLocal() const { return !m_fixedOffset; }
+    int secondsFromGMTForDate(Date date) const;
+
+    friend bool operator==(const TimeZone&, const TimeZone&) = default;
+
+private:
+    std::optional<int> m_fixedOffset;
+};
+
+enum class CalendarIdentifier { Gregorian, Buddhist, Japanese };
+
+// The fields of a date in a calendar. `era` is 1 (AD) in the Gregorian calendar, 0 (BE) in the Buddhist one,
+// and the index of the era in the Japanese one (0 Meiji ... 4 Reiwa). Weekday: 1 Sunday ... 7 Saturday.
+struct DateComponents {
+    int era = 1;
+    int year = 2001;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int weekday = 0;
+
+    friend bool operator==(const DateComponents&, const DateComponents&) = default;
+};
+
+// Calendar arithmetic in a time zone. Every calendar shares the Gregorian months and days and differs in
+// how years are counted.
+class Calendar {
+public:
+    explicit Calendar(
+        CalendarIdentifier identifier = CalendarIdentifier::Gregorian, TimeZone timeZone = TimeZone::local())
+        : m_identifier(identifier)
+        , m_timeZone(timeZone)
+    {
+    }
+    // The calendar the current locale names ("@calendar=japanese"), Gregorian otherwise, in the local zone.
+    static Calendar current();
+    static CalendarIdentifier identifierForLocale(std::string_view localeIdentifier);
+
+    CalendarIdentifier identifier() const { return m_identifier; }
+    TimeZone timeZone() const { return m_timeZone; }
+    void setTimeZone(TimeZone zone) { m_timeZone = zone; }
+
+    DateComponents components(Date date) const;
+    // Fields out of range carry over (month 13 is January of the next year, day 0 the last day of the month
+    // before); the weekday is ignored.
+    Date dateFromComponents(const DateComponents& components) const;
+    // The same day and time `years` years (or `months` months) later; a day the target month lacks becomes
+    // its last day (29 February plus one year is 28 February).
+    Date dateByAddingYears(Date date, int years) const;
+    Date dateByAddingMonths(Date date, int months) const;
+    Date dateByAddingDays(Date date, int days) const;
+    // Midnight at the start of the date's day.
+    Date startOfDay(Date date) const;
+    bool isDateInToday(Date date) const;
+
+    static int daysInGregorianMonth(int year, int month);
+    // The era's name in a language ("Heisei", "平成"); empty for the Gregorian era.
+    std::string eraName(int era, std::string_view languageCode) const;
+
+private:
+    int gregorianYear(int era, int year) const;
+
+    CalendarIdentifier m_identifier;
+    TimeZone m_timeZone;
+};
+
+// Locale-aware texts of dates, as the system shows them.
+namespace DateText {
+    // Medium date style ("Jan 5, 1990" in en_US, "05.01.1990" in de_DE, "1990/01/05" in ja_JP).
+    std::string mediumDate(Date date, const Calendar& calendar, std::string_view localeIdentifier);
+    // Short time style ("2:05 PM", "14:05").
+    std::string shortTime(Date date, const Calendar& calendar, std::string_view localeIdentifier, bool uses24HourTime);
+    // Month names of a language (1 ... 12), abbreviated or in full.
+    std::string monthName(int month, std::string_view languageCode, bool abbreviated);
+}
+
+}
