@@ -42,15 +42,15 @@ struct ProgramFile {
     std::string bundlePath;
 };
 
-std::map<std::string, ProgramFile> programFiles()
+// The "<name>.<extension>" description files of a build folder, parsed.
+std::map<std::string, ProgramFile> descriptionFiles(const fs::path& folder, const std::string& extension)
 {
     std::map<std::string, ProgramFile> programs;
     std::error_code error;
-    fs::path folder = VYRA_PROGRAMS_DIR;
     if (!fs::is_directory(folder, error))
         return programs;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (entry.path().extension() != ".program")
+        if (entry.path().extension() != extension)
             continue;
         ProgramFile program;
         program.name = entry.path().stem().string();
@@ -69,9 +69,15 @@ std::map<std::string, ProgramFile> programFiles()
             else if (key == "bundlePath")
                 program.bundlePath = value;
         }
-        if (!program.executable.empty())
-            programs[program.name] = std::move(program);
+        programs[program.name] = std::move(program);
     }
+    return programs;
+}
+
+std::map<std::string, ProgramFile> programFiles()
+{
+    auto programs = descriptionFiles(VYRA_PROGRAMS_DIR, ".program");
+    std::erase_if(programs, [](const auto& entry) { return entry.second.executable.empty(); });
     return programs;
 }
 
@@ -116,6 +122,11 @@ int execProgram(const ProgramFile& program, const fs::path& script, const fs::pa
 {
     if (!installBundle(program))
         return kExitUsage;
+    // The bundles the build installs on the device (settings plug-ins and the like) come with every program.
+    for (const auto& [name, bundle] : descriptionFiles(VYRA_INSTALLED_BUNDLES_DIR, ".bundle-install")) {
+        if (!installBundle(bundle))
+            return kExitUsage;
+    }
     std::error_code error;
     setenv("VYRA_ROOT", fs::absolute(ContainerPaths::root(), error).c_str(), 1);
     setenv(ProgramSession::kSessionVariable, "1", 1);

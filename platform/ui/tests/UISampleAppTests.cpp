@@ -20,7 +20,7 @@ using namespace vyra;
 namespace {
 
 struct FruitStore {
-    std::vector<std::string> fruits { "Apple", "Banana", "Cherry" };
+    std::vector<std::string> fruits { "Apricot", "Banana", "Cherry" };
 };
 
 class AddFruitController : public ViewController {
@@ -177,7 +177,7 @@ TEST(UISampleApp, NavigationTableSheetAndAlertOnTheManualClock)
     EXPECT_EQ(driver.screenText(),
         "Table\n"
         "  Header \"IN THE BASKET\"\n"
-        "  Row \"Apple\" >\n"
+        "  Row \"Apricot\" >\n"
         "  Row \"Banana\" >\n"
         "  Row \"Cherry\" >\n"
         "NavigationBar \"Fruits\"\n"
@@ -212,11 +212,11 @@ TEST(UISampleApp, NavigationTableSheetAndAlertOnTheManualClock)
     driver.settle();
     ASSERT_TRUE(driver.chooseAlertAction("Delete").ok());
     driver.settle();
-    EXPECT_EQ(store->fruits, (std::vector<std::string> { "Apple", "Cherry" }));
+    EXPECT_EQ(store->fruits, (std::vector<std::string> { "Apricot", "Cherry" }));
     EXPECT_EQ(driver.screenText(),
         "Table\n"
         "  Header \"IN THE BASKET\"\n"
-        "  Row \"Apple\" >\n"
+        "  Row \"Apricot\" >\n"
         "  Row \"Cherry\" >\n"
         "NavigationBar \"Fruits\"\n"
         "  Button \"+\"\n");
@@ -240,7 +240,7 @@ TEST(UISampleApp, NavigationTableSheetAndAlertOnTheManualClock)
     EXPECT_EQ(driver.screenText(),
         "Table\n"
         "  Header \"IN THE BASKET\"\n"
-        "  Row \"Apple\" >\n"
+        "  Row \"Apricot\" >\n"
         "  Row \"Cherry\" >\n"
         "  Row \"Damson\" >\n"
         "NavigationBar \"Fruits\"\n"
