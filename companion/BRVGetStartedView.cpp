@@ -439,11 +439,9 @@ void BRVGetStartedView::layoutPortrait()
     m_welcomeLabel->setTextAlignment(TextAlignment::Center);
     m_titleLabel->setTextAlignment(TextAlignment::Center);
 
-    // While a fade cycle runs the picture's frame belongs to the zoom.
     Size imageSize = m_animationImageView->image() ? m_animationImageView->image()->size() : Size {};
     Rect picture { (width - imageSize.width) / 2, BRVValueForScreenSize(112, 175, 192), imageSize.width, imageSize.height };
-    if (!m_isFadeAnimationInFlight)
-        m_animationImageView->setFrame(picture);
+    m_animationImageView->setFrame(picture);
 
     double titleWidth = width - 2 * padding;
     m_titleLabel->setFrame({ padding, BRVValueForScreenSize(99, 111, 129), titleWidth, fittingSize(m_titleLabel, titleWidth).height });
@@ -471,8 +469,7 @@ void BRVGetStartedView::layoutLandscape()
 
     Size imageSize = m_animationImageView->image() ? m_animationImageView->image()->size() : Size {};
     Rect picture { 40, 35, imageSize.width, imageSize.height };
-    if (!m_isFadeAnimationInFlight)
-        m_animationImageView->setFrame(picture);
+    m_animationImageView->setFrame(picture);
 
     Size start = fittingSize(m_acceptButton);
     Rect startFrame { picture.maxX() + std::floor((width - picture.maxX() - start.width) / 2), 220, start.width, start.height };

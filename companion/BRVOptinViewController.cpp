@@ -3,10 +3,10 @@
 #include "companion/BRVScreenSize.h"
 #include "companion/BRVSetupStrings.h"
 #include "companion/BRVStyle.h"
+#include "companion/BRVWatchView.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 
@@ -83,10 +83,10 @@ void BRVOptinViewController::viewDidLoad()
     m_detailLabel->setText(detailString());
     content->addSubview(m_detailLabel);
 
-    // The watch picture: the screen image over the blank watch.
-    auto folder = ResourceBundle::mainBundle()->bundlePath();
-    auto picture = std::make_shared<ImageView>(Image::named(BRVDeviceAssetName(imageResource().value_or("WatchBlank")), folder));
-    m_watchView = picture;
+    // The watch picture: the page's screen image over the blank watch.
+    m_watchView = std::make_shared<BRVWatchView>(BRVWatchViewStyleBlank);
+    if (auto screenImage = imageResource())
+        m_watchView->setScreenImageName(*screenImage);
     content->addSubview(m_watchView);
 
     double available = content->bounds().width() - 2 * sidePadding();

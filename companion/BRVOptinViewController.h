@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+class BRVWatchView;
+
 namespace vyra {
 class Button;
 class ScrollView;
@@ -52,7 +54,7 @@ public:
     std::shared_ptr<vyra::ScrollView> scroller() const { return m_scroller; }
     std::shared_ptr<vyra::Label> detailTitleLabel() const { return m_detailTitleLabel; }
     std::shared_ptr<vyra::Label> detailLabel() const { return m_detailLabel; }
-    std::shared_ptr<vyra::View> watchView() const { return m_watchView; }
+    std::shared_ptr<BRVWatchView> watchView() const { return m_watchView; }
 
 private:
     std::shared_ptr<vyra::Button> makeLinkButton(const std::string& title, double textSize);
@@ -65,5 +67,5 @@ private:
     std::shared_ptr<vyra::ScrollView> m_scroller;
     std::shared_ptr<vyra::Label> m_detailTitleLabel;
     std::shared_ptr<vyra::Label> m_detailLabel;
-    std::shared_ptr<vyra::View> m_watchView;
+    std::shared_ptr<BRVWatchView> m_watchView;
 };

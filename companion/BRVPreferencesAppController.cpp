@@ -3,6 +3,7 @@
 #include "companion/BRVBackupManager.h"
 #include "companion/BRVClientContext.h"
 #include "companion/BRVFlags.h"
+#include "companion/BRVGandleNavigationController.h"
 #include "companion/BRVJSPairedDeviceRegistry.h"
 #include "companion/BRVPreferencesRootController.h"
 #include "companion/BRVReachabilityMonitor.h"
@@ -21,14 +22,25 @@
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/system/PowerEvents.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/CompanionPalette.h"
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ListController.h"
+#include "platform/ui/ListTableCell.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SettingsController.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/watch/AggregateReporter.h"
 #include "platform/watch/PairedWatchRegistry.h"
@@ -185,6 +197,7 @@ bool BRVPreferencesAppController::applicationDidFinishLaunchingWithOptions(
 
     m_window = std::make_shared<Window>(Screen::mainScreen().bounds());
     loadSettingsController();
+    Appearance::forClass<Slider>().set(AppearanceKey::kTintColor, BRVAppTintColor());
 
     auto store = m_storeApplicationController;
     if (store->tabBarItems().empty())
@@ -249,8 +262,65 @@ void BRVPreferencesAppController::startDebugClock()
 
 void BRVPreferencesAppController::applyAppearance()
 {
-    // The toolkit has no appearance proxies; the dark theme lives in the palette every settings pane reads,
-    // and the bars are styled where they are made.
+    // The dark settings theme, as defaults every view and controller made from now on picks up.
+    using P = CompanionPalette;
+    namespace K = AppearanceKey;
+    Color orange = BRVAppTintColor();
+
+    Appearance::forClass<ListController>()
+        .set(K::kExtendedLayoutIncludesOpaqueBars, true)
+        .set(K::kUsesDarkTheme, true)
+        .set(K::kBackgroundColor, P::backgroundColor())
+        .set(K::kForegroundColor, P::foregroundColor())
+        .set(K::kTextColor, P::textColor())
+        .set(K::kAltTextColor, P::detailTextColor())
+        .set(K::kSeparatorColor, P::separatorColor())
+        .set(K::kEditablePlaceholderTextColor, P::accessoryColor())
+        .set(K::kEditableTextColor, P::textColor())
+        .set(K::kEditableInsertionPointColor, orange)
+        .set(K::kEditableSelectionBarColor, orange)
+        .set(K::kEditableSelectionHighlightColor, orange.withAlpha(0.2))
+        .set(K::kCellAccessoryColor, P::accessoryColor())
+        .set(K::kCellHighlightColor, P::cellHighlightColor())
+        .set(K::kButtonTextColor, orange)
+        .set(K::kFooterHyperlinkColor, orange)
+        .set(K::kSegmentedSliderTrackColor, P::detailTextColor());
+
+    Appearance::forClassWhenContainedIn<Button, ListTableCell>().set(K::kTintColor, orange);
+    Appearance::forClassWhenContainedIn<Slider, SettingsController>()
+        .set(K::kMinimumTrackTintColor, P::tintColor())
+        .set(K::kMaximumTrackTintColor, P::accessoryColor());
+
+    auto styleTables = [](Appearance& cells, Appearance& tables) {
+        cells.set(K::kBackgroundColor, P::foregroundColor());
+        tables.set(K::kBackgroundColor, P::backgroundColor())
+            .set(K::kSeparatorColor, P::separatorColor())
+            .set(K::kSectionIndexColor, P::textColor())
+            .set(K::kSectionIndexBackgroundColor, P::foregroundColor());
+    };
+    styleTables(Appearance::forClassWhenContainedIn<TableViewCell, SettingsController>(),
+        Appearance::forClassWhenContainedIn<TableView, SettingsController>());
+    styleTables(Appearance::forClassWhenContainedIn<TableViewCell, SplitViewController>(),
+        Appearance::forClassWhenContainedIn<TableView, SplitViewController>());
+    styleTables(Appearance::forClassWhenContainedIn<TableViewCell, BRVGandleNavigationController>(),
+        Appearance::forClassWhenContainedIn<TableView, BRVGandleNavigationController>());
+
+    Appearance::forClassWhenContainedIn<NavigationBar, BRVGandleNavigationController>()
+        .set(K::kBackgroundImage, BRVForegroundPixelImage())
+        .set(K::kShadowImage, BRVSeparatorPixelImage());
+
+    auto dark = static_cast<int64_t>(KeyboardAppearance::Dark);
+    Appearance::forClass<TextField>().set(K::kKeyboardAppearance, static_cast<int64_t>(KeyboardAppearance::Light));
+    Appearance::forClassWhenContainedIn<TextField, ListController>().set(K::kKeyboardAppearance, dark);
+    Appearance::forClassWhenContainedIn<TextField, BRVGandleNavigationController>().set(K::kKeyboardAppearance, dark);
+    Appearance::forClassWhenContainedIn<TextField, SettingsController>().set(K::kKeyboardAppearance, dark);
+
+    Appearance::forClassWhenContainedIn<ProgressView, ListController>()
+        .set(K::kTintColor, P::progressBarTintColor())
+        .set(K::kProgressTintColor, P::progressBarTintColor())
+        .set(K::kTrackTintColor, P::progressBarTrackTintColor());
+
+    // Light status bar text over the dark theme.
     setStatusBarStyle(StatusBarStyle::LightContent);
 }
 

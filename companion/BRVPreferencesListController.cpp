@@ -5,8 +5,12 @@
 #include "companion/BRVPreferencesRootController.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/ResourceBundle.h"
+#include "platform/runtime/PairingLog.h"
 #include "platform/runtime/SystemConsoleLog.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/ListFile.h"
+#include "platform/ui/ListTableCell.h"
+#include "platform/ui/SettingsBundleLoader.h"
 #include "platform/ui/SplitViewController.h"
 
 #include <algorithm>
@@ -42,36 +46,46 @@ void BRVPreferencesListController::viewDidLoad()
         return;
     std::weak_ptr<BRVPreferencesListController> weakSelf
         = std::static_pointer_cast<BRVPreferencesListController>(shared_from_this());
-    m_becomeActiveToken = EventCenter::defaultCenter().observe(kWillBecomeActiveNotification, [weakSelf](const Notification&) {
-        TaskQueues::onMain([weakSelf] {
-            if (auto self = weakSelf.lock())
-                self->reloadSpecifiers();
-        });
-    });
+    m_becomeActiveToken
+        = EventCenter::defaultCenter().observe(kWillBecomeActiveNotification, [weakSelf](const Notification&) {
+              TaskQueues::onMain([weakSelf] {
+                  if (auto self = weakSelf.lock())
+                      self->reloadSpecifiers();
+              });
+          });
+}
+
+namespace {
+
+// A file name's extension and the name without it, split at the last dot (".bundle" is all extension).
+std::pair<std::string, std::string> splitPathExtension(const std::string& name)
+{
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return { name, {} };
+    return { name.substr(0, dot), name.substr(dot + 1) };
+}
+
 }
 
 SpecifierList BRVPreferencesListController::pluginSpecifiers()
 {
     namespace fs = std::filesystem;
-    SpecifierList rows;
     fs::path folder = ContainerPaths::resolve(kSettingsPlugInFolder);
     std::error_code error;
-    if (!fs::is_directory(folder, error))
-        return rows;
-    std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        entries.push_back(entry.path());
-    std::sort(entries.begin(), entries.end());
-
     Array items;
-    for (const auto& entry : entries) {
-        if (entry.extension() == ".dSYM" || entry.stem().empty())
+    // An unreadable folder lists nothing; the rest of the list is unaffected.
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::string entryName = it->path().filename().string();
+        auto [bundleName, extension] = splitPathExtension(entryName);
+        if (extension == "dSYM" || bundleName.empty())
             continue;
-        auto bundle = ResourceBundle::bundleWithHostPath(fs::weakly_canonical(entry, error));
+        std::error_code resolveError;
+        fs::path resolved = fs::weakly_canonical(folder / entryName, resolveError);
+        auto bundle = ResourceBundle::bundleWithHostPath(resolveError ? folder / entryName : resolved);
         if (!bundle)
             continue;
-        std::string bundleName = entry.stem().string();
-        std::string title = bundle->displayName();
+        std::string title = bundle->objectForInfoDictionaryKey(ResourceBundle::kDisplayNameKey).toString();
         if (title.empty())
             title = localizedPrefsStringForString(bundleName).value_or(bundleName);
         Dictionary row;
@@ -82,11 +96,12 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
         row[SpecifierKey::kSearchApplicationsBundlePath] = Value(true);
         row[SpecifierKey::kBundle] = Value(bundleName);
         row[SpecifierKey::kIsController] = Value(true);
+        // Lets a settings position that names the bundle find its row (specifierForBundle).
         row[SpecifierKey::kAppSettingsBundleIdentifier] = Value(bundle->bundleIdentifier());
         items.push_back(Value(std::move(row)));
     }
     if (items.empty())
-        return rows;
+        return {};
     Dictionary description;
     description[ListFile::kItemsKey] = Value(std::move(items));
     ListFile::Options options;
@@ -95,6 +110,40 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
     // Titles are texts already (display names or their localized fallback).
     options.localize = [](const std::string& key, const std::string&) { return key; };
     return ListFile::specifiersFromDictionary(description, options).specifiers;
+}
+
+std::shared_ptr<ViewController> BRVPreferencesListController::controllerForSpecifier(const SpecifierPtr& specifier)
+{
+    if (!specifier || !SettingsBundleLoader::isBundleSpecifier(*specifier))
+        return ListController::controllerForSpecifier(specifier);
+    auto page = SettingsBundleLoader::principalControllerForSpecifier(*specifier);
+    if (!page.ok()) {
+        presentBundleFailure(specifier, page.error());
+        return nullptr;
+    }
+    auto controller = page.value();
+    if (auto settings = std::dynamic_pointer_cast<SettingsController>(controller)) {
+        settings->setRootController(rootController() ? rootController() : navigationController());
+        settings->setParentController(std::static_pointer_cast<ViewController>(shared_from_this()));
+        settings->setSpecifier(specifier);
+    }
+    return controller;
+}
+
+void BRVPreferencesListController::presentBundleFailure(const SpecifierPtr& specifier, const Error& error)
+{
+    PAIRING_LOG_WARNING("Could not open the settings bundle \"%s\" of row \"%s\": %s",
+        specifier->stringProperty(SpecifierKey::kBundle).c_str(), specifier->identifier().c_str(),
+        error.description().c_str());
+    auto strings = ResourceBundle::mainBundle();
+    std::string message = strings->localizedStringForKey("PLUGIN_LOAD_FAILED_MESSAGE", {}, "Localizable");
+    if (size_t at = message.find("%@"); at != std::string::npos)
+        message.replace(at, 2, specifier->name());
+    auto alert = AlertController::create(strings->localizedStringForKey("PLUGIN_LOAD_FAILED_TITLE", {}, "Localizable"),
+        message, AlertControllerStyle::Alert);
+    alert->addAction(AlertAction::create(
+        strings->localizedStringForKey("OK", {}, "Localizable"), AlertActionStyle::Cancel, [](AlertAction&) {}));
+    presentViewController(alert, true);
 }
 
 SpecifierList BRVPreferencesListController::specifiers()
@@ -169,7 +218,8 @@ void BRVPreferencesListController::launchBridgeSetup()
         app->presentSetupFlowAnimated(true);
 }
 
-std::optional<IndexPath> BRVPreferencesListController::tableViewWillSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath)
+std::optional<IndexPath> BRVPreferencesListController::tableViewWillSelectRowAtIndexPath(
+    TableView& tableView, const IndexPath& indexPath)
 {
     if (auto navigation = navigationController()) {
         if (navigation->isInTransition())
@@ -199,9 +249,19 @@ void BRVPreferencesListController::showAsCategory(const std::shared_ptr<ViewCont
 void BRVPreferencesListController::tableViewDidSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath)
 {
     auto row = specifierAtIndexPath(indexPath);
-    if (!row || row->detailControllerClass().empty()) {
+    if (!row || (row->detailControllerClass().empty() && !SettingsBundleLoader::isBundleSpecifier(*row))) {
         ListController::tableViewDidSelectRowAtIndexPath(tableView, indexPath);
         return;
     }
     showAsCategory(controllerForSpecifier(row));
+}
+
+std::shared_ptr<TableViewCell> BRVPreferencesListController::tableViewCellForRowAtIndexPath(
+    TableView& tableView, const IndexPath& indexPath)
+{
+    auto cell = ListController::tableViewCellForRowAtIndexPath(tableView, indexPath);
+    auto split = splitViewController();
+    if (split && !split->isCollapsed() && std::dynamic_pointer_cast<ListTableCell>(cell))
+        cell->setAccessoryType(TableViewCellAccessoryType::None);
+    return cell;
 }

@@ -31,8 +31,11 @@ public:
     virtual std::optional<size_t> indexOfGeneralController() = 0;
 
     vyra::SpecifierList specifiers() override;
-    // The rows of the plug-in folder, one per bundle.
+    // The rows of the plug-in folder, one per bundle (read without loading any bundle's code).
     vyra::SpecifierList pluginSpecifiers();
+    // Rows that name a bundle open its principal class (its library is loaded then, once per process); a
+    // bundle that cannot be opened gets an alert and no page.
+    std::shared_ptr<vyra::ViewController> controllerForSpecifier(const vyra::SpecifierPtr& specifier) override;
 
     // The first row whose app-settings bundle identifier ends with `bundleIdentifier` as its last component.
     vyra::SpecifierPtr specifierForBundle(const std::string& bundleIdentifier);
@@ -52,6 +55,9 @@ public:
     void viewDidLoad() override;
     std::optional<vyra::IndexPath> tableViewWillSelectRowAtIndexPath(vyra::TableView&, const vyra::IndexPath&) override;
     void tableViewDidSelectRowAtIndexPath(vyra::TableView&, const vyra::IndexPath&) override;
+    // With list and detail side by side the selection shows where a row leads: no disclosure indicators.
+    std::shared_ptr<vyra::TableViewCell> tableViewCellForRowAtIndexPath(
+        vyra::TableView&, const vyra::IndexPath&) override;
     // Shows a page as the first page of the split view's detail side (the list's own stack without one).
     void showAsCategory(const std::shared_ptr<vyra::ViewController>& controller);
 
@@ -60,6 +66,8 @@ protected:
     void setDidFirstLoad(bool value) { m_didFirstLoad = value; }
 
 private:
+    void presentBundleFailure(const vyra::SpecifierPtr& specifier, const vyra::Error& error);
+
     bool m_didFirstLoad = false;
     bool m_edgeToEdgeCells = false;
     vyra::EventCenter::TokenPtr m_becomeActiveToken;

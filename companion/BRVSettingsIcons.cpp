@@ -115,7 +115,8 @@ void BRVSetUpSquareIconSpecifiers(const SpecifierList& rows)
         std::string square = row->stringProperty(kBRVSquareIconNameKey);
         if (square.empty())
             continue;
-        row->setObjectProperty<OperationQueue>(LazyIconLoader::kLazyIconCustomQueueKey, BRVSharedTopLevelIconsLazyLoadingQueue());
+        row->setObjectProperty<OperationQueue>(
+            LazyIconLoader::kLazyIconCustomQueueKey, BRVSharedTopLevelIconsLazyLoadingQueue());
         row->setProperty(SpecifierKey::kLazyIconAppIdentifier, square);
         row->setProperty(SpecifierKey::kLazyIconLoading, true);
         row->setCellClass(kLinkCellClass);

@@ -2,13 +2,22 @@
 
 #include "companion/BRVFlags.h"
 #include "companion/BRVPreferencesAppController.h"
+#include "companion/BRVSettingsIcons.h"
 #include "companion/BRVSetupStrings.h"
+#include "platform/foundation/BundleLoader.h"
+#include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/PairingLog.h"
-#include "platform/ui/ClassRegistry.h"
+#include "platform/runtime/TaskQueues.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ClassRegistry.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ListFile.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/SettingsBundleLoader.h"
+#include "platform/watch/WatchAddOnInstaller.h"
 
 using namespace vyra;
 
@@ -19,7 +28,13 @@ constexpr const char* kNotOnPindleIdentifier = "NOT_ON_PINDLE_ID";
 constexpr const char* kAppLayoutIdentifier = "APP_LAYOUT_ID";
 constexpr const char* kPairingIdentifier = "PAIRING_ID";
 constexpr const char* kWalletIdentifier = "com.quelm.Walbo";
-constexpr const char* kLayoutBundlePath = "/System/Library/VeskPreferenceBundles/Customization/MerrowLayoutSettings.bundle";
+constexpr const char* kInternalSettingsIdentifier = "INTERNAL_SETTINGS";
+// Watch apps that have a pane of their own and so no add-on row.
+constexpr const char* kStocksWatchApp = "com.quelm.stocks.watchapp";
+constexpr const char* kWeatherWatchApp = "com.quelm.weather.watchapp";
+constexpr size_t kKeptAddOnIcons = 25;
+// The build waits this long for the installed add-on apps; a late answer comes with the next update event.
+constexpr double kFennixAppsWaitSeconds = 5;
 
 // The page shown for the layout row when the layout editor is not installed.
 class BRVEmptyPane : public ListController {
@@ -40,11 +55,17 @@ BRVSettingsListController::~BRVSettingsListController()
 {
     if (m_badgeToken > 0)
         CrossProcessNotify::cancel(m_badgeToken);
+    if (m_applicationsToken > 0)
+        CrossProcessNotify::cancel(m_applicationsToken);
 }
 
 const MethodTable& BRVSettingsListController::classMethodTable()
 {
-    static const MethodTable table("BRVSettingsListController", &BRVPreferencesListController::classMethodTable());
+    static const MethodTable table = [] {
+        MethodTable t("BRVSettingsListController", &BRVPreferencesListController::classMethodTable());
+        t.add("fennixAppValue:", &BRVSettingsListController::fennixAppValue);
+        return t;
+    }();
     return table;
 }
 
@@ -85,14 +106,37 @@ SpecifierList BRVSettingsListController::specifiers()
         }
     }
 
-    std::weak_ptr<BRVSettingsListController> weakSelf = std::static_pointer_cast<BRVSettingsListController>(shared_from_this());
+    BRVSetUpSquareIconSpecifiers(rows);
+
+    if (DeviceInfo::isInternalInstall() && !BRVShouldSuppressSensitiveUI()) {
+        Dictionary description;
+        description[SpecifierKey::kCell] = Value("Link");
+        description[SpecifierKey::kLabel] = Value("Internal Settings");
+        description[SpecifierKey::kBundle] = Value("BrevikSettings-Vesk");
+        description[SpecifierKey::kIsController] = Value(true);
+        description[SettingsBundleLoader::kSearchInternalBundlePathKey] = Value(true);
+        description[SpecifierKey::kIdentifier] = Value(kInternalSettingsIdentifier);
+        ListFile::Options options;
+        options.target = std::static_pointer_cast<BRVSettingsListController>(shared_from_this());
+        options.localize = [](const std::string& key, const std::string&) { return key; };
+        if (auto internal = ListFile::specifierFromRowDescription(description, options)) {
+            internal->setIcon(MaskedSettingsIcon(
+                Image::named("internal", ResourceBundle::mainBundle()->bundlePath(), Screen::mainScreen().scale())));
+            rows.push_back(Specifier::emptyGroupSpecifier());
+            rows.push_back(internal);
+        }
+    }
+
+    std::weak_ptr<BRVSettingsListController> weakSelf
+        = std::static_pointer_cast<BRVSettingsListController>(shared_from_this());
     bool walletSupported = BRVWalletSettingsSupported([weakSelf](bool supported) {
         TaskQueues::onMain([weakSelf, supported] {
             auto self = weakSelf.lock();
             if (!self)
                 return;
             if (auto wallet = self->specifierForID(kWalletIdentifier)) {
-                wallet->setName(SettingsLocalizedString(supported ? "VeskWalboBridgeSettings" : "VeskWalboBridgeSettings_NoTindra"));
+                wallet->setName(SettingsLocalizedString(
+                    supported ? "VeskWalboBridgeSettings" : "VeskWalboBridgeSettings_NoTindra"));
                 self->reloadSpecifier(wallet);
             }
         });
@@ -107,6 +151,8 @@ SpecifierList BRVSettingsListController::specifiers()
     }
 
     setTitle(SettingsLocalizedString("MY_WATCH"));
+
+    BRVSetUpAppIconSpecifiers(rows, true);
 
     if (BRVShouldSuppressSensitiveUI()) {
         static const char* const sensitive[]
@@ -153,19 +199,36 @@ std::shared_ptr<ViewController> BRVSettingsListController::generalViewController
 
 void BRVSettingsListController::viewWillAppear(bool animated)
 {
-    if (m_badgeToken == 0) {
-        std::weak_ptr<BRVSettingsListController> weakSelf
-            = std::static_pointer_cast<BRVSettingsListController>(shared_from_this());
-        auto token = CrossProcessNotify::registerDispatch(kBRVSoftwareUpdateBadgeNotification, TaskQueues::main(), [weakSelf](int) {
-            if (auto self = weakSelf.lock())
-                self->reloadSpecifiers();
-        });
-        if (token.ok())
-            m_badgeToken = token.value();
-    }
+    observeWatchEvents();
     navigationItem()->setBackBarButtonItem(nullptr);
     reloadSpecifiers();
     BRVPreferencesListController::viewWillAppear(animated);
+}
+
+void BRVSettingsListController::observeWatchEvents()
+{
+    std::weak_ptr<BRVSettingsListController> weakSelf
+        = std::static_pointer_cast<BRVSettingsListController>(shared_from_this());
+    if (m_applicationsToken == 0) {
+        auto token = CrossProcessNotify::registerDispatch(
+            WatchAddOnInstaller::kApplicationsUpdatedNotification, TaskQueues::main(), [weakSelf](int) {
+                if (auto self = weakSelf.lock())
+                    self->reloadSpecifiers();
+            });
+        if (token.ok())
+            m_applicationsToken = token.value();
+    }
+    if (m_badgeToken == 0) {
+        std::weak_ptr<BRVSettingsListController> weakSelf
+            = std::static_pointer_cast<BRVSettingsListController>(shared_from_this());
+        auto token = CrossProcessNotify::registerDispatch(
+            kBRVSoftwareUpdateBadgeNotification, TaskQueues::main(), [weakSelf](int) {
+                if (auto self = weakSelf.lock())
+                    self->reloadSpecifiers();
+            });
+        if (token.ok())
+            m_badgeToken = token.value();
+    }
 }
 
 void BRVSettingsListController::viewDidAppear(bool animated)
@@ -186,8 +249,12 @@ void BRVSettingsListController::tableViewDidSelectRowAtIndexPath(TableView& tabl
         auto bundle = ResourceBundle::bundleWithPath(kLayoutBundlePath);
         if (bundle) {
             PAIRING_LOG_WARNING("########### Found Layout Bundle!");
-            auto instance = ClassRegistry::shared().createAs<ViewController>(bundle->principalClassName());
-            if (auto navigation = std::dynamic_pointer_cast<NavigationController>(instance); navigation && !navigation->viewControllers().empty())
+            auto loaded = SettingsBundleLoader::principalControllerForBundle(*bundle);
+            if (!loaded.ok())
+                PAIRING_LOG_WARNING("%s", loaded.error().description().c_str());
+            auto instance = loaded.ok() ? loaded.value() : nullptr;
+            if (auto navigation = std::dynamic_pointer_cast<NavigationController>(instance);
+                navigation && !navigation->viewControllers().empty())
                 page = navigation->viewControllers().front();
             else
                 page = instance;
@@ -206,4 +273,84 @@ void BRVSettingsListController::tableViewDidSelectRowAtIndexPath(TableView& tabl
         navigationItem()->setBackBarButtonItem(std::make_shared<BarButtonItem>(
             ResourceBundle::mainBundle()->localizedStringForKey("BACK", {}, "Localizable"), BarButtonItemStyle::Plain));
     BRVPreferencesListController::tableViewDidSelectRowAtIndexPath(tableView, indexPath);
+}
+
+SpecifierList BRVSettingsListController::fennixApps()
+{
+    struct Fetch {
+        Semaphore answered;
+        Dictionary applications;
+    };
+    auto fetch = std::make_shared<Fetch>();
+    WatchAddOnInstaller::sharedDeviceConnection()->fetchInstalledApplications(
+        [fetch](Dictionary applications, std::optional<Error> error) {
+            if (error)
+                PAIRING_LOG_WARNING("Installed watch apps unavailable: %s", error->description().c_str());
+            fetch->applications = std::move(applications);
+            fetch->answered.signal();
+        });
+    // The semaphore orders the installer thread's write before this read.
+    if (!fetch->answered.wait(kFennixAppsWaitSeconds)) {
+        PAIRING_LOG_WARNING("No answer from the watch app installer; the add-on apps are left out");
+        return {};
+    }
+    Dictionary applications = fetch->applications;
+
+    auto self = std::static_pointer_cast<BRVSettingsListController>(shared_from_this());
+    SpecifierList rows;
+    for (const auto& [appKey, info] : applications) {
+        if (appKey == kStocksWatchApp || appKey == kWeatherWatchApp)
+            continue;
+        std::string container = info[WatchAddOnInstaller::kContainerAppBundleIDKey].toString();
+        std::string name = info[WatchAddOnInstaller::kAppNameKey].toString();
+        auto row
+            = Specifier::create(name, self, {}, "fennixAppValue:", "BRVFennixAppListController", CellType::LinkList);
+        row->setProperty(SpecifierKey::kListFile, "Root");
+        row->setIdentifier(container);
+        row->setProperty(SpecifierKey::kAppSettingsBundleIdentifier, container);
+        row->setProperty(SpecifierKey::kLazyIconAppIdentifier, appKey);
+        row->setProperty(kBRVFennixAppBundleIDKey, appKey);
+        row->setProperty(SpecifierKey::kLazyIconLoading, true);
+        row->setProperty(kBRVFennixAppWatchBundleIDKey, info[WatchAddOnInstaller::kWatchAppBundleIDKey]);
+        row->setProperty(kBRVFennixInstallationState, info[WatchAddOnInstaller::kInstallStateKey]);
+        row->setCellClass("BRVLinkCell");
+        rows.push_back(row);
+    }
+    if (rows.empty())
+        return rows;
+    Specifier::sortByTitle(rows);
+    for (size_t i = 0; i < rows.size() && i < kKeptAddOnIcons; ++i)
+        rows[i]->setProperty(SpecifierKey::kLazyIconKeepLoaded, true);
+    rows.insert(rows.begin(), Specifier::emptyGroupSpecifier());
+    return rows;
+}
+
+Value BRVSettingsListController::fennixAppValue(Specifier& specifier)
+{
+    return specifier.value();
+}
+
+OperationQueuePtr BRVSettingsListController::sharedTopLevelIconsLazyLoadingQueue()
+{
+    return BRVSharedTopLevelIconsLazyLoadingQueue();
+}
+
+bool BRVSettingsListController::resetLayoutIconPositions()
+{
+    auto bundle = ResourceBundle::bundleWithPath(kLayoutBundlePath);
+    if (!bundle)
+        return false;
+    auto instance = BundleLoader::createPrincipalObject(*bundle);
+    if (!instance.ok()) {
+        PAIRING_LOG_WARNING("%s", instance.error().description().c_str());
+        return false;
+    }
+    // The editor offers the reset as a named method of its principal class.
+    auto target = std::dynamic_pointer_cast<MethodTarget>(instance.value());
+    const MethodTable::Method* reset = target ? target->methodTable().lookup("resetIconPositions") : nullptr;
+    if (!reset || reset->kind != MethodTable::Kind::Action)
+        return false;
+    Specifier none;
+    reset->call(*target, Value(), none);
+    return true;
 }

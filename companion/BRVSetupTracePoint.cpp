@@ -1,5 +1,8 @@
 #include "companion/BRVSetupTracePoint.h"
 
-void BRVSetupTraceEmit(BRVSetupTracePoint)
+#include "platform/system/KernelTrace.h"
+
+void BRVSetupTraceEmit(BRVSetupTracePoint point)
 {
+    vyra::KernelTrace::point(kBRVSetupTraceBase + point, 0, 0, 0, 0);
 }

@@ -1,12 +1,12 @@
 #include "companion/BRVUnpairingViewController.h"
 
+#include "companion/BRVNavigationController.h"
 #include "companion/BRVScreenSize.h"
 #include "companion/BRVStyle.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
@@ -91,7 +91,7 @@ void BRVUnpairingViewController::presentWithController(const std::shared_ptr<Vie
 {
     if (!controller)
         return;
-    auto navigation = NavigationController::createWithRootViewController(
+    auto navigation = BRVNavigationController::createWithRootViewController(
         std::static_pointer_cast<BRVUnpairingViewController>(shared_from_this()));
     navigation->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
     navigation->view()->setBackgroundColor(Color::clear());

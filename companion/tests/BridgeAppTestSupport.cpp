@@ -4,6 +4,7 @@
 #include "companion/BRVScreenSize.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/SystemConsoleLog.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/watch/AggregateReporter.h"
@@ -43,6 +44,8 @@ void BridgeAppTest::TearDown()
         app->terminate();
     app.reset();
     Application::resetShared();
+    // The launch set the theme's appearance proxies; the next test starts without them.
+    Appearance::resetAll();
     BRVPreferencesAppController::setSetupFlowFactoryForTesting({});
     BRVPreferencesAppController::setUpdateInSetupFlowCheckForTesting({});
     SimulatedWatchCenter::shared().reset();

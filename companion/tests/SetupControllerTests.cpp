@@ -3,17 +3,21 @@
 #include "companion/BRVSetupController.h"
 #include "companion/BRVSetupPageTypeCode.h"
 #include "companion/BRVSetupResetEvent.h"
+#include "companion/BRVSetupTracePoint.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/system/KernelTrace.h"
 #include "platform/ui/testing/UIDriver.h"
 #include "platform/watch/AggregateReporter.h"
 #include "platform/watch/PairingSupportConstants.h"
 #include "platform/watch/SimulatedWatchCenter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vyra;
 using vyra::testing::ScopedPageClass;
@@ -303,6 +307,32 @@ TEST_F(SetupControllerTest, ScriptedFlowFromCaptureToFinishMirrorsEveryPushAndPo
     capture->startedPairing = false;
     EXPECT_FALSE(driver->hasStartedPairing());
     EXPECT_FALSE(driver->topGandleController());
+}
+
+TEST_F(SetupControllerTest, EveryPushAndReportedPopLeavesATracePoint)
+{
+    auto pushes = [] {
+        auto codes = KernelTrace::recordedCodes();
+        return std::count(codes.begin(), codes.end(), kBRVSetupTraceBase + BRVSetupTracePagePush);
+    };
+    auto pops = [] {
+        auto codes = KernelTrace::recordedCodes();
+        return std::count(codes.begin(), codes.end(), kBRVSetupTraceBase + BRVSetupTracePagePopReported);
+    };
+    KernelTrace::clear();
+    termsHolds = false;
+    driver->run();
+    pairWatch();
+    // The first page is the flow's root, not a transition.
+    EXPECT_EQ(pushes(), 0);
+    capture->done();
+    ui->settle();
+    EXPECT_EQ(pushes(), 1);
+    EXPECT_EQ(pops(), 0);
+    driver->navigationController()->popViewControllerAnimated(false);
+    ui->settle();
+    EXPECT_EQ(pops(), 1);
+    KernelTrace::clear();
 }
 
 TEST_F(SetupControllerTest, WristPageIsInsertedOncePerFlow)

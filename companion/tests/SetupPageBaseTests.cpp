@@ -1,7 +1,10 @@
 #include "companion/BRVGandleNavigationController.h"
 #include "companion/BRVGandlePostPairLayout.h"
 #include "companion/BRVOptinViewController.h"
+#include "companion/BRVNavigationController.h"
 #include "companion/BRVScreenSize.h"
+#include "companion/BRVUnpairingViewController.h"
+#include "companion/BRVWatchView.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -51,11 +54,13 @@ public:
     std::optional<std::string> moreOptionsButtonString() const override { return std::string("More Options"); }
     std::optional<std::string> aboutButtonString() const override { return std::string("About"); }
     bool contentViewIsInAdjustedScrollView() const override { return adjusted; }
+    std::optional<std::string> imageResource() const override { return screenImage; }
     void selecedOptinChoice(const std::shared_ptr<Button>& button) override { choices.push_back(button); }
     void applyConfirmedOptin(bool choice) override { applied.push_back(choice); }
 
     std::string detail = "Short.";
     bool adjusted = false;
+    std::optional<std::string> screenImage;
     std::vector<std::shared_ptr<Button>> choices;
     std::vector<bool> applied;
 };
@@ -120,6 +125,40 @@ TEST_F(SetupPageBaseTest, TitleBaselineMovesUpInAnAdjustedScrollView)
     auto adjusted = load(false, "Short.", true);
     double adjustedBaseline = adjusted->titleLabel()->frame().y() + adjusted->titleLabel()->firstBaseline();
     EXPECT_NEAR(plainBaseline - adjustedBaseline, 64, 0.5);
+}
+
+TEST_F(SetupPageBaseTest, WatchPictureIsTheBlankWatchWithThePagesScreenImageCentred)
+{
+    auto plain = load(false);
+    ASSERT_TRUE(plain->watchView());
+    EXPECT_EQ(plain->watchView()->style(), BRVWatchViewStyleBlank);
+    EXPECT_EQ(plain->watchView()->screenImageName(), "");
+    EXPECT_EQ(plain->watchView()->superview(), plain->contentView());
+
+    auto page = std::make_shared<TestOptin>();
+    page->screenImage = "OptinLocation";
+    window->setRootViewController(page);
+    window->layoutNow();
+    EXPECT_EQ(page->watchView()->screenImageName(), "OptinLocation");
+    auto frame = page->watchView()->frame();
+    double width = page->view()->bounds().width();
+    EXPECT_NEAR(frame.x() + frame.width() / 2, width / 2, 1);
+    double titleBaseline = page->titleLabel()->frame().y() + page->titleLabel()->lastBaseline();
+    EXPECT_NEAR(frame.y(), titleBaseline + BRVValueForScreenSize(5, 20, 20), 0.5);
+}
+
+TEST_F(SetupPageBaseTest, UnpairingPagePresentsInsideTheSetupStyledNavigationController)
+{
+    auto presenter = std::make_shared<ViewController>();
+    window->setRootViewController(presenter);
+    window->makeKeyAndVisible();
+    auto page = std::make_shared<BRVUnpairingViewController>();
+    page->presentWithController(presenter);
+    env.runUntilIdle();
+    auto navigation = std::dynamic_pointer_cast<BRVNavigationController>(presenter->presentedViewController());
+    ASSERT_TRUE(navigation);
+    EXPECT_EQ(navigation->topViewController(), page);
+    EXPECT_EQ(navigation->modalPresentationStyle(), ModalPresentationStyle::OverFullScreen);
 }
 
 TEST(GandlePostPairLayout, MetricsPerScreenClassAndZeroWhenUnknown)

@@ -6,8 +6,10 @@
 #include "companion/BRVReachabilityMonitor.h"
 #include "companion/BRVScreenSize.h"
 #include "companion/BRVSetupController.h"
+#include "companion/BRVSetupTracePoint.h"
 #include "companion/BRVUnpairingViewController.h"
 #include "platform/foundation/ResourceBundle.h"
+#include "platform/system/KernelTrace.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -156,6 +159,7 @@ TEST_F(WelcomeScreenTest, StartWithBluetoothOffShowsTheConnectivityAlertOnly)
 {
     bluetoothOn = false;
     show();
+    KernelTrace::clear();
     view()->updateProblemState();
     EXPECT_EQ(view()->radioState(), BRVGetStartedView::kRadioStateBluetoothOff);
     ASSERT_TRUE(ui->tap("YES_START").ok());
@@ -166,6 +170,7 @@ TEST_F(WelcomeScreenTest, StartWithBluetoothOffShowsTheConnectivityAlertOnly)
     EXPECT_EQ(delegate->starts, 0);
     EXPECT_EQ(host->pairedPindleSets, 0);
     EXPECT_FALSE(host->channel->isInSetupTransaction());
+    EXPECT_TRUE(KernelTrace::recordedCodes().empty());
 }
 
 TEST_F(WelcomeScreenTest, StartPresentsTheSetupFlow)
@@ -184,6 +189,7 @@ TEST_F(WelcomeScreenTest, StartPresentsTheSetupFlow)
     };
     show();
     host->device = std::make_shared<PairedWatchDevice>(Dictionary {});
+    KernelTrace::clear();
     ASSERT_TRUE(ui->tap("YES_START").ok());
     ui->settle();
     EXPECT_EQ(delegate->starts, 1);
@@ -193,6 +199,8 @@ TEST_F(WelcomeScreenTest, StartPresentsTheSetupFlow)
     ASSERT_TRUE(driver);
     EXPECT_EQ(window->rootViewController()->presentedViewController(), driver->navigationController());
     EXPECT_TRUE(ui->isShowing("BRVPindleCaptureViewController"));
+    auto codes = KernelTrace::recordedCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kBRVSetupTraceBase + BRVSetupTraceStartTapped), 1);
 }
 
 TEST_F(WelcomeScreenTest, LargePhoneUsesTheLandscapeLayoutUpTo415PointsHigh)
@@ -255,6 +263,100 @@ TEST_F(WelcomeAnimationTest, PicturesRotateAndRestartingDuringAFadeStartsNoSecon
     view()->stopAnimating();
     env.advance(4);
     EXPECT_FALSE(view()->isFadeAnimationInFlight());
+}
+
+class WelcomeLayoutTest : public WelcomeScreenTest {
+protected:
+    void SetUp() override
+    {
+        WelcomeScreenTest::SetUp();
+        m_previousBundle = ResourceBundle::mainBundle();
+        ResourceBundle::setMainBundle(ResourceBundle::bundleWithHostPath(BRIDGE_RESOURCE_DIR));
+    }
+    void TearDown() override
+    {
+        WelcomeScreenTest::TearDown();
+        BRVResetScreenSizeCachesForTesting();
+        ResourceBundle::setMainBundle(m_previousBundle);
+    }
+
+private:
+    std::shared_ptr<ResourceBundle> m_previousBundle;
+};
+
+// The opening picture sits between the ready line and Start on every screen size, also while its first fade
+// cycle runs (the cycle starts before the first layout pass).
+TEST_F(WelcomeLayoutTest, PortraitLayoutOnEachScreenSize)
+{
+    struct Case {
+        Screen::Model model;
+        double pictureY, startGap, learnMoreGap, titleY, welcomeY, padding;
+    };
+    for (auto c : { Case { Screen::Model::Small, 112, 0, 20, 99, 64, 36 },
+             Case { Screen::Model::Medium, 175, 20, 20, 111, 70, 50 },
+             Case { Screen::Model::Large, 192, 30, 35, 129, 90, 70 } }) {
+        SCOPED_TRACE(static_cast<int>(c.model));
+        Screen::setMainScreenModel(c.model);
+        BRVResetScreenSizeCachesForTesting();
+        show();
+        auto welcomeView = view();
+        ASSERT_EQ(welcomeView->animationImageCount(), 3u);
+        EXPECT_TRUE(welcomeView->isFadeAnimationInFlight());
+        double width = welcomeView->bounds().width();
+        EXPECT_EQ(width, Screen::sizeForModel(c.model).width);
+
+        auto picture = welcomeView->animationImageView()->frame();
+        auto imageSize = welcomeView->animationImageView()->image()->size();
+        EXPECT_EQ(picture, Rect((width - imageSize.width) / 2, c.pictureY, imageSize.width, imageSize.height));
+        auto title = welcomeView->titleLabel()->frame();
+        EXPECT_EQ(title.x(), c.padding);
+        EXPECT_EQ(title.y(), c.titleY);
+        EXPECT_EQ(title.width(), width - 2 * c.padding);
+        auto welcomeLabel = welcomeView->welcomeLabel()->frame();
+        EXPECT_EQ(welcomeLabel.x(), 25);
+        EXPECT_EQ(welcomeLabel.y(), c.welcomeY);
+        auto start = welcomeView->acceptButton()->frame();
+        EXPECT_EQ(start.y(), picture.maxY() + c.startGap);
+        EXPECT_EQ(start.x(), std::floor((width - start.width()) / 2));
+        auto learnMore = welcomeView->learnMoreButton()->frame();
+        EXPECT_EQ(learnMore.y(), start.maxY() + c.learnMoreGap);
+        welcome.reset();
+        window.reset();
+        env.runUntilIdle();
+    }
+}
+
+TEST_F(WelcomeLayoutTest, LandscapeLayoutPutsThePictureLeftOfTheTextColumn)
+{
+    Screen::setMainScreenModel(Screen::Model::Large);
+    BRVResetScreenSizeCachesForTesting();
+    welcome = BRVGetStartedViewController::create(delegate, host);
+    window = std::make_shared<Window>(Rect { 0, 0, 736, 414 });
+    window->setRootViewController(welcome);
+    window->makeKeyAndVisible();
+    ui = std::make_unique<vyra::testing::UIDriver>(window, &env);
+    env.runUntilIdle();
+    welcome->viewWillTransitionToSize({ 736, 414 });
+    window->layoutNow();
+    ASSERT_EQ(view()->mode(), 1u);
+
+    auto picture = view()->animationImageView()->frame();
+    auto imageSize = view()->animationImageView()->image()->size();
+    EXPECT_EQ(picture, Rect(40, 35, imageSize.width, imageSize.height));
+    auto start = view()->acceptButton()->frame();
+    EXPECT_EQ(start.y(), 220);
+    EXPECT_EQ(start.x(), picture.maxX() + std::floor((736 - picture.maxX() - start.width()) / 2));
+    auto welcomeLabel = view()->welcomeLabel()->frame();
+    EXPECT_EQ(welcomeLabel.x(), start.x());
+    EXPECT_EQ(welcomeLabel.y(), 94);
+    EXPECT_EQ(welcomeLabel.width(), start.width());
+    EXPECT_EQ(view()->welcomeLabel()->textAlignment(), TextAlignment::Left);
+    auto title = view()->titleLabel()->frame();
+    EXPECT_EQ(title.x(), start.x());
+    EXPECT_EQ(title.y(), welcomeLabel.maxY() + 12);
+    auto learnMore = view()->learnMoreButton()->frame();
+    EXPECT_EQ(learnMore.x(), start.x());
+    EXPECT_EQ(learnMore.y(), start.maxY() + 25);
 }
 
 }

@@ -54,6 +54,14 @@ Color CompanionPalette::accessoryHighlightColor()
 {
     return Color::whiteColor();
 }
+Color CompanionPalette::progressBarTintColor()
+{
+    return systemOrangeColor();
+}
+Color CompanionPalette::progressBarTrackTintColor()
+{
+    return Color::rgb255(72, 72, 74);
+}
 Color CompanionPalette::destructiveColor()
 {
     return Color::rgb255(255, 59, 48);

@@ -24,6 +24,8 @@ public:
     static Color accessoryColor(); // slider end glyphs and similar
     static Color accessoryHighlightColor();
     static Color destructiveColor();
+    static Color progressBarTintColor(); // the filled part of a progress bar
+    static Color progressBarTrackTintColor(); // the rest of its track
     static Color systemOrangeColor();
 
     // The style-sheet form of a colour: "rgba(255, 149, 0, 1)".

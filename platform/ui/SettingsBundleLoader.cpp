@@ -13,12 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isSafeBundleName(const std::string& name)
-{
-    // A row names a bundle inside one folder, never a path.
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-        && name.find('\0') == std::string::npos;
-}
+    bool isSafeBundleName(const std::string& name)
+    {
+        // A row names a bundle inside one folder, never a path.
+        return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
+            && name.find('\0') == std::string::npos;
+    }
 
 }
 
@@ -77,13 +77,15 @@ Result<std::shared_ptr<ViewController>> SettingsBundleLoader::principalControlle
     return controller;
 }
 
-Result<std::shared_ptr<ViewController>> SettingsBundleLoader::principalControllerForSpecifier(const Specifier& specifier)
+Result<std::shared_ptr<ViewController>> SettingsBundleLoader::principalControllerForSpecifier(
+    const Specifier& specifier)
 {
     auto bundle = bundleForSpecifier(specifier);
     if (!bundle) {
         std::string path = bundlePathForSpecifier(specifier);
         Error error = Error::withDescription(kErrorDomain, kErrorNoBundle,
-            "No bundle \"" + specifier.stringProperty(SpecifierKey::kBundle) + "\" for row \"" + specifier.identifier() + "\"");
+            "No bundle \"" + specifier.stringProperty(SpecifierKey::kBundle) + "\" for row \"" + specifier.identifier()
+                + "\"");
         error.details[Error::kPathKey] = Value(path);
         return error;
     }

@@ -145,8 +145,8 @@ TEST_F(SettingsBundleLoaderTest, APrincipalClassTheLibraryLacksIsAnError)
     ASSERT_TRUE(info.ok());
     Dictionary dictionary = info.value().dictionary();
     dictionary[ResourceBundle::kPrincipalClassKey] = Value("NoSuchController");
-    ASSERT_TRUE(PropertyListCodec::writeFile(Value(dictionary), folder / ResourceBundle::kInfoFileName,
-        PropertyListCodec::Format::Xml)
+    ASSERT_TRUE(PropertyListCodec::writeFile(
+        Value(dictionary), folder / ResourceBundle::kInfoFileName, PropertyListCodec::Format::Xml)
                     .ok());
     auto page = SettingsBundleLoader::principalControllerForSpecifier(*bundleRow("TestBetaSettings"));
     ASSERT_FALSE(page.ok());

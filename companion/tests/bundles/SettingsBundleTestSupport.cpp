@@ -35,8 +35,8 @@ fs::path installBrokenBundle(const std::string& name, const std::string& deviceF
     info[ResourceBundle::kDisplayNameKey] = Value(displayName);
     info[ResourceBundle::kPrincipalClassKey] = Value("BrokenController");
     info[ResourceBundle::kExecutableKey] = Value(name + ".so");
-    (void)PropertyListCodec::writeFile(Value(info), target / ResourceBundle::kInfoFileName,
-        PropertyListCodec::Format::Xml);
+    (void)PropertyListCodec::writeFile(
+        Value(info), target / ResourceBundle::kInfoFileName, PropertyListCodec::Format::Xml);
     std::ofstream(target / (name + ".so")) << "not a shared library";
     return target;
 }

@@ -5,7 +5,6 @@
 #include "platform/watch/SimulatedWatchCenter.h"
 #include "platform/watch/WatchAddOnInstaller.h"
 
-
 namespace vyra::testing {
 
 void SettingsHostTest::SetUp()
@@ -81,8 +80,7 @@ void SettingsHostTest::installAddOnApps(int count)
         info[vyra::WatchAddOnInstaller::kContainerAppBundleIDKey] = vyra::Value(base);
         info[vyra::WatchAddOnInstaller::kWatchAppBundleIDKey] = vyra::Value(base + ".watchkitapp.watchkitextension");
         info[vyra::WatchAddOnInstaller::kAppNameKey] = vyra::Value(std::string("App ") + number);
-        info[vyra::WatchAddOnInstaller::kInstallStateKey]
-            = vyra::Value(int64_t(vyra::WatchAddOnInstaller::kInstalled));
+        info[vyra::WatchAddOnInstaller::kInstallStateKey] = vyra::Value(int64_t(vyra::WatchAddOnInstaller::kInstalled));
         apps[base + ".watchkitapp"] = vyra::Value(std::move(info));
     }
     ASSERT_TRUE(vyra::WatchAddOnInstaller::sharedDeviceConnection()->setInstalledApplications(apps).ok());

@@ -15,8 +15,8 @@ public:
 
 class TSTLayoutNavController : public NavigationController, public MethodTarget {
 public:
-    TSTLayoutNavController() { setViewControllers({ std::make_shared<TSTLayoutViewController>() }, false); }
     std::string className() const override { return "TSTLayoutNavController"; }
+    void didCreate() { setViewControllers({ std::make_shared<TSTLayoutViewController>() }, false); }
 
     static const MethodTable& classMethodTable()
     {
