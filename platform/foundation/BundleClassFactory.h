@@ -21,7 +21,7 @@ public:
         Create create;
     };
 
-    template<size_t N>
+    template <size_t N>
     explicit constexpr BundleClassFactory(const Entry (&entries)[N])
         : m_entries(entries)
         , m_count(N)
@@ -35,7 +35,15 @@ public:
     const Entry* entries() const { return m_entries; }
     size_t count() const { return m_count; }
 
-    template<typename T> static std::shared_ptr<Object> make() { return std::make_shared<T>(); }
+    // A class whose plain initialiser needs its own shared pointer (to become the parent of child objects, say)
+    // finishes it in `void didCreate()`, called right after construction.
+    template <typename T> static std::shared_ptr<Object> make()
+    {
+        auto object = std::make_shared<T>();
+        if constexpr (requires(T & t) { t.didCreate(); })
+            object->didCreate();
+        return object;
+    }
 
 private:
     const Entry* m_entries;
@@ -48,11 +56,15 @@ inline constexpr const char* kBundleEntryPointSymbol = "VyraBundleClassFactory";
 }
 
 // In one source file of a bundle: VYRA_BUNDLE_CLASSES(VYRA_BUNDLE_CLASS(MyPane), VYRA_BUNDLE_CLASS(MyDetail));
-#define VYRA_BUNDLE_CLASS(T) ::vyra::BundleClassFactory::Entry { #T, &::vyra::BundleClassFactory::make<T> }
-#define VYRA_BUNDLE_CLASSES(...)                                                                                   \
-    extern "C" __attribute__((visibility("default"))) const ::vyra::BundleClassFactory* VyraBundleClassFactory()   \
-    {                                                                                                              \
-        static const ::vyra::BundleClassFactory::Entry entries[] = { __VA_ARGS__ };                                \
-        static const ::vyra::BundleClassFactory factory(entries);                                                  \
-        return &factory;                                                                                           \
+#define VYRA_BUNDLE_CLASS(T)                                                                                           \
+    ::vyra::BundleClassFactory::Entry                                                                                  \
+    {                                                                                                                  \
+#T, &::vyra::BundleClassFactory::make < T>                                                                     \
+    }
+#define VYRA_BUNDLE_CLASSES(...)                                                                                       \
+    extern "C" __attribute__((visibility("default"))) const ::vyra::BundleClassFactory* VyraBundleClassFactory()       \
+    {                                                                                                                  \
+        static const ::vyra::BundleClassFactory::Entry entries[] = { __VA_ARGS__ };                                    \
+        static const ::vyra::BundleClassFactory factory(entries);                                                      \
+        return &factory;                                                                                               \
     }

@@ -36,7 +36,8 @@ void WatchAddOnInstaller::fetchInstalledApplications(ApplicationsCompletion comp
             return;
         }
         if (!list.value().isDictionary()) {
-            completion({}, Error::withDescription(kPlatformErrorDomain, kErrorParse, "installed applications: no dictionary"));
+            completion(
+                {}, Error::withDescription(kPlatformErrorDomain, kErrorParse, "installed applications: no dictionary"));
             return;
         }
         completion(list.value().dictionary(), std::nullopt);

@@ -23,8 +23,8 @@ protected:
     std::shared_ptr<Answer> fetch(const std::string& identifier, int variant)
     {
         auto answer = std::make_shared<Answer>();
-        WatchIconFetcher::sharedInstance().fetchIconForBundleIdentifier(identifier, variant, 60,
-            [answer](std::optional<Data> png) {
+        WatchIconFetcher::sharedInstance().fetchIconForBundleIdentifier(
+            identifier, variant, 60, [answer](std::optional<Data> png) {
                 std::lock_guard lock(answer->mutex);
                 answer->icon = std::move(png);
                 answer->answered = true;
@@ -76,8 +76,8 @@ TEST_F(WatchAddOnInstallerTest, DeliversTheInstalledApplicationsOffTheMainThread
 {
     auto installer = WatchAddOnInstaller::sharedDeviceConnection();
     int updates = 0;
-    auto token = CrossProcessNotify::registerDispatch(WatchAddOnInstaller::kApplicationsUpdatedNotification,
-        TaskQueues::main(), [&](int) { ++updates; });
+    auto token = CrossProcessNotify::registerDispatch(
+        WatchAddOnInstaller::kApplicationsUpdatedNotification, TaskQueues::main(), [&](int) { ++updates; });
     ASSERT_TRUE(token.ok());
 
     Dictionary app;
@@ -85,7 +85,8 @@ TEST_F(WatchAddOnInstallerTest, DeliversTheInstalledApplicationsOffTheMainThread
     app[WatchAddOnInstaller::kWatchAppBundleIDKey] = Value("com.example.phone.watchapp");
     app[WatchAddOnInstaller::kAppNameKey] = Value("Example");
     app[WatchAddOnInstaller::kInstallStateKey] = Value(int64_t(WatchAddOnInstaller::kInstalled));
-    ASSERT_TRUE(installer->setInstalledApplications(Dictionary { { "com.example.phone.watchkitapp", Value(app) } }).ok());
+    ASSERT_TRUE(
+        installer->setInstalledApplications(Dictionary { { "com.example.phone.watchkitapp", Value(app) } }).ok());
 
     Dictionary delivered;
     bool offMain = false;
@@ -98,7 +99,8 @@ TEST_F(WatchAddOnInstallerTest, DeliversTheInstalledApplicationsOffTheMainThread
     CrossProcessNotify::cancel(token.value());
     EXPECT_TRUE(offMain);
     ASSERT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(Value(delivered)["com.example.phone.watchkitapp"][WatchAddOnInstaller::kAppNameKey].toString(), "Example");
+    EXPECT_EQ(
+        Value(delivered)["com.example.phone.watchkitapp"][WatchAddOnInstaller::kAppNameKey].toString(), "Example");
     EXPECT_EQ(updates, 1);
 }
 
