@@ -49,6 +49,11 @@ public:
     using Property = std::variant<bool, int64_t, double, Color, ImagePtr>;
 
     void set(std::string key, Property value) { m_values[std::move(key)] = std::move(value); }
+    void erase(std::string_view key)
+    {
+        if (auto it = m_values.find(key); it != m_values.end())
+            m_values.erase(it);
+    }
     bool empty() const { return m_values.empty(); }
     bool contains(std::string_view key) const { return m_values.find(key) != m_values.end(); }
     const std::map<std::string, Property, std::less<>>& values() const { return m_values; }

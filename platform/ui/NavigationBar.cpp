@@ -37,7 +37,16 @@ ImagePtr NavigationBar::backgroundImageForBarMetrics(BarMetrics metrics) const
 
 void NavigationBar::setBackgroundImage(ImagePtr image, BarMetrics metrics)
 {
+    if (metrics == BarMetrics::Default)
+        noteAppearancePropertySet(AppearanceKey::kBackgroundImage);
     m_backgroundImages[metrics] = std::move(image);
+    setNeedsDisplay();
+}
+
+void NavigationBar::setShadowImage(ImagePtr image)
+{
+    noteAppearancePropertySet(AppearanceKey::kShadowImage);
+    m_shadowImage = std::move(image);
     setNeedsDisplay();
 }
 

@@ -41,7 +41,7 @@ public:
     ImagePtr backgroundImageForBarMetrics(BarMetrics metrics) const;
     void setBackgroundImage(ImagePtr image, BarMetrics metrics);
     ImagePtr shadowImage() const { return m_shadowImage; }
-    void setShadowImage(ImagePtr image) { m_shadowImage = std::move(image); }
+    void setShadowImage(ImagePtr image);
     // Title text attributes (font and colour).
     std::optional<Font> titleFont() const { return m_titleFont; }
     void setTitleFont(std::optional<Font> font);

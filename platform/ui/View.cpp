@@ -159,6 +159,13 @@ void View::setHidden(bool hidden)
         m_layer->setHidden(hidden);
 }
 
+void View::noteAppearancePropertySet(const char* key)
+{
+    if (m_applyingAppearance || std::find(m_ownAppearanceKeys.begin(), m_ownAppearanceKeys.end(), key) != m_ownAppearanceKeys.end())
+        return;
+    m_ownAppearanceKeys.emplace_back(key);
+}
+
 void View::setBackgroundColor(std::optional<Color> color)
 {
     m_backgroundColor = color;
@@ -330,8 +337,13 @@ void View::setWindowRecursive(const std::shared_ptr<Window>& window)
     m_window = window;
     if (window && !m_appearanceApplied) {
         m_appearanceApplied = true;
-        if (auto settings = Appearance::resolve(*this); !settings.empty())
+        if (auto settings = Appearance::resolve(*this); !settings.empty()) {
+            for (auto& key : m_ownAppearanceKeys)
+                settings.erase(key);
+            m_applyingAppearance = true;
             applyAppearance(settings);
+            m_applyingAppearance = false;
+        }
     }
     for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
         sub->setWindowRecursive(window);

@@ -189,7 +189,11 @@ public:
     static void setAnimationsEnabled(bool enabled);
 
     // The settings of the appearance proxies that match this view, applied once when it first joins a window.
+    // A property the view's owner set itself keeps its value, whichever came first.
     virtual void applyAppearance(const AppearanceSettings& settings);
+    // Setters of properties that callers style before the view joins a window (bar images) call this, so the
+    // caller's value wins over the proxy's. Colours that the toolkit's own classes set as their defaults do not.
+    void noteAppearancePropertySet(const char* key);
 
     // For the window: propagates a new window to the subtree.
     void setWindowRecursive(const std::shared_ptr<Window>& window);
@@ -222,6 +226,8 @@ private:
     bool m_needsLayout = true;
     bool m_needsDisplay = true;
     bool m_appearanceApplied = false;
+    bool m_applyingAppearance = false;
+    std::vector<std::string> m_ownAppearanceKeys;
 
     mutable std::weak_ptr<View> m_superview;
     // Set also while the superview is still being constructed (views may add subviews in constructors).

@@ -152,3 +152,20 @@ TEST_F(AppearanceTests, WithoutProxiesListsKeepThePaletteLook)
     EXPECT_EQ(list->table()->backgroundColor(), defaults.backgroundColor);
     EXPECT_FALSE(list->extendedLayoutIncludesOpaqueBars());
 }
+
+TEST_F(AppearanceTests, ValuesTheOwnerSetWinOverTheProxiesWhicheverCameFirst)
+{
+    auto proxyImage = Image::solid(kGrey, { 1, 1 }, 1);
+    Appearance::forClass<NavigationBar>().set(AppearanceKey::kBackgroundImage, proxyImage);
+    Appearance::forClass<NavigationBar>().set(AppearanceKey::kTintColor, kOrange);
+
+    auto root = std::make_shared<ViewController>();
+    auto navigation = NavigationController::createWithRootViewController(root);
+    // The owner styles its bar before the bar joins a window: its own image stays, the tint comes from the proxy.
+    auto ownImage = Image::solid(Color::black(), { 1, 1 }, 1);
+    navigation->navigationBar()->setBackgroundImage(ownImage, BarMetrics::Default);
+    auto window = showInWindow(navigation);
+
+    EXPECT_EQ(navigation->navigationBar()->backgroundImageForBarMetrics(BarMetrics::Default), ownImage);
+    EXPECT_EQ(navigation->navigationBar()->tintColor(), kOrange);
+}
