@@ -1,5 +1,7 @@
 #include "companion/reader/ReadKernels.h"
 
+#include "companion/reader/VectorTarget.h"
+
 namespace {
 
 int32_t sign(int32_t v)
@@ -56,4 +58,17 @@ void CrossCorrInt8_32x32_N(const int8_t* reference, const int8_t* filtered, int3
     }
     *referenceEnergy = energy * 256;
     *blockEnergy = block;
+}
+
+const ReadKernelSet& ReadKernelSet::forPath(KernelPath path)
+{
+    static const ReadKernelSet scalar { octaxis_36x48_N, CrossCorrInt8_32x32_N };
+#if READER_X86
+    static const ReadKernelSet vector { sse2::octaxis_36x48_N, sse2::CrossCorrInt8_32x32_N };
+    if (path != KernelPath::Scalar)
+        return vector;
+#else
+    (void)path;
+#endif
+    return scalar;
 }

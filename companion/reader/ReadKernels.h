@@ -1,5 +1,7 @@
 #pragma once
 
+#include "companion/reader/KernelPath.h"
+
 #include <cstdint>
 
 // Kernels of the read stage at their fixed shapes (scalar reference versions, same bytes as the vector ones).
@@ -18,3 +20,20 @@ void octaxis_36x48_N(const uint8_t* block, int8_t* filtered);
 // multiplied as R / 16 and the sums scaled back, as the vector form does.
 void CrossCorrInt8_32x32_N(const int8_t* reference, const int8_t* filtered, int32_t* correlations,
     int32_t* referenceEnergy, int32_t* blockEnergy);
+
+// The read kernels of one path; the read stage calls them through `active()`.
+struct ReadKernelSet {
+    void (*octaxis)(const uint8_t*, int8_t*);
+    void (*crossCorrelation)(const int8_t*, const int8_t*, int32_t*, int32_t*, int32_t*);
+
+    static const ReadKernelSet& forPath(KernelPath);
+    static const ReadKernelSet& active() { return forPath(ActiveKernelPath()); }
+};
+
+// The vector forms, same arguments and bytes as the reference ones above (the AVX2 path runs them too: a block row
+// is three 16-byte vectors, and the correlation's sums are short).
+namespace sse2 {
+void octaxis_36x48_N(const uint8_t* block, int8_t* filtered);
+void CrossCorrInt8_32x32_N(const int8_t* reference, const int8_t* filtered, int32_t* correlations,
+    int32_t* referenceEnergy, int32_t* blockEnergy);
+}

@@ -171,12 +171,13 @@ int ReadStage::ReadBlock(const BlockPose* pose, int32_t row, int32_t column, int
     int32_t phaseX = ((pose->offsetX >> pose->offsetFracBits) + x - 16) & 127;
     int32_t phaseY = ((pose->offsetY >> pose->offsetFracBits) + y - 16) & 127;
     cutReference(phaseX, phaseY);
-    octaxis_36x48_N(m_warpBuffer, m_filteredBlock.get());
+    ReadKernelSet::active().octaxis(m_warpBuffer, m_filteredBlock.get());
 
     int32_t c[9];
     int32_t referenceEnergy = 0;
     int32_t blockEnergy = 0;
-    CrossCorrInt8_32x32_N(m_referenceBlock.get(), m_filteredBlock.get(), c, &referenceEnergy, &blockEnergy);
+    ReadKernelSet::active().crossCorrelation(
+        m_referenceBlock.get(), m_filteredBlock.get(), c, &referenceEnergy, &blockEnergy);
     if (referenceEnergy && blockEnergy) {
         int32_t n = IntegerSqrt(blockEnergy);
         int32_t rawCentre = at(c, 1, 1);
@@ -237,7 +238,7 @@ int ReadStage::ReadBlock(const BlockPose* pose, int32_t row, int32_t column, int
             --m_blockRecordCount;
         return 0;
     }
-    octaxis_36x48_N(m_warpBuffer, m_filteredBlock.get());
+    ReadKernelSet::active().octaxis(m_warpBuffer, m_filteredBlock.get());
     int64_t k = 0;
     int64_t referenceSquares = 0;
     int64_t blockSquares = 0;
@@ -296,10 +297,10 @@ int ReadStage::WarpBlock(int32_t x, int32_t y, const BlockPose* pose, int32_t fr
         return 0;
 
     if (m_bytesPerPixel == 2)
-        InvertLTBilinear36x36Stride48_YUV422_N(
+        BlockWarpKernelSet::active().blockYUV422(
             m_source, 2 * m_sourceWidth, m_warpBuffer, m, static_cast<int32_t>(uStart), static_cast<int32_t>(vStart));
     else
-        InvertLTBilinear36x36Stride48_N(
+        BlockWarpKernelSet::active().block(
             m_source, m_sourceWidth, m_warpBuffer, m, static_cast<int32_t>(uStart), static_cast<int32_t>(vStart));
     return 1;
 }

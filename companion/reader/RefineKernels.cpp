@@ -1,6 +1,7 @@
 #include "companion/reader/RefineKernels.h"
 
 #include "companion/reader/RefineState.h"
+#include "companion/reader/VectorTarget.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -55,6 +56,17 @@ void ScoreCandidates(
                 out[4 * n + v] = static_cast<uint16_t>(sums[v]);
         }
     }
+}
+
+ScoreCandidatesFunction ScoreCandidatesKernel(KernelPath path)
+{
+#if READER_X86
+    if (path != KernelPath::Scalar)
+        return sse2::ScoreCandidates;
+#else
+    (void)path;
+#endif
+    return ScoreCandidates;
 }
 
 int32_t ParabolicPeakOffset(uint32_t a, uint32_t b, uint32_t c)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "companion/reader/KernelPath.h"
+
 #include <array>
 #include <cstdint>
 
@@ -17,6 +19,16 @@ void SelectTopTen(const uint16_t* scores, uint8_t* indices);
 // offsets[m] and the phase the position (x_n, y_n) predicts, for (x, y), (x + 128, y), (x, y + 128) and
 // (x + 128, y + 128), summed into out[4 n + variant].
 void ScoreCandidates(const RefineState&, const uint8_t* offsets, const uint8_t* xs, const uint8_t* ys, uint16_t* out);
+
+using ScoreCandidatesFunction = void (*)(const RefineState&, const uint8_t*, const uint8_t*, const uint8_t*, uint16_t*);
+
+// The candidate scoring of `path` (the refinement's only kernel wide enough to gain from vectors; the AVX2 path
+// runs the SSE2 form).
+ScoreCandidatesFunction ScoreCandidatesKernel(KernelPath);
+
+namespace sse2 {
+void ScoreCandidates(const RefineState&, const uint8_t* offsets, const uint8_t* xs, const uint8_t* ys, uint16_t* out);
+}
 
 // Vertex of the parabola through (-1, a), (0, b), (1, c) with b <= a, c; Q15 of a step, 0 when a / 2 = c / 2.
 int32_t ParabolicPeakOffset(uint32_t a, uint32_t b, uint32_t c);

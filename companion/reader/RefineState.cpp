@@ -194,7 +194,7 @@ int32_t RefinePose(RefineHolder& holder, BlockPose& pose, const int16_t* spectru
             }
         }
         uint16_t scores[4 * 112];
-        ScoreCandidates(s, o ? s.offset180 : s.offset0, xs, ys, scores);
+        ScoreCandidatesKernel(ActiveKernelPath())(s, o ? s.offset180 : s.offset0, xs, ys, scores);
         bool found = false;
         for (int n = 0; n < 100; ++n) {
             for (int v = 0; v < 4; ++v) {

@@ -1,5 +1,7 @@
 #include "companion/reader/WarpKernels.h"
 
+#include "companion/reader/VectorTarget.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -91,11 +93,41 @@ void blockKernel(const uint8_t* source, int32_t stride, uint8_t* destination, co
 
 }
 
-const WarpOps& WarpOps::standard()
+const WarpOps& WarpOps::forPath(KernelPath path)
 {
-    static const WarpOps ops { ProjectiveLineSetupColumns, ProjectiveLineSetupRows, invertPTBilinearX_16x16_N,
+    static const WarpOps scalar { ProjectiveLineSetupColumns, ProjectiveLineSetupRows, invertPTBilinearX_16x16_N,
         invertPTBilinearY_16x16_N, ClearTile16x16 };
-    return ops;
+#if READER_X86
+    static const WarpOps sse2 { ProjectiveLineSetupColumns, ProjectiveLineSetupRows, sse2::invertPTBilinearX_16x16_N,
+        sse2::invertPTBilinearY_16x16_N, ClearTile16x16 };
+    static const WarpOps avx2 { ProjectiveLineSetupColumns, ProjectiveLineSetupRows, avx2::invertPTBilinearX_16x16_N,
+        avx2::invertPTBilinearY_16x16_N, ClearTile16x16 };
+    if (path == KernelPath::Avx2 && KernelPathSupported(path))
+        return avx2;
+    if (path != KernelPath::Scalar)
+        return sse2;
+#else
+    (void)path;
+#endif
+    return scalar;
+}
+
+const BlockWarpKernelSet& BlockWarpKernelSet::forPath(KernelPath path)
+{
+    static const BlockWarpKernelSet scalar { InvertLTBilinear36x36Stride48_N, InvertLTBilinear36x36Stride48_YUV422_N };
+#if READER_X86
+    static const BlockWarpKernelSet sse2 { sse2::InvertLTBilinear36x36Stride48_N,
+        sse2::InvertLTBilinear36x36Stride48_YUV422_N };
+    static const BlockWarpKernelSet avx2 { avx2::InvertLTBilinear36x36Stride48_N,
+        avx2::InvertLTBilinear36x36Stride48_YUV422_N };
+    if (path == KernelPath::Avx2 && KernelPathSupported(path))
+        return avx2;
+    if (path != KernelPath::Scalar)
+        return sse2;
+#else
+    (void)path;
+#endif
+    return scalar;
 }
 
 void ProjectiveLineSetupRows(WarpLine* lines, const int32_t* h, int32_t group)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "companion/reader/KernelPath.h"
+
 #include <cstdint>
 
 // Inverse warps of the 8-bit signal image with 10-bit bilinear interpolation in Q20 positions.
@@ -24,7 +26,9 @@ struct WarpOps {
     TileKernelFunction kernelY;
     ClearTileFunction clear;
 
-    static const WarpOps& standard();
+    // The reference line setups and clear with the tile kernels of `path`; standard() is that of the active path.
+    static const WarpOps& forPath(KernelPath);
+    static const WarpOps& standard() { return forPath(ActiveKernelPath()); }
 };
 
 // Lines 16 group .. 16 group + 15: rows y (row form, denominator h7) or columns x (column form, denominator h6).
@@ -53,6 +57,33 @@ void InvertLTBilinear36x36Stride48_N(const uint8_t* source, int32_t sourceStride
     const int32_t* transform, int32_t uStart, int32_t vStart);
 void InvertLTBilinear36x36Stride48_YUV422_N(const uint8_t* source, int32_t sourceStride, uint8_t* destination,
     const int32_t* transform, int32_t uStart, int32_t vStart);
+
+using BlockWarpFunction = void (*)(const uint8_t* source, int32_t sourceStride, uint8_t* destination,
+    const int32_t* transform, int32_t uStart, int32_t vStart);
+
+// The block warps of one path; the read stage calls them through `active()`.
+struct BlockWarpKernelSet {
+    BlockWarpFunction block;
+    BlockWarpFunction blockYUV422;
+
+    static const BlockWarpKernelSet& forPath(KernelPath);
+    static const BlockWarpKernelSet& active() { return forPath(ActiveKernelPath()); }
+};
+
+// The vector forms, same arguments and bytes as the reference ones above: SSE2 gathers the neighbours one by one
+// and interpolates eight samples at a time, AVX2 gathers them by vector.
+#define READER_WARP_KERNELS                                                                                            \
+    void invertPTBilinearX_16x16_N(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, const WarpLine*);              \
+    void invertPTBilinearY_16x16_N(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, const WarpLine*);              \
+    void InvertLTBilinear36x36Stride48_N(const uint8_t*, int32_t, uint8_t*, const int32_t*, int32_t, int32_t);         \
+    void InvertLTBilinear36x36Stride48_YUV422_N(const uint8_t*, int32_t, uint8_t*, const int32_t*, int32_t, int32_t);
+namespace sse2 {
+READER_WARP_KERNELS
+}
+namespace avx2 {
+READER_WARP_KERNELS
+}
+#undef READER_WARP_KERNELS
 
 extern const int32_t Const01234567_PT[8];
 extern const int32_t Const01234567_LT[8];
