@@ -28,6 +28,14 @@ namespace {
         std::string applicationDomain;
     };
 
+    // The typed getters answer a copy of the value when it has their type, and nothing otherwise.
+    template <typename T> std::optional<T> copyOf(const T* value)
+    {
+        if (value)
+            return *value;
+        return std::nullopt;
+    }
+
     StoreRegistry& registry()
     {
         static StoreRegistry r;
@@ -288,34 +296,22 @@ double PrefsDomainStore::doubleForKey(std::string_view key, bool* exists) const
 
 std::optional<std::string> PrefsDomainStore::stringForKey(std::string_view key) const
 {
-    Value value = objectForKey(key);
-    if (auto text = value.ifString())
-        return *text;
-    return std::nullopt;
+    return copyOf(objectForKey(key).ifString());
 }
 
 std::optional<Data> PrefsDomainStore::dataForKey(std::string_view key) const
 {
-    Value value = objectForKey(key);
-    if (auto data = value.ifData())
-        return *data;
-    return std::nullopt;
+    return copyOf(objectForKey(key).ifData());
 }
 
 std::optional<Array> PrefsDomainStore::arrayForKey(std::string_view key) const
 {
-    Value value = objectForKey(key);
-    if (auto array = value.ifArray())
-        return *array;
-    return std::nullopt;
+    return copyOf(objectForKey(key).ifArray());
 }
 
 std::optional<Dictionary> PrefsDomainStore::dictionaryForKey(std::string_view key) const
 {
-    Value value = objectForKey(key);
-    if (auto dictionary = value.ifDictionary())
-        return *dictionary;
-    return std::nullopt;
+    return copyOf(objectForKey(key).ifDictionary());
 }
 
 Status PrefsDomainStore::writeChanges(const std::vector<Pending>& changes, bool replaceAll, Dictionary* merged)

@@ -36,6 +36,22 @@ namespace {
         cv.wait(lock, [&] { return done; });
     }
 
+    // Parks the caller on `waiters` until signalled or timed out; a zero or negative timeout does not block.
+    bool blockOnWaiters(RuntimeCore& core, std::unique_lock<std::mutex>& lock, std::list<detail::Waiter*>& waiters,
+        double timeoutSeconds)
+    {
+        if (!(timeoutSeconds > 0))
+            return false;
+        detail::Waiter waiter;
+        waiters.push_back(&waiter);
+        // A waiter that was signalled has been taken off the list by the signaller, which may already have
+        // destroyed the list's owner: only a timed-out waiter touches it again.
+        if (core.blockLocked(lock, waiter, timeoutSeconds) == detail::Waiter::State::Signalled)
+            return true;
+        waiters.remove(&waiter);
+        return false;
+    }
+
     struct SyncState {
         std::condition_variable cv;
         bool done = false;
@@ -424,16 +440,7 @@ bool TaskGroup::wait(double timeoutSeconds)
     std::unique_lock lock(core.mutex);
     if (m_state->count == 0)
         return true;
-    if (!(timeoutSeconds > 0))
-        return false;
-    detail::Waiter waiter;
-    m_state->waiters.push_back(&waiter);
-    // A waiter that was signalled has been taken off the list by the signaller, which may already have
-    // destroyed this object: only a timed-out waiter touches it again.
-    if (core.blockLocked(lock, waiter, timeoutSeconds) == detail::Waiter::State::Signalled)
-        return true;
-    m_state->waiters.remove(&waiter);
-    return false;
+    return blockOnWaiters(core, lock, m_state->waiters, timeoutSeconds);
 }
 
 // MARK: Semaphore
@@ -474,16 +481,7 @@ bool Semaphore::wait(double timeoutSeconds)
         --m_state->value;
         return true;
     }
-    if (!(timeoutSeconds > 0))
-        return false;
-    detail::Waiter waiter;
-    m_state->waiters.push_back(&waiter);
-    // A waiter that was signalled has been taken off the list by the signaller, which may already have
-    // destroyed this object: only a timed-out waiter touches it again.
-    if (core.blockLocked(lock, waiter, timeoutSeconds) == detail::Waiter::State::Signalled)
-        return true;
-    m_state->waiters.remove(&waiter);
-    return false;
+    return blockOnWaiters(core, lock, m_state->waiters, timeoutSeconds);
 }
 
 // MARK: OnceFlag

@@ -184,22 +184,7 @@ bool BezierPath::containsPoint(Point p) const
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    for (auto& e : m_elements) {
-        switch (e.kind) {
-        case Element::Kind::MoveTo:
-            cairo_move_to(cr, e.points[0].x, e.points[0].y);
-            break;
-        case Element::Kind::LineTo:
-            cairo_line_to(cr, e.points[0].x, e.points[0].y);
-            break;
-        case Element::Kind::CurveTo:
-            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
-            break;
-        case Element::Kind::Close:
-            cairo_close_path(cr);
-            break;
-        }
-    }
+    makeCurrentPathOf(cr);
     cairo_set_fill_rule(cr, m_evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     bool inside = cairo_in_fill(cr, p.x, p.y);
     cairo_destroy(cr);

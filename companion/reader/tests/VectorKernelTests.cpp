@@ -5,10 +5,10 @@
 #include "companion/reader/DetectKernels.h"
 #include "companion/reader/DetectStage.h"
 #include "companion/reader/DetectTables.h"
-#include "companion/reader/KernelPath.h"
 #include "companion/reader/SignalKernels.h"
 #include "companion/reader/UVPredistortBlockConfig.h"
 #include "companion/reader/ViterbiAcs.h"
+#include "companion/reader/tests/VectorTestSupport.h"
 #include "platform/watch/CameraModel.h"
 #include "platform/watch/PairingCodeRenderer.h"
 
@@ -20,28 +20,9 @@
 
 namespace {
 
-std::vector<KernelPath> vectorPaths()
-{
-    std::vector<KernelPath> paths;
-    for (KernelPath path : { KernelPath::Sse2, KernelPath::Avx2 })
-        if (KernelPathSupported(path))
-            paths.push_back(path);
-    return paths;
-}
-
-std::string pathName(const ::testing::TestParamInfo<KernelPath>& info)
-{
-    return KernelPathName(info.param);
-}
-
-std::vector<uint8_t> randomBytes(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(count);
-    for (auto& b : bytes)
-        b = static_cast<uint8_t>(random());
-    return bytes;
-}
+using vyra::testing::pathName;
+using vyra::testing::randomBytes;
+using vyra::testing::vectorPaths;
 
 // The interleaved Cb/Cr plane of a camera frame of the simulated watch's code.
 std::vector<uint8_t> renderedPlane(int width, int height, double rotation, double noise)

@@ -1,9 +1,9 @@
 // The vector warps, read kernels and candidate scoring against their scalar references: same inputs, same bytes.
-#include "companion/reader/KernelPath.h"
 #include "companion/reader/ReadKernels.h"
 #include "companion/reader/RefineKernels.h"
 #include "companion/reader/RefineState.h"
 #include "companion/reader/WarpKernels.h"
+#include "companion/reader/tests/VectorTestSupport.h"
 #include "platform/watch/CameraModel.h"
 #include "platform/watch/PairingCodeRenderer.h"
 
@@ -14,28 +14,9 @@
 
 namespace {
 
-std::vector<KernelPath> vectorPaths()
-{
-    std::vector<KernelPath> paths;
-    for (KernelPath path : { KernelPath::Sse2, KernelPath::Avx2 })
-        if (KernelPathSupported(path))
-            paths.push_back(path);
-    return paths;
-}
-
-std::string pathName(const ::testing::TestParamInfo<KernelPath>& info)
-{
-    return KernelPathName(info.param);
-}
-
-std::vector<uint8_t> randomBytes(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(count);
-    for (auto& b : bytes)
-        b = static_cast<uint8_t>(random());
-    return bytes;
-}
+using vyra::testing::pathName;
+using vyra::testing::randomBytes;
+using vyra::testing::vectorPaths;
 
 // The luma-like signal of a camera frame of the watch's code: the Cb bytes of its chroma plane.
 std::vector<uint8_t> renderedSignal(int width, int height)
