@@ -43,39 +43,85 @@ std::array<double, 2> apply(const Matrix& m, double x, double y)
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
-std::vector<float> gaussianKernel(double sigma)
+// The screen as the exposure saw it (the code frames shown, weighted by their time on screen), integrated: the
+// integral of the chip values over any axis-aligned rectangle of the code plane, exact for the piecewise-constant
+// chips, from a summed-area table that is bilinear between its grid points.
+class ScreenIntegral {
+public:
+    ScreenIntegral(PairingCodeRenderer& renderer, const std::vector<std::pair<size_t, double>>& shown)
+        : m_table(static_cast<size_t>(kSide + 1) * (kSide + 1), 0)
+    {
+        std::vector<double> chips(static_cast<size_t>(kSide) * kSide, 0);
+        for (const auto& [frame, weight] : shown) {
+            const auto& tile = renderer.tile(frame);
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    chips[y * kSide + x]
+                        += weight * PairingCodeRenderer::valueIn(tile, x - kHalf + 0.5, y - kHalf + 0.5);
+        }
+        for (int y = 0; y < kSide; ++y) {
+            double row = 0;
+            for (int x = 0; x < kSide; ++x) {
+                row += chips[y * kSide + x];
+                at(x + 1, y + 1) = at(x + 1, y) + row;
+            }
+        }
+    }
+
+    // Integral over [u0, u1] x [v0, v1] (chips from the code's centre); the screen is blank off the code.
+    double over(double u0, double v0, double u1, double v1) const
+    {
+        Corner left = corner(u0), right = corner(u1), top = corner(v0), bottom = corner(v1);
+        return cumulative(right, bottom) - cumulative(left, bottom) - cumulative(right, top) + cumulative(left, top);
+    }
+
+private:
+    static constexpr int kSide = PairingCodeRenderer::kCodeChips;
+    static constexpr int kHalf = kSide / 2;
+
+    struct Corner {
+        int index;
+        double fraction;
+    };
+
+    static Corner corner(double coordinate)
+    {
+        double a = std::clamp(coordinate + kHalf, 0.0, static_cast<double>(kSide));
+        int index = std::min(static_cast<int>(a), kSide - 1);
+        return { index, a - index };
+    }
+
+    double& at(int x, int y) { return m_table[static_cast<size_t>(y) * (kSide + 1) + x]; }
+
+    // Integral over [-half, u] x [-half, v].
+    double cumulative(Corner u, Corner v) const
+    {
+        const double* upper = m_table.data() + static_cast<size_t>(v.index) * (kSide + 1) + u.index;
+        const double* lower = upper + kSide + 1;
+        double top = upper[0] + u.fraction * (upper[1] - upper[0]);
+        double bottom = lower[0] + u.fraction * (lower[1] - lower[0]);
+        return top + v.fraction * (bottom - top);
+    }
+
+    std::vector<double> m_table;
+};
+
+// The taps, in samples, that turn `perPixel` x `perPixel` samples of the image in front of the lens into one chroma
+// pixel: the lens's Gaussian blur (sigma in chroma pixels) followed by the pixel's area. Taps start `radius` samples
+// before the pixel's first sample.
+std::vector<double> pixelKernel(double sigma, int perPixel, int& radius)
 {
-    int radius = std::max(1, static_cast<int>(std::ceil(3 * sigma)));
-    std::vector<float> kernel(2 * radius + 1);
+    double sigmaSamples = sigma * perPixel;
+    radius = sigmaSamples > 0 ? static_cast<int>(std::ceil(3 * sigmaSamples)) : 0;
+    std::vector<double> lens(2 * radius + 1, 0);
     double sum = 0;
     for (int i = -radius; i <= radius; ++i)
-        sum += kernel[i + radius] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
-    for (auto& k : kernel)
-        k = static_cast<float>(k / sum);
-    return kernel;
-}
-
-void blur(std::vector<float>& plane, int width, int height, double sigma)
-{
-    if (sigma <= 0)
-        return;
-    auto kernel = gaussianKernel(sigma);
-    int radius = static_cast<int>(kernel.size() / 2);
-    std::vector<float> temp(plane.size());
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            float acc = 0;
-            for (int k = -radius; k <= radius; ++k)
-                acc += kernel[k + radius] * plane[y * width + std::clamp(x + k, 0, width - 1)];
-            temp[y * width + x] = acc;
-        }
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            float acc = 0;
-            for (int k = -radius; k <= radius; ++k)
-                acc += kernel[k + radius] * temp[std::clamp(y + k, 0, height - 1) * width + x];
-            plane[y * width + x] = acc;
-        }
+        sum += lens[i + radius] = sigmaSamples > 0 ? std::exp(-0.5 * i * i / (sigmaSamples * sigmaSamples)) : 1;
+    std::vector<double> taps(perPixel + 2 * radius, 0);
+    for (int k = 0; k < perPixel; ++k)
+        for (int i = 0; i <= 2 * radius; ++i)
+            taps[k + i] += lens[i] / (sum * perPixel);
+    return taps;
 }
 
 }
@@ -113,27 +159,72 @@ std::vector<uint8_t> CameraModel::captureFrame(PairingCodeRenderer& renderer, in
 
 std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double seconds)
 {
+    // The lens blurs the screen before the sensor sees it; each sensor pixel integrates light over its area, and a
+    // chroma sample of the 4:2:0 frame is the mean of the 2 x 2 sensor pixels under it, so one chroma pixel
+    // integrates the blurred screen over its own area. That is done on a grid of samples, each of which integrates
+    // the screen over its own footprint, so that the chips' edges cannot alias at the sampling rate.
     const CameraSettings& s = m_settings;
     const int n = s.supersampling;
-    Matrix toCode = imageToCode();
-    std::vector<std::pair<const std::array<float, PairingCodeTile::kChips>*, double>> shown;
-    for (const auto& [frame, weight] : renderer.codeFramesDuring(seconds, s.exposureTime))
-        shown.emplace_back(&renderer.tile(frame), weight);
-    std::vector<float> signal(static_cast<size_t>(s.width) * s.height, 0);
-    for (int y = 0; y < s.height; ++y) {
-        for (int x = 0; x < s.width; ++x) {
-            double acc = 0;
-            for (int j = 0; j < n; ++j) {
-                for (int i = 0; i < n; ++i) {
-                    auto p = apply(toCode, x + (i + 0.5) / n, y + (j + 0.5) / n);
-                    for (const auto& [tile, weight] : shown)
-                        acc += weight * PairingCodeRenderer::valueIn(*tile, p[0], p[1]);
-                }
+    const Matrix toCode = imageToCode();
+    const double determinant = toCode[0] * (toCode[4] * toCode[8] - toCode[5] * toCode[7])
+        - toCode[1] * (toCode[3] * toCode[8] - toCode[5] * toCode[6])
+        + toCode[2] * (toCode[3] * toCode[7] - toCode[4] * toCode[6]);
+    ScreenIntegral screen(renderer, renderer.codeFramesDuring(seconds, s.exposureTime));
+
+    int radius = 0;
+    const auto taps = pixelKernel(s.blurSigma, n, radius);
+    // Samples reach `radius` beyond the frame on every side: the screen goes on past the sensor's edge.
+    const int columns = s.width * n + 2 * radius;
+    const int rows = s.height * n + 2 * radius;
+    std::vector<double> samples(static_cast<size_t>(columns) * rows);
+    // A sample's footprint on the code plane, taken as a square of its area: the local map scales areas by
+    // det / w^3, which is constant for an untilted screen.
+    const bool affine = toCode[6] == 0 && toCode[7] == 0;
+    const double halfAtUnit = std::sqrt(std::abs(determinant)) / (2 * n);
+    const double step = 1.0 / n;
+    for (int j = 0; j < rows; ++j) {
+        double x = (0.5 - radius) * step;
+        double y = (j - radius + 0.5) * step;
+        double u = toCode[0] * x + toCode[1] * y + toCode[2];
+        double v = toCode[3] * x + toCode[4] * y + toCode[5];
+        double w = toCode[6] * x + toCode[7] * y + toCode[8];
+        double* out = samples.data() + static_cast<size_t>(j) * columns;
+        double inverseW = 1 / w;
+        double half = halfAtUnit * std::sqrt(std::abs(inverseW * inverseW * inverseW));
+        double perArea = half > 0 ? 1 / (4 * half * half) : 0;
+        for (int i = 0; i < columns; ++i) {
+            if (!affine) {
+                inverseW = 1 / w;
+                half = halfAtUnit * std::sqrt(std::abs(inverseW * inverseW * inverseW));
+                perArea = half > 0 ? 1 / (4 * half * half) : 0;
             }
-            signal[y * s.width + x] = static_cast<float>(acc / (n * n));
+            double pu = u * inverseW;
+            double pv = v * inverseW;
+            out[i] = perArea * screen.over(pu - half, pv - half, pu + half, pv + half);
+            u += toCode[0] * step;
+            v += toCode[3] * step;
+            w += toCode[6] * step;
         }
     }
-    blur(signal, s.width, s.height, s.blurSigma);
+    std::vector<double> across(static_cast<size_t>(s.width) * rows);
+    for (int j = 0; j < rows; ++j) {
+        const double* row = samples.data() + static_cast<size_t>(j) * columns;
+        for (int x = 0; x < s.width; ++x) {
+            double acc = 0;
+            for (size_t t = 0; t < taps.size(); ++t)
+                acc += taps[t] * row[x * n + t];
+            across[static_cast<size_t>(j) * s.width + x] = acc;
+        }
+    }
+    std::vector<double> signal(static_cast<size_t>(s.width) * s.height, 0);
+    for (int y = 0; y < s.height; ++y) {
+        double* out = signal.data() + static_cast<size_t>(y) * s.width;
+        for (size_t t = 0; t < taps.size(); ++t) {
+            const double* row = across.data() + (static_cast<size_t>(y) * n + t) * s.width;
+            for (int x = 0; x < s.width; ++x)
+                out[x] += taps[t] * row[x];
+        }
+    }
 
     auto axis = PairingCodeRenderer::chromaAxis();
     double swing = s.amplitude * s.exposure;

@@ -22,13 +22,13 @@ struct CameraSettings {
     double focal { 0 }; // chroma pixels; 0: width / 1296 * 1800
     double translateX { 0 }; // of the code's centre from the plane's centre, chroma pixels
     double translateY { 0 };
-    double blurSigma { 0 }; // Gaussian, chroma pixels
+    double blurSigma { 0 }; // of the lens (Gaussian, before the sensor samples), chroma pixels
     double noiseSigma { 0 }; // per sample, chroma levels
     double whiteBalanceCb { 0 }; // added to every sample
     double whiteBalanceCr { 0 };
     double exposure { 1.0 }; // gain of the code's chroma swing
     double amplitude { 40 }; // chroma levels per unit of chip value at exposure 1
-    int supersampling { 3 }; // samples per pixel side
+    int supersampling { 3 }; // samples per chroma pixel side, each integrating the screen over its footprint
     double framesPerSecond { 30 };
     double exposureTime { 1.0 / 60 };
     uint64_t seed { 1 };

@@ -78,7 +78,17 @@ double angleSteps(int32_t found, int32_t expected)
     return d / (16384.0 / 160);
 }
 
+struct SweepCell {
+    double scale;
+    int rotation;
+    int32_t score;
+    double scaleSteps;
+    double angleSteps;
+    bool found;
+};
+
 struct SweepResult {
+    std::vector<SweepCell> cells;
     std::vector<int32_t> scores;
     int misses { 0 };
     double worstScale { 0 };
@@ -106,7 +116,9 @@ SweepResult sweep(std::span<const double> scales, int rotationStep, int rotation
             double ds = std::abs(scaleSteps(d.pose.scale, expected.scaleQ13));
             double da = std::abs(angleSteps(d.pose.angle, expected.angle));
             result.scores.push_back(d.score);
-            if (d.score <= 90 || ds > 1 || da > 1) {
+            bool found = d.score > 90 && ds <= 1 && da <= 1;
+            result.cells.push_back({ scale, rotation, d.score, ds, da, found });
+            if (!found) {
                 ++result.misses;
                 continue;
             }
@@ -130,14 +142,20 @@ TEST(DetectSweep, FindsRenderedCodesAtEveryScaleAndRotation)
         r.scores.size(), r.scores.front(), r.scores[r.scores.size() / 2], r.scores.back(), r.worstScale, r.worstAngle);
 }
 
-TEST(DetectSweep, SmallestChipsAreMostlyFound)
+TEST(DetectSweep, SmallestChipsAreFoundAtEveryRotation)
 {
-    // At 0.55 pixels per chip half the template's components lie beyond the spectrum and the pattern's upper
-    // frequencies fold back as aliases, which at some rotations outscore the true peak in the matched filter.
+    // At 0.55 pixels per chip half the template's components lie beyond the spectrum and fold back as aliases; the
+    // camera's lens and pixel area keep them weak enough. (On a one-degree grid about one rotation in forty, most of
+    // them near 22.5 degrees off an axis, still loses to them.)
     const double scales[] = { 0.55 };
     SweepResult r = sweep(scales, 15, 0);
-    EXPECT_LE(3 * r.misses, static_cast<int>(r.scores.size()));
-    std::printf("0.55 pixels per chip: %d of %zu missed, median score %d\n", r.misses, r.scores.size(), r.scores[r.scores.size() / 2]);
+    for (const auto& c : r.cells)
+        EXPECT_TRUE(c.found) << "rotation " << c.rotation << ": score " << c.score << ", " << c.scaleSteps
+                             << " scale steps, " << c.angleSteps << " angle steps";
+    EXPECT_EQ(r.misses, 0);
+    std::printf("0.55 pixels per chip: %zu rotations, score min %d median %d max %d; worst scale %.2f steps, "
+                "angle %.2f steps\n",
+        r.scores.size(), r.scores.front(), r.scores[r.scores.size() / 2], r.scores.back(), r.worstScale, r.worstAngle);
 }
 
 // Chroma planes that hold no code: white noise, natural-looking textures (1/f spectra) and cartoon scenes of

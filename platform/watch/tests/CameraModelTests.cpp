@@ -123,4 +123,62 @@ TEST(CameraModel, NoiseRepeatsWithItsSeed)
     EXPECT_NE(CameraModel(settings).capture(code, 0), a);
 }
 
+TEST(CameraModel, APixelIntegratesTheScreenOverItsArea)
+{
+    // With the chips' edges on the pixels' edges, a chroma pixel is the mean of the chips it covers, however few
+    // samples it takes.
+    auto code = staticCode();
+    auto axis = PairingCodeRenderer::chromaAxis();
+    for (int chipsPerPixel : { 2, 3 }) {
+        for (int supersampling : { 1, 2, 3 }) {
+            CameraSettings settings;
+            settings.width = 24;
+            settings.height = 16;
+            settings.chipScale = 1.0 / chipsPerPixel;
+            settings.amplitude = 60;
+            settings.supersampling = supersampling;
+            auto plane = CameraModel(settings).capture(code, 0);
+            for (int y = 0; y < settings.height; ++y)
+                for (int x = 0; x < settings.width; ++x) {
+                    double mean = 0;
+                    for (int j = 0; j < chipsPerPixel; ++j)
+                        for (int i = 0; i < chipsPerPixel; ++i)
+                            mean += code.valueAt(
+                                0, (x - 12) * chipsPerPixel + i + 0.5, (y - 8) * chipsPerPixel + j + 0.5);
+                    mean /= chipsPerPixel * chipsPerPixel;
+                    EXPECT_NEAR(plane[y * 48 + 2 * x], 128 + 60 * mean * axis[0], 0.5 + 1e-6)
+                        << chipsPerPixel << " chips per pixel, " << supersampling << " samples, at " << x << ", " << y;
+                    EXPECT_NEAR(plane[y * 48 + 2 * x + 1], 128 + 60 * mean * axis[1], 0.5 + 1e-6);
+                }
+        }
+    }
+}
+
+TEST(CameraModel, TheLensBlursBeforeTheSensorSamples)
+{
+    // Chips four to a pixel side (the bare reference pattern) are far beyond what the pixels can resolve: the lens
+    // washes them out before they are sampled, instead of letting them fold back as coarse aliases.
+    PairingCodeRenderer code({ PairingCodeEncoder::CodeFrame {} }, 10, 0.0f);
+    auto spread = [&](double blur) {
+        CameraSettings settings;
+        settings.width = 40;
+        settings.height = 40;
+        settings.chipScale = 0.25;
+        settings.amplitude = 100;
+        settings.blurSigma = blur;
+        std::vector<uint8_t> plane = CameraModel(settings).capture(code, 0);
+        double sum = 0, squares = 0;
+        for (size_t i = 0; i < plane.size(); i += 2) {
+            sum += plane[i + 1];
+            squares += double(plane[i + 1]) * plane[i + 1];
+        }
+        double count = plane.size() / 2.0;
+        return std::sqrt(squares / count - (sum / count) * (sum / count));
+    };
+    double sharp = spread(0);
+    double blurred = spread(0.6);
+    // Blurring the sampled pixels instead would keep the aliases and about half the spread.
+    EXPECT_LT(blurred, 0.35 * sharp);
+}
+
 }
