@@ -1,4 +1,5 @@
 #include "companion/reader/ViterbiAcs.h"
+#include "companion/reader/ViterbiAcsSupport.h"
 
 #include "companion/reader/VectorTarget.h"
 
@@ -10,30 +11,12 @@
 
 namespace {
 
+using ViterbiAcsSupport::addSat;
+using ViterbiAcsSupport::subSat;
+using ViterbiAcsSupport::trellisReady;
+
 constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-
-inline int32_t saturate(int64_t value)
-{
-    return static_cast<int32_t>(value < kMin ? kMin : (value > kMax ? kMax : value));
-}
-
-inline int32_t addSat(int32_t a, int32_t b)
-{
-    return saturate(int64_t(a) + b);
-}
-inline int32_t subSat(int32_t a, int32_t b)
-{
-    return saturate(int64_t(a) - b);
-}
-
-bool trellisReady(const TrellisState* t, uint16_t steps)
-{
-    if (!t->current || !t->previous || !t->decisionCursor || t->decisions.empty() || t->wordsPerRow <= 0)
-        return false;
-    const uint32_t* end = t->decisions.data() + t->decisions.size();
-    return size_t(end - t->decisionCursor) >= size_t(steps) * size_t(t->wordsPerRow);
-}
 
 // One butterfly: both new metrics and the decision bit.
 inline uint32_t butterfly(const int32_t* previous, int32_t* current, uint32_t m, uint32_t half, int32_t beta)
@@ -190,7 +173,6 @@ VITERBI_ACS_DEFINE_RATES(8)
 VITERBI_ACS_DEFINE_RATES(9)
 #undef VITERBI_ACS_DEFINE_RATES
 #undef VITERBI_ACS_DEFINE
-
 
 ViterbiAcsKernel SelectViterbiAcsKernel(int32_t n, int32_t K, bool genericAllowed, KernelPath path)
 {

@@ -3,6 +3,7 @@
 // addition gives the reference's sum); otherwise each gain is the reference's saturating sum, in order.
 #include "companion/reader/VectorTarget.h"
 #include "companion/reader/ViterbiAcs.h"
+#include "companion/reader/ViterbiAcsSupport.h"
 
 #if READER_X86
 
@@ -13,36 +14,13 @@
 
 namespace {
 
+using ViterbiAcsSupport::addSat;
+using ViterbiAcsSupport::reverseBits;
+using ViterbiAcsSupport::subSat;
+using ViterbiAcsSupport::trellisReady;
+
 constexpr int32_t kMax = 2147483647;
 constexpr int32_t kMin = -kMax - 1;
-
-bool trellisReady(const TrellisState* t, uint16_t steps)
-{
-    if (!t->current || !t->previous || !t->decisionCursor || t->decisions.empty() || t->wordsPerRow <= 0)
-        return false;
-    const uint32_t* end = t->decisions.data() + t->decisions.size();
-    return size_t(end - t->decisionCursor) >= size_t(steps) * size_t(t->wordsPerRow);
-}
-
-inline int32_t addSat(int32_t a, int32_t b)
-{
-    int64_t s = int64_t(a) + b;
-    return s > kMax ? kMax : (s < kMin ? kMin : int32_t(s));
-}
-inline int32_t subSat(int32_t a, int32_t b)
-{
-    int64_t s = int64_t(a) - b;
-    return s > kMax ? kMax : (s < kMin ? kMin : int32_t(s));
-}
-
-// Butterfly 0 of a word in bit 31.
-inline uint32_t reverseBits(uint32_t v)
-{
-    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
-    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
-    v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
-    return __builtin_bswap32(v);
-}
 
 inline __m128i blend(__m128i mask, __m128i ifSet, __m128i ifClear)
 {
