@@ -1,9 +1,11 @@
 #include "platform/watch/SimulatedWatchScript.h"
 
+#include "platform/runtime/EventCenter.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -109,6 +111,9 @@ Result<std::string> addWatch(const std::vector<std::string>& args)
     return "added " + (*watch)->identity().advertisedName;
 }
 
+// The answer a scripted "pair" gives to its pairing request.
+EventCenter::TokenPtr s_pairingRequestAnswer;
+
 const std::vector<Command>& commands()
 {
     using Args = const std::vector<std::string>&;
@@ -159,6 +164,25 @@ const std::vector<Command>& commands()
                     return code.error();
                 watch->failNextPairing(*code);
                 return "next pairing fails with " + a[0];
+            } },
+        { "pair", "pair: the phone's registry pairs the nearby watch by its code, as an earlier run of the app did", 0,
+            0, true, [](W watch, Args) -> Result<std::string> {
+                if (watch->isPaired())
+                    return scriptError("the watch is already paired");
+                if (!watch->isNearby())
+                    return scriptError("the watch is not nearby");
+                // The registry answers on its queue (the script waits before the next line); the user's yes to
+                // the pairing request is given once, for this pairing only.
+                auto registry = PairedWatchRegistry::sharedInstance();
+                auto answered = std::make_shared<std::atomic<bool>>(false);
+                s_pairingRequestAnswer = EventCenter::defaultCenter().observe(
+                    PairedWatchRegistry::kPairingRequestAttemptedNotification, [registry, answered](const Notification&) {
+                        if (!answered->exchange(true))
+                            registry->pairingShouldContinue();
+                    });
+                registry->discoverAndPairWithOutOfBandName(
+                    watch->identity().advertisedName, watch->identity().bluetoothData, nullptr);
+                return "pairing " + watch->identity().advertisedName;
             } },
         { "sync-progress", "sync-progress <0...1>: jump the initial sync to this progress", 1, 1, true,
             [](W watch, Args a) -> Result<std::string> {
@@ -349,6 +373,7 @@ const std::vector<Command>& commands()
                 return "registry status " + a[0];
             } },
         { "reset", "reset: no watches, no backups, a fresh registry", 0, 0, false, [](W, Args) -> Result<std::string> {
+             s_pairingRequestAnswer.reset();
              SimulatedWatchCenter::shared().reset();
              return std::string("reset");
          } },

@@ -22,6 +22,15 @@ Status needsOne(const ScriptLine& line, const char* usage)
 // The time a person leaves between steps: lets transitions and animations finish.
 constexpr double kSettleSeconds = 1.0;
 
+LauncherCommands::Registration launchCommand("launch",
+    "launch - starts the program here; the lines before it set up the world (a script without it starts the "
+    "program first)",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (!line.arguments.empty())
+            return usageError(line, "no arguments");
+        return context.launch();
+    });
+
 LauncherCommands::Registration tapCommand("tap", "tap \"TEXT\" - taps what shows TEXT (or has it as identifier)",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
         if (auto status = needsOne(line, "one text"); !status.ok())

@@ -20,6 +20,8 @@ struct ScriptContext {
     vyra::testing::TaskEnvironment& environment;
     // Prints a line to the launcher's output.
     std::function<void(const std::string&)> print;
+    // Starts the program; a script that has a "launch" line prepares the world before it.
+    std::function<Status()> launch;
 };
 
 // The commands of launcher scripts. The built-in ones (tap, type, wait, expect, ...) are registered by the

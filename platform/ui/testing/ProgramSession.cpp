@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 namespace vyra::testing {
 
@@ -92,23 +93,41 @@ int ProgramSession::runScript(const std::string& principalClassName, const std::
         std::cerr << "phone: cannot read script " << m_options.script.string() << "\n";
         return kExitUsage;
     }
-    TaskEnvironment environment;
-    auto application = Application::launch(principalClassName, delegateClassName);
-    if (!application) {
-        std::cerr << "phone: the program could not be started (classes " << principalClassName << ", "
-                  << delegateClassName << ")\n";
-        return kExitScriptFailed;
+    std::vector<std::string> lines;
+    bool launchesLater = false;
+    for (std::string text; std::getline(script, text);) {
+        std::string ignored;
+        if (auto line = ScriptLine::parse(text, 0, ignored); line && line->command == "launch")
+            launchesLater = true;
+        lines.push_back(std::move(text));
     }
-    UIDriver driver(&environment);
-    driver.settle();
-    ScreenRecorder recorder(driver, m_options.screens);
-    recorder.capture();
 
-    ScriptContext context { driver, environment, [](const std::string& line) { std::cout << line << "\n"; } };
-    std::string text;
+    TaskEnvironment environment;
+    UIDriver driver(&environment);
+    ScreenRecorder recorder(driver, m_options.screens);
+    std::shared_ptr<Application> application;
+    auto launch = [&]() -> Status {
+        if (application)
+            return Error::withDescription(kPlatformErrorDomain, kErrorNotAllowed, "the program is already running");
+        application = Application::launch(principalClassName, delegateClassName);
+        if (!application)
+            return Error::withDescription(kPlatformErrorDomain, kErrorNotFound,
+                "the program could not be started (classes " + principalClassName + ", " + delegateClassName + ")");
+        driver.settle();
+        recorder.capture();
+        return Status::success();
+    };
+    if (!launchesLater) {
+        if (auto started = launch(); !started.ok()) {
+            std::cerr << "phone: " << started.error().description() << "\n";
+            return kExitScriptFailed;
+        }
+    }
+
+    ScriptContext context { driver, environment, [](const std::string& line) { std::cout << line << "\n"; }, launch };
     int number = 0;
     int status = 0;
-    while (std::getline(script, text)) {
+    for (const auto& text : lines) {
         ++number;
         std::string error;
         auto line = ScriptLine::parse(text, number, error);
@@ -128,7 +147,8 @@ int ProgramSession::runScript(const std::string& principalClassName, const std::
         }
         std::cout << "> " << text << "\n";
         Status result = (*handler)(context, *line);
-        recorder.capture();
+        if (application)
+            recorder.capture();
         if (!result.ok()) {
             std::cerr << m_options.script.string() << ":" << number << ": " << result.error().description() << "\n";
             std::cerr << "screen:\n" << driver.screenText();
@@ -136,7 +156,12 @@ int ProgramSession::runScript(const std::string& principalClassName, const std::
             break;
         }
     }
-    application->terminate();
+    if (!application && status == 0) {
+        std::cerr << m_options.script.string() << ": the script ends before its \"launch\" line ran\n";
+        status = kExitScriptFailed;
+    }
+    if (application)
+        application->terminate();
     Application::resetShared();
     return status;
 }

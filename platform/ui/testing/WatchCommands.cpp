@@ -1,23 +1,78 @@
 // The simulated watches' script command: "watch nearby", "watch fail-pairing 25", "watch sync-progress 0.5", ...
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/ui/IconRenderer.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/testing/LauncherCommands.h"
+#include "platform/watch/SimulatedWatchCenter.h"
 #include "platform/watch/SimulatedWatchScript.h"
+#include "platform/watch/WatchIconFetcher.h"
 
+#include <charconv>
 #include <string>
 
 namespace vyra::launcher {
 
 namespace {
 
+constexpr const char* kAppIconSummary = "app-icon <bundle identifier> <#rrggbb>: the watch sends the phone the "
+                                        "icon of one of its apps (an icon of that colour)";
+
+Status commandError(const std::string& text)
+{
+    return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, text);
+}
+
+std::optional<Color> hexColor(const std::string& text)
+{
+    if (text.size() != 7 || text[0] != '#')
+        return std::nullopt;
+    unsigned value = 0;
+    auto [end, fault] = std::from_chars(text.data() + 1, text.data() + text.size(), value, 16);
+    if (fault != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return Color::rgb(((value >> 16) & 0xff) / 255.0, ((value >> 8) & 0xff) / 255.0, (value & 0xff) / 255.0);
+}
+
+// The icons are pictures, which the watch simulation itself cannot draw; they are made here.
+Status sendAppIcon(const std::vector<std::string>& arguments)
+{
+    if (arguments.size() != 2)
+        return commandError(std::string("\"app-icon\" takes a bundle identifier and a colour"));
+    auto color = hexColor(arguments[1]);
+    if (!color)
+        return commandError("\"" + arguments[1] + "\" is not a colour #rrggbb");
+    auto watch = SimulatedWatchCenter::shared().defaultWatch();
+    if (!watch || !watch->isPaired())
+        return commandError("no watch is paired");
+    for (int variant : { IconRenderer::kVariantSettings2x, IconRenderer::kVariantSettings3x }) {
+        double scale = IconRenderer::scaleForVariant(variant);
+        double pixels = IconRenderer::kSettingsIconPoints * scale;
+        auto picture = Image::solid(*color, Size { pixels, pixels }, 1);
+        auto png = IconRenderer::homeScreenIcon(*picture, variant, scale)->pngData();
+        if (!png)
+            return png.error();
+        if (auto stored = WatchIconFetcher::storeIcon(arguments[0], variant, *png); !stored.ok())
+            return stored;
+    }
+    return Status::success();
+}
+
 std::string watchUsage()
 {
     std::string usage = "watch [@\"NAME\"] COMMAND ... - drives the simulated watches:";
     for (auto& summary : SimulatedWatchScript::commandSummaries())
         usage += "\n    " + summary;
+    usage += std::string("\n    ") + kAppIconSummary;
     return usage;
 }
 
 LauncherCommands::Registration watchCommand("watch", watchUsage(), [](ScriptContext& context, const ScriptLine& line) -> Status {
+    if (line.arguments.size() >= 1 && line.arguments[0] == "app-icon") {
+        auto sent = sendAppIcon({ line.arguments.begin() + 1, line.arguments.end() });
+        if (sent.ok())
+            context.print("icon of " + line.arguments[1] + " sent");
+        return sent;
+    }
     auto answer = SimulatedWatchScript::execute(line.text);
     if (!answer)
         return answer.error();

@@ -374,6 +374,32 @@ TEST(ProgressRingModelTest, AnimatesTowardsTheTarget)
     EXPECT_FLOAT_EQ(ring.animationTarget(), 1);
 }
 
+TEST_F(WatchTest, ScriptedPairAnswersItsOwnPairingRequestOnce)
+{
+    ASSERT_TRUE(SimulatedWatchScript::execute("watch add \"Vesk 42\"").ok());
+    ASSERT_TRUE(SimulatedWatchScript::execute("watch @\"Vesk 42\" away").ok());
+    EXPECT_FALSE(SimulatedWatchScript::execute("watch @\"Vesk 42\" pair").ok()); // not nearby
+    ASSERT_TRUE(SimulatedWatchScript::execute("watch @\"Vesk 42\" nearby").ok());
+    ASSERT_TRUE(SimulatedWatchScript::execute("watch @\"Vesk 42\" pair").ok());
+    env.advance(PairedWatchRegistry::kDiscoveryDelay + PairedWatchRegistry::kHandshakeDelay
+        + PairedWatchRegistry::kCompatibilityCheckDelay);
+    auto paired = registry->pairedDevices();
+    ASSERT_EQ(paired.size(), 1u);
+    EXPECT_TRUE(SimulatedWatchCenter::shared().watchWithAdvertisedName("Vesk 42")->isPaired());
+    EXPECT_FALSE(SimulatedWatchScript::execute("watch @\"Vesk 42\" pair").ok()); // already paired
+    ASSERT_TRUE(SimulatedWatchScript::execute("watch sync-complete").ok());
+    env.runUntilIdle();
+    EXPECT_TRUE(PairingSupportKit::isPairedSyncComplete());
+
+    // A later pairing by the app is not answered for it.
+    ASSERT_TRUE(SimulatedWatchScript::execute("watch add \"Second\"").ok());
+    ASSERT_TRUE(SimulatedWatchScript::execute("watch @\"Second\" nearby").ok());
+    auto second = SimulatedWatchCenter::shared().watchWithAdvertisedName("Second");
+    registry->discoverAndPairWithOutOfBandName("Second", second->identity().bluetoothData, nullptr);
+    env.advance(PairedWatchRegistry::kDiscoveryDelay + PairedWatchRegistry::kHandshakeDelay + 1);
+    EXPECT_FALSE(second->isPaired());
+}
+
 TEST_F(WatchTest, ScriptCommandsAreCheckedStrictly)
 {
     struct Case {
