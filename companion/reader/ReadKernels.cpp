@@ -60,13 +60,66 @@ void CrossCorrInt8_32x32_N(const int8_t* reference, const int8_t* filtered, int3
     *blockEnergy = block;
 }
 
+void AlignmentSums_32x32_N(const int8_t* reference, const int8_t* filtered, int32_t* sums)
+{
+    int32_t products = 0;
+    int32_t referenceSquares = 0;
+    int32_t blockSquares = 0;
+    for (int32_t i = 0; i < kReadCore; ++i) {
+        for (int32_t j = 0; j < kReadCore; ++j) {
+            int32_t r = reference[i * kReadCore + j];
+            int32_t f = filtered[i * kReadBlockStride + j];
+            products += r * f;
+            referenceSquares += r * r;
+            blockSquares += f * f;
+        }
+    }
+    sums[0] = products;
+    sums[1] = referenceSquares;
+    sums[2] = blockSquares;
+}
+
+void WeightChips_32x32_N(const int8_t* filtered, const int8_t* reference, int32_t weight, int32_t gain, int16_t* chips)
+{
+    int64_t w = weight;
+    int64_t g = gain;
+    for (int32_t i = 0; i < kReadCore; ++i) {
+        for (int32_t j = 0; j < kReadCore; ++j) {
+            int64_t chip
+                = w * filtered[i * kReadBlockStride + j] - ((g * w * reference[i * kReadCore + j] + 512) >> 10);
+            chips[i * kReadCore + j] = static_cast<int16_t>(chip);
+        }
+    }
+}
+
+void SpreadChips_32x32_N(const int16_t* chips, const uint16_t* chipMap, int32_t phaseX, int32_t phaseY, int32_t* sums)
+{
+    for (int32_t i = 0; i < kReadCore; ++i) {
+        const uint16_t* mapRow = chipMap + ((phaseY + i) & 127) * 128;
+        for (int32_t j = 0; j < kReadCore; ++j) {
+            uint16_t entry = mapRow[(phaseX + j) & 127];
+            int32_t chip = chips[i * kReadCore + j];
+            if (entry < 1024)
+                sums[entry & 1023] -= chip;
+            else
+                sums[entry & 1023] += chip;
+        }
+    }
+}
+
 const ReadKernelSet& ReadKernelSet::forPath(KernelPath path)
 {
-    static const ReadKernelSet scalar { octaxis_36x48_N, CrossCorrInt8_32x32_N };
+    static const ReadKernelSet scalar { octaxis_36x48_N, CrossCorrInt8_32x32_N, AlignmentSums_32x32_N,
+        WeightChips_32x32_N, SpreadChips_32x32_N };
 #if READER_X86
-    static const ReadKernelSet vector { sse2::octaxis_36x48_N, sse2::CrossCorrInt8_32x32_N };
+    static const ReadKernelSet sse2 { sse2::octaxis_36x48_N, sse2::CrossCorrInt8_32x32_N, sse2::AlignmentSums_32x32_N,
+        sse2::WeightChips_32x32_N, sse2::SpreadChips_32x32_N };
+    static const ReadKernelSet avx2 { avx2::octaxis_36x48_N, avx2::CrossCorrInt8_32x32_N, avx2::AlignmentSums_32x32_N,
+        avx2::WeightChips_32x32_N, avx2::SpreadChips_32x32_N };
+    if (path == KernelPath::Avx2 && KernelPathSupported(path))
+        return avx2;
     if (path != KernelPath::Scalar)
-        return vector;
+        return sse2;
 #else
     (void)path;
 #endif

@@ -21,19 +21,45 @@ void octaxis_36x48_N(const uint8_t* block, int8_t* filtered);
 void CrossCorrInt8_32x32_N(const int8_t* reference, const int8_t* filtered, int32_t* correlations,
     int32_t* referenceEnergy, int32_t* blockEnergy);
 
+// Chips of an accepted block: chips[32 i + j] = int16(w F(i, j) - ((g w R(i, j) + 512) >> 10)) for the 32 x 32
+// window of the filtered block at `filtered` (stride 48), the reference cut R, weight w and gain g.
+void WeightChips_32x32_N(const int8_t* filtered, const int8_t* reference, int32_t weight, int32_t gain, int16_t* chips);
+
+// The sums of one alignment of a 32 x 32 reference cut R with the window of a filtered block at `filtered` (stride
+// 48): sums[0] = sum R F, sums[1] = sum R^2, sums[2] = sum F^2 (1,024 products of bytes: exact in 32 bits).
+void AlignmentSums_32x32_N(const int8_t* reference, const int8_t* filtered, int32_t* sums);
+
+// Adds the 32 x 32 chips (row-major) into the symbol sums through the 128 x 128 chip map read from (phaseX, phaseY),
+// wrapping: an entry s < 1024 subtracts the chip from sums[s], an entry 1024 + s adds it.
+void SpreadChips_32x32_N(const int16_t* chips, const uint16_t* chipMap, int32_t phaseX, int32_t phaseY, int32_t* sums);
+
 // The read kernels of one path; the read stage calls them through `active()`.
 struct ReadKernelSet {
     void (*octaxis)(const uint8_t*, int8_t*);
     void (*crossCorrelation)(const int8_t*, const int8_t*, int32_t*, int32_t*, int32_t*);
+    void (*alignmentSums)(const int8_t*, const int8_t*, int32_t*);
+    void (*weightChips)(const int8_t*, const int8_t*, int32_t, int32_t, int16_t*);
+    void (*spreadChips)(const int16_t*, const uint16_t*, int32_t, int32_t, int32_t*);
 
     static const ReadKernelSet& forPath(KernelPath);
     static const ReadKernelSet& active() { return forPath(ActiveKernelPath()); }
 };
 
-// The vector forms, same arguments and bytes as the reference ones above (the AVX2 path runs them too: a block row
-// is three 16-byte vectors, and the correlation's sums are short).
+// The vector forms, same arguments and bytes as the reference ones above.
 namespace sse2 {
 void octaxis_36x48_N(const uint8_t* block, int8_t* filtered);
 void CrossCorrInt8_32x32_N(const int8_t* reference, const int8_t* filtered, int32_t* correlations,
     int32_t* referenceEnergy, int32_t* blockEnergy);
+void AlignmentSums_32x32_N(const int8_t* reference, const int8_t* filtered, int32_t* sums);
+void WeightChips_32x32_N(const int8_t* filtered, const int8_t* reference, int32_t weight, int32_t gain, int16_t* chips);
+void SpreadChips_32x32_N(const int16_t* chips, const uint16_t* chipMap, int32_t phaseX, int32_t phaseY, int32_t* sums);
+}
+
+namespace avx2 {
+void octaxis_36x48_N(const uint8_t* block, int8_t* filtered);
+void CrossCorrInt8_32x32_N(const int8_t* reference, const int8_t* filtered, int32_t* correlations,
+    int32_t* referenceEnergy, int32_t* blockEnergy);
+void AlignmentSums_32x32_N(const int8_t* reference, const int8_t* filtered, int32_t* sums);
+void WeightChips_32x32_N(const int8_t* filtered, const int8_t* reference, int32_t weight, int32_t gain, int16_t* chips);
+void SpreadChips_32x32_N(const int16_t* chips, const uint16_t* chipMap, int32_t phaseX, int32_t phaseY, int32_t* sums);
 }

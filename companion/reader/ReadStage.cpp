@@ -26,6 +26,27 @@ int32_t divideOrZero(int64_t numerator, int64_t denominator)
     return static_cast<int32_t>(numerator / denominator);
 }
 
+// The reference pattern as the bytes of a cut (16 code - 16), built once; each row is followed by its first 32
+// columns again, so that the rows of a cut are plain copies whatever its phase.
+constexpr int32_t kExpandedReferenceStride = 128 + kReadCore;
+
+const int8_t* expandedReference()
+{
+    static const std::unique_ptr<int8_t[]> table = [] {
+        auto bytes = std::make_unique<int8_t[]>(128 * kExpandedReferenceStride);
+        for (int32_t r = 0; r < 128; ++r) {
+            const uint32_t* row = ReferencePattern.data() + r * 8;
+            for (int32_t k = 0; k < kExpandedReferenceStride; ++k) {
+                int32_t column = k & 127;
+                int32_t code = (row[column >> 4] >> (30 - 2 * (column & 15))) & 3;
+                bytes[r * kExpandedReferenceStride + k] = static_cast<int8_t>(16 * code - 16);
+            }
+        }
+        return bytes;
+    }();
+    return table.get();
+}
+
 // C(dy, dx) of the nine correlations, delivered in the order 3 dx + dy.
 int32_t& at(int32_t* correlations, int32_t dy, int32_t dx)
 {
@@ -218,14 +239,7 @@ int ReadStage::ReadBlock(const BlockPose* pose, int32_t row, int32_t column, int
     const int8_t* filtered = m_filteredBlock.get();
     if (std::abs(ox) <= kCentredOffsetLimit && std::abs(oy) <= kCentredOffsetLimit) {
         int32_t w = (at(c, 1, 1) + 8) >> 4;
-        int64_t g = m_lastGain;
-        for (int32_t i = 0; i < kReadCore; ++i) {
-            for (int32_t j = 0; j < kReadCore; ++j) {
-                int64_t chip = int64_t(w) * filtered[(2 + i) * kReadBlockStride + 2 + j]
-                    - ((g * w * reference[i * kReadCore + j] + 512) >> 10);
-                m_chips[i * kReadCore + j] = static_cast<int16_t>(chip);
-            }
-        }
+        ReadKernelSet::active().weightChips(filtered + 2 * kReadBlockStride + 2, reference, w, m_lastGain, m_chips);
         spreadChips(phaseX, phaseY);
         m_scoreSum += score;
         m_contributingBlocks += 1;
@@ -239,18 +253,11 @@ int ReadStage::ReadBlock(const BlockPose* pose, int32_t row, int32_t column, int
         return 0;
     }
     ReadKernelSet::active().octaxis(m_warpBuffer, m_filteredBlock.get());
-    int64_t k = 0;
-    int64_t referenceSquares = 0;
-    int64_t blockSquares = 0;
-    for (int32_t i = 0; i < kReadCore; ++i) {
-        for (int32_t j = 0; j < kReadCore; ++j) {
-            int32_t r = reference[i * kReadCore + j];
-            int32_t f = filtered[(1 + i) * kReadBlockStride + 1 + j];
-            k += r * f;
-            referenceSquares += r * r;
-            blockSquares += f * f;
-        }
-    }
+    int32_t sums[3];
+    ReadKernelSet::active().alignmentSums(reference, filtered + kReadBlockStride + 1, sums);
+    int64_t k = sums[0];
+    int64_t referenceSquares = sums[1];
+    int64_t blockSquares = sums[2];
     if (referenceSquares < 1 || !blockSquares) {
         m_lastGain = 0;
         return 1;
@@ -260,14 +267,7 @@ int ReadStage::ReadBlock(const BlockPose* pose, int32_t row, int32_t column, int
     if (q <= kSingleAlignmentThreshold)
         return 1;
     int32_t w = (q + 8) >> 4;
-    int64_t g = m_lastGain;
-    for (int32_t i = 0; i < kReadCore; ++i) {
-        for (int32_t j = 0; j < kReadCore; ++j) {
-            int64_t chip = int64_t(w) * filtered[(1 + i) * kReadBlockStride + 1 + j]
-                - ((g * w * reference[i * kReadCore + j] + 512) >> 10);
-            m_chips[i * kReadCore + j] = static_cast<int16_t>(chip);
-        }
-    }
+    ReadKernelSet::active().weightChips(filtered + kReadBlockStride + 1, reference, w, m_lastGain, m_chips);
     spreadChips(phaseX, phaseY);
     m_scoreSum += score;
     m_contributingBlocks += 1;
@@ -307,32 +307,15 @@ int ReadStage::WarpBlock(int32_t x, int32_t y, const BlockPose* pose, int32_t fr
 
 void ReadStage::cutReference(int32_t phaseX, int32_t phaseY)
 {
+    const int8_t* table = expandedReference();
     int8_t* out = m_referenceBlock.get();
-    for (int32_t i = 0; i < kReadCore; ++i) {
-        const uint32_t* row = ReferencePattern.data() + ((phaseY + i) & 127) * 8;
-        for (int32_t j = 0; j < kReadCore; ++j) {
-            int32_t column = (phaseX + j) & 127;
-            int32_t code = (row[column >> 4] >> (30 - 2 * (column & 15))) & 3;
-            out[i * kReadCore + j] = static_cast<int8_t>(16 * code - 16);
-        }
-    }
+    for (int32_t i = 0; i < kReadCore; ++i)
+        std::memcpy(out + i * kReadCore, table + ((phaseY + i) & 127) * kExpandedReferenceStride + phaseX, kReadCore);
 }
 
 void ReadStage::spreadChips(int32_t phaseX, int32_t phaseY)
 {
-    const uint16_t* map = m_demodulator.chipMap();
-    int32_t* sums = m_symbolSums.get();
-    for (int32_t i = 0; i < kReadCore; ++i) {
-        const uint16_t* mapRow = map + ((phaseY + i) & 127) * 128;
-        for (int32_t j = 0; j < kReadCore; ++j) {
-            uint16_t entry = mapRow[(phaseX + j) & 127];
-            int32_t chip = m_chips[i * kReadCore + j];
-            if (entry < kSymbols)
-                sums[entry & Demodulator::kSymbolMask] -= chip;
-            else
-                sums[entry & Demodulator::kSymbolMask] += chip;
-        }
-    }
+    ReadKernelSet::active().spreadChips(m_chips, m_demodulator.chipMap(), phaseX, phaseY, m_symbolSums.get());
 }
 
 void ReadStage::updateOffsets(int32_t row, int32_t column, const int32_t* pair)

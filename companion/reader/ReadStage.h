@@ -71,6 +71,8 @@ public:
     const int32_t* symbolSums() const { return m_symbolSums.get(); }
     const uint8_t* warpBuffer() const { return m_warpBuffer; }
     const int8_t* filteredBlock() const { return m_filteredBlock.get(); }
+    // The 32 x 32 reference cut of the last block read.
+    const int8_t* referenceBlock() const { return m_referenceBlock.get(); }
     Demodulator& demodulator() { return m_demodulator; }
     SymbolDecoder& decoder() { return m_decoder; }
 

@@ -61,6 +61,8 @@ void ScoreCandidates(
 ScoreCandidatesFunction ScoreCandidatesKernel(KernelPath path)
 {
 #if READER_X86
+    if (path == KernelPath::Avx2 && KernelPathSupported(path))
+        return avx2::ScoreCandidates;
     if (path != KernelPath::Scalar)
         return sse2::ScoreCandidates;
 #else

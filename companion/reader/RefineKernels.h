@@ -22,11 +22,14 @@ void ScoreCandidates(const RefineState&, const uint8_t* offsets, const uint8_t* 
 
 using ScoreCandidatesFunction = void (*)(const RefineState&, const uint8_t*, const uint8_t*, const uint8_t*, uint16_t*);
 
-// The candidate scoring of `path` (the refinement's only kernel wide enough to gain from vectors; the AVX2 path
-// runs the SSE2 form).
+// The candidate scoring of `path` (the refinement's only kernel wide enough to gain from vectors).
 ScoreCandidatesFunction ScoreCandidatesKernel(KernelPath);
 
 namespace sse2 {
+void ScoreCandidates(const RefineState&, const uint8_t* offsets, const uint8_t* xs, const uint8_t* ys, uint16_t* out);
+}
+
+namespace avx2 {
 void ScoreCandidates(const RefineState&, const uint8_t* offsets, const uint8_t* xs, const uint8_t* ys, uint16_t* out);
 }
 

@@ -1,5 +1,7 @@
 // SSE2 form of the refinement's candidate scoring: 8 candidates per vector. Only the low byte of each predicted
-// phase matters, so 16-bit lanes that wrap give the reference's distances exactly.
+// phase matters, so 16-bit lanes that wrap give the reference's distances exactly. Moving a phase by 128 turns its
+// circular distance d into 128 - d, and 128 f moves it by 128 exactly when f is odd: so the four variants come from
+// the distances of the first one, summed apart by the parities of (fx, fy).
 #include "companion/reader/RefineKernels.h"
 #include "companion/reader/RefineState.h"
 #include "companion/reader/VectorTarget.h"
@@ -26,30 +28,54 @@ namespace sse2 {
 void ScoreCandidates(
     const RefineState& state, const uint8_t* offsets, const uint8_t* xs, const uint8_t* ys, uint16_t* out)
 {
+    // The components in parity classes (fx odd: 1, fy odd: 2), each as broadcast fx, fy and offset.
+    constexpr uint32_t kComponents = sizeof state.compFx;
+    uint32_t valid = state.validCount < kComponents ? state.validCount : kComponents;
+    __m128i factors[kComponents][3];
+    uint32_t classStart[5] = {};
+    for (uint32_t m = 0; m < valid; ++m)
+        ++classStart[1 + ((state.compFx[m] & 1) | (state.compFy[m] & 1) << 1)];
+    for (int c = 1; c < 5; ++c)
+        classStart[c] += classStart[c - 1];
+    uint32_t fill[4] = { classStart[0], classStart[1], classStart[2], classStart[3] };
+    for (uint32_t m = 0; m < valid; ++m) {
+        uint32_t slot = fill[(state.compFx[m] & 1) | (state.compFy[m] & 1) << 1]++;
+        factors[slot][0] = _mm_set1_epi16(state.compFx[m]);
+        factors[slot][1] = _mm_set1_epi16(state.compFy[m]);
+        factors[slot][2] = _mm_set1_epi16(offsets[m]);
+    }
+    auto count = [&](int c) { return static_cast<int16_t>(128 * (classStart[c + 1] - classStart[c])); };
+    __m128i flipX = _mm_set1_epi16(static_cast<int16_t>(count(1) + count(3)));
+    __m128i flipY = _mm_set1_epi16(static_cast<int16_t>(count(2) + count(3)));
+    __m128i flipXY = _mm_set1_epi16(static_cast<int16_t>(count(1) + count(2)));
+
     __m128i zero = _mm_setzero_si128();
     for (int group = 0; group < 14; ++group) {
         int n0 = 8 * group;
         __m128i x = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(xs + n0)), zero);
         __m128i y = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ys + n0)), zero);
-        __m128i sums[4] = { zero, zero, zero, zero };
-        for (uint32_t m = 0; m < state.validCount; ++m) {
-            int16_t fx = state.compFx[m];
-            int16_t fy = state.compFy[m];
-            __m128i base
-                = _mm_add_epi16(_mm_mullo_epi16(x, _mm_set1_epi16(fx)), _mm_mullo_epi16(y, _mm_set1_epi16(fy)));
-            base = _mm_sub_epi16(base, _mm_set1_epi16(offsets[m]));
-            __m128i stepX = _mm_set1_epi16(static_cast<int16_t>(128 * fx));
-            __m128i stepY = _mm_set1_epi16(static_cast<int16_t>(128 * fy));
-            sums[0] = _mm_add_epi16(sums[0], circularDistance(base));
-            sums[1] = _mm_add_epi16(sums[1], circularDistance(_mm_add_epi16(base, stepX)));
-            sums[2] = _mm_add_epi16(sums[2], circularDistance(_mm_add_epi16(base, stepY)));
-            sums[3] = _mm_add_epi16(sums[3], circularDistance(_mm_add_epi16(_mm_add_epi16(base, stepX), stepY)));
+        __m128i sums[4];
+        for (int c = 0; c < 4; ++c) {
+            __m128i sum = zero;
+            for (uint32_t k = classStart[c]; k < classStart[c + 1]; ++k) {
+                __m128i base = _mm_add_epi16(_mm_mullo_epi16(x, factors[k][0]), _mm_mullo_epi16(y, factors[k][1]));
+                sum = _mm_add_epi16(sum, circularDistance(_mm_sub_epi16(base, factors[k][2])));
+            }
+            sums[c] = sum;
         }
+        // Variant v sums d over the classes it keeps and 128 - d over those it flips.
+        __m128i s0 = _mm_add_epi16(_mm_add_epi16(sums[0], sums[1]), _mm_add_epi16(sums[2], sums[3]));
+        __m128i s1
+            = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(sums[0], sums[2]), _mm_add_epi16(sums[1], sums[3])), flipX);
+        __m128i s2
+            = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(sums[0], sums[1]), _mm_add_epi16(sums[2], sums[3])), flipY);
+        __m128i s3
+            = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(sums[0], sums[3]), _mm_add_epi16(sums[1], sums[2])), flipXY);
         // Candidate-major order: out[4 n + variant].
-        __m128i a = _mm_unpacklo_epi16(sums[0], sums[1]);
-        __m128i b = _mm_unpackhi_epi16(sums[0], sums[1]);
-        __m128i c = _mm_unpacklo_epi16(sums[2], sums[3]);
-        __m128i d = _mm_unpackhi_epi16(sums[2], sums[3]);
+        __m128i a = _mm_unpacklo_epi16(s0, s1);
+        __m128i b = _mm_unpackhi_epi16(s0, s1);
+        __m128i c = _mm_unpacklo_epi16(s2, s3);
+        __m128i d = _mm_unpackhi_epi16(s2, s3);
         auto* o = reinterpret_cast<__m128i*>(out + 4 * n0);
         _mm_storeu_si128(o, _mm_unpacklo_epi32(a, c));
         _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(a, c));

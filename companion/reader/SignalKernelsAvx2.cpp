@@ -26,19 +26,24 @@ ConvertParams makeParams(int16_t cU, int16_t cV, int32_t offsetTerm, int16_t rou
         _mm256_set1_epi16(rounding), shift };
 }
 
-// (2 a c) >> 16 for 0 <= a < 2^15, where it cannot saturate.
-inline __m256i dmulhPositive(__m256i a, __m256i c)
+// 16 signal values (as int16 0..255) from twice the gained sums of U and V, which fit 15 bits: the reference's
+// (2 a c) >> 16 is then the high half of (2 a) c, which cannot saturate. The additions saturate in its order.
+inline __m256i toSignalDoubled(__m256i doubledU, __m256i doubledV, const ConvertParams& p)
 {
-    return _mm256_or_si256(
-        _mm256_slli_epi16(_mm256_mulhi_epi16(a, c), 1), _mm256_srli_epi16(_mm256_mullo_epi16(a, c), 15));
+    __m256i acc = _mm256_adds_epi16(_mm256_mulhi_epi16(doubledU, p.cU), p.offsetTerm);
+    acc = _mm256_adds_epi16(acc, p.rounding);
+    acc = _mm256_adds_epi16(acc, _mm256_mulhi_epi16(doubledV, p.cV));
+    return _mm256_sra_epi16(acc, _mm_cvtsi32_si128(p.shift));
 }
 
-inline __m256i toSignal(__m256i gainedU, __m256i gainedV, const ConvertParams& p)
+// Twice 64 times the low and the high bytes of each 16-bit lane.
+inline __m256i doubledLow(__m256i x)
 {
-    __m256i acc = _mm256_adds_epi16(dmulhPositive(gainedU, p.cU), p.offsetTerm);
-    acc = _mm256_adds_epi16(acc, p.rounding);
-    acc = _mm256_adds_epi16(acc, dmulhPositive(gainedV, p.cV));
-    return _mm256_sra_epi16(acc, _mm_cvtsi32_si128(p.shift));
+    return _mm256_and_si256(_mm256_slli_epi16(x, 7), _mm256_set1_epi16(0x7F80));
+}
+inline __m256i doubledHigh(__m256i x)
+{
+    return _mm256_and_si256(_mm256_srli_epi16(x, 1), _mm256_set1_epi16(0x7F80));
 }
 
 inline __m256i lowBytes(__m256i x)
@@ -96,13 +101,13 @@ void convertUV2SignalSpace_Hx16W_N(const uint8_t* source, int32_t sourceStride, 
         for (; x + 32 <= 16 * steps; x += 32) {
             __m256i a = load(in + 2 * x);
             __m256i b = load(in + 2 * x + 32);
-            __m256i first = toSignal(_mm256_slli_epi16(lowBytes(a), 6), _mm256_slli_epi16(highBytes(a), 6), p);
-            __m256i second = toSignal(_mm256_slli_epi16(lowBytes(b), 6), _mm256_slli_epi16(highBytes(b), 6), p);
+            __m256i first = toSignalDoubled(doubledLow(a), doubledHigh(a), p);
+            __m256i second = toSignalDoubled(doubledLow(b), doubledHigh(b), p);
             store(out + x, packusInOrder(first, second));
         }
         if (x < 16 * steps) {
             __m256i a = load(in + 2 * x);
-            store16(out + x, toSignal(_mm256_slli_epi16(lowBytes(a), 6), _mm256_slli_epi16(highBytes(a), 6), p));
+            store16(out + x, toSignalDoubled(doubledLow(a), doubledHigh(a), p));
         }
     }
 }
@@ -125,7 +130,7 @@ void convertUVDownsample_2x2_2Hx16W_N(const uint8_t* source, int32_t sourceStrid
                 = pairSums(_mm256_add_epi16(lowBytes(t0), lowBytes(b0)), _mm256_add_epi16(lowBytes(t1), lowBytes(b1)));
             __m256i v = pairSums(
                 _mm256_add_epi16(highBytes(t0), highBytes(b0)), _mm256_add_epi16(highBytes(t1), highBytes(b1)));
-            store16(out + x, toSignal(_mm256_slli_epi16(u, 3), _mm256_slli_epi16(v, 3), p));
+            store16(out + x, toSignalDoubled(_mm256_slli_epi16(u, 4), _mm256_slli_epi16(v, 4), p));
         }
         if (x < 8 * steps)
             sse2::convertUVDownsample_2x2_2Hx16W_N(top + 4 * x, sourceStride, out + x, destinationStride, 1,
@@ -162,7 +167,7 @@ void convertUVDownsample_4x4_4Hx32W_N(const uint8_t* source, int32_t sourceStrid
             }
             __m256i su = pairSums(pairSums(u[0], u[1]), pairSums(u[2], u[3]));
             __m256i sv = pairSums(pairSums(v[0], v[1]), pairSums(v[2], v[3]));
-            store16(out + x, toSignal(_mm256_slli_epi16(su, 2), _mm256_slli_epi16(sv, 2), p));
+            store16(out + x, toSignalDoubled(_mm256_slli_epi16(su, 3), _mm256_slli_epi16(sv, 3), p));
         }
         if (x < 8 * steps)
             sse2::convertUVDownsample_4x4_4Hx32W_N(row + 8 * x, sourceStride, out + x, destinationStride, 1,

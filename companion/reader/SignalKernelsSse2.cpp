@@ -38,6 +38,25 @@ inline __m128i toSignal(__m128i gainedU, __m128i gainedV, const ConvertParams& p
     return _mm_srai_epi16(acc, p.shift);
 }
 
+// The same from twice the gained sums, when those fit 15 bits: (2 a c) >> 16 is then the high half of (2 a) c.
+inline __m128i toSignalDoubled(__m128i doubledU, __m128i doubledV, const ConvertParams& p)
+{
+    __m128i acc = _mm_adds_epi16(_mm_mulhi_epi16(doubledU, p.cU), p.offsetTerm);
+    acc = _mm_adds_epi16(acc, p.rounding);
+    acc = _mm_adds_epi16(acc, _mm_mulhi_epi16(doubledV, p.cV));
+    return _mm_srai_epi16(acc, p.shift);
+}
+
+// Twice 64 times the low and the high bytes of each 16-bit lane.
+inline __m128i doubledLow(__m128i x)
+{
+    return _mm_and_si128(_mm_slli_epi16(x, 7), _mm_set1_epi16(0x7F80));
+}
+inline __m128i doubledHigh(__m128i x)
+{
+    return _mm_and_si128(_mm_srli_epi16(x, 1), _mm_set1_epi16(0x7F80));
+}
+
 inline __m128i lowBytes(__m128i x)
 {
     return _mm_and_si128(x, _mm_set1_epi16(0xFF));
@@ -80,8 +99,8 @@ void convertUV2SignalSpace_Hx16W_N(const uint8_t* source, int32_t sourceStride, 
         for (int32_t x = 0; x < 16 * steps; x += 16) {
             __m128i a = load(in + 2 * x);
             __m128i b = load(in + 2 * x + 16);
-            __m128i first = toSignal(_mm_slli_epi16(lowBytes(a), 6), _mm_slli_epi16(highBytes(a), 6), p);
-            __m128i second = toSignal(_mm_slli_epi16(lowBytes(b), 6), _mm_slli_epi16(highBytes(b), 6), p);
+            __m128i first = toSignalDoubled(doubledLow(a), doubledHigh(a), p);
+            __m128i second = toSignalDoubled(doubledLow(b), doubledHigh(b), p);
             store(out + x, _mm_packus_epi16(first, second));
         }
     }
@@ -103,7 +122,7 @@ void convertUVDownsample_2x2_2Hx16W_N(const uint8_t* source, int32_t sourceStrid
             __m128i u = pairSums(_mm_add_epi16(lowBytes(t0), lowBytes(b0)), _mm_add_epi16(lowBytes(t1), lowBytes(b1)));
             __m128i v
                 = pairSums(_mm_add_epi16(highBytes(t0), highBytes(b0)), _mm_add_epi16(highBytes(t1), highBytes(b1)));
-            __m128i s = toSignal(_mm_slli_epi16(u, 3), _mm_slli_epi16(v, 3), p);
+            __m128i s = toSignalDoubled(_mm_slli_epi16(u, 4), _mm_slli_epi16(v, 4), p);
             store8(out + x, _mm_packus_epi16(s, s));
         }
     }
@@ -167,7 +186,7 @@ void convertUVDownsample_4x4_4Hx32W_N(const uint8_t* source, int32_t sourceStrid
             }
             __m128i su = pairSums(pairSums(u[0], u[1]), pairSums(u[2], u[3]));
             __m128i sv = pairSums(pairSums(v[0], v[1]), pairSums(v[2], v[3]));
-            __m128i s = toSignal(_mm_slli_epi16(su, 2), _mm_slli_epi16(sv, 2), p);
+            __m128i s = toSignalDoubled(_mm_slli_epi16(su, 3), _mm_slli_epi16(sv, 3), p);
             store8(out + x, _mm_packus_epi16(s, s));
         }
     }

@@ -1,5 +1,6 @@
-// SSE2 forms of the warps: the four neighbours and the fractions of each sample are gathered one by one, the
-// 10-bit interpolation runs on eight samples at once with the reference's exact integer steps.
+// SSE2 forms of the warps. Each call first loads, sample by sample, exactly the bytes the reference reads (the two
+// neighbours of a row as one word), then runs the reference's integer steps on four samples per vector with
+// pairwise multiply-adds.
 #include "companion/reader/VectorTarget.h"
 #include "companion/reader/WarpKernels.h"
 
@@ -11,92 +12,123 @@
 
 namespace {
 
-// Up to 40 samples' inputs as 16-bit lanes (36 for a block row, 16 for a tile line).
-struct Gathered {
-    static constexpr int32_t kLanes = 40;
-    alignas(16) int16_t p00[kLanes];
-    alignas(16) int16_t p01[kLanes];
-    alignas(16) int16_t p10[kLanes];
-    alignas(16) int16_t p11[kLanes];
-    alignas(16) int16_t fu[kLanes];
-    alignas(16) int16_t fv[kLanes];
+// a * b + c with the reference's 32-bit wrap-around, without signed overflow.
+inline int32_t wrap(int32_t a, int32_t b, int32_t c = 0)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b) + static_cast<uint32_t>(c));
+}
+
+// The left and right neighbours of one source row. Step 1: the 16-bit word at the sample. Step 2: bytes 0 and 2,
+// read one by one (bytes 1 and 3 are not the reference's), as the low bytes of the two 16-bit halves.
+template <int32_t step> struct Neighbours;
+
+template <> struct Neighbours<1> {
+    using Word = uint16_t;
+    static Word at(const uint8_t* p)
+    {
+        Word word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    }
+    // Four words as (left, right) 16-bit pairs.
+    static __m128i pairs(const Word* words)
+    {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words)), _mm_setzero_si128());
+    }
 };
 
+template <> struct Neighbours<2> {
+    using Word = uint32_t;
+    static Word at(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[2]) << 16; }
+    static __m128i pairs(const Word* words) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words)); }
+};
+
+// The byte offset of the top-left neighbour of the sample at (u, v), as the reference forms it.
+template <int32_t step> inline int32_t offset(int32_t u, int32_t v, int32_t stride)
+{
+    return wrap(v >> 20, stride, wrap(u >> 20, step));
+}
+
+// Both rows' neighbours of `count` samples.
 template <int32_t step>
-inline void gather(Gathered& g, int32_t lane, const uint8_t* source, int32_t stride, int32_t u, int32_t v)
+void fetch(const uint8_t* source, int32_t stride, const int32_t* offsets, typename Neighbours<step>::Word* top,
+    typename Neighbours<step>::Word* bottom, int32_t count)
 {
-    const uint8_t* p = source + (v >> 20) * stride + (u >> 20) * step;
-    g.p00[lane] = p[0];
-    g.p01[lane] = p[step];
-    g.p10[lane] = p[stride];
-    g.p11[lane] = p[stride + step];
-    g.fu[lane] = static_cast<int16_t>((u >> 10) & 0x3FF);
-    g.fv[lane] = static_cast<int16_t>((v >> 10) & 0x3FF);
+    const uint8_t* below = source + stride;
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t at = offsets[k];
+        top[k] = Neighbours<step>::at(source + at);
+        bottom[k] = Neighbours<step>::at(below + at);
+    }
 }
 
-inline __m128i load(const int16_t* p)
+// Lane i: base + step * i.
+inline __m128i positions(int32_t base, int32_t step)
 {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_setr_epi32(base, wrap(step, 1, base), wrap(step, 2, base), wrap(step, 3, base));
 }
 
-// p * 1024 + f * (q - p) in 32 bits, for the four lanes of `low` (or high) half: one pairwise multiply-add of
-// (p, f) by (1024, q - p).
-inline __m128i lerpHorizontal(__m128i p, __m128i q, __m128i f, bool high)
+// Twice the reference's top * 32 + fv * ((bottom - top) >> 5) for four samples, whose byte 2 is therefore the
+// reference's byte. The rows' values p00 * (1024 - fu) + p01 * fu are one pairwise multiply-add of their
+// (left, right) pairs each; the quotient of the shift fits 16 bits and fv's high half is zero, so its product is one
+// multiply-add too.
+inline __m128i interpolate(__m128i topPairs, __m128i bottomPairs, __m128i u, __m128i v)
 {
-    __m128i scale = _mm_set1_epi16(1024);
-    __m128i difference = _mm_sub_epi16(q, p);
-    __m128i a = high ? _mm_unpackhi_epi16(p, f) : _mm_unpacklo_epi16(p, f);
-    __m128i b = high ? _mm_unpackhi_epi16(scale, difference) : _mm_unpacklo_epi16(scale, difference);
-    return _mm_madd_epi16(a, b);
+    __m128i fu = _mm_and_si128(_mm_srli_epi32(u, 10), _mm_set1_epi32(0x3FF));
+    __m128i weights = _mm_add_epi32(_mm_slli_epi32(fu, 16), _mm_sub_epi32(_mm_set1_epi32(1024), fu));
+    __m128i upper = _mm_madd_epi16(topPairs, weights);
+    __m128i lower = _mm_madd_epi16(bottomPairs, weights);
+    __m128i twiceFv = _mm_and_si128(_mm_srli_epi32(v, 9), _mm_set1_epi32(0x7FE));
+    __m128i quotient = _mm_srai_epi32(_mm_sub_epi32(lower, upper), 5);
+    return _mm_add_epi32(_mm_slli_epi32(upper, 6), _mm_madd_epi16(quotient, twiceFv));
 }
 
-// (top * 32 + fv * ((bottom - top) >> 5)) >> 15 for four lanes; the quotient of the shift fits 16 bits, so the
-// product is one multiply-add against a zero high half.
-inline __m128i lerpVertical(__m128i top, __m128i bottom, __m128i fv)
+// The bytes of two vectors of interpolate() as 16-bit lanes 0..255: the quotient is -1..254, and the reference
+// keeps its low byte.
+inline __m128i words(__m128i a, __m128i b)
 {
-    __m128i d = _mm_and_si128(_mm_srai_epi32(_mm_sub_epi32(bottom, top), 5), _mm_set1_epi32(0xFFFF));
-    __m128i sum = _mm_add_epi32(_mm_slli_epi32(top, 5), _mm_madd_epi16(d, fv));
-    // The reference keeps the low byte of the quotient.
-    return _mm_and_si128(_mm_srai_epi32(sum, 15), _mm_set1_epi32(0xFF));
+    return _mm_and_si128(_mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)), _mm_set1_epi16(0xFF));
 }
 
-// Eight samples from lanes `first` .. + 7, as 16-bit lanes 0..255.
-inline __m128i interpolate8(const Gathered& g, int32_t first)
+// Sixteen samples of four vectors to 16 bytes.
+inline __m128i bytes(const __m128i* s)
 {
-    __m128i p00 = load(g.p00 + first);
-    __m128i p01 = load(g.p01 + first);
-    __m128i p10 = load(g.p10 + first);
-    __m128i p11 = load(g.p11 + first);
-    __m128i fu = load(g.fu + first);
-    __m128i fv = load(g.fv + first);
-    __m128i zero = _mm_setzero_si128();
-    __m128i low = lerpVertical(
-        lerpHorizontal(p00, p01, fu, false), lerpHorizontal(p10, p11, fu, false), _mm_unpacklo_epi16(fv, zero));
-    __m128i high = lerpVertical(
-        lerpHorizontal(p00, p01, fu, true), lerpHorizontal(p10, p11, fu, true), _mm_unpackhi_epi16(fv, zero));
-    return _mm_packs_epi32(low, high);
-}
-
-inline __m128i interpolate16(const Gathered& g, int32_t first)
-{
-    return _mm_packus_epi16(interpolate8(g, first), interpolate8(g, first + 8));
+    return _mm_packus_epi16(words(s[0], s[1]), words(s[2], s[3]));
 }
 
 void tileKernel(const uint8_t* source, int32_t sourceStride, uint8_t* destination, int32_t destinationStride,
     int32_t tileIndex, const WarpLine* lines, bool flip)
 {
-    Gathered g;
+    using Word = Neighbours<1>::Word;
+    alignas(16) int32_t offsets[256];
+    alignas(16) Word top[256];
+    alignas(16) Word bottom[256];
     for (int32_t j = 0; j < 16; ++j) {
         const WarpLine& line = lines[j];
-        int32_t u = line.a * 16 * tileIndex + line.b;
-        int32_t v = line.c * 16 * tileIndex + line.d;
+        int32_t u = wrap(wrap(line.a, 16), tileIndex, line.b);
+        int32_t v = wrap(wrap(line.c, 16), tileIndex, line.d);
         for (int32_t i = 0; i < 16; ++i) {
-            gather<1>(g, i, source, sourceStride, u, v);
-            u += line.a;
-            v += line.c;
+            offsets[16 * j + i] = offset<1>(u, v, sourceStride);
+            u = wrap(1, u, line.a);
+            v = wrap(1, v, line.c);
+        }
+    }
+    fetch<1>(source, sourceStride, offsets, top, bottom, 256);
+    for (int32_t j = 0; j < 16; ++j) {
+        const WarpLine& line = lines[j];
+        __m128i u = positions(wrap(wrap(line.a, 16), tileIndex, line.b), line.a);
+        __m128i v = positions(wrap(wrap(line.c, 16), tileIndex, line.d), line.c);
+        __m128i fourA = _mm_set1_epi32(wrap(line.a, 4));
+        __m128i fourC = _mm_set1_epi32(wrap(line.c, 4));
+        __m128i s[4];
+        for (int32_t k = 0; k < 4; ++k) {
+            int32_t first = 16 * j + 4 * k;
+            s[k] = interpolate(Neighbours<1>::pairs(top + first), Neighbours<1>::pairs(bottom + first), u, v);
+            u = _mm_add_epi32(u, fourA);
+            v = _mm_add_epi32(v, fourC);
         }
         uint8_t* out = destination + (flip ? 15 - j : j) * destinationStride;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), interpolate16(g, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes(s));
     }
 }
 
@@ -104,30 +136,51 @@ template <int32_t step>
 void blockKernel(
     const uint8_t* source, int32_t stride, uint8_t* destination, const int32_t* m, int32_t uStart, int32_t vStart)
 {
-    Gathered g;
-    // Lanes 36..39 are never stored; give them defined inputs.
-    for (int32_t lane = 36; lane < Gathered::kLanes; ++lane)
-        g.p00[lane] = g.p01[lane] = g.p10[lane] = g.p11[lane] = g.fu[lane] = g.fv[lane] = 0;
-    int32_t rowU = uStart + 0x200;
-    int32_t rowV = vStart + 0x200;
+    using Word = typename Neighbours<step>::Word;
+    constexpr int32_t kCount = 36 * 36;
+    alignas(16) int32_t offsets[kCount];
+    alignas(16) Word top[kCount];
+    alignas(16) Word bottom[kCount];
+    int32_t rowU = wrap(1, uStart, 0x200);
+    int32_t rowV = wrap(1, vStart, 0x200);
     for (int32_t r = 0; r < 36; ++r) {
         int32_t u = rowU;
         int32_t v = rowV;
         for (int32_t c = 0; c < 36; ++c) {
-            gather<step>(g, c, source, stride, u, v);
-            u += m[3];
-            v += m[2];
+            offsets[36 * r + c] = offset<step>(u, v, stride);
+            u = wrap(1, u, m[3]);
+            v = wrap(1, v, m[2]);
         }
+        rowU = wrap(1, rowU, m[1]);
+        rowV = wrap(1, rowV, m[0]);
+    }
+    fetch<step>(source, stride, offsets, top, bottom, kCount);
+    rowU = wrap(1, uStart, 0x200);
+    rowV = wrap(1, vStart, 0x200);
+    __m128i columnU = positions(0, m[3]);
+    __m128i columnV = positions(0, m[2]);
+    __m128i fourU = _mm_set1_epi32(wrap(m[3], 4));
+    __m128i fourV = _mm_set1_epi32(wrap(m[2], 4));
+    for (int32_t r = 0; r < 36; ++r) {
+        __m128i u = _mm_add_epi32(_mm_set1_epi32(rowU), columnU);
+        __m128i v = _mm_add_epi32(_mm_set1_epi32(rowV), columnV);
+        // Nine vectors of four: the row's 36 samples.
+        __m128i s[12];
+        for (int32_t k = 0; k < 9; ++k) {
+            int32_t first = 36 * r + 4 * k;
+            s[k] = interpolate(Neighbours<step>::pairs(top + first), Neighbours<step>::pairs(bottom + first), u, v);
+            u = _mm_add_epi32(u, fourU);
+            v = _mm_add_epi32(v, fourV);
+        }
+        s[9] = s[10] = s[11] = s[8];
         uint8_t* out = destination + r * 48;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), interpolate16(g, 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), interpolate16(g, 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes(s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), bytes(s + 4));
         // Columns 36..47 of the row are not the kernel's to write.
-        __m128i last = interpolate8(g, 32);
-        alignas(16) uint8_t tail[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(tail), _mm_packus_epi16(last, last));
-        std::memcpy(out + 32, tail, 4);
-        rowU += m[1];
-        rowV += m[0];
+        uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes(s + 8)));
+        std::memcpy(out + 32, &four, 4);
+        rowU = wrap(1, rowU, m[1]);
+        rowV = wrap(1, rowV, m[0]);
     }
 }
 
