@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -154,6 +155,65 @@ void BM_fft_rows(benchmark::State& state)
 }
 BENCHMARK(BM_fft_rows)->Apply(paths);
 
+// The four transform passes one at a time, each over the calls of one detection.
+void BM_fft8_i16_col16(benchmark::State& state)
+{
+    const auto& in = inputs();
+    const DetectKernelSet& k = kernelsOf(state);
+    std::vector<int16_t> scratch(2048);
+    for (auto _ : state) {
+        for (int strip = 0; strip < 8; ++strip)
+            k.fftColumns8(in.sign.data() + 16 * strip, scratch.data());
+        benchmark::DoNotOptimize(scratch.data());
+    }
+}
+BENCHMARK(BM_fft8_i16_col16)->Apply(paths);
+
+void BM_fft16_i16_col8(benchmark::State& state)
+{
+    const auto& in = inputs();
+    const DetectKernelSet& k = kernelsOf(state);
+    std::vector<int16_t> scratch(2048);
+    fft8_i16_col16_N(in.sign.data(), scratch.data());
+    std::vector<int16_t> spectrum(65 * 256);
+    for (auto _ : state) {
+        for (int strip = 0; strip < 8; ++strip) {
+            k.fftColumns16(scratch.data(), spectrum.data() + 32 * strip);
+            k.fftColumns16(scratch.data() + 8, spectrum.data() + 32 * strip + 16);
+        }
+        benchmark::DoNotOptimize(spectrum.data());
+    }
+}
+BENCHMARK(BM_fft16_i16_col8)->Apply(paths);
+
+void BM_fft8_i16_row(benchmark::State& state)
+{
+    const auto& in = inputs();
+    const DetectKernelSet& k = kernelsOf(state);
+    std::vector<int16_t> scratch(2048);
+    for (auto _ : state) {
+        for (int row = 0; row < 65; ++row)
+            k.fftRow8(in.spectrum.data() + 256 * row, scratch.data());
+        benchmark::DoNotOptimize(scratch.data());
+    }
+}
+BENCHMARK(BM_fft8_i16_row)->Apply(paths);
+
+void BM_fft16_i16_row(benchmark::State& state)
+{
+    const auto& in = inputs();
+    const DetectKernelSet& k = kernelsOf(state);
+    std::vector<int16_t> scratch(in.spectrum.begin(), in.spectrum.begin() + 256);
+    std::vector<int16_t> spectrum(65 * 256);
+    std::vector<uint16_t> magnitude(65 * 128);
+    for (auto _ : state) {
+        for (int row = 0; row < 65; ++row)
+            k.fftRow16(scratch.data(), spectrum.data() + 256 * row, magnitude.data() + 128 * row);
+        benchmark::DoNotOptimize(magnitude.data());
+    }
+}
+BENCHMARK(BM_fft16_i16_row)->Apply(paths);
+
 void BM_FilterFMag_65x128(benchmark::State& state)
 {
     const auto& in = inputs();
@@ -228,6 +288,46 @@ void BM_FMagCorrelation(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * 10 * 64 * 9 * 4 * 2);
 }
 BENCHMARK(BM_FMagCorrelation)->Apply(paths);
+
+// The ten-peak search over one matched-filter output (104 rows and the zero row), through the path's block
+// maximum; the map is restored from a copy each time, which BM_FindPeaks_copy measures alone.
+const std::vector<uint16_t>& matchedMap()
+{
+    static const std::vector<uint16_t> map = [] {
+        const auto& in = inputs();
+        const DetectTables& t = DetectTables::get();
+        std::vector<uint16_t> out(105 * 160, 0);
+        ImpulseMatchedFilter_160_N(in.logPolar.data(), 104, t.impulseTaps.data(), t.impulseRowRanges.data(), out.data(),
+            t.impulseRowGains.data(), 500);
+        return out;
+    }();
+    return map;
+}
+
+void BM_FindPeaks(benchmark::State& state)
+{
+    const auto& map = matchedMap();
+    StagePath path(state);
+    std::vector<uint16_t> work(map.size());
+    DetectStage::Peak peaks[DetectStage::kCandidates];
+    for (auto _ : state) {
+        std::copy(map.begin(), map.end(), work.begin());
+        DetectStage::FindPeaks(work.data(), 104, peaks);
+        benchmark::DoNotOptimize(peaks);
+    }
+}
+BENCHMARK(BM_FindPeaks)->Apply(paths);
+
+void BM_FindPeaks_copy(benchmark::State& state)
+{
+    const auto& map = matchedMap();
+    std::vector<uint16_t> work(map.size());
+    for (auto _ : state) {
+        std::copy(map.begin(), map.end(), work.begin());
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_FindPeaks_copy);
 
 void BM_DetectStage(benchmark::State& state)
 {
