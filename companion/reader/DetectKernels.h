@@ -35,7 +35,8 @@ uint8_t ContrastRatio(uint16_t v, uint16_t s);
 // Each bin's contrast against its 8 neighbours: 65 x 128 uint16 magnitudes (stride 256 bytes) to 65 x 128 bytes.
 void FilterFMag_65x128_N(const uint16_t* magnitude, uint8_t* destination);
 
-// Correlation of the magnitude map with the template for each candidate matrix (K, -C, C, K), Q20.
+// Correlation of the magnitude map with the template for each candidate matrix (K, -C, C, K), Q20. The map must
+// have one readable value after its 65 x 128 bins: the bilinear read of the last bin touches it with weight 0.
 void FMagCorrelation_N(int32_t* scores, const uint16_t* magnitude, int32_t candidateCount, const int32_t* candidates,
     const int8_t* fx, const int8_t* fy, int32_t componentCount);
 

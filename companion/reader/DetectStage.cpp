@@ -15,7 +15,9 @@ constexpr int32_t kAngles = 160;
 constexpr int32_t kLogPolarRowBytes = 320;
 constexpr size_t kScratchValues = 2048;
 constexpr size_t kSpectrumValues = 65 * 128 * 2;
-constexpr size_t kMagnitudeValues = 65 * 128;
+// The candidate correlation's bilinear read at the map's very last bin touches, with weight 0, the value after
+// the map; zeroed spare values keep that read inside the buffer.
+constexpr size_t kMagnitudeValues = 65 * 128 + 16;
 constexpr size_t kLogPolarBytes = 105 * kLogPolarRowBytes;
 constexpr size_t kWorkBytes = 33600;
 
