@@ -58,6 +58,27 @@ void ScoreCandidates(
     }
 }
 
+ComponentParityClasses GroupComponentsByParity(const RefineState& state)
+{
+    constexpr uint32_t kComponents = sizeof state.compFx;
+    static_assert(kComponents == sizeof ComponentParityClasses::component);
+    uint32_t valid = state.validCount < kComponents ? state.validCount : kComponents;
+    ComponentParityClasses classes {};
+    auto classOf = [&](uint32_t m) { return (state.compFx[m] & 1) | (state.compFy[m] & 1) << 1; };
+    for (uint32_t m = 0; m < valid; ++m)
+        ++classes.classStart[1 + classOf(m)];
+    for (int c = 1; c < 5; ++c)
+        classes.classStart[c] += classes.classStart[c - 1];
+    uint32_t fill[4] = { classes.classStart[0], classes.classStart[1], classes.classStart[2], classes.classStart[3] };
+    for (uint32_t m = 0; m < valid; ++m)
+        classes.component[fill[classOf(m)]++] = static_cast<uint8_t>(m);
+    auto count = [&](int c) { return 128 * static_cast<int32_t>(classes.classStart[c + 1] - classes.classStart[c]); };
+    classes.flip[0] = static_cast<int16_t>(count(1) + count(3));
+    classes.flip[1] = static_cast<int16_t>(count(2) + count(3));
+    classes.flip[2] = static_cast<int16_t>(count(1) + count(2));
+    return classes;
+}
+
 ScoreCandidatesFunction ScoreCandidatesKernel(KernelPath path)
 {
 #if READER_X86

@@ -20,6 +20,16 @@ void SelectTopTen(const uint16_t* scores, uint8_t* indices);
 // (x + 128, y + 128), summed into out[4 n + variant].
 void ScoreCandidates(const RefineState&, const uint8_t* offsets, const uint8_t* xs, const uint8_t* ys, uint16_t* out);
 
+// The valid components of the state grouped by the parities of (fx, fy), class (fx & 1) | (fy & 1) << 1:
+// component[k] for slots classStart[c] .. classStart[c + 1] - 1 of class c; and the constant each variant adds,
+// 128 for every component it flips (flip[0] for x + 128, flip[1] for y + 128, flip[2] for both).
+struct ComponentParityClasses {
+    uint8_t component[64];
+    uint32_t classStart[5];
+    int16_t flip[3];
+};
+ComponentParityClasses GroupComponentsByParity(const RefineState&);
+
 using ScoreCandidatesFunction = void (*)(const RefineState&, const uint8_t*, const uint8_t*, const uint8_t*, uint16_t*);
 
 // The candidate scoring of `path` (the refinement's only kernel wide enough to gain from vectors).

@@ -28,26 +28,19 @@ namespace sse2 {
 void ScoreCandidates(
     const RefineState& state, const uint8_t* offsets, const uint8_t* xs, const uint8_t* ys, uint16_t* out)
 {
-    // The components in parity classes (fx odd: 1, fy odd: 2), each as broadcast fx, fy and offset.
-    constexpr uint32_t kComponents = sizeof state.compFx;
-    uint32_t valid = state.validCount < kComponents ? state.validCount : kComponents;
-    __m128i factors[kComponents][3];
-    uint32_t classStart[5] = {};
-    for (uint32_t m = 0; m < valid; ++m)
-        ++classStart[1 + ((state.compFx[m] & 1) | (state.compFy[m] & 1) << 1)];
-    for (int c = 1; c < 5; ++c)
-        classStart[c] += classStart[c - 1];
-    uint32_t fill[4] = { classStart[0], classStart[1], classStart[2], classStart[3] };
-    for (uint32_t m = 0; m < valid; ++m) {
-        uint32_t slot = fill[(state.compFx[m] & 1) | (state.compFy[m] & 1) << 1]++;
-        factors[slot][0] = _mm_set1_epi16(state.compFx[m]);
-        factors[slot][1] = _mm_set1_epi16(state.compFy[m]);
-        factors[slot][2] = _mm_set1_epi16(offsets[m]);
+    // The components in parity classes, each as broadcast fx, fy and offset.
+    const ComponentParityClasses classes = GroupComponentsByParity(state);
+    const uint32_t* classStart = classes.classStart;
+    __m128i factors[sizeof classes.component][3];
+    for (uint32_t k = 0; k < classStart[4]; ++k) {
+        uint32_t m = classes.component[k];
+        factors[k][0] = _mm_set1_epi16(state.compFx[m]);
+        factors[k][1] = _mm_set1_epi16(state.compFy[m]);
+        factors[k][2] = _mm_set1_epi16(offsets[m]);
     }
-    auto count = [&](int c) { return static_cast<int16_t>(128 * (classStart[c + 1] - classStart[c])); };
-    __m128i flipX = _mm_set1_epi16(static_cast<int16_t>(count(1) + count(3)));
-    __m128i flipY = _mm_set1_epi16(static_cast<int16_t>(count(2) + count(3)));
-    __m128i flipXY = _mm_set1_epi16(static_cast<int16_t>(count(1) + count(2)));
+    __m128i flipX = _mm_set1_epi16(classes.flip[0]);
+    __m128i flipY = _mm_set1_epi16(classes.flip[1]);
+    __m128i flipXY = _mm_set1_epi16(classes.flip[2]);
 
     __m128i zero = _mm_setzero_si128();
     for (int group = 0; group < 14; ++group) {
