@@ -98,7 +98,10 @@ KernelPath pathOf(benchmark::State& state)
     return path;
 }
 
-const DetectKernelSet& kernelsOf(benchmark::State& state) { return DetectKernelSet::forPath(pathOf(state)); }
+const DetectKernelSet& kernelsOf(benchmark::State& state)
+{
+    return DetectKernelSet::forPath(pathOf(state));
+}
 
 // Makes the stages take the benchmark's path while it runs.
 struct StagePath {
@@ -235,8 +238,8 @@ void BM_LogPolarRemap(benchmark::State& state)
     std::vector<uint8_t> out(105 * 320);
     for (auto _ : state) {
         uint32_t sum = 0;
-        k.logPolarRemap(in.filtered.data(), t.logPolarIndex.data(), t.logPolarWeightTop.data(), t.logPolarWeightBottom.data(),
-            128, out.data(), 104, 160, &sum);
+        k.logPolarRemap(in.filtered.data(), t.logPolarIndex.data(), t.logPolarWeightTop.data(),
+            t.logPolarWeightBottom.data(), 128, out.data(), 104, 160, &sum);
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * 104 * 160);

@@ -71,8 +71,8 @@ void BM_TailBiting(benchmark::State& state)
     }
     const TrellisState& t = *config.trellis;
     setCounters(state, config.infoBits, double(t.slots) * t.steps * 3);
-    state.SetLabel(std::string(KernelPathName(path)) + " n=" + std::to_string(t.n) + " K=" + std::to_string(t.K)
-        + " 3 passes");
+    state.SetLabel(
+        std::string(KernelPathName(path)) + " n=" + std::to_string(t.n) + " K=" + std::to_string(t.K) + " 3 passes");
     SetKernelPath(BestKernelPath());
 }
 BENCHMARK(BM_TailBiting)->Apply([](benchmark::internal::Benchmark* b) {
@@ -91,7 +91,8 @@ void BM_AcsKernel(benchmark::State& state)
         return;
     }
     TrellisState& t = *config.trellis;
-    static constexpr KernelPath kPaths[] = { KernelPath::Scalar, KernelPath::Scalar, KernelPath::Sse2, KernelPath::Avx2 };
+    static constexpr KernelPath kPaths[]
+        = { KernelPath::Scalar, KernelPath::Scalar, KernelPath::Sse2, KernelPath::Avx2 };
     KernelPath path = kPaths[state.range(2)];
     if (!KernelPathSupported(path)) {
         state.SkipWithError("path not supported");
@@ -110,8 +111,8 @@ void BM_AcsKernel(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     setCounters(state, t.steps, double(t.slots) * t.steps);
-    state.SetLabel(std::string(state.range(2) ? "specialised " : "generic ") + KernelPathName(path) + " n=" + std::to_string(t.n)
-        + " K=" + std::to_string(t.K) + " 1 pass");
+    state.SetLabel(std::string(state.range(2) ? "specialised " : "generic ") + KernelPathName(path)
+        + " n=" + std::to_string(t.n) + " K=" + std::to_string(t.K) + " 1 pass");
 }
 BENCHMARK(BM_AcsKernel)->Apply([](benchmark::internal::Benchmark* b) {
     for (auto [info, K] : { std::pair { 71, 9 }, std::pair { 96, 8 }, std::pair { 130, 8 }, std::pair { 149, 9 } })

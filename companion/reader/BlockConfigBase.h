@@ -24,8 +24,8 @@ public:
     // The 128x128 detection window of a geometry: top-left pixel, row stride and bytes per pixel.
     virtual int GetDetectWindow(uint32_t index, const uint8_t** window, int16_t* stride, int32_t* bytesPerPixel) = 0;
     // The image the read stage samples for a geometry, with the code's centre in it.
-    virtual int GetBlockSource(uint32_t index, const uint8_t** base, int32_t* height, int32_t* width,
-        int32_t* centreX, int32_t* centreY, int32_t* bytesPerPixel)
+    virtual int GetBlockSource(uint32_t index, const uint8_t** base, int32_t* height, int32_t* width, int32_t* centreX,
+        int32_t* centreY, int32_t* bytesPerPixel)
         = 0;
     virtual const BlockGeometry* GetGeometry(uint32_t index) const;
     virtual uint32_t GetGeometryCount() const { return m_geometryCount; }

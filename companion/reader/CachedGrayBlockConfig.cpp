@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <new>
 
-CachedGrayBlockConfig::CachedGrayBlockConfig(uint16_t width, uint16_t height, uint32_t inputStride,
-    uint32_t inputBytesPerPixel)
+CachedGrayBlockConfig::CachedGrayBlockConfig(
+    uint16_t width, uint16_t height, uint32_t inputStride, uint32_t inputBytesPerPixel)
     : m_width(width)
     , m_height(height)
     , m_inputStride(inputStride)
@@ -159,8 +159,8 @@ int CachedGrayBlockConfig::BuildLevel(uint32_t index)
     }
 }
 
-int CachedGrayBlockConfig::GetDetectWindow(uint32_t index, const uint8_t** window, int16_t* stride,
-    int32_t* bytesPerPixel)
+int CachedGrayBlockConfig::GetDetectWindow(
+    uint32_t index, const uint8_t** window, int16_t* stride, int32_t* bytesPerPixel)
 {
     if (!m_initialised)
         return kReaderNotInitialised;

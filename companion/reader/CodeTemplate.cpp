@@ -37,7 +37,7 @@ const std::array<CodeTemplatePair, kTemplatePairs> CodeTemplate = { {
 
 namespace {
 
-template<typename T, typename F> std::array<T, kTemplateComponents> perComponent(F f)
+template <typename T, typename F> std::array<T, kTemplateComponents> perComponent(F f)
 {
     std::array<T, kTemplateComponents> out {};
     for (int32_t i = 0; i < kTemplatePairs; ++i) {
@@ -53,5 +53,5 @@ const std::array<int8_t, kTemplateComponents> TemplateFx
     = perComponent<int8_t>([](const CodeTemplatePair& p, bool odd) { return static_cast<int8_t>(odd ? -p.fx : p.fx); });
 const std::array<int8_t, kTemplateComponents> TemplateFy
     = perComponent<int8_t>([](const CodeTemplatePair& p, bool) { return p.fy; });
-const std::array<uint16_t, kTemplateComponents> TemplateReference
-    = perComponent<uint16_t>([](const CodeTemplatePair& p, bool odd) { return odd ? p.referenceOdd : p.referenceEven; });
+const std::array<uint16_t, kTemplateComponents> TemplateReference = perComponent<uint16_t>(
+    [](const CodeTemplatePair& p, bool odd) { return odd ? p.referenceOdd : p.referenceEven; });

@@ -13,10 +13,11 @@ namespace {
 constexpr int32_t kSize = 128;
 constexpr int32_t kSpectrumRows = 65;
 
-template<int32_t bytesPerPixel> void signFilter(const uint8_t* source, int32_t stride, int8_t* destination)
+template <int32_t bytesPerPixel> void signFilter(const uint8_t* source, int32_t stride, int8_t* destination)
 {
     constexpr int32_t offset = bytesPerPixel - 1;
-    auto at = [&](int32_t y, int32_t x) { return static_cast<int32_t>(source[y * stride + x * bytesPerPixel + offset]); };
+    auto at
+        = [&](int32_t y, int32_t x) { return static_cast<int32_t>(source[y * stride + x * bytesPerPixel + offset]); };
     for (int32_t y = 0; y < kSize; ++y) {
         for (int32_t x = 0; x < kSize; ++x) {
             int32_t p = at(y, x);
@@ -42,8 +43,14 @@ struct Complex {
 };
 
 // Q14 products rounded to nearest; the first column pass folds the factor 4 into the same product.
-int16_t mulQ14(int32_t a, int32_t t) { return Sat16((2 * a * t + (1 << 14)) >> 15); }
-int16_t mulQ14Times4(int32_t a, int32_t t) { return Sat16((2 * a * t + (1 << 12)) >> 13); }
+int16_t mulQ14(int32_t a, int32_t t)
+{
+    return Sat16((2 * a * t + (1 << 14)) >> 15);
+}
+int16_t mulQ14Times4(int32_t a, int32_t t)
+{
+    return Sat16((2 * a * t + (1 << 12)) >> 13);
+}
 
 Complex twiddle(int32_t k)
 {
@@ -117,14 +124,18 @@ void dft8FromSigns(const int8_t (&re)[8], const int8_t (&im)[8], Complex* out)
         int32_t br = Sat8(re[k] - re[k + 4]);
         int32_t bi = Sat8(im[k] - im[k + 4]);
         x[k] = { static_cast<int16_t>(ar * 4), static_cast<int16_t>(ai * 4) };
-        x[k + 4] = k ? rotateTimes4(br, bi, twiddle(k * 16)) : Complex { static_cast<int16_t>(br * 4), static_cast<int16_t>(bi * 4) };
+        x[k + 4] = k ? rotateTimes4(br, bi, twiddle(k * 16))
+                     : Complex { static_cast<int16_t>(br * 4), static_cast<int16_t>(bi * 4) };
     }
     dif(x, 8, 2);
     for (int32_t i = 0; i < 8; ++i)
         out[bitReverse(i, 3)] = x[i];
 }
 
-Complex load(const int16_t* p) { return { p[0], p[1] }; }
+Complex load(const int16_t* p)
+{
+    return { p[0], p[1] };
+}
 void store(int16_t* p, Complex c)
 {
     p[0] = c.re;
@@ -276,15 +287,18 @@ void FMagCorrelation_N(int32_t* scores, const uint16_t* magnitude, int32_t candi
     const int8_t* fx, const int8_t* fy, int32_t componentCount)
 {
     // Points two bins away from the centre whose mean the centre is compared with.
-    static constexpr int32_t ring[8][2] = { { -2, -2 }, { -2, 0 }, { -2, 2 }, { 0, -2 }, { 0, 2 }, { 2, -2 }, { 2, 0 }, { 2, 2 } };
+    static constexpr int32_t ring[8][2]
+        = { { -2, -2 }, { -2, 0 }, { -2, 2 }, { 0, -2 }, { 0, 2 }, { 2, -2 }, { 2, 0 }, { 2, 2 } };
     for (int32_t n = 0; n < candidateCount; ++n) {
         const int32_t* m = candidates + 4 * n;
         int32_t k = m[0];
         int32_t c = m[2];
         int32_t total = 0;
         for (int32_t i = 0; i < componentCount; ++i) {
-            int32_t vpos = static_cast<int32_t>((static_cast<int64_t>(k) * fy[i] + static_cast<int64_t>(c) * fx[i] + 16) >> 5);
-            int32_t upos = static_cast<int32_t>((static_cast<int64_t>(k) * fx[i] - static_cast<int64_t>(c) * fy[i] + 16) >> 5);
+            int32_t vpos
+                = static_cast<int32_t>((static_cast<int64_t>(k) * fy[i] + static_cast<int64_t>(c) * fx[i] + 16) >> 5);
+            int32_t upos
+                = static_cast<int32_t>((static_cast<int64_t>(k) * fx[i] - static_cast<int64_t>(c) * fy[i] + 16) >> 5);
             if (vpos < 0) {
                 vpos = -vpos;
                 upos = -upos;
@@ -391,8 +405,8 @@ const DetectKernelSet& DetectKernelSet::forPath(KernelPath path)
 {
 #define READER_DETECT_SET(ns)                                                                                          \
     {                                                                                                                  \
-        ns octaxis_128x128_N, ns octaxis_128x128_YUV422_N, ns fft8_i16_col16_N, ns fft16_i16_col8_N, ns fft8_i16_row_N, \
-            ns fft16_i16_row_N, ns FilterFMag_65x128_N, ns FMagCorrelation_N, ns LogPolarRemap_N,                      \
+        ns octaxis_128x128_N, ns octaxis_128x128_YUV422_N, ns fft8_i16_col16_N, ns fft16_i16_col8_N,                   \
+            ns fft8_i16_row_N, ns fft16_i16_row_N, ns FilterFMag_65x128_N, ns FMagCorrelation_N, ns LogPolarRemap_N,   \
             ns ImpulseMatchedFilter_160_N, ns findMaxBlock8x16_N                                                       \
     }
     static const DetectKernelSet scalar READER_DETECT_SET(::);

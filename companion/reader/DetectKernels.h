@@ -65,8 +65,8 @@ struct DetectKernelSet {
     void (*fmagCorrelation)(int32_t*, const uint16_t*, int32_t, const int32_t*, const int8_t*, const int8_t*, int32_t);
     void (*logPolarRemap)(const uint8_t*, const uint16_t*, const uint8_t*, const uint8_t*, int32_t, uint8_t*, int32_t,
         int32_t, uint32_t*);
-    void (*impulseMatchedFilter)(const uint8_t*, int32_t, const int16_t*, const uint8_t*, uint16_t*, const uint16_t*,
-        uint16_t);
+    void (*impulseMatchedFilter)(
+        const uint8_t*, int32_t, const int16_t*, const uint8_t*, uint16_t*, const uint16_t*, uint16_t);
     uint16_t (*findMaxBlock)(const uint16_t*, int32_t, int32_t, int32_t);
 
     static const DetectKernelSet& forPath(KernelPath);
@@ -85,8 +85,8 @@ struct DetectKernelSet {
     void FMagCorrelation_N(int32_t*, const uint16_t*, int32_t, const int32_t*, const int8_t*, const int8_t*, int32_t); \
     void LogPolarRemap_N(const uint8_t*, const uint16_t*, const uint8_t*, const uint8_t*, int32_t, uint8_t*, int32_t,  \
         int32_t, uint32_t*);                                                                                           \
-    void ImpulseMatchedFilter_160_N(const uint8_t*, int32_t, const int16_t*, const uint8_t*, uint16_t*,                \
-        const uint16_t*, uint16_t);                                                                                    \
+    void ImpulseMatchedFilter_160_N(                                                                                   \
+        const uint8_t*, int32_t, const int16_t*, const uint8_t*, uint16_t*, const uint16_t*, uint16_t);                \
     uint16_t findMaxBlock8x16_N(const uint16_t*, int32_t, int32_t, int32_t);
 namespace sse2 {
 READER_DETECT_KERNELS

@@ -21,7 +21,10 @@ constexpr size_t kMagnitudeValues = 65 * 128 + 16;
 constexpr size_t kLogPolarBytes = 105 * kLogPolarRowBytes;
 constexpr size_t kWorkBytes = 33600;
 
-template<typename T> std::unique_ptr<T[]> zeroed(size_t count) { return std::unique_ptr<T[]>(new (std::nothrow) T[count]()); }
+template <typename T> std::unique_ptr<T[]> zeroed(size_t count)
+{
+    return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
+}
 
 // Offset of the vertex of three neighbouring values, in 1/65536 of a cell, kept within one cell.
 int32_t subCell(int32_t low, int32_t high, int32_t centre)
@@ -71,7 +74,8 @@ void DetectStage::CandidateMatrix(int32_t anglePos, int32_t radiusPos, int32_t* 
     int32_t j = anglePos & 7;
     int64_t S = t.angleSin[k];
     int64_t C0 = t.angleCos[k];
-    int64_t s = (static_cast<int64_t>(ScaleTableAt(radiusPos >> 3)) * (65536 + t.scaleFraction[radiusPos & 7]) + 32768) >> 16;
+    int64_t s
+        = (static_cast<int64_t>(ScaleTableAt(radiusPos >> 3)) * (65536 + t.scaleFraction[radiusPos & 7]) + 32768) >> 16;
     int64_t a = (S * t.fineSin[j] - C0 * (65536 + t.fineCosDrop[j]) + 32768) >> 16;
     int64_t b = (S * (65536 + t.fineCosDrop[j]) + C0 * t.fineSin[j] + 32768) >> 16;
     auto K = static_cast<int32_t>((b * s + 64) >> 7);
@@ -94,7 +98,8 @@ void DetectStage::FindPeaks(uint16_t* map, int32_t rows, Peak* peaks)
             blocks[br][bc] = findMaxBlock(map, 8 * br, 16 * bc, kAngles);
 
     auto at = [&](int32_t r, int32_t c) -> int32_t { return map[r * kAngles + ((c % kAngles) + kAngles) % kAngles]; };
-    auto pairScore = [&](int32_t r, int32_t c) { return static_cast<uint16_t>(at(r, c) + std::max(at(r, c + 1), at(r + 1, c))); };
+    auto pairScore
+        = [&](int32_t r, int32_t c) { return static_cast<uint16_t>(at(r, c) + std::max(at(r, c + 1), at(r + 1, c))); };
 
     for (int32_t i = 0; i < kCandidates; ++i) {
         int32_t bestRow = 0;
@@ -159,7 +164,8 @@ void DetectStage::fillPose(const Peak& peak, BlockPose* pose) const
     int32_t B = peak.radiusPos;
     CandidateMatrix(E, B, pose->candidateMatrix);
     int32_t reciprocalRow = ((840 - B) >> 3) - 1;
-    int64_t h = (static_cast<int64_t>(ScaleTableAt(reciprocalRow)) * (65536 + t.scaleFraction[(840 - B) & 7]) + 32768) >> 16;
+    int64_t h
+        = (static_cast<int64_t>(ScaleTableAt(reciprocalRow)) * (65536 + t.scaleFraction[(840 - B) & 7]) + 32768) >> 16;
     int32_t k = E >> 3;
     int32_t j = E & 7;
     int64_t S = t.angleSin[k];
@@ -176,8 +182,8 @@ void DetectStage::fillPose(const Peak& peak, BlockPose* pose) const
     pose->angle = E * 2048 / 160 - 8192;
 }
 
-int DetectStage::Detect(const uint8_t* window, uint16_t stride, const int32_t* bytesPerPixel, BlockPose* pose,
-    const CancelHook* cancel)
+int DetectStage::Detect(
+    const uint8_t* window, uint16_t stride, const int32_t* bytesPerPixel, BlockPose* pose, const CancelHook* cancel)
 {
     if (!window || !bytesPerPixel || !pose)
         return kReaderNullPointer;
@@ -220,7 +226,8 @@ int DetectStage::Detect(const uint8_t* window, uint16_t stride, const int32_t* b
 
     std::memset(m_work.get(), 0, kWorkBytes);
     auto* filterOut = reinterpret_cast<uint16_t*>(m_work.get());
-    auto norm = static_cast<uint16_t>((4 * static_cast<uint64_t>(sum) + 2) / (static_cast<uint32_t>(m_logPolarRows) * kAngles));
+    auto norm = static_cast<uint16_t>(
+        (4 * static_cast<uint64_t>(sum) + 2) / (static_cast<uint32_t>(m_logPolarRows) * kAngles));
     kernels.impulseMatchedFilter(m_logPolar.get() + m_filterFirstRow * kLogPolarRowBytes, m_filterRows,
         t.impulseTaps.data(), t.impulseRowRanges.data() + 2 * m_filterFirstRow, filterOut,
         t.impulseRowGains.data() + 2 * m_filterFirstRow, norm);
@@ -233,8 +240,8 @@ int DetectStage::Detect(const uint8_t* window, uint16_t stride, const int32_t* b
         m_peaks[i].radiusPos += 8 * m_filterFirstRow;
         CandidateMatrix(m_peaks[i].anglePos, m_peaks[i].radiusPos, matrices + 4 * i);
     }
-    kernels.fmagCorrelation(m_candidateScores, m_magnitude.get(), kCandidates, matrices, TemplateFx.data(), TemplateFy.data(),
-        kTemplateComponents);
+    kernels.fmagCorrelation(m_candidateScores, m_magnitude.get(), kCandidates, matrices, TemplateFx.data(),
+        TemplateFy.data(), kTemplateComponents);
 
     int32_t winner = 0;
     for (int32_t i = 1; i < kCandidates; ++i)

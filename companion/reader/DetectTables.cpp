@@ -23,7 +23,10 @@ constexpr double kPi = std::numbers::pi;
 // Growth of the log-polar radius over the 104 steps from 12 to 63 bins.
 constexpr double kRadiusRatio = 63.0 / 12.0;
 
-int32_t roundToInt(double v) { return static_cast<int32_t>(std::lround(v)); }
+int32_t roundToInt(double v)
+{
+    return static_cast<int32_t>(std::lround(v));
+}
 
 void buildTwiddles(DetectTables& t)
 {
@@ -67,7 +70,8 @@ void buildLogPolar(DetectTables& t)
             double fx = x - std::floor(x);
             double fy = y - std::floor(y);
             int32_t e = k * kLogPolarAngles + a;
-            t.logPolarIndex[e] = static_cast<uint16_t>(static_cast<int32_t>(std::floor(y)) * 128 + static_cast<int32_t>(std::floor(x)));
+            t.logPolarIndex[e] = static_cast<uint16_t>(
+                static_cast<int32_t>(std::floor(y)) * 128 + static_cast<int32_t>(std::floor(x)));
             t.logPolarWeightTop[2 * e] = weight((1 - fx) * (1 - fy));
             t.logPolarWeightTop[2 * e + 1] = weight(fx * (1 - fy));
             t.logPolarWeightBottom[2 * e] = weight((1 - fx) * fy);

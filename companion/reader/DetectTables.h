@@ -46,4 +46,7 @@ struct DetectTables {
 };
 
 // The scale table by k (-1..104).
-inline int16_t ScaleTableAt(int32_t k) { return DetectTables::get().scaleTable[k + 1]; }
+inline int16_t ScaleTableAt(int32_t k)
+{
+    return DetectTables::get().scaleTable[k + 1];
+}

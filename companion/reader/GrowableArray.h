@@ -5,7 +5,7 @@
 #include <memory>
 
 // An array that grows by a fixed number of zeroed slots when full.
-template<typename T> class GrowableArray {
+template <typename T> class GrowableArray {
 public:
     explicit GrowableArray(uint32_t capacity = 10, uint32_t growth = 10)
         : m_items(std::make_unique<T[]>(capacity))

@@ -17,8 +17,14 @@ Matrix3 multiply(const Matrix3& a, const Matrix3& b)
     return r;
 }
 
-Matrix3 translation(float a, float b) { return { { { 1, 0, a }, { 0, 1, b }, { 0, 0, 1 } } }; }
-Matrix3 rotation(float c, float s) { return { { { c, -s, 0 }, { s, c, 0 }, { 0, 0, 1 } } }; }
+Matrix3 translation(float a, float b)
+{
+    return { { { 1, 0, a }, { 0, 1, b }, { 0, 0, 1 } } };
+}
+Matrix3 rotation(float c, float s)
+{
+    return { { { c, -s, 0 }, { s, c, 0 }, { 0, 0, 1 } } };
+}
 
 }
 
@@ -46,7 +52,8 @@ HomographyQ20 ComputePredistortionHomography(const BlockGeometry& geometry, cons
     h = multiply(h, tilt);
     h = multiply(h, rotation(cosPhi, -sinPhi));
     h = multiply(h, translation(-cx, -cy));
-    h = multiply(h, translation(static_cast<float>(levelWidth - windowSize) / 2, static_cast<float>(levelHeight - windowSize) / 2));
+    h = multiply(h,
+        translation(static_cast<float>(levelWidth - windowSize) / 2, static_cast<float>(levelHeight - windowSize) / 2));
 
     float bottom = h.m[2][2];
     for (int i = 0; i < 8; ++i) {

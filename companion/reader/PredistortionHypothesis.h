@@ -13,5 +13,5 @@ struct PredistortionHypothesis {
 // The map from a `windowSize` window centred on the level (levelWidth x levelHeight) to the level pixels of a plane
 // seen under the hypothesis, pivoting about the geometry's centre; single precision, as the reader has always
 // computed it. The identity when the tilt or the focal length is 0.
-HomographyQ20 ComputePredistortionHomography(const BlockGeometry&, const PredistortionHypothesis&, int32_t windowSize,
-    int32_t levelWidth, int32_t levelHeight);
+HomographyQ20 ComputePredistortionHomography(
+    const BlockGeometry&, const PredistortionHypothesis&, int32_t windowSize, int32_t levelWidth, int32_t levelHeight);

@@ -6,11 +6,14 @@
 namespace {
 
 // 16-bit lanes: the doubling multiply saturates, and so does each addition, in the order written.
-int16_t add16(int32_t a, int32_t b) { return Sat16(a + b); }
+int16_t add16(int32_t a, int32_t b)
+{
+    return Sat16(a + b);
+}
 
 // sat8((dmulh(U * gain, cU) + offsetTerm + rounding + dmulh(V * gain, cV)) >> shift).
-uint8_t toSignal(int32_t sumU, int32_t sumV, int32_t gain, int16_t cU, int16_t cV, int32_t offsetTerm,
-    int32_t rounding, int32_t shift)
+uint8_t toSignal(int32_t sumU, int32_t sumV, int32_t gain, int16_t cU, int16_t cV, int32_t offsetTerm, int32_t rounding,
+    int32_t shift)
 {
     int16_t u = Dmulh(Sat16(sumU * gain), cU);
     int16_t v = Dmulh(Sat16(sumV * gain), cV);

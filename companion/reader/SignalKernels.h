@@ -49,14 +49,14 @@ struct SignalKernelSet {
 
 // The vector forms, same arguments and bytes as the reference ones above.
 #define READER_SIGNAL_KERNELS                                                                                          \
-    void convertUV2SignalSpace_Hx16W_N(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, int16_t, int16_t,  \
-        int16_t);                                                                                                      \
-    void convertUVDownsample_2x2_2Hx16W_N(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, int16_t,        \
-        int16_t, int16_t);                                                                                             \
-    void convertUVDownsample_3x3_3Hx24W_N(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, int16_t,        \
-        int16_t, int16_t);                                                                                             \
-    void convertUVDownsample_4x4_4Hx32W_N(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, int16_t,        \
-        int16_t, int16_t);                                                                                             \
+    void convertUV2SignalSpace_Hx16W_N(                                                                                \
+        const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, int16_t, int16_t, int16_t);                      \
+    void convertUVDownsample_2x2_2Hx16W_N(                                                                             \
+        const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, int16_t, int16_t, int16_t);                      \
+    void convertUVDownsample_3x3_3Hx24W_N(                                                                             \
+        const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, int16_t, int16_t, int16_t);                      \
+    void convertUVDownsample_4x4_4Hx32W_N(                                                                             \
+        const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, int16_t, int16_t, int16_t);                      \
     void downsample_2x2_2Hx32W_N(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t);                        \
     void downsample_2x2_YUV_2Hx32W_N(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t);                    \
     void downsample_3x3_3Hx24W_N(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t);

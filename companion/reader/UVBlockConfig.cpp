@@ -35,20 +35,19 @@ int UVBlockConfig::BuildLevel(uint32_t index)
     case 1:
         if (!prepareLevel(1, h / 2, 8 * (w / 16)))
             return kReaderRecordNotStored;
-        kernels.convert2x2(m_input, stride, level.origin, level.stride, level.height, level.width / 8,
-            cU / 4, cV / 4, offset);
+        kernels.convert2x2(
+            m_input, stride, level.origin, level.stride, level.height, level.width / 8, cU / 4, cV / 4, offset);
         return kReaderSuccess;
     case 2:
         if (!prepareLevel(2, h / 3, (w / 3) & ~7u))
             return kReaderRecordNotStored;
-        kernels.convert3x3(m_input, stride, level.origin, level.stride, level.height, level.width / 8,
-            cU / 9, cV / 9, offset);
+        kernels.convert3x3(
+            m_input, stride, level.origin, level.stride, level.height, level.width / 8, cU / 9, cV / 9, offset);
         return kReaderSuccess;
     default:
         if (!prepareLevel(3, h / 4, (w / 4) & ~7u))
             return kReaderRecordNotStored;
-        kernels.convert4x4(m_input, stride, level.origin, level.stride, level.height, level.width / 8,
-            cU, cV, offset);
+        kernels.convert4x4(m_input, stride, level.origin, level.stride, level.height, level.width / 8, cU, cV, offset);
         return kReaderSuccess;
     }
 }

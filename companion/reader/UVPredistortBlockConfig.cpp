@@ -23,8 +23,8 @@ int UVPredistortBlockConfig::Initialize()
     return kReaderSuccess;
 }
 
-int UVPredistortBlockConfig::AddPredistortion(uint8_t scale, uint16_t centreX, uint16_t centreY, float focal,
-    float tiltDegrees, float rotationDegrees)
+int UVPredistortBlockConfig::AddPredistortion(
+    uint8_t scale, uint16_t centreX, uint16_t centreY, float focal, float tiltDegrees, float rotationDegrees)
 {
     if (int result = AddBlockSize(scale, centreX, centreY))
         return result;
@@ -33,8 +33,10 @@ int UVPredistortBlockConfig::AddPredistortion(uint8_t scale, uint16_t centreX, u
     BlockGeometry geometry { scale, centreX, centreY };
     int32_t levelWidth = m_width / scale;
     int32_t levelHeight = m_height / scale;
-    m_windowHomographies.append(ComputePredistortionHomography(geometry, hypothesis, kWindowSize, levelWidth, levelHeight));
-    m_sourceHomographies.append(ComputePredistortionHomography(geometry, hypothesis, kSourceSize, levelWidth, levelHeight));
+    m_windowHomographies.append(
+        ComputePredistortionHomography(geometry, hypothesis, kWindowSize, levelWidth, levelHeight));
+    m_sourceHomographies.append(
+        ComputePredistortionHomography(geometry, hypothesis, kSourceSize, levelWidth, levelHeight));
     return kReaderSuccess;
 }
 
@@ -65,8 +67,8 @@ bool UVPredistortBlockConfig::warp(uint32_t index, const GrowableArray<Homograph
     return true;
 }
 
-int UVPredistortBlockConfig::GetDetectWindow(uint32_t index, const uint8_t** window, int16_t* stride,
-    int32_t* bytesPerPixel)
+int UVPredistortBlockConfig::GetDetectWindow(
+    uint32_t index, const uint8_t** window, int16_t* stride, int32_t* bytesPerPixel)
 {
     if (!window || !stride || !bytesPerPixel)
         return kReaderNullPointer;

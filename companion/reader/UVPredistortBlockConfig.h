@@ -23,8 +23,8 @@ public:
         int32_t* centreY, int32_t* bytesPerPixel) override;
 
     // A geometry with its hypothesis and the homographies of its two views.
-    virtual int AddPredistortion(uint8_t scale, uint16_t centreX, uint16_t centreY, float focal, float tiltDegrees,
-        float rotationDegrees);
+    virtual int AddPredistortion(
+        uint8_t scale, uint16_t centreX, uint16_t centreY, float focal, float tiltDegrees, float rotationDegrees);
 
     uint32_t hypothesisCount() const { return m_hypotheses.count(); }
     const PredistortionHypothesis& hypothesis(uint32_t index) const { return m_hypotheses[index]; }

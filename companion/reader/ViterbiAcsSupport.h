@@ -13,8 +13,14 @@ inline int32_t saturateMetric(int64_t value)
 {
     return static_cast<int32_t>(value < INT32_MIN ? INT32_MIN : (value > INT32_MAX ? INT32_MAX : value));
 }
-inline int32_t addSat(int32_t a, int32_t b) { return saturateMetric(int64_t(a) + b); }
-inline int32_t subSat(int32_t a, int32_t b) { return saturateMetric(int64_t(a) - b); }
+inline int32_t addSat(int32_t a, int32_t b)
+{
+    return saturateMetric(int64_t(a) + b);
+}
+inline int32_t subSat(int32_t a, int32_t b)
+{
+    return saturateMetric(int64_t(a) - b);
+}
 
 // The state has its metric rows and room for `steps` rows of decisions past the cursor.
 inline bool trellisReady(const TrellisState* t, uint16_t steps)

@@ -21,10 +21,13 @@ int32_t reciprocalQ20(int32_t denominator)
     return static_cast<int32_t>(1.0f / d * 1048576.0f);
 }
 
-int32_t productQ20(int64_t p, int32_t r) { return static_cast<int32_t>((p * r + (1 << 19)) >> 20); }
+int32_t productQ20(int64_t p, int32_t r)
+{
+    return static_cast<int32_t>((p * r + (1 << 19)) >> 20);
+}
 
 // The 10-bit bilinear sample shared by every warp kernel; `step` is the distance in bytes of the right neighbour.
-template<int32_t step> uint8_t sample(const uint8_t* source, int32_t stride, int32_t u, int32_t v)
+template <int32_t step> uint8_t sample(const uint8_t* source, int32_t stride, int32_t u, int32_t v)
 {
     const uint8_t* p = source + (v >> 20) * stride + (u >> 20) * step;
     int32_t fu = (u >> 10) & 0x3FF;
@@ -56,7 +59,8 @@ void tileKernel(const uint8_t* source, int32_t sourceStride, uint8_t* destinatio
 
 bool inside(int64_t u, int64_t v, int32_t width, int32_t height)
 {
-    return u >= 0 && v >= 0 && u < static_cast<int64_t>(width - 1) * kOne && v < static_cast<int64_t>(height - 1) * kOne;
+    return u >= 0 && v >= 0 && u < static_cast<int64_t>(width - 1) * kOne
+        && v < static_cast<int64_t>(height - 1) * kOne;
 }
 
 // All four corners of a tile keep their 2x2 neighbourhoods inside the source.
@@ -73,8 +77,9 @@ bool tileInside(const WarpLine* lines, int32_t tileIndex, int32_t width, int32_t
     return true;
 }
 
-template<int32_t step>
-void blockKernel(const uint8_t* source, int32_t stride, uint8_t* destination, const int32_t* m, int32_t uStart, int32_t vStart)
+template <int32_t step>
+void blockKernel(
+    const uint8_t* source, int32_t stride, uint8_t* destination, const int32_t* m, int32_t uStart, int32_t vStart)
 {
     int32_t rowU = uStart + 0x200;
     int32_t rowV = vStart + 0x200;
@@ -169,7 +174,8 @@ void invertPTBilinearY_16x16_N(const uint8_t* source, int32_t sourceStride, uint
 }
 
 void WarpProjectiveTilesY(const uint8_t* source, int32_t sourceStride, int32_t sourceHeight, int32_t sourceWidth,
-    uint8_t* destination, int32_t destinationStride, const int32_t* h, int32_t countA, int32_t countB, const WarpOps& ops)
+    uint8_t* destination, int32_t destinationStride, const int32_t* h, int32_t countA, int32_t countB,
+    const WarpOps& ops)
 {
     if (h[6] || countA <= 0)
         return;
@@ -187,7 +193,8 @@ void WarpProjectiveTilesY(const uint8_t* source, int32_t sourceStride, int32_t s
 }
 
 void WarpProjectiveTilesX(const uint8_t* source, int32_t sourceStride, int32_t sourceHeight, int32_t sourceWidth,
-    uint8_t* destination, int32_t destinationStride, const int32_t* h, int32_t countA, int32_t countB, const WarpOps& ops)
+    uint8_t* destination, int32_t destinationStride, const int32_t* h, int32_t countA, int32_t countB,
+    const WarpOps& ops)
 {
     if (h[7] || countB <= 0)
         return;

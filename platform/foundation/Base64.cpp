@@ -6,24 +6,24 @@ namespace vyra::Base64 {
 
 namespace {
 
-    constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-    constexpr std::array<int8_t, 256> makeDecodeTable()
-    {
-        std::array<int8_t, 256> table {};
-        for (auto& entry : table)
-            entry = -1;
-        for (int i = 0; i < 64; ++i)
-            table[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
-        return table;
-    }
+constexpr std::array<int8_t, 256> makeDecodeTable()
+{
+    std::array<int8_t, 256> table {};
+    for (auto& entry : table)
+        entry = -1;
+    for (int i = 0; i < 64; ++i)
+        table[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
+    return table;
+}
 
-    constexpr auto kDecodeTable = makeDecodeTable();
+constexpr auto kDecodeTable = makeDecodeTable();
 
-    bool isSpace(char c)
-    {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    }
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 }
 

@@ -11,34 +11,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-    struct LoadedLibraries {
-        std::mutex mutex;
-        // Canonical library path -> the factory its entry point answered.
-        std::map<fs::path, const BundleClassFactory*> factories;
-    };
+struct LoadedLibraries {
+    std::mutex mutex;
+    // Canonical library path -> the factory its entry point answered.
+    std::map<fs::path, const BundleClassFactory*> factories;
+};
 
-    LoadedLibraries& loaded()
-    {
-        static auto* libraries = new LoadedLibraries;
-        return *libraries;
-    }
+LoadedLibraries& loaded()
+{
+    static auto* libraries = new LoadedLibraries;
+    return *libraries;
+}
 
-    Error bundleError(int64_t code, std::string description, const ResourceBundle& bundle)
-    {
-        Error error = Error::withDescription(BundleLoader::kErrorDomain, code, std::move(description));
-        error.details[Error::kPathKey] = Value(bundle.bundlePath().string());
-        return error;
-    }
+Error bundleError(int64_t code, std::string description, const ResourceBundle& bundle)
+{
+    Error error = Error::withDescription(BundleLoader::kErrorDomain, code, std::move(description));
+    error.details[Error::kPathKey] = Value(bundle.bundlePath().string());
+    return error;
+}
 
-    std::optional<fs::path> libraryPath(const ResourceBundle& bundle)
-    {
-        auto path = bundle.executablePath();
-        if (!path)
-            return std::nullopt;
-        std::error_code ec;
-        fs::path canonical = fs::canonical(*path, ec);
-        return ec ? *path : canonical;
-    }
+std::optional<fs::path> libraryPath(const ResourceBundle& bundle)
+{
+    auto path = bundle.executablePath();
+    if (!path)
+        return std::nullopt;
+    std::error_code ec;
+    fs::path canonical = fs::canonical(*path, ec);
+    return ec ? *path : canonical;
+}
 
 }
 

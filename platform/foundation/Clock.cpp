@@ -8,20 +8,20 @@ namespace vyra {
 
 namespace {
 
-    struct ManualState {
-        std::mutex mutex;
-        double start = 0;
-        double now = 0;
-        Date wallStart;
-    };
+struct ManualState {
+    std::mutex mutex;
+    double start = 0;
+    double now = 0;
+    Date wallStart;
+};
 
-    std::atomic<bool> g_manual { false };
+std::atomic<bool> g_manual { false };
 
-    ManualState& manualState()
-    {
-        static ManualState* state = new ManualState;
-        return *state;
-    }
+ManualState& manualState()
+{
+    static ManualState* state = new ManualState;
+    return *state;
+}
 
 }
 

@@ -18,46 +18,46 @@ Error unencodableError(std::string description)
 
 namespace {
 
-    // Decodes one code point at text[i], advancing i; false on any malformed, overlong or surrogate sequence.
-    bool nextCodePoint(std::string_view text, size_t& i, uint32_t& codePoint)
-    {
-        auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
-        uint8_t lead = byte(i);
-        if (lead < 0x80) {
-            codePoint = lead;
-            ++i;
-            return true;
-        }
-        size_t length;
-        uint32_t minimum;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            codePoint = lead & 0x1F;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            codePoint = lead & 0x0F;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            codePoint = lead & 0x07;
-            minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length)
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            uint8_t continuation = byte(i + k);
-            if ((continuation & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (continuation & 0x3F);
-        }
-        if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        i += length;
+// Decodes one code point at text[i], advancing i; false on any malformed, overlong or surrogate sequence.
+bool nextCodePoint(std::string_view text, size_t& i, uint32_t& codePoint)
+{
+    auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
+    uint8_t lead = byte(i);
+    if (lead < 0x80) {
+        codePoint = lead;
+        ++i;
         return true;
     }
+    size_t length;
+    uint32_t minimum;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        codePoint = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return false;
+    }
+    if (text.size() - i < length)
+        return false;
+    for (size_t k = 1; k < length; ++k) {
+        uint8_t continuation = byte(i + k);
+        if ((continuation & 0xC0) != 0x80)
+            return false;
+        codePoint = (codePoint << 6) | (continuation & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return false;
+    i += length;
+    return true;
+}
 
 }
 

@@ -73,13 +73,34 @@ std::string ContainerPaths::devicePath(const fs::path& hostPath)
     return "/" + rel.generic_string();
 }
 
-fs::path ContainerPaths::homeDirectory() { return resolve(kHomePath); }
-fs::path ContainerPaths::libraryDirectory() { return homeDirectory() / "Library"; }
-fs::path ContainerPaths::preferencesDirectory() { return libraryDirectory() / "Preferences"; }
-fs::path ContainerPaths::cachesDirectory() { return libraryDirectory() / "Caches"; }
-fs::path ContainerPaths::documentsDirectory() { return homeDirectory() / "Documents"; }
-fs::path ContainerPaths::temporaryDirectory() { return homeDirectory() / "tmp"; }
-fs::path ContainerPaths::logsDirectory() { return libraryDirectory() / "Logs"; }
+fs::path ContainerPaths::homeDirectory()
+{
+    return resolve(kHomePath);
+}
+fs::path ContainerPaths::libraryDirectory()
+{
+    return homeDirectory() / "Library";
+}
+fs::path ContainerPaths::preferencesDirectory()
+{
+    return libraryDirectory() / "Preferences";
+}
+fs::path ContainerPaths::cachesDirectory()
+{
+    return libraryDirectory() / "Caches";
+}
+fs::path ContainerPaths::documentsDirectory()
+{
+    return homeDirectory() / "Documents";
+}
+fs::path ContainerPaths::temporaryDirectory()
+{
+    return homeDirectory() / "tmp";
+}
+fs::path ContainerPaths::logsDirectory()
+{
+    return libraryDirectory() / "Logs";
+}
 
 fs::path ContainerPaths::appGroupContainer(std::string_view groupIdentifier)
 {

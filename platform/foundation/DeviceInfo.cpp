@@ -13,83 +13,83 @@ namespace fs = std::filesystem;
 
 namespace {
 
-    // Serialises this process's read-modify-write of the two files.
-    std::mutex& writeMutex()
-    {
-        static std::mutex m;
-        return m;
-    }
+// Serialises this process's read-modify-write of the two files.
+std::mutex& writeMutex()
+{
+    static std::mutex m;
+    return m;
+}
 
-    Dictionary readDictionary(const char* devicePath)
-    {
-        fs::path path = ContainerPaths::resolve(devicePath);
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec))
-            return {};
-        auto value = PropertyListCodec::readFile(path);
-        if (!value || !value->isDictionary())
-            return {};
-        return value->dictionary();
-    }
-
-    // The file and the key inside it that hold a question's answer.
-    struct Location {
-        const char* file;
-        std::string key;
-    };
-
-    Location locate(std::string_view question)
-    {
-        if (question == DeviceInfo::kProductNameKey)
-            return { DeviceInfo::kSystemVersionPath, DeviceInfo::kSystemVersionProductNameKey };
-        if (question == DeviceInfo::kProductVersionKey)
-            return { DeviceInfo::kSystemVersionPath, DeviceInfo::kSystemVersionProductVersionKey };
-        if (question == DeviceInfo::kBuildVersionKey)
-            return { DeviceInfo::kSystemVersionPath, DeviceInfo::kSystemVersionBuildVersionKey };
-        if (question == DeviceInfo::kInternalBuildKey)
-            return { DeviceInfo::kDeviceInfoPath, DeviceInfo::kInternalInstallKey };
-        return { DeviceInfo::kDeviceInfoPath, std::string(question) };
-    }
-
-    Value defaultAnswer(std::string_view key)
-    {
-        if (key == DeviceInfo::kProductNameKey)
-            return DeviceInfo::kDefaultProductName;
-        if (key == DeviceInfo::kProductVersionKey)
-            return DeviceInfo::kDefaultProductVersion;
-        if (key == DeviceInfo::kBuildVersionKey)
-            return DeviceInfo::kDefaultBuildVersion;
-        if (key == DeviceInfo::kDeviceClassKey)
-            return DeviceInfo::kDefaultDeviceClass;
-        if (key == DeviceInfo::kProductTypeKey)
-            return DeviceInfo::kDefaultProductType;
-        if (key == DeviceInfo::kDeviceNameKey)
-            return DeviceInfo::kDefaultDeviceName;
-        if (key == DeviceInfo::kInternalInstallKey || key == DeviceInfo::kInternalBuildKey)
-            return false;
+Dictionary readDictionary(const char* devicePath)
+{
+    fs::path path = ContainerPaths::resolve(devicePath);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
         return {};
-    }
+    auto value = PropertyListCodec::readFile(path);
+    if (!value || !value->isDictionary())
+        return {};
+    return value->dictionary();
+}
 
-    Status writeAnswer(const char* file, const std::string& key, const Value& value)
-    {
-        Dictionary contents = readDictionary(file);
-        if (value.isNull())
-            contents.erase(key);
-        else
-            contents.insert_or_assign(key, value);
-        return PropertyListCodec::writeFile(
-            Value(std::move(contents)), ContainerPaths::resolve(file), PropertyListCodec::Format::Xml);
-    }
+// The file and the key inside it that hold a question's answer.
+struct Location {
+    const char* file;
+    std::string key;
+};
 
-    std::string randomIdentifier()
-    {
-        std::random_device device;
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::string identifier;
-        for (int i = 0; i < 40; ++i)
-            identifier.push_back(kHex[device() % 16]);
-        return identifier;
-    }
+Location locate(std::string_view question)
+{
+    if (question == DeviceInfo::kProductNameKey)
+        return { DeviceInfo::kSystemVersionPath, DeviceInfo::kSystemVersionProductNameKey };
+    if (question == DeviceInfo::kProductVersionKey)
+        return { DeviceInfo::kSystemVersionPath, DeviceInfo::kSystemVersionProductVersionKey };
+    if (question == DeviceInfo::kBuildVersionKey)
+        return { DeviceInfo::kSystemVersionPath, DeviceInfo::kSystemVersionBuildVersionKey };
+    if (question == DeviceInfo::kInternalBuildKey)
+        return { DeviceInfo::kDeviceInfoPath, DeviceInfo::kInternalInstallKey };
+    return { DeviceInfo::kDeviceInfoPath, std::string(question) };
+}
+
+Value defaultAnswer(std::string_view key)
+{
+    if (key == DeviceInfo::kProductNameKey)
+        return DeviceInfo::kDefaultProductName;
+    if (key == DeviceInfo::kProductVersionKey)
+        return DeviceInfo::kDefaultProductVersion;
+    if (key == DeviceInfo::kBuildVersionKey)
+        return DeviceInfo::kDefaultBuildVersion;
+    if (key == DeviceInfo::kDeviceClassKey)
+        return DeviceInfo::kDefaultDeviceClass;
+    if (key == DeviceInfo::kProductTypeKey)
+        return DeviceInfo::kDefaultProductType;
+    if (key == DeviceInfo::kDeviceNameKey)
+        return DeviceInfo::kDefaultDeviceName;
+    if (key == DeviceInfo::kInternalInstallKey || key == DeviceInfo::kInternalBuildKey)
+        return false;
+    return {};
+}
+
+Status writeAnswer(const char* file, const std::string& key, const Value& value)
+{
+    Dictionary contents = readDictionary(file);
+    if (value.isNull())
+        contents.erase(key);
+    else
+        contents.insert_or_assign(key, value);
+    return PropertyListCodec::writeFile(
+        Value(std::move(contents)), ContainerPaths::resolve(file), PropertyListCodec::Format::Xml);
+}
+
+std::string randomIdentifier()
+{
+    std::random_device device;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string identifier;
+    for (int i = 0; i < 40; ++i)
+        identifier.push_back(kHex[device() % 16]);
+    return identifier;
+}
 
 }
 

@@ -12,14 +12,14 @@ using namespace KeyedArchiveFormat;
 
 namespace {
 
-    const Value* referenceIndex(const Value& value)
-    {
-        auto* dictionary = value.ifDictionary();
-        if (!dictionary || dictionary->size() != 1)
-            return nullptr;
-        auto it = dictionary->find(kReferenceKey);
-        return it == dictionary->end() ? nullptr : &it->second;
-    }
+const Value* referenceIndex(const Value& value)
+{
+    auto* dictionary = value.ifDictionary();
+    if (!dictionary || dictionary->size() != 1)
+        return nullptr;
+    auto it = dictionary->find(kReferenceKey);
+    return it == dictionary->end() ? nullptr : &it->second;
+}
 
 }
 

@@ -9,40 +9,39 @@ namespace vyra {
 
 namespace {
 
-    struct LocaleState {
-        std::mutex mutex;
-        std::vector<std::string> languages { "en" };
-        std::string localeIdentifier { "en_US" };
-        std::optional<bool> forced24Hour;
-    };
+struct LocaleState {
+    std::mutex mutex;
+    std::vector<std::string> languages { "en" };
+    std::string localeIdentifier { "en_US" };
+    std::optional<bool> forced24Hour;
+};
 
-    LocaleState& state()
-    {
-        static LocaleState s;
-        return s;
-    }
+LocaleState& state()
+{
+    static LocaleState s;
+    return s;
+}
 
-    std::vector<std::string_view> subtags(std::string_view identifier)
-    {
-        identifier = identifier.substr(0, identifier.find('@'));
-        std::vector<std::string_view> parts;
-        size_t start = 0;
-        while (start <= identifier.size()) {
-            size_t end = identifier.find_first_of("-_", start);
-            if (end == std::string_view::npos)
-                end = identifier.size();
-            if (end > start)
-                parts.push_back(identifier.substr(start, end - start));
-            start = end + 1;
-        }
-        return parts;
+std::vector<std::string_view> subtags(std::string_view identifier)
+{
+    identifier = identifier.substr(0, identifier.find('@'));
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= identifier.size()) {
+        size_t end = identifier.find_first_of("-_", start);
+        if (end == std::string_view::npos)
+            end = identifier.size();
+        if (end > start)
+            parts.push_back(identifier.substr(start, end - start));
+        start = end + 1;
     }
+    return parts;
+}
 
-    bool allOf(std::string_view text, int (*predicate)(int))
-    {
-        return std::all_of(
-            text.begin(), text.end(), [&](char c) { return predicate(static_cast<unsigned char>(c)) != 0; });
-    }
+bool allOf(std::string_view text, int (*predicate)(int))
+{
+    return std::all_of(text.begin(), text.end(), [&](char c) { return predicate(static_cast<unsigned char>(c)) != 0; });
+}
 
 }
 

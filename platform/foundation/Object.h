@@ -12,8 +12,8 @@ public:
     virtual ~Object() = default;
     virtual std::string className() const { return "Object"; }
 
-    template<typename T> std::shared_ptr<T> sharedAs() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
-    template<typename T> std::weak_ptr<T> weakAs() { return sharedAs<T>(); }
+    template <typename T> std::shared_ptr<T> sharedAs() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
+    template <typename T> std::weak_ptr<T> weakAs() { return sharedAs<T>(); }
 };
 
 using ObjectPtr = std::shared_ptr<Object>;

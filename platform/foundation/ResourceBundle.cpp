@@ -14,58 +14,57 @@ namespace fs = std::filesystem;
 
 namespace {
 
-    struct BundleRegistry {
-        std::mutex mutex;
-        std::map<fs::path, std::shared_ptr<ResourceBundle>> byPath;
-        std::vector<std::string> extraFolders;
-        std::shared_ptr<ResourceBundle> main;
-    };
+struct BundleRegistry {
+    std::mutex mutex;
+    std::map<fs::path, std::shared_ptr<ResourceBundle>> byPath;
+    std::vector<std::string> extraFolders;
+    std::shared_ptr<ResourceBundle> main;
+};
 
-    BundleRegistry& registry()
-    {
-        static BundleRegistry r;
-        return r;
-    }
+BundleRegistry& registry()
+{
+    static BundleRegistry r;
+    return r;
+}
 
-    // Where the system keeps bundles that are looked up by identifier.
-    const std::vector<std::string>& systemFolders()
-    {
-        static const std::vector<std::string> folders { "/System/Library/Frameworks",
-            "/System/Library/PrivateFrameworks", "/System/Library/VeskPreferenceBundles/Applications",
-            "/Applications" };
-        return folders;
-    }
+// Where the system keeps bundles that are looked up by identifier.
+const std::vector<std::string>& systemFolders()
+{
+    static const std::vector<std::string> folders { "/System/Library/Frameworks", "/System/Library/PrivateFrameworks",
+        "/System/Library/VeskPreferenceBundles/Applications", "/Applications" };
+    return folders;
+}
 
-    fs::path normalizedPath(const fs::path& path)
-    {
-        std::error_code ec;
-        fs::path canonical = fs::weakly_canonical(path, ec);
-        return ec ? fs::absolute(path).lexically_normal() : canonical;
-    }
+fs::path normalizedPath(const fs::path& path)
+{
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(path, ec);
+    return ec ? fs::absolute(path).lexically_normal() : canonical;
+}
 
-    std::string stringOf(const Dictionary& info, const char* key)
-    {
-        auto it = info.find(key);
-        return it == info.end() ? std::string() : it->second.toString();
-    }
+std::string stringOf(const Dictionary& info, const char* key)
+{
+    auto it = info.find(key);
+    return it == info.end() ? std::string() : it->second.toString();
+}
 
-    // One path component from outside: no separators, no climbing.
-    bool isSafeComponent(std::string_view part)
-    {
-        return !part.empty() && part.find('/') == std::string_view::npos && part.find('\0') == std::string_view::npos
-            && part != "." && part != "..";
-    }
+// One path component from outside: no separators, no climbing.
+bool isSafeComponent(std::string_view part)
+{
+    return !part.empty() && part.find('/') == std::string_view::npos && part.find('\0') == std::string_view::npos
+        && part != "." && part != "..";
+}
 
-    bool isSafeSubdirectory(std::string_view subdirectory)
-    {
-        if (subdirectory.find('\0') != std::string_view::npos || subdirectory.starts_with('/'))
+bool isSafeSubdirectory(std::string_view subdirectory)
+{
+    if (subdirectory.find('\0') != std::string_view::npos || subdirectory.starts_with('/'))
+        return false;
+    for (auto& part : fs::path(std::string(subdirectory))) {
+        if (part == "..")
             return false;
-        for (auto& part : fs::path(std::string(subdirectory))) {
-            if (part == "..")
-                return false;
-        }
-        return true;
     }
+    return true;
+}
 
 }
 

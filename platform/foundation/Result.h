@@ -9,7 +9,7 @@
 namespace vyra {
 
 // A value or the Error that prevented it.
-template<typename T> class [[nodiscard]] Result {
+template <typename T> class [[nodiscard]] Result {
 public:
     Result(T value)
         : m_storage(std::in_place_index<0>, std::move(value))

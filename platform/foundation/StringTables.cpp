@@ -15,233 +15,232 @@ namespace fs = std::filesystem;
 
 namespace {
 
-    class StringsParser {
-    public:
-        explicit StringsParser(std::string_view text)
-            : m_text(text)
-        {
-        }
-
-        Result<StringTables::Table> run()
-        {
-            StringTables::Table table;
-            for (;;) {
-                if (auto error = skipSpaceAndComments())
-                    return *error;
-                if (atEnd())
-                    return table;
-                std::string key;
-                if (auto error = readString(key))
-                    return *error;
-                if (auto error = skipSpaceAndComments())
-                    return *error;
-                if (atEnd())
-                    return CodecSupport::parseError(m_pos, "expected \"=\" or \";\" after a key");
-                if (peek() == ';') {
-                    // A key alone stands for itself.
-                    ++m_pos;
-                    table.insert_or_assign(key, key);
-                    continue;
-                }
-                if (peek() != '=')
-                    return CodecSupport::parseError(m_pos, "expected \"=\" after a key");
-                ++m_pos;
-                if (auto error = skipSpaceAndComments())
-                    return *error;
-                std::string value;
-                if (auto error = readString(value))
-                    return *error;
-                if (auto error = skipSpaceAndComments())
-                    return *error;
-                if (atEnd() || peek() != ';')
-                    return CodecSupport::parseError(m_pos, "expected \";\" after a value");
-                ++m_pos;
-                table.insert_or_assign(std::move(key), std::move(value));
-            }
-        }
-
-    private:
-        bool atEnd() const { return m_pos >= m_text.size(); }
-        char peek() const { return m_text[m_pos]; }
-
-        std::optional<Error> skipSpaceAndComments()
-        {
-            while (!atEnd()) {
-                char c = peek();
-                if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-                    ++m_pos;
-                    continue;
-                }
-                if (c == '/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '/') {
-                    size_t end = m_text.find('\n', m_pos);
-                    m_pos = end == std::string_view::npos ? m_text.size() : end + 1;
-                    continue;
-                }
-                if (c == '/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '*') {
-                    size_t end = m_text.find("*/", m_pos + 2);
-                    if (end == std::string_view::npos)
-                        return CodecSupport::parseError(m_pos, "unterminated comment");
-                    m_pos = end + 2;
-                    continue;
-                }
-                break;
-            }
-            return std::nullopt;
-        }
-
-        static bool isBareChar(char c)
-        {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.'
-                || c == '$' || c == ':' || c == '/' || c == '-';
-        }
-
-        std::optional<Error> readString(std::string& out)
-        {
-            if (peek() != '"') {
-                // Unquoted words, as older tables write their keys.
-                size_t start = m_pos;
-                while (!atEnd() && isBareChar(peek())
-                    && !(peek() == '/' && m_pos + 1 < m_text.size()
-                        && (m_text[m_pos + 1] == '/' || m_text[m_pos + 1] == '*')))
-                    ++m_pos;
-                if (m_pos == start)
-                    return CodecSupport::parseError(m_pos, "expected a quoted string");
-                out.assign(m_text.substr(start, m_pos - start));
-                return std::nullopt;
-            }
-            size_t open = m_pos++;
-            while (!atEnd()) {
-                char c = m_text[m_pos++];
-                if (c == '"')
-                    return CodecSupport::isValidUtf8(out)
-                        ? std::nullopt
-                        : std::optional(CodecSupport::parseError(open, "invalid UTF-8"));
-                if (c != '\\') {
-                    out.push_back(c);
-                    continue;
-                }
-                if (atEnd())
-                    break;
-                if (auto error = readEscape(out))
-                    return error;
-            }
-            return CodecSupport::parseError(open, "unterminated string");
-        }
-
-        std::optional<Error> readEscape(std::string& out)
-        {
-            size_t at = m_pos - 1;
-            char c = m_text[m_pos++];
-            switch (c) {
-            case 'n':
-                out.push_back('\n');
-                return std::nullopt;
-            case 't':
-                out.push_back('\t');
-                return std::nullopt;
-            case 'r':
-                out.push_back('\r');
-                return std::nullopt;
-            case 'a':
-                out.push_back('\a');
-                return std::nullopt;
-            case 'b':
-                out.push_back('\b');
-                return std::nullopt;
-            case 'f':
-                out.push_back('\f');
-                return std::nullopt;
-            case 'v':
-                out.push_back('\v');
-                return std::nullopt;
-            case 'U':
-            case 'u': {
-                uint32_t unit = 0;
-                if (!readHex4(unit))
-                    return CodecSupport::parseError(at, "\\U needs four hexadecimal digits");
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    // A high surrogate pairs with a following \Uxxxx low surrogate.
-                    uint32_t low = 0;
-                    size_t save = m_pos;
-                    if (m_pos + 1 < m_text.size() && m_text[m_pos] == '\\'
-                        && (m_text[m_pos + 1] == 'U' || m_text[m_pos + 1] == 'u')) {
-                        m_pos += 2;
-                        if (readHex4(low) && low >= 0xDC00 && low <= 0xDFFF) {
-                            CodecSupport::appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                            return std::nullopt;
-                        }
-                    }
-                    m_pos = save;
-                    CodecSupport::appendUtf8(out, 0xFFFD);
-                    return std::nullopt;
-                }
-                CodecSupport::appendUtf8(out, (unit >= 0xDC00 && unit <= 0xDFFF) ? 0xFFFD : unit);
-                return std::nullopt;
-            }
-            default:
-                break;
-            }
-            if (c >= '0' && c <= '7') {
-                uint32_t code = static_cast<uint32_t>(c - '0');
-                for (int i = 0; i < 2 && !atEnd() && peek() >= '0' && peek() <= '7'; ++i)
-                    code = code * 8 + static_cast<uint32_t>(m_text[m_pos++] - '0');
-                CodecSupport::appendUtf8(out, code);
-                return std::nullopt;
-            }
-            // \" \\ \' and any other character stand for themselves.
-            out.push_back(c);
-            return std::nullopt;
-        }
-
-        bool readHex4(uint32_t& unit)
-        {
-            unit = 0;
-            for (int i = 0; i < 4; ++i) {
-                if (atEnd())
-                    return false;
-                char c = m_text[m_pos];
-                uint32_t digit;
-                if (c >= '0' && c <= '9')
-                    digit = static_cast<uint32_t>(c - '0');
-                else if (c >= 'a' && c <= 'f')
-                    digit = static_cast<uint32_t>(c - 'a' + 10);
-                else if (c >= 'A' && c <= 'F')
-                    digit = static_cast<uint32_t>(c - 'A' + 10);
-                else
-                    return false;
-                unit = unit * 16 + digit;
-                ++m_pos;
-            }
-            return true;
-        }
-
-        std::string_view m_text;
-        size_t m_pos = 0;
-    };
-
-    Result<StringTables::Table> tableFromPropertyList(const Data& bytes)
+class StringsParser {
+public:
+    explicit StringsParser(std::string_view text)
+        : m_text(text)
     {
-        auto value = PropertyListCodec::parse(bytes);
-        if (!value)
-            return value.error();
-        if (!value->isDictionary())
-            return CodecSupport::parseError(0, "a strings property list must be a dictionary");
+    }
+
+    Result<StringTables::Table> run()
+    {
         StringTables::Table table;
-        for (auto& [key, entry] : value->dictionary()) {
-            if (!entry.isString())
-                return CodecSupport::parseError(0, "the value of \"" + key + "\" is not a string");
-            table.emplace(key, entry.string());
+        for (;;) {
+            if (auto error = skipSpaceAndComments())
+                return *error;
+            if (atEnd())
+                return table;
+            std::string key;
+            if (auto error = readString(key))
+                return *error;
+            if (auto error = skipSpaceAndComments())
+                return *error;
+            if (atEnd())
+                return CodecSupport::parseError(m_pos, "expected \"=\" or \";\" after a key");
+            if (peek() == ';') {
+                // A key alone stands for itself.
+                ++m_pos;
+                table.insert_or_assign(key, key);
+                continue;
+            }
+            if (peek() != '=')
+                return CodecSupport::parseError(m_pos, "expected \"=\" after a key");
+            ++m_pos;
+            if (auto error = skipSpaceAndComments())
+                return *error;
+            std::string value;
+            if (auto error = readString(value))
+                return *error;
+            if (auto error = skipSpaceAndComments())
+                return *error;
+            if (atEnd() || peek() != ';')
+                return CodecSupport::parseError(m_pos, "expected \";\" after a value");
+            ++m_pos;
+            table.insert_or_assign(std::move(key), std::move(value));
         }
-        return table;
     }
 
-    std::string cacheKey(std::string_view language, std::string_view table)
+private:
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    char peek() const { return m_text[m_pos]; }
+
+    std::optional<Error> skipSpaceAndComments()
     {
-        std::string key(language);
-        key += '/';
-        key += table;
-        return key;
+        while (!atEnd()) {
+            char c = peek();
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+                ++m_pos;
+                continue;
+            }
+            if (c == '/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '/') {
+                size_t end = m_text.find('\n', m_pos);
+                m_pos = end == std::string_view::npos ? m_text.size() : end + 1;
+                continue;
+            }
+            if (c == '/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '*') {
+                size_t end = m_text.find("*/", m_pos + 2);
+                if (end == std::string_view::npos)
+                    return CodecSupport::parseError(m_pos, "unterminated comment");
+                m_pos = end + 2;
+                continue;
+            }
+            break;
+        }
+        return std::nullopt;
     }
+
+    static bool isBareChar(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.'
+            || c == '$' || c == ':' || c == '/' || c == '-';
+    }
+
+    std::optional<Error> readString(std::string& out)
+    {
+        if (peek() != '"') {
+            // Unquoted words, as older tables write their keys.
+            size_t start = m_pos;
+            while (!atEnd() && isBareChar(peek())
+                && !(peek() == '/' && m_pos + 1 < m_text.size()
+                    && (m_text[m_pos + 1] == '/' || m_text[m_pos + 1] == '*')))
+                ++m_pos;
+            if (m_pos == start)
+                return CodecSupport::parseError(m_pos, "expected a quoted string");
+            out.assign(m_text.substr(start, m_pos - start));
+            return std::nullopt;
+        }
+        size_t open = m_pos++;
+        while (!atEnd()) {
+            char c = m_text[m_pos++];
+            if (c == '"')
+                return CodecSupport::isValidUtf8(out) ? std::nullopt
+                                                      : std::optional(CodecSupport::parseError(open, "invalid UTF-8"));
+            if (c != '\\') {
+                out.push_back(c);
+                continue;
+            }
+            if (atEnd())
+                break;
+            if (auto error = readEscape(out))
+                return error;
+        }
+        return CodecSupport::parseError(open, "unterminated string");
+    }
+
+    std::optional<Error> readEscape(std::string& out)
+    {
+        size_t at = m_pos - 1;
+        char c = m_text[m_pos++];
+        switch (c) {
+        case 'n':
+            out.push_back('\n');
+            return std::nullopt;
+        case 't':
+            out.push_back('\t');
+            return std::nullopt;
+        case 'r':
+            out.push_back('\r');
+            return std::nullopt;
+        case 'a':
+            out.push_back('\a');
+            return std::nullopt;
+        case 'b':
+            out.push_back('\b');
+            return std::nullopt;
+        case 'f':
+            out.push_back('\f');
+            return std::nullopt;
+        case 'v':
+            out.push_back('\v');
+            return std::nullopt;
+        case 'U':
+        case 'u': {
+            uint32_t unit = 0;
+            if (!readHex4(unit))
+                return CodecSupport::parseError(at, "\\U needs four hexadecimal digits");
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                // A high surrogate pairs with a following \Uxxxx low surrogate.
+                uint32_t low = 0;
+                size_t save = m_pos;
+                if (m_pos + 1 < m_text.size() && m_text[m_pos] == '\\'
+                    && (m_text[m_pos + 1] == 'U' || m_text[m_pos + 1] == 'u')) {
+                    m_pos += 2;
+                    if (readHex4(low) && low >= 0xDC00 && low <= 0xDFFF) {
+                        CodecSupport::appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                        return std::nullopt;
+                    }
+                }
+                m_pos = save;
+                CodecSupport::appendUtf8(out, 0xFFFD);
+                return std::nullopt;
+            }
+            CodecSupport::appendUtf8(out, (unit >= 0xDC00 && unit <= 0xDFFF) ? 0xFFFD : unit);
+            return std::nullopt;
+        }
+        default:
+            break;
+        }
+        if (c >= '0' && c <= '7') {
+            uint32_t code = static_cast<uint32_t>(c - '0');
+            for (int i = 0; i < 2 && !atEnd() && peek() >= '0' && peek() <= '7'; ++i)
+                code = code * 8 + static_cast<uint32_t>(m_text[m_pos++] - '0');
+            CodecSupport::appendUtf8(out, code);
+            return std::nullopt;
+        }
+        // \" \\ \' and any other character stand for themselves.
+        out.push_back(c);
+        return std::nullopt;
+    }
+
+    bool readHex4(uint32_t& unit)
+    {
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (atEnd())
+                return false;
+            char c = m_text[m_pos];
+            uint32_t digit;
+            if (c >= '0' && c <= '9')
+                digit = static_cast<uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                digit = static_cast<uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                digit = static_cast<uint32_t>(c - 'A' + 10);
+            else
+                return false;
+            unit = unit * 16 + digit;
+            ++m_pos;
+        }
+        return true;
+    }
+
+    std::string_view m_text;
+    size_t m_pos = 0;
+};
+
+Result<StringTables::Table> tableFromPropertyList(const Data& bytes)
+{
+    auto value = PropertyListCodec::parse(bytes);
+    if (!value)
+        return value.error();
+    if (!value->isDictionary())
+        return CodecSupport::parseError(0, "a strings property list must be a dictionary");
+    StringTables::Table table;
+    for (auto& [key, entry] : value->dictionary()) {
+        if (!entry.isString())
+            return CodecSupport::parseError(0, "the value of \"" + key + "\" is not a string");
+        table.emplace(key, entry.string());
+    }
+    return table;
+}
+
+std::string cacheKey(std::string_view language, std::string_view table)
+{
+    std::string key(language);
+    key += '/';
+    key += table;
+    return key;
+}
 
 }
 

@@ -9,9 +9,9 @@ namespace vyra {
 
 namespace {
 
-    // 1 tick = 125/3 ns.
-    constexpr uint32_t kNumerator = 125;
-    constexpr uint32_t kDenominator = 3;
+// 1 tick = 125/3 ns.
+constexpr uint32_t kNumerator = 125;
+constexpr uint32_t kDenominator = 3;
 
 }
 

@@ -16,7 +16,10 @@ const Value& nullValue()
     return value;
 }
 
-template<typename T> int threeWay(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <typename T> int threeWay(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 int compareReal(double a, double b)
 {
@@ -52,10 +55,18 @@ void appendEscaped(std::string& out, const std::string& s)
     out += '"';
     for (char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char buf[8];
@@ -86,11 +97,21 @@ std::string formatReal(double d)
 void describe(const Value& v, std::string& out)
 {
     switch (v.type()) {
-    case Value::Type::Null: out += "null"; break;
-    case Value::Type::Bool: out += *v.ifBool() ? "true" : "false"; break;
-    case Value::Type::Integer: out += std::to_string(*v.ifInteger()); break;
-    case Value::Type::Real: out += formatReal(*v.ifReal()); break;
-    case Value::Type::String: appendEscaped(out, *v.ifString()); break;
+    case Value::Type::Null:
+        out += "null";
+        break;
+    case Value::Type::Bool:
+        out += *v.ifBool() ? "true" : "false";
+        break;
+    case Value::Type::Integer:
+        out += std::to_string(*v.ifInteger());
+        break;
+    case Value::Type::Real:
+        out += formatReal(*v.ifReal());
+        break;
+    case Value::Type::String:
+        appendEscaped(out, *v.ifString());
+        break;
     case Value::Type::Data: {
         out += '<';
         static const char* hex = "0123456789abcdef";
@@ -101,7 +122,9 @@ void describe(const Value& v, std::string& out)
         out += '>';
         break;
     }
-    case Value::Type::Date: out += "@" + v.ifDate()->iso8601(); break;
+    case Value::Type::Date:
+        out += "@" + v.ifDate()->iso8601();
+        break;
     case Value::Type::Array: {
         out += '[';
         bool first = true;
@@ -143,7 +166,7 @@ std::string Date::iso8601() const
     if (unix > kMaxUnix)
         unix = kMaxUnix;
     time_t t = static_cast<time_t>(unix);
-    struct tm tm {};
+    struct tm tm { };
     gmtime_r(&t, &tm);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
@@ -160,7 +183,7 @@ bool Date::parseIso8601(std::string_view text, Date& out)
         return false;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return false;
-    struct tm tm {};
+    struct tm tm { };
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
     tm.tm_mday = day;
@@ -174,15 +197,24 @@ bool Date::parseIso8601(std::string_view text, Date& out)
 const char* Value::typeName(Type type)
 {
     switch (type) {
-    case Type::Null: return "null";
-    case Type::Bool: return "bool";
-    case Type::Integer: return "integer";
-    case Type::Real: return "real";
-    case Type::String: return "string";
-    case Type::Data: return "data";
-    case Type::Date: return "date";
-    case Type::Array: return "array";
-    case Type::Dictionary: return "dictionary";
+    case Type::Null:
+        return "null";
+    case Type::Bool:
+        return "bool";
+    case Type::Integer:
+        return "integer";
+    case Type::Real:
+        return "real";
+    case Type::String:
+        return "string";
+    case Type::Data:
+        return "data";
+    case Type::Date:
+        return "date";
+    case Type::Array:
+        return "array";
+    case Type::Dictionary:
+        return "dictionary";
     }
     return "?";
 }
@@ -218,9 +250,12 @@ const Dictionary& Value::dictionary() const
 bool Value::toBool(bool fallback) const
 {
     switch (type()) {
-    case Type::Bool: return *ifBool();
-    case Type::Integer: return *ifInteger() != 0;
-    case Type::Real: return *ifReal() != 0;
+    case Type::Bool:
+        return *ifBool();
+    case Type::Integer:
+        return *ifInteger() != 0;
+    case Type::Real:
+        return *ifReal() != 0;
     case Type::String: {
         const std::string& s = *ifString();
         if (s == "YES" || s == "yes" || s == "true" || s == "TRUE" || s == "Y" || s == "y")
@@ -232,15 +267,18 @@ bool Value::toBool(bool fallback) const
             return d != 0;
         return fallback;
     }
-    default: return fallback;
+    default:
+        return fallback;
     }
 }
 
 int64_t Value::toInteger(int64_t fallback) const
 {
     switch (type()) {
-    case Type::Bool: return *ifBool() ? 1 : 0;
-    case Type::Integer: return *ifInteger();
+    case Type::Bool:
+        return *ifBool() ? 1 : 0;
+    case Type::Integer:
+        return *ifInteger();
     case Type::Real: {
         double d = *ifReal();
         if (std::isnan(d))
@@ -262,32 +300,42 @@ int64_t Value::toInteger(int64_t fallback) const
             return 1;
         return fallback;
     }
-    default: return fallback;
+    default:
+        return fallback;
     }
 }
 
 double Value::toReal(double fallback) const
 {
     switch (type()) {
-    case Type::Bool: return *ifBool() ? 1 : 0;
-    case Type::Integer: return static_cast<double>(*ifInteger());
-    case Type::Real: return *ifReal();
+    case Type::Bool:
+        return *ifBool() ? 1 : 0;
+    case Type::Integer:
+        return static_cast<double>(*ifInteger());
+    case Type::Real:
+        return *ifReal();
     case Type::String: {
         double d;
         return parseReal(*ifString(), d) ? d : fallback;
     }
-    default: return fallback;
+    default:
+        return fallback;
     }
 }
 
 std::string Value::toString(std::string fallback) const
 {
     switch (type()) {
-    case Type::String: return *ifString();
-    case Type::Bool: return *ifBool() ? "1" : "0";
-    case Type::Integer: return std::to_string(*ifInteger());
-    case Type::Real: return formatReal(*ifReal());
-    default: return fallback;
+    case Type::String:
+        return *ifString();
+    case Type::Bool:
+        return *ifBool() ? "1" : "0";
+    case Type::Integer:
+        return std::to_string(*ifInteger());
+    case Type::Real:
+        return formatReal(*ifReal());
+    default:
+        return fallback;
     }
 }
 
@@ -352,11 +400,16 @@ void Value::append(Value v)
 size_t Value::size() const
 {
     switch (type()) {
-    case Type::String: return ifString()->size();
-    case Type::Data: return ifData()->size();
-    case Type::Array: return ifArray()->size();
-    case Type::Dictionary: return ifDictionary()->size();
-    default: return 0;
+    case Type::String:
+        return ifString()->size();
+    case Type::Data:
+        return ifData()->size();
+    case Type::Array:
+        return ifArray()->size();
+    case Type::Dictionary:
+        return ifDictionary()->size();
+    default:
+        return 0;
     }
 }
 
@@ -365,13 +418,20 @@ int Value::compare(const Value& a, const Value& b)
     if (a.type() != b.type())
         return threeWay(static_cast<int>(a.type()), static_cast<int>(b.type()));
     switch (a.type()) {
-    case Type::Null: return 0;
-    case Type::Bool: return threeWay(*a.ifBool(), *b.ifBool());
-    case Type::Integer: return threeWay(*a.ifInteger(), *b.ifInteger());
-    case Type::Real: return compareReal(*a.ifReal(), *b.ifReal());
-    case Type::String: return threeWay(*a.ifString(), *b.ifString());
-    case Type::Data: return threeWay(*a.ifData(), *b.ifData());
-    case Type::Date: return compareReal(a.ifDate()->seconds, b.ifDate()->seconds);
+    case Type::Null:
+        return 0;
+    case Type::Bool:
+        return threeWay(*a.ifBool(), *b.ifBool());
+    case Type::Integer:
+        return threeWay(*a.ifInteger(), *b.ifInteger());
+    case Type::Real:
+        return compareReal(*a.ifReal(), *b.ifReal());
+    case Type::String:
+        return threeWay(*a.ifString(), *b.ifString());
+    case Type::Data:
+        return threeWay(*a.ifData(), *b.ifData());
+    case Type::Date:
+        return compareReal(a.ifDate()->seconds, b.ifDate()->seconds);
     case Type::Array: {
         auto& x = *a.ifArray();
         auto& y = *b.ifArray();
@@ -405,7 +465,13 @@ std::string Value::description() const
     return out;
 }
 
-std::ostream& operator<<(std::ostream& os, const Value& v) { return os << v.description(); }
-std::ostream& operator<<(std::ostream& os, const Date& d) { return os << d.iso8601(); }
+std::ostream& operator<<(std::ostream& os, const Value& v)
+{
+    return os << v.description();
+}
+std::ostream& operator<<(std::ostream& os, const Date& d)
+{
+    return os << d.iso8601();
+}
 
 }

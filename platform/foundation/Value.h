@@ -44,9 +44,8 @@ public:
         : m_storage(b)
     {
     }
-    template<std::integral T>
-        requires(!std::same_as<T, bool>)
-    Value(T i)
+    template <std::integral T>
+    requires(!std::same_as<T, bool>) Value(T i)
         : m_storage(static_cast<int64_t>(i))
     {
     }

@@ -19,158 +19,158 @@ namespace fs = std::filesystem;
 
 namespace {
 
-    constexpr size_t kMaxFileNameLength = 255;
-    constexpr const char* kExtension = ".plist";
+constexpr size_t kMaxFileNameLength = 255;
+constexpr const char* kExtension = ".plist";
 
-    struct StoreRegistry {
-        std::mutex mutex;
-        std::map<std::string, std::shared_ptr<PrefsDomainStore>, std::less<>> stores;
-        std::string applicationDomain;
-    };
+struct StoreRegistry {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<PrefsDomainStore>, std::less<>> stores;
+    std::string applicationDomain;
+};
 
-    // The typed getters answer a copy of the value when it has their type, and nothing otherwise.
-    template <typename T> std::optional<T> copyOf(const T* value)
-    {
-        if (value)
-            return *value;
-        return std::nullopt;
-    }
+// The typed getters answer a copy of the value when it has their type, and nothing otherwise.
+template <typename T> std::optional<T> copyOf(const T* value)
+{
+    if (value)
+        return *value;
+    return std::nullopt;
+}
 
-    StoreRegistry& registry()
-    {
-        static StoreRegistry r;
-        return r;
-    }
+StoreRegistry& registry()
+{
+    static StoreRegistry r;
+    return r;
+}
 
-    Error badName(std::string_view what, std::string_view name)
-    {
-        return Error(PrefsDomainStore::kErrorDomain, PrefsDomainStore::kErrorBadName,
-            Dictionary { { Error::kDescriptionKey, std::string("bad ") + std::string(what) + " name" },
-                { "name", std::string(name) } });
-    }
+Error badName(std::string_view what, std::string_view name)
+{
+    return Error(PrefsDomainStore::kErrorDomain, PrefsDomainStore::kErrorBadName,
+        Dictionary { { Error::kDescriptionKey, std::string("bad ") + std::string(what) + " name" },
+            { "name", std::string(name) } });
+}
 
-    // A name from outside that becomes one path component.
-    bool isSafeName(std::string_view name)
-    {
-        return !name.empty() && name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos
-            && name.find("..") == std::string_view::npos;
-    }
+// A name from outside that becomes one path component.
+bool isSafeName(std::string_view name)
+{
+    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos
+        && name.find("..") == std::string_view::npos;
+}
 
-    bool containsNull(const Value& value)
-    {
-        if (value.isNull())
-            return true;
-        if (auto array = value.ifArray()) {
-            for (auto& element : *array) {
-                if (containsNull(element))
-                    return true;
-            }
+bool containsNull(const Value& value)
+{
+    if (value.isNull())
+        return true;
+    if (auto array = value.ifArray()) {
+        for (auto& element : *array) {
+            if (containsNull(element))
+                return true;
         }
-        if (auto dictionary = value.ifDictionary()) {
-            for (auto& [key, element] : *dictionary) {
-                if (containsNull(element))
-                    return true;
-            }
-        }
-        return false;
     }
-
-    Error ioError(const fs::path& path, const char* what, int err)
-    {
-        return Error(kPlatformErrorDomain, kErrorIO,
-            Dictionary { { Error::kDescriptionKey, std::string(what) + ": " + std::strerror(err) },
-                { Error::kPathKey, path.string() } });
+    if (auto dictionary = value.ifDictionary()) {
+        for (auto& [key, element] : *dictionary) {
+            if (containsNull(element))
+                return true;
+        }
     }
+    return false;
+}
 
-    // An exclusive lock on the folder of the domain files, shared by every process and thread of the root, so a
-    // read-merge-write of one process never interleaves with another's.
-    class FolderLock {
-    public:
-        explicit FolderLock(const fs::path& folder)
-        {
-            std::error_code ec;
-            fs::create_directories(folder, ec);
-            m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (m_fd < 0) {
-                m_error = ioError(folder, "cannot open preferences folder", errno);
-                return;
-            }
-            while (::flock(m_fd, LOCK_EX) != 0) {
-                if (errno == EINTR)
-                    continue;
-                m_error = ioError(folder, "cannot lock preferences folder", errno);
-                return;
-            }
-        }
-        ~FolderLock()
-        {
-            if (m_fd >= 0)
-                ::close(m_fd); // releases the lock
-        }
-        FolderLock(const FolderLock&) = delete;
-        FolderLock& operator=(const FolderLock&) = delete;
+Error ioError(const fs::path& path, const char* what, int err)
+{
+    return Error(kPlatformErrorDomain, kErrorIO,
+        Dictionary { { Error::kDescriptionKey, std::string(what) + ": " + std::strerror(err) },
+            { Error::kPathKey, path.string() } });
+}
 
-        const std::optional<Error>& error() const { return m_error; }
-
-    private:
-        int m_fd = -1;
-        std::optional<Error> m_error;
-    };
-
-    // The file's values; a missing file is an empty domain. A file that cannot be read as a dictionary counts as
-    // empty too (the next write replaces it) and is reported.
-    Dictionary readDomainFile(const fs::path& path, std::optional<Error>* failure)
+// An exclusive lock on the folder of the domain files, shared by every process and thread of the root, so a
+// read-merge-write of one process never interleaves with another's.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder)
     {
         std::error_code ec;
-        if (!fs::exists(path, ec))
-            return {};
-        auto value = PropertyListCodec::readFile(path);
-        if (!value) {
-            if (failure)
-                *failure = value.error();
-            return {};
+        fs::create_directories(folder, ec);
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0) {
+            m_error = ioError(folder, "cannot open preferences folder", errno);
+            return;
         }
-        if (!value->isDictionary()) {
-            if (failure)
-                *failure = Error(kPlatformErrorDomain, kErrorParse,
-                    Dictionary { { Error::kDescriptionKey, "preferences file is not a dictionary" },
-                        { Error::kPathKey, path.string() } });
-            return {};
-        }
-        return value->dictionary();
-    }
-
-    // Temporary files of writers that died before their rename; they hold nothing anyone will read.
-    void removeStaleTemporaries(const fs::path& path)
-    {
-        std::string prefix = path.filename().string() + ".tmp.";
-        std::error_code ec;
-        for (auto it = fs::directory_iterator(path.parent_path(), ec); !ec && it != fs::directory_iterator();
-             it.increment(ec)) {
-            std::string name = it->path().filename().string();
-            if (!name.starts_with(prefix))
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno == EINTR)
                 continue;
-            std::string rest = name.substr(prefix.size());
-            pid_t pid = static_cast<pid_t>(std::strtol(rest.c_str(), nullptr, 10));
-            if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH)) {
-                std::error_code removeError;
-                fs::remove(it->path(), removeError);
-            }
+            m_error = ioError(folder, "cannot lock preferences folder", errno);
+            return;
         }
     }
-
-    std::shared_ptr<PrefsDomainStore> storeFor(std::string_view domain, fs::path path, bool valid)
+    ~FolderLock()
     {
-        std::string key = valid ? path.string() : std::string("\n") + std::string(domain);
-        auto& r = registry();
-        std::lock_guard lock(r.mutex);
-        auto it = r.stores.find(key);
-        if (it != r.stores.end())
-            return it->second;
-        auto store = std::make_shared<PrefsDomainStore>(std::string(domain), std::move(path), valid);
-        r.stores.emplace(std::move(key), store);
-        return store;
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
     }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    const std::optional<Error>& error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    std::optional<Error> m_error;
+};
+
+// The file's values; a missing file is an empty domain. A file that cannot be read as a dictionary counts as
+// empty too (the next write replaces it) and is reported.
+Dictionary readDomainFile(const fs::path& path, std::optional<Error>* failure)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return {};
+    auto value = PropertyListCodec::readFile(path);
+    if (!value) {
+        if (failure)
+            *failure = value.error();
+        return {};
+    }
+    if (!value->isDictionary()) {
+        if (failure)
+            *failure = Error(kPlatformErrorDomain, kErrorParse,
+                Dictionary { { Error::kDescriptionKey, "preferences file is not a dictionary" },
+                    { Error::kPathKey, path.string() } });
+        return {};
+    }
+    return value->dictionary();
+}
+
+// Temporary files of writers that died before their rename; they hold nothing anyone will read.
+void removeStaleTemporaries(const fs::path& path)
+{
+    std::string prefix = path.filename().string() + ".tmp.";
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(path.parent_path(), ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        std::string rest = name.substr(prefix.size());
+        pid_t pid = static_cast<pid_t>(std::strtol(rest.c_str(), nullptr, 10));
+        if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH)) {
+            std::error_code removeError;
+            fs::remove(it->path(), removeError);
+        }
+    }
+}
+
+std::shared_ptr<PrefsDomainStore> storeFor(std::string_view domain, fs::path path, bool valid)
+{
+    std::string key = valid ? path.string() : std::string("\n") + std::string(domain);
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.stores.find(key);
+    if (it != r.stores.end())
+        return it->second;
+    auto store = std::make_shared<PrefsDomainStore>(std::string(domain), std::move(path), valid);
+    r.stores.emplace(std::move(key), store);
+    return store;
+}
 
 }
 

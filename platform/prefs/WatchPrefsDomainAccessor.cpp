@@ -4,13 +4,13 @@ namespace vyra {
 
 namespace {
 
-    PrefsDomainStorePtr storeFor(const std::string& domain, const WatchPairing& pairing)
-    {
-        if (!WatchPrefsSync::validatePairingID(pairing.pairingID))
-            return PrefsDomainStore::forDomainInDirectory(domain, {});
-        return PrefsDomainStore::forDomainInDirectory(
-            domain, WatchPrefsSync::phoneSideDirectory(pairing.pairingDataStorePath));
-    }
+PrefsDomainStorePtr storeFor(const std::string& domain, const WatchPairing& pairing)
+{
+    if (!WatchPrefsSync::validatePairingID(pairing.pairingID))
+        return PrefsDomainStore::forDomainInDirectory(domain, {});
+    return PrefsDomainStore::forDomainInDirectory(
+        domain, WatchPrefsSync::phoneSideDirectory(pairing.pairingDataStorePath));
+}
 
 }
 

@@ -16,26 +16,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-    constexpr const char* kInitialSyncMarker = "InitialSyncComplete";
+constexpr const char* kInitialSyncMarker = "InitialSyncComplete";
 
-    struct SyncState {
-        std::mutex mutex;
-        WatchPrefsSync::ActiveWatchProvider provider;
-        std::vector<WatchPrefsPush> log;
-    };
+struct SyncState {
+    std::mutex mutex;
+    WatchPrefsSync::ActiveWatchProvider provider;
+    std::vector<WatchPrefsPush> log;
+};
 
-    SyncState& state()
-    {
-        static SyncState s;
-        return s;
-    }
+SyncState& state()
+{
+    static SyncState s;
+    return s;
+}
 
-    fs::path pairingFolder(std::string_view pairingID)
-    {
-        if (!WatchPrefsSync::validatePairingID(pairingID))
-            return {};
-        return ContainerPaths::resolve("/var/watch") / std::string(pairingID);
-    }
+fs::path pairingFolder(std::string_view pairingID)
+{
+    if (!WatchPrefsSync::validatePairingID(pairingID))
+        return {};
+    return ContainerPaths::resolve("/var/watch") / std::string(pairingID);
+}
 
 }
 

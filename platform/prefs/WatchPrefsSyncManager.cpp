@@ -8,11 +8,10 @@ namespace vyra {
 
 namespace {
 
-    Error noActiveWatch()
-    {
-        return Error::withDescription(
-            WatchPrefsSync::kErrorDomain, WatchPrefsSync::kErrorNoActiveWatch, "no paired watch");
-    }
+Error noActiveWatch()
+{
+    return Error::withDescription(WatchPrefsSync::kErrorDomain, WatchPrefsSync::kErrorNoActiveWatch, "no paired watch");
+}
 
 }
 

@@ -12,23 +12,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-    // The store of one watch domain, refreshed from its file; nullptr for a bad pairing ID or domain.
-    PrefsDomainStorePtr storeFor(std::string_view pairingID, std::string_view domain)
-    {
-        fs::path folder = WatchPrefsSync::watchSideDirectory(pairingID);
-        if (folder.empty())
-            return nullptr;
-        auto store = PrefsDomainStore::forDomainInDirectory(domain, folder);
-        if (!store->valid())
-            return nullptr;
-        return store;
-    }
+// The store of one watch domain, refreshed from its file; nullptr for a bad pairing ID or domain.
+PrefsDomainStorePtr storeFor(std::string_view pairingID, std::string_view domain)
+{
+    fs::path folder = WatchPrefsSync::watchSideDirectory(pairingID);
+    if (folder.empty())
+        return nullptr;
+    auto store = PrefsDomainStore::forDomainInDirectory(domain, folder);
+    if (!store->valid())
+        return nullptr;
+    return store;
+}
 
-    Error badName()
-    {
-        return Error::withDescription(
-            WatchPrefsSync::kErrorDomain, WatchPrefsSync::kErrorBadPairingID, "bad pairing ID or domain name");
-    }
+Error badName()
+{
+    return Error::withDescription(
+        WatchPrefsSync::kErrorDomain, WatchPrefsSync::kErrorBadPairingID, "bad pairing ID or domain name");
+}
 
 }
 

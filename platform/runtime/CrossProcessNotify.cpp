@@ -29,211 +29,210 @@ namespace fs = std::filesystem;
 
 namespace {
 
-    constexpr size_t kMaxNameLength = 1024;
-    constexpr const char* kQuitMessage = "\x01quit";
+constexpr size_t kMaxNameLength = 1024;
+constexpr const char* kQuitMessage = "\x01quit";
 
-    std::string nameHash(std::string_view name)
+std::string nameHash(std::string_view name)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : name) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+fs::path notifyDirectory(const fs::path& root)
+{
+    return root / "var/run/notify";
+}
+
+Error socketError(const char* what, int err)
+{
+    return Error(kPlatformErrorDomain, kErrorIO,
+        Dictionary { { Error::kDescriptionKey, std::string(what) + ": " + std::strerror(err) }, { "errno", err } });
+}
+
+// A socket address for `file` in the directory open as `directoryFd`. Paths that do not fit the 108 bytes
+// of a socket address go through the directory's descriptor instead.
+bool socketAddress(const fs::path& directory, int directoryFd, const std::string& file, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    std::string path = (directory / file).string();
+    if (path.size() >= sizeof address.sun_path)
+        path = "/proc/self/fd/" + std::to_string(directoryFd) + "/" + file;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
+struct Registration {
+    int token = 0;
+    std::string name;
+    fs::path root;
+    TaskQueuePtr queue;
+    CrossProcessNotify::Handler handler;
+};
+
+// This process's socket in one root, and the thread that reads it.
+struct Listener {
+    fs::path root;
+    fs::path socketDirectory;
+    int directoryFd = -1;
+    int fd = -1;
+    std::string socketFile;
+    std::thread thread;
+};
+
+struct NotifyCenter {
+    std::mutex mutex;
+    int nextToken = 1;
+    std::map<int, std::shared_ptr<Registration>> registrations;
+    std::map<fs::path, std::unique_ptr<Listener>> listeners;
+
+    std::vector<std::shared_ptr<Registration>> matching(const fs::path& root, std::string_view name)
     {
-        uint64_t hash = 1469598103934665603ull;
-        for (unsigned char c : name) {
-            hash ^= c;
-            hash *= 1099511628211ull;
+        std::vector<std::shared_ptr<Registration>> found;
+        std::lock_guard lock(mutex);
+        for (auto& [token, registration] : registrations) {
+            if (registration->root == root && registration->name == name)
+                found.push_back(registration);
         }
-        char text[17];
-        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-        return text;
+        return found;
     }
 
-    fs::path notifyDirectory(const fs::path& root)
+    void deliver(const fs::path& root, std::string_view name)
     {
-        return root / "var/run/notify";
-    }
-
-    Error socketError(const char* what, int err)
-    {
-        return Error(kPlatformErrorDomain, kErrorIO,
-            Dictionary { { Error::kDescriptionKey, std::string(what) + ": " + std::strerror(err) }, { "errno", err } });
-    }
-
-    // A socket address for `file` in the directory open as `directoryFd`. Paths that do not fit the 108 bytes
-    // of a socket address go through the directory's descriptor instead.
-    bool socketAddress(const fs::path& directory, int directoryFd, const std::string& file, sockaddr_un& address)
-    {
-        std::memset(&address, 0, sizeof address);
-        address.sun_family = AF_UNIX;
-        std::string path = (directory / file).string();
-        if (path.size() >= sizeof address.sun_path)
-            path = "/proc/self/fd/" + std::to_string(directoryFd) + "/" + file;
-        if (path.size() >= sizeof address.sun_path)
-            return false;
-        std::memcpy(address.sun_path, path.data(), path.size());
-        return true;
-    }
-
-    struct Registration {
-        int token = 0;
-        std::string name;
-        fs::path root;
-        TaskQueuePtr queue;
-        CrossProcessNotify::Handler handler;
-    };
-
-    // This process's socket in one root, and the thread that reads it.
-    struct Listener {
-        fs::path root;
-        fs::path socketDirectory;
-        int directoryFd = -1;
-        int fd = -1;
-        std::string socketFile;
-        std::thread thread;
-    };
-
-    struct NotifyCenter {
-        std::mutex mutex;
-        int nextToken = 1;
-        std::map<int, std::shared_ptr<Registration>> registrations;
-        std::map<fs::path, std::unique_ptr<Listener>> listeners;
-
-        std::vector<std::shared_ptr<Registration>> matching(const fs::path& root, std::string_view name)
-        {
-            std::vector<std::shared_ptr<Registration>> found;
-            std::lock_guard lock(mutex);
-            for (auto& [token, registration] : registrations) {
-                if (registration->root == root && registration->name == name)
-                    found.push_back(registration);
-            }
-            return found;
-        }
-
-        void deliver(const fs::path& root, std::string_view name)
-        {
-            for (auto& registration : matching(root, name)) {
-                std::weak_ptr<Registration> weak = registration;
-                registration->queue->async([weak] {
-                    // Cancelled meanwhile: nothing.
-                    auto live = weak.lock();
-                    if (!live)
-                        return;
-                    live->handler(live->token);
-                });
-            }
-        }
-    };
-
-    NotifyCenter& center()
-    {
-        static NotifyCenter* c = new NotifyCenter;
-        return *c;
-    }
-
-    void listen(Listener* listener)
-    {
-        char buffer[kMaxNameLength + 1];
-        for (;;) {
-            ssize_t n = ::recv(listener->fd, buffer, sizeof buffer - 1, 0);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return;
-            }
-            std::string_view message(buffer, static_cast<size_t>(n));
-            if (message == kQuitMessage)
-                return;
-            center().deliver(listener->root, message);
+        for (auto& registration : matching(root, name)) {
+            std::weak_ptr<Registration> weak = registration;
+            registration->queue->async([weak] {
+                // Cancelled meanwhile: nothing.
+                auto live = weak.lock();
+                if (!live)
+                    return;
+                live->handler(live->token);
+            });
         }
     }
+};
 
-    Result<Listener*> listenerForLocked(NotifyCenter& c, const fs::path& root)
-    {
-        auto found = c.listeners.find(root);
-        if (found != c.listeners.end())
-            return found->second.get();
+NotifyCenter& center()
+{
+    static NotifyCenter* c = new NotifyCenter;
+    return *c;
+}
 
-        auto listener = std::make_unique<Listener>();
-        listener->root = root;
-        listener->socketDirectory = notifyDirectory(root) / "sockets";
-        std::error_code ec;
-        fs::create_directories(listener->socketDirectory, ec);
-        if (ec)
-            return Error(kPlatformErrorDomain, kErrorIO, Dictionary { { Error::kDescriptionKey, ec.message() } });
-        listener->directoryFd = ::open(listener->socketDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (listener->directoryFd < 0)
-            return socketError("open", errno);
-        listener->fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (listener->fd < 0) {
-            int err = errno;
-            ::close(listener->directoryFd);
-            return socketError("socket", err);
-        }
-        listener->socketFile = std::to_string(::getpid()) + ".sock";
-        // A socket left by an earlier process with this pid.
-        ::unlinkat(listener->directoryFd, listener->socketFile.c_str(), 0);
-        sockaddr_un address;
-        if (!socketAddress(listener->socketDirectory, listener->directoryFd, listener->socketFile, address)
-            || ::bind(listener->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
-            int err = errno;
-            ::close(listener->fd);
-            ::close(listener->directoryFd);
-            return socketError("bind", err);
-        }
-        auto* raw = listener.get();
-        raw->thread = std::thread(listen, raw);
-        c.listeners.emplace(root, std::move(listener));
-        return raw;
-    }
-
-    // Sends `message` to the socket `file` in the directory open as `directoryFd`; false when nobody reads it.
-    bool sendTo(const fs::path& directory, int directoryFd, const std::string& file, std::string_view message)
-    {
-        int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return true;
-        sockaddr_un address;
-        bool delivered = true;
-        if (socketAddress(directory, directoryFd, file, address)) {
-            ssize_t n;
-            do {
-                n = ::sendto(
-                    fd, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
-            } while (n < 0 && errno == EINTR);
-            delivered = n >= 0 || (errno != ECONNREFUSED && errno != ENOENT);
-        }
-        ::close(fd);
-        return delivered;
-    }
-
-    std::unique_ptr<Listener> takeListenerLocked(NotifyCenter& c, const fs::path& root)
-    {
-        auto found = c.listeners.find(root);
-        if (found == c.listeners.end())
-            return nullptr;
-        auto listener = std::move(found->second);
-        c.listeners.erase(found);
-        return listener;
-    }
-
-    // Outside the centre's lock: the listener thread takes it while it delivers.
-    void stopListener(std::unique_ptr<Listener> listener)
-    {
-        if (!listener)
+void listen(Listener* listener)
+{
+    char buffer[kMaxNameLength + 1];
+    for (;;) {
+        ssize_t n = ::recv(listener->fd, buffer, sizeof buffer - 1, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
             return;
-        sendTo(listener->socketDirectory, listener->directoryFd, listener->socketFile, kQuitMessage);
-        if (listener->thread.joinable())
-            listener->thread.join();
-        ::unlinkat(listener->directoryFd, listener->socketFile.c_str(), 0);
+        }
+        std::string_view message(buffer, static_cast<size_t>(n));
+        if (message == kQuitMessage)
+            return;
+        center().deliver(listener->root, message);
+    }
+}
+
+Result<Listener*> listenerForLocked(NotifyCenter& c, const fs::path& root)
+{
+    auto found = c.listeners.find(root);
+    if (found != c.listeners.end())
+        return found->second.get();
+
+    auto listener = std::make_unique<Listener>();
+    listener->root = root;
+    listener->socketDirectory = notifyDirectory(root) / "sockets";
+    std::error_code ec;
+    fs::create_directories(listener->socketDirectory, ec);
+    if (ec)
+        return Error(kPlatformErrorDomain, kErrorIO, Dictionary { { Error::kDescriptionKey, ec.message() } });
+    listener->directoryFd = ::open(listener->socketDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (listener->directoryFd < 0)
+        return socketError("open", errno);
+    listener->fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (listener->fd < 0) {
+        int err = errno;
+        ::close(listener->directoryFd);
+        return socketError("socket", err);
+    }
+    listener->socketFile = std::to_string(::getpid()) + ".sock";
+    // A socket left by an earlier process with this pid.
+    ::unlinkat(listener->directoryFd, listener->socketFile.c_str(), 0);
+    sockaddr_un address;
+    if (!socketAddress(listener->socketDirectory, listener->directoryFd, listener->socketFile, address)
+        || ::bind(listener->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
+        int err = errno;
         ::close(listener->fd);
         ::close(listener->directoryFd);
+        return socketError("bind", err);
     }
+    auto* raw = listener.get();
+    raw->thread = std::thread(listen, raw);
+    c.listeners.emplace(root, std::move(listener));
+    return raw;
+}
 
-    bool validName(std::string_view name)
-    {
-        return !name.empty() && name.size() <= kMaxNameLength && name != kQuitMessage;
+// Sends `message` to the socket `file` in the directory open as `directoryFd`; false when nobody reads it.
+bool sendTo(const fs::path& directory, int directoryFd, const std::string& file, std::string_view message)
+{
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    sockaddr_un address;
+    bool delivered = true;
+    if (socketAddress(directory, directoryFd, file, address)) {
+        ssize_t n;
+        do {
+            n = ::sendto(fd, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        } while (n < 0 && errno == EINTR);
+        delivered = n >= 0 || (errno != ECONNREFUSED && errno != ENOENT);
     }
+    ::close(fd);
+    return delivered;
+}
 
-    Error invalidName()
-    {
-        return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, "invalid notification name");
-    }
+std::unique_ptr<Listener> takeListenerLocked(NotifyCenter& c, const fs::path& root)
+{
+    auto found = c.listeners.find(root);
+    if (found == c.listeners.end())
+        return nullptr;
+    auto listener = std::move(found->second);
+    c.listeners.erase(found);
+    return listener;
+}
+
+// Outside the centre's lock: the listener thread takes it while it delivers.
+void stopListener(std::unique_ptr<Listener> listener)
+{
+    if (!listener)
+        return;
+    sendTo(listener->socketDirectory, listener->directoryFd, listener->socketFile, kQuitMessage);
+    if (listener->thread.joinable())
+        listener->thread.join();
+    ::unlinkat(listener->directoryFd, listener->socketFile.c_str(), 0);
+    ::close(listener->fd);
+    ::close(listener->directoryFd);
+}
+
+bool validName(std::string_view name)
+{
+    return !name.empty() && name.size() <= kMaxNameLength && name != kQuitMessage;
+}
+
+Error invalidName()
+{
+    return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, "invalid notification name");
+}
 
 }
 

@@ -16,25 +16,25 @@ Value unbox(const ObjectPtr& object)
 
 namespace {
 
-    struct Observation {
-        std::string name;
-        const Object* sender = nullptr;
-        EventCenter::Handler handler;
-        TaskQueuePtr queue;
-        // The observer object, when there is one (held weakly; `observerKey` identifies it after it is gone).
-        bool hasObserver = false;
-        std::weak_ptr<Object> observer;
-        const Object* observerKey = nullptr;
-        std::atomic<bool> removed { false };
+struct Observation {
+    std::string name;
+    const Object* sender = nullptr;
+    EventCenter::Handler handler;
+    TaskQueuePtr queue;
+    // The observer object, when there is one (held weakly; `observerKey` identifies it after it is gone).
+    bool hasObserver = false;
+    std::weak_ptr<Object> observer;
+    const Object* observerKey = nullptr;
+    std::atomic<bool> removed { false };
 
-        bool matches(const Notification& notification) const
-        {
-            if (!name.empty() && name != notification.name)
-                return false;
-            return !sender || sender == notification.object.get();
-        }
-        bool isLive() const { return !removed.load() && (!hasObserver || !observer.expired()); }
-    };
+    bool matches(const Notification& notification) const
+    {
+        if (!name.empty() && name != notification.name)
+            return false;
+        return !sender || sender == notification.object.get();
+    }
+    bool isLive() const { return !removed.load() && (!hasObserver || !observer.expired()); }
+};
 
 }
 

@@ -10,33 +10,33 @@ namespace vyra::PairingLog {
 
 namespace {
 
-    constexpr const char* kSubsystem = "pairing";
+constexpr const char* kSubsystem = "pairing";
 
-    void emit(LogLevel level, const char* tag, const char* function, int line, const char* format, va_list args)
-    {
-        va_list copy;
-        va_copy(copy, args);
-        int size = std::vsnprintf(nullptr, 0, format, copy);
-        va_end(copy);
-        if (size < 0)
-            return;
-        std::string text(static_cast<size_t>(size) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<size_t>(size));
+void emit(LogLevel level, const char* tag, const char* function, int line, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (size < 0)
+        return;
+    std::string text(static_cast<size_t>(size) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(size));
 
-        std::string message;
-        if (tag) {
-            message += tag;
-            message += ' ';
-        }
-        message += '(';
-        message += function ? function : "?";
-        message += ':';
-        message += std::to_string(line);
-        message += ") ";
-        message += text;
-        SystemConsoleLog::log(level, kSubsystem, message);
+    std::string message;
+    if (tag) {
+        message += tag;
+        message += ' ';
     }
+    message += '(';
+    message += function ? function : "?";
+    message += ':';
+    message += std::to_string(line);
+    message += ") ";
+    message += text;
+    SystemConsoleLog::log(level, kSubsystem, message);
+}
 
 }
 

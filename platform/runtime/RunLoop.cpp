@@ -12,33 +12,33 @@ using detail::RuntimeCore;
 
 namespace {
 
-    // Moves the delayed items that are due to their queues (the scheduler thread does this on the real clock;
-    // on the manual clock only the main loop and the test environment do).
-    bool postOneDueItem(std::unique_lock<std::mutex>& lock)
-    {
-        auto& core = RuntimeCore::shared();
-        detail::DelayedItem item;
-        if (!core.popDueLocked(Clock::now(), item))
-            return false;
-        lock.unlock();
-        item.post();
-        item = {};
-        lock.lock();
-        return true;
-    }
+// Moves the delayed items that are due to their queues (the scheduler thread does this on the real clock;
+// on the manual clock only the main loop and the test environment do).
+bool postOneDueItem(std::unique_lock<std::mutex>& lock)
+{
+    auto& core = RuntimeCore::shared();
+    detail::DelayedItem item;
+    if (!core.popDueLocked(Clock::now(), item))
+        return false;
+    lock.unlock();
+    item.post();
+    item = {};
+    lock.lock();
+    return true;
+}
 
-    bool runOneMainEntry(std::unique_lock<std::mutex>& lock)
-    {
-        auto& core = RuntimeCore::shared();
-        MainEntry entry;
-        if (!core.popRunnableMainLocked(entry))
-            return false;
-        lock.unlock();
-        entry.task();
-        entry = {};
-        lock.lock();
-        return true;
-    }
+bool runOneMainEntry(std::unique_lock<std::mutex>& lock)
+{
+    auto& core = RuntimeCore::shared();
+    MainEntry entry;
+    if (!core.popRunnableMainLocked(entry))
+        return false;
+    lock.unlock();
+    entry.task();
+    entry = {};
+    lock.lock();
+    return true;
+}
 
 }
 

@@ -13,8 +13,8 @@ using detail::RuntimeCore;
 
 namespace {
 
-    // The shortest period a repeating timer may have; shorter ones would spin.
-    constexpr double kMinimumRepeatInterval = 0.0001;
+// The shortest period a repeating timer may have; shorter ones would spin.
+constexpr double kMinimumRepeatInterval = 0.0001;
 
 }
 

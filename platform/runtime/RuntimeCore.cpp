@@ -12,31 +12,31 @@ namespace vyra::detail {
 
 namespace {
 
-    thread_local bool t_tracked = false;
-    thread_local bool t_poolWorker = false;
-    thread_local std::weak_ptr<TaskQueue> t_currentQueue;
-    thread_local const TaskQueue* t_currentRaw = nullptr;
+thread_local bool t_tracked = false;
+thread_local bool t_poolWorker = false;
+thread_local std::weak_ptr<TaskQueue> t_currentQueue;
+thread_local const TaskQueue* t_currentRaw = nullptr;
 
-    constexpr int kMaxPoolThreads = 64;
+constexpr int kMaxPoolThreads = 64;
 
-    int poolConcurrency()
-    {
-        static const int n = std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
-        return n;
-    }
+int poolConcurrency()
+{
+    static const int n = std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
+    return n;
+}
 
-    std::chrono::steady_clock::time_point steadyTime(double seconds)
-    {
-        return std::chrono::steady_clock::time_point(
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
-    }
+std::chrono::steady_clock::time_point steadyTime(double seconds)
+{
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
+}
 
-    bool modeMatches(const std::shared_ptr<std::set<std::string>>& modes, const std::string& current)
-    {
-        if (!modes)
-            return true;
-        return modes->count("common") || modes->count(current);
-    }
+bool modeMatches(const std::shared_ptr<std::set<std::string>>& modes, const std::string& current)
+{
+    if (!modes)
+        return true;
+    return modes->count("common") || modes->count(current);
+}
 
 }
 

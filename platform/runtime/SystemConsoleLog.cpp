@@ -15,40 +15,40 @@ namespace vyra {
 
 namespace {
 
-    constexpr size_t kRecentCapacity = 1000;
+constexpr size_t kRecentCapacity = 1000;
 
-    struct LogState {
-        std::mutex mutex;
-        bool echo = false;
-        LogLevel minimum = LogLevel::Debug;
-        std::deque<std::string> recent;
-        std::string processName;
-    };
+struct LogState {
+    std::mutex mutex;
+    bool echo = false;
+    LogLevel minimum = LogLevel::Debug;
+    std::deque<std::string> recent;
+    std::string processName;
+};
 
-    LogState& logState()
-    {
-        static LogState* state = [] {
-            auto* s = new LogState;
-            const char* echo = std::getenv("VYRA_LOG_ECHO");
-            s->echo = echo && *echo && std::string_view(echo) != "0";
-            s->processName = program_invocation_short_name ? program_invocation_short_name : "process";
-            return s;
-        }();
-        return *state;
+LogState& logState()
+{
+    static LogState* state = [] {
+        auto* s = new LogState;
+        const char* echo = std::getenv("VYRA_LOG_ECHO");
+        s->echo = echo && *echo && std::string_view(echo) != "0";
+        s->processName = program_invocation_short_name ? program_invocation_short_name : "process";
+        return s;
+    }();
+    return *state;
+}
+
+void writeAll(int fd, const std::string& text)
+{
+    size_t offset = 0;
+    while (offset < text.size()) {
+        ssize_t n = ::write(fd, text.data() + offset, text.size() - offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        offset += static_cast<size_t>(n);
     }
-
-    void writeAll(int fd, const std::string& text)
-    {
-        size_t offset = 0;
-        while (offset < text.size()) {
-            ssize_t n = ::write(fd, text.data() + offset, text.size() - offset);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return;
-            offset += static_cast<size_t>(n);
-        }
-    }
+}
 
 }
 

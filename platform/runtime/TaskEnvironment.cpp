@@ -16,25 +16,25 @@ using detail::RuntimeCore;
 
 namespace {
 
-    // Runs main-queue tasks until no worker is busy, without moving the clock or posting delayed items.
-    // Workers may be waiting for the main queue, so it keeps being drained while they finish.
-    void drainUntilWorkersIdle(std::unique_lock<std::mutex>& lock)
-    {
-        auto& core = RuntimeCore::shared();
-        for (;;) {
-            detail::MainEntry entry;
-            if (core.popRunnableMainLocked(entry)) {
-                lock.unlock();
-                entry.task();
-                entry = {};
-                lock.lock();
-                continue;
-            }
-            if (core.busy <= 0)
-                return;
-            core.idleCondition.wait(lock, [&] { return core.busy <= 0 || core.hasRunnableMainLocked(); });
+// Runs main-queue tasks until no worker is busy, without moving the clock or posting delayed items.
+// Workers may be waiting for the main queue, so it keeps being drained while they finish.
+void drainUntilWorkersIdle(std::unique_lock<std::mutex>& lock)
+{
+    auto& core = RuntimeCore::shared();
+    for (;;) {
+        detail::MainEntry entry;
+        if (core.popRunnableMainLocked(entry)) {
+            lock.unlock();
+            entry.task();
+            entry = {};
+            lock.lock();
+            continue;
         }
+        if (core.busy <= 0)
+            return;
+        core.idleCondition.wait(lock, [&] { return core.busy <= 0 || core.hasRunnableMainLocked(); });
     }
+}
 
 }
 

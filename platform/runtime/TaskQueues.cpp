@@ -19,264 +19,264 @@ using detail::RuntimeCore;
 
 namespace {
 
-    long currentThreadId()
-    {
-        return static_cast<long>(::syscall(SYS_gettid));
-    }
+long currentThreadId()
+{
+    return static_cast<long>(::syscall(SYS_gettid));
+}
 
-    void setThreadName(const std::string& name)
-    {
-        pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-    }
+void setThreadName(const std::string& name)
+{
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
 
-    // Blocks until `done` is set under the runtime lock. A plain wait, not a platform timed wait: the thread
-    // waits for work that itself counts as busy.
-    void waitUntilDone(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const bool& done)
-    {
-        cv.wait(lock, [&] { return done; });
-    }
+// Blocks until `done` is set under the runtime lock. A plain wait, not a platform timed wait: the thread
+// waits for work that itself counts as busy.
+void waitUntilDone(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const bool& done)
+{
+    cv.wait(lock, [&] { return done; });
+}
 
-    // Parks the caller on `waiters` until signalled or timed out; a zero or negative timeout does not block.
-    bool blockOnWaiters(RuntimeCore& core, std::unique_lock<std::mutex>& lock, std::list<detail::Waiter*>& waiters,
-        double timeoutSeconds)
-    {
-        if (!(timeoutSeconds > 0))
-            return false;
-        detail::Waiter waiter;
-        waiters.push_back(&waiter);
-        // A waiter that was signalled has been taken off the list by the signaller, which may already have
-        // destroyed the list's owner: only a timed-out waiter touches it again.
-        if (core.blockLocked(lock, waiter, timeoutSeconds) == detail::Waiter::State::Signalled)
-            return true;
-        waiters.remove(&waiter);
+// Parks the caller on `waiters` until signalled or timed out; a zero or negative timeout does not block.
+bool blockOnWaiters(
+    RuntimeCore& core, std::unique_lock<std::mutex>& lock, std::list<detail::Waiter*>& waiters, double timeoutSeconds)
+{
+    if (!(timeoutSeconds > 0))
         return false;
-    }
+    detail::Waiter waiter;
+    waiters.push_back(&waiter);
+    // A waiter that was signalled has been taken off the list by the signaller, which may already have
+    // destroyed the list's owner: only a timed-out waiter touches it again.
+    if (core.blockLocked(lock, waiter, timeoutSeconds) == detail::Waiter::State::Signalled)
+        return true;
+    waiters.remove(&waiter);
+    return false;
+}
 
-    struct SyncState {
-        std::condition_variable cv;
-        bool done = false;
-    };
+struct SyncState {
+    std::condition_variable cv;
+    bool done = false;
+};
 
-    // Posts `task` with `post` and waits for it.
-    void runAndWait(const std::function<void(Task)>& post, Task task)
+// Posts `task` with `post` and waits for it.
+void runAndWait(const std::function<void(Task)>& post, Task task)
+{
+    auto& core = RuntimeCore::shared();
+    auto state = std::make_shared<SyncState>();
+    post([state, task = std::move(task)]() mutable {
+        task();
+        task = nullptr;
+        std::lock_guard lock(RuntimeCore::shared().mutex);
+        state->done = true;
+        state->cv.notify_all();
+    });
+    std::unique_lock lock(core.mutex);
+    waitUntilDone(lock, state->cv, state->done);
+}
+
+class MainQueue final : public TaskQueue, public std::enable_shared_from_this<MainQueue> {
+public:
+    const std::string& label() const override { return m_label; }
+    bool isMain() const override { return true; }
+    bool isSerial() const override { return true; }
+
+    void async(Task task) override
     {
         auto& core = RuntimeCore::shared();
-        auto state = std::make_shared<SyncState>();
-        post([state, task = std::move(task)]() mutable {
+        std::lock_guard lock(core.mutex);
+        core.postMainLocked({ std::move(task), nullptr });
+    }
+
+    void asyncAfter(double delaySeconds, Task task) override
+    {
+        if (!(delaySeconds > 0))
+            return async(std::move(task));
+        auto& core = RuntimeCore::shared();
+        std::lock_guard lock(core.mutex);
+        core.scheduleLocked(
+            Clock::now() + delaySeconds, [this, task = std::move(task)]() mutable { async(std::move(task)); });
+    }
+
+    void sync(Task task) override
+    {
+        if (TaskQueues::isMainThread()) {
+            task();
+            return;
+        }
+        runAndWait([this](Task t) { async(std::move(t)); }, std::move(task));
+    }
+
+    bool isCurrent() const override { return TaskQueues::isMainThread(); }
+
+private:
+    std::string m_label = "com.vyra.main-thread";
+};
+
+struct SerialCore {
+    std::string label;
+    std::deque<Task> tasks;
+    std::condition_variable cv;
+    bool closed = false;
+    bool started = false;
+    // The thread has something to do: tasks, or ending once the queue is gone. An active queue counts as
+    // one unit of busy work (none while its task blocks in a platform wait), however many tasks it holds.
+    bool active = false;
+    std::weak_ptr<TaskQueue> handle;
+    const TaskQueue* raw = nullptr;
+
+    void activateLocked(RuntimeCore& core)
+    {
+        if (active)
+            return;
+        active = true;
+        core.addBusyLocked(1);
+    }
+    void deactivateLocked(RuntimeCore& core)
+    {
+        if (!active)
+            return;
+        active = false;
+        core.addBusyLocked(-1);
+    }
+};
+
+void serialThreadMain(std::shared_ptr<SerialCore> serial)
+{
+    setThreadName(serial->label);
+    auto& core = RuntimeCore::shared();
+    std::unique_lock lock(core.mutex);
+    for (;;) {
+        serial->cv.wait(lock, [&] { return !serial->tasks.empty() || serial->closed; });
+        if (serial->tasks.empty()) {
+            --core.liveSerialThreads;
+            serial->deactivateLocked(core);
+            return;
+        }
+        Task task = std::move(serial->tasks.front());
+        serial->tasks.pop_front();
+        auto handle = serial->handle;
+        lock.unlock();
+        {
+            detail::CurrentQueueScope scope(std::move(handle), serial->raw);
+            RuntimeCore::setTrackedThread(true, false);
             task();
             task = nullptr;
-            std::lock_guard lock(RuntimeCore::shared().mutex);
-            state->done = true;
-            state->cv.notify_all();
-        });
-        std::unique_lock lock(core.mutex);
-        waitUntilDone(lock, state->cv, state->done);
+            RuntimeCore::setTrackedThread(false, false);
+        }
+        lock.lock();
+        if (serial->tasks.empty() && !serial->closed)
+            serial->deactivateLocked(core);
     }
+}
 
-    class MainQueue final : public TaskQueue, public std::enable_shared_from_this<MainQueue> {
-    public:
-        const std::string& label() const override { return m_label; }
-        bool isMain() const override { return true; }
-        bool isSerial() const override { return true; }
-
-        void async(Task task) override
-        {
-            auto& core = RuntimeCore::shared();
-            std::lock_guard lock(core.mutex);
-            core.postMainLocked({ std::move(task), nullptr });
-        }
-
-        void asyncAfter(double delaySeconds, Task task) override
-        {
-            if (!(delaySeconds > 0))
-                return async(std::move(task));
-            auto& core = RuntimeCore::shared();
-            std::lock_guard lock(core.mutex);
-            core.scheduleLocked(
-                Clock::now() + delaySeconds, [this, task = std::move(task)]() mutable { async(std::move(task)); });
-        }
-
-        void sync(Task task) override
-        {
-            if (TaskQueues::isMainThread()) {
-                task();
-                return;
-            }
-            runAndWait([this](Task t) { async(std::move(t)); }, std::move(task));
-        }
-
-        bool isCurrent() const override { return TaskQueues::isMainThread(); }
-
-    private:
-        std::string m_label = "com.vyra.main-thread";
-    };
-
-    struct SerialCore {
-        std::string label;
-        std::deque<Task> tasks;
-        std::condition_variable cv;
-        bool closed = false;
-        bool started = false;
-        // The thread has something to do: tasks, or ending once the queue is gone. An active queue counts as
-        // one unit of busy work (none while its task blocks in a platform wait), however many tasks it holds.
-        bool active = false;
-        std::weak_ptr<TaskQueue> handle;
-        const TaskQueue* raw = nullptr;
-
-        void activateLocked(RuntimeCore& core)
-        {
-            if (active)
-                return;
-            active = true;
-            core.addBusyLocked(1);
-        }
-        void deactivateLocked(RuntimeCore& core)
-        {
-            if (!active)
-                return;
-            active = false;
-            core.addBusyLocked(-1);
-        }
-    };
-
-    void serialThreadMain(std::shared_ptr<SerialCore> serial)
+class SerialQueue final : public TaskQueue, public std::enable_shared_from_this<SerialQueue> {
+public:
+    explicit SerialQueue(std::string label)
+        : m_core(std::make_shared<SerialCore>())
     {
-        setThreadName(serial->label);
-        auto& core = RuntimeCore::shared();
-        std::unique_lock lock(core.mutex);
-        for (;;) {
-            serial->cv.wait(lock, [&] { return !serial->tasks.empty() || serial->closed; });
-            if (serial->tasks.empty()) {
-                --core.liveSerialThreads;
-                serial->deactivateLocked(core);
-                return;
-            }
-            Task task = std::move(serial->tasks.front());
-            serial->tasks.pop_front();
-            auto handle = serial->handle;
-            lock.unlock();
-            {
-                detail::CurrentQueueScope scope(std::move(handle), serial->raw);
-                RuntimeCore::setTrackedThread(true, false);
-                task();
-                task = nullptr;
-                RuntimeCore::setTrackedThread(false, false);
-            }
-            lock.lock();
-            if (serial->tasks.empty() && !serial->closed)
-                serial->deactivateLocked(core);
-        }
+        m_core->label = std::move(label);
+        m_core->raw = this;
     }
 
-    class SerialQueue final : public TaskQueue, public std::enable_shared_from_this<SerialQueue> {
-    public:
-        explicit SerialQueue(std::string label)
-            : m_core(std::make_shared<SerialCore>())
-        {
-            m_core->label = std::move(label);
-            m_core->raw = this;
-        }
-
-        ~SerialQueue() override
-        {
-            // The thread finishes the tasks still queued, then ends.
-            auto& core = RuntimeCore::shared();
-            std::lock_guard lock(core.mutex);
-            m_core->closed = true;
-            if (m_core->started)
-                m_core->activateLocked(core);
-            m_core->cv.notify_all();
-        }
-
-        void attach(const std::shared_ptr<SerialQueue>& self) { m_core->handle = self; }
-
-        const std::string& label() const override { return m_core->label; }
-        bool isSerial() const override { return true; }
-
-        void async(Task task) override
-        {
-            auto& core = RuntimeCore::shared();
-            std::lock_guard lock(core.mutex);
-            m_core->tasks.push_back(std::move(task));
+    ~SerialQueue() override
+    {
+        // The thread finishes the tasks still queued, then ends.
+        auto& core = RuntimeCore::shared();
+        std::lock_guard lock(core.mutex);
+        m_core->closed = true;
+        if (m_core->started)
             m_core->activateLocked(core);
-            if (!m_core->started) {
-                m_core->started = true;
-                ++core.liveSerialThreads;
-                std::thread(serialThreadMain, m_core).detach();
-                return;
-            }
-            m_core->cv.notify_one();
+        m_core->cv.notify_all();
+    }
+
+    void attach(const std::shared_ptr<SerialQueue>& self) { m_core->handle = self; }
+
+    const std::string& label() const override { return m_core->label; }
+    bool isSerial() const override { return true; }
+
+    void async(Task task) override
+    {
+        auto& core = RuntimeCore::shared();
+        std::lock_guard lock(core.mutex);
+        m_core->tasks.push_back(std::move(task));
+        m_core->activateLocked(core);
+        if (!m_core->started) {
+            m_core->started = true;
+            ++core.liveSerialThreads;
+            std::thread(serialThreadMain, m_core).detach();
+            return;
         }
+        m_core->cv.notify_one();
+    }
 
-        void asyncAfter(double delaySeconds, Task task) override
-        {
-            if (!(delaySeconds > 0))
-                return async(std::move(task));
-            auto& core = RuntimeCore::shared();
-            std::lock_guard lock(core.mutex);
-            // The pending task keeps the queue alive, as any queued task does.
-            core.scheduleLocked(Clock::now() + delaySeconds,
-                [self = shared_from_this(), task = std::move(task)]() mutable { self->async(std::move(task)); });
+    void asyncAfter(double delaySeconds, Task task) override
+    {
+        if (!(delaySeconds > 0))
+            return async(std::move(task));
+        auto& core = RuntimeCore::shared();
+        std::lock_guard lock(core.mutex);
+        // The pending task keeps the queue alive, as any queued task does.
+        core.scheduleLocked(Clock::now() + delaySeconds,
+            [self = shared_from_this(), task = std::move(task)]() mutable { self->async(std::move(task)); });
+    }
+
+    void sync(Task task) override
+    {
+        if (isCurrent()) {
+            task();
+            return;
         }
+        runAndWait([this](Task t) { async(std::move(t)); }, std::move(task));
+    }
 
-        void sync(Task task) override
-        {
-            if (isCurrent()) {
-                task();
-                return;
-            }
-            runAndWait([this](Task t) { async(std::move(t)); }, std::move(task));
+    bool isCurrent() const override { return detail::CurrentQueueScope::currentRaw() == this; }
+
+private:
+    std::shared_ptr<SerialCore> m_core;
+};
+
+class GlobalQueue final : public TaskQueue, public std::enable_shared_from_this<GlobalQueue> {
+public:
+    GlobalQueue(int priority, std::string label)
+        : m_priority(priority)
+        , m_label(std::move(label))
+    {
+    }
+
+    const std::string& label() const override { return m_label; }
+    bool isSerial() const override { return false; }
+
+    void async(Task task) override
+    {
+        auto& core = RuntimeCore::shared();
+        std::lock_guard lock(core.mutex);
+        core.postGlobalLocked(m_priority, { std::move(task), weak_from_this(), this });
+    }
+
+    void asyncAfter(double delaySeconds, Task task) override
+    {
+        if (!(delaySeconds > 0))
+            return async(std::move(task));
+        auto& core = RuntimeCore::shared();
+        std::lock_guard lock(core.mutex);
+        core.scheduleLocked(
+            Clock::now() + delaySeconds, [this, task = std::move(task)]() mutable { async(std::move(task)); });
+    }
+
+    void sync(Task task) override
+    {
+        if (isCurrent()) {
+            task();
+            return;
         }
+        runAndWait([this](Task t) { async(std::move(t)); }, std::move(task));
+    }
 
-        bool isCurrent() const override { return detail::CurrentQueueScope::currentRaw() == this; }
+    bool isCurrent() const override { return detail::CurrentQueueScope::currentRaw() == this; }
 
-    private:
-        std::shared_ptr<SerialCore> m_core;
-    };
-
-    class GlobalQueue final : public TaskQueue, public std::enable_shared_from_this<GlobalQueue> {
-    public:
-        GlobalQueue(int priority, std::string label)
-            : m_priority(priority)
-            , m_label(std::move(label))
-        {
-        }
-
-        const std::string& label() const override { return m_label; }
-        bool isSerial() const override { return false; }
-
-        void async(Task task) override
-        {
-            auto& core = RuntimeCore::shared();
-            std::lock_guard lock(core.mutex);
-            core.postGlobalLocked(m_priority, { std::move(task), weak_from_this(), this });
-        }
-
-        void asyncAfter(double delaySeconds, Task task) override
-        {
-            if (!(delaySeconds > 0))
-                return async(std::move(task));
-            auto& core = RuntimeCore::shared();
-            std::lock_guard lock(core.mutex);
-            core.scheduleLocked(
-                Clock::now() + delaySeconds, [this, task = std::move(task)]() mutable { async(std::move(task)); });
-        }
-
-        void sync(Task task) override
-        {
-            if (isCurrent()) {
-                task();
-                return;
-            }
-            runAndWait([this](Task t) { async(std::move(t)); }, std::move(task));
-        }
-
-        bool isCurrent() const override { return detail::CurrentQueueScope::currentRaw() == this; }
-
-    private:
-        int m_priority;
-        std::string m_label;
-    };
+private:
+    int m_priority;
+    std::string m_label;
+};
 
 }
 

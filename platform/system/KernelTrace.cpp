@@ -8,12 +8,12 @@ namespace vyra {
 
 namespace {
 
-    std::mutex s_mutex;
-    std::deque<KernelTrace::Point>& recorder()
-    {
-        static auto* points = new std::deque<KernelTrace::Point>;
-        return *points;
-    }
+std::mutex s_mutex;
+std::deque<KernelTrace::Point>& recorder()
+{
+    static auto* points = new std::deque<KernelTrace::Point>;
+    return *points;
+}
 
 }
 

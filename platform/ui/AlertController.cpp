@@ -223,12 +223,14 @@ void AlertController::rebuild()
         if (action->style() == AlertActionStyle::Cancel || action == m_preferredAction)
             button->titleLabel()->setFont(Font::systemFont(17, Font::Weight::Semibold));
         std::weak_ptr<AlertAction> weakAction = action;
-        button->addAction([weak, weakAction](Control&) {
-            auto self = weak.lock();
-            auto action = weakAction.lock();
-            if (self && action)
-                self->chooseAction(action);
-        }, ControlEvents::kTouchUpInside);
+        button->addAction(
+            [weak, weakAction](Control&) {
+                auto self = weak.lock();
+                auto action = weakAction.lock();
+                if (self && action)
+                    self->chooseAction(action);
+            },
+            ControlEvents::kTouchUpInside);
         m_buttons.push_back(button);
         m_panel->addSubview(button);
     }

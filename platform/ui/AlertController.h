@@ -55,8 +55,8 @@ using AlertActionPtr = std::shared_ptr<AlertAction>;
 class AlertController : public ViewController {
 public:
     AlertController(std::string title, std::string message, AlertControllerStyle style);
-    static std::shared_ptr<AlertController> create(std::string title, std::string message,
-        AlertControllerStyle style = AlertControllerStyle::Alert)
+    static std::shared_ptr<AlertController> create(
+        std::string title, std::string message, AlertControllerStyle style = AlertControllerStyle::Alert)
     {
         return std::make_shared<AlertController>(std::move(title), std::move(message), style);
     }

@@ -82,8 +82,8 @@ void AlertView::show()
     auto window = app ? app->keyWindow() : nullptr;
     auto root = window ? window->rootViewController() : nullptr;
     if (!root) {
-        SystemConsoleLog::logf(LogLevel::Error, "ui", "An alert \"%s\" cannot be shown without a key window",
-            m_title.c_str());
+        SystemConsoleLog::logf(
+            LogLevel::Error, "ui", "An alert \"%s\" cannot be shown without a key window", m_title.c_str());
         return;
     }
     auto self = std::static_pointer_cast<AlertView>(shared_from_this());
@@ -99,9 +99,8 @@ void AlertView::show()
     }
     for (auto& field : m_textFields) {
         auto source = field;
-        m_controller->addTextFieldWithConfigurationHandler([source](TextField& f) {
-            f.setSecureTextEntry(source->isSecureTextEntry());
-        });
+        m_controller->addTextFieldWithConfigurationHandler(
+            [source](TextField& f) { f.setSecureTextEntry(source->isSecureTextEntry()); });
     }
     if (auto delegate = m_delegate.lock())
         delegate->willPresentAlertView(*this);

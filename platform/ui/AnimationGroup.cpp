@@ -4,7 +4,10 @@
 
 namespace vyra {
 
-std::shared_ptr<AnimationGroup> AnimationGroup::create() { return std::shared_ptr<AnimationGroup>(new AnimationGroup); }
+std::shared_ptr<AnimationGroup> AnimationGroup::create()
+{
+    return std::shared_ptr<AnimationGroup>(new AnimationGroup);
+}
 
 AnimationPtr AnimationGroup::copy() const
 {

@@ -9,23 +9,23 @@ namespace vyra {
 
 namespace {
 
-    struct ProxyEntry {
-        std::type_index target;
-        std::optional<std::type_index> container;
-        std::unique_ptr<Appearance> appearance;
-    };
+struct ProxyEntry {
+    std::type_index target;
+    std::optional<std::type_index> container;
+    std::unique_ptr<Appearance> appearance;
+};
 
-    struct Registry {
-        std::mutex mutex;
-        // In creation order; entries are never removed except by resetAll, so references stay valid.
-        std::vector<ProxyEntry> proxies;
-    };
+struct Registry {
+    std::mutex mutex;
+    // In creation order; entries are never removed except by resetAll, so references stay valid.
+    std::vector<ProxyEntry> proxies;
+};
 
-    Registry& registry()
-    {
-        static Registry r;
-        return r;
-    }
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
 
 }
 

@@ -21,26 +21,26 @@ class ViewController;
 
 // Property names an appearance proxy can set; each class applies the ones it has.
 namespace AppearanceKey {
-    // Every view.
-    inline constexpr const char* kBackgroundColor = "backgroundColor";
-    inline constexpr const char* kTintColor = "tintColor";
-    // Sliders.
-    inline constexpr const char* kMinimumTrackTintColor = "minimumTrackTintColor";
-    inline constexpr const char* kMaximumTrackTintColor = "maximumTrackTintColor";
-    // Progress views.
-    inline constexpr const char* kProgressTintColor = "progressTintColor";
-    inline constexpr const char* kTrackTintColor = "trackTintColor";
-    // Table views.
-    inline constexpr const char* kSeparatorColor = "separatorColor";
-    inline constexpr const char* kSectionIndexColor = "sectionIndexColor";
-    inline constexpr const char* kSectionIndexBackgroundColor = "sectionIndexBackgroundColor";
-    // Navigation bars: the background image of the default bar metrics, and the shadow line.
-    inline constexpr const char* kBackgroundImage = "backgroundImage";
-    inline constexpr const char* kShadowImage = "shadowImage";
-    // Text fields: a KeyboardAppearance value.
-    inline constexpr const char* kKeyboardAppearance = "keyboardAppearance";
-    // View controllers.
-    inline constexpr const char* kExtendedLayoutIncludesOpaqueBars = "extendedLayoutIncludesOpaqueBars";
+// Every view.
+inline constexpr const char* kBackgroundColor = "backgroundColor";
+inline constexpr const char* kTintColor = "tintColor";
+// Sliders.
+inline constexpr const char* kMinimumTrackTintColor = "minimumTrackTintColor";
+inline constexpr const char* kMaximumTrackTintColor = "maximumTrackTintColor";
+// Progress views.
+inline constexpr const char* kProgressTintColor = "progressTintColor";
+inline constexpr const char* kTrackTintColor = "trackTintColor";
+// Table views.
+inline constexpr const char* kSeparatorColor = "separatorColor";
+inline constexpr const char* kSectionIndexColor = "sectionIndexColor";
+inline constexpr const char* kSectionIndexBackgroundColor = "sectionIndexBackgroundColor";
+// Navigation bars: the background image of the default bar metrics, and the shadow line.
+inline constexpr const char* kBackgroundImage = "backgroundImage";
+inline constexpr const char* kShadowImage = "shadowImage";
+// Text fields: a KeyboardAppearance value.
+inline constexpr const char* kKeyboardAppearance = "keyboardAppearance";
+// View controllers.
+inline constexpr const char* kExtendedLayoutIncludesOpaqueBars = "extendedLayoutIncludesOpaqueBars";
 }
 
 // The values that apply to one object, merged from every matching proxy.

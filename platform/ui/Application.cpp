@@ -59,13 +59,14 @@ void Application::resetShared()
     s_shared.reset();
 }
 
-std::shared_ptr<Application> Application::launch(const std::string& principalClassName,
-    const std::string& delegateClassName, const Dictionary& options)
+std::shared_ptr<Application> Application::launch(
+    const std::string& principalClassName, const std::string& delegateClassName, const Dictionary& options)
 {
     std::string principal = principalClassName.empty() ? "Application" : principalClassName;
     auto app = ClassRegistry::shared().createAs<Application>(principal);
     if (!app) {
-        SystemConsoleLog::logf(LogLevel::Error, "ui", "Unable to instantiate the application class %s", principal.c_str());
+        SystemConsoleLog::logf(
+            LogLevel::Error, "ui", "Unable to instantiate the application class %s", principal.c_str());
         return nullptr;
     }
     s_shared = app;
@@ -131,7 +132,8 @@ std::vector<std::shared_ptr<Window>> Application::windows() const
 
 void Application::registerWindow(const std::shared_ptr<Window>& window)
 {
-    m_windows.erase(std::remove_if(m_windows.begin(), m_windows.end(), [](auto& w) { return w.expired(); }), m_windows.end());
+    m_windows.erase(
+        std::remove_if(m_windows.begin(), m_windows.end(), [](auto& w) { return w.expired(); }), m_windows.end());
     for (auto& w : m_windows)
         if (w.lock() == window)
             return;
@@ -273,8 +275,8 @@ void Application::terminate()
         RunLoop::main().stop();
 }
 
-BackgroundTaskIdentifier Application::beginBackgroundTaskWithName(const std::string& name,
-    std::function<void()> expirationHandler)
+BackgroundTaskIdentifier Application::beginBackgroundTaskWithName(
+    const std::string& name, std::function<void()> expirationHandler)
 {
     if (m_backgroundTasksRefused)
         return kBackgroundTaskInvalid;

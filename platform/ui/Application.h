@@ -22,8 +22,10 @@ inline constexpr const char* kApplicationWillResignActiveNotification = "Applica
 inline constexpr const char* kApplicationDidEnterBackgroundNotification = "ApplicationDidEnterBackgroundNotification";
 inline constexpr const char* kApplicationWillEnterForegroundNotification = "ApplicationWillEnterForegroundNotification";
 inline constexpr const char* kApplicationWillTerminateNotification = "ApplicationWillTerminateNotification";
-inline constexpr const char* kApplicationSignificantTimeChangeNotification = "ApplicationSignificantTimeChangeNotification";
-inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification = "ApplicationDidReceiveMemoryWarningNotification";
+inline constexpr const char* kApplicationSignificantTimeChangeNotification
+    = "ApplicationSignificantTimeChangeNotification";
+inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification
+    = "ApplicationDidReceiveMemoryWarningNotification";
 
 using BackgroundTaskIdentifier = uint64_t;
 inline constexpr BackgroundTaskIdentifier kBackgroundTaskInvalid = 0;
@@ -48,8 +50,8 @@ public:
     static int main(int argc, char** argv, const std::string& principalClassName, const std::string& delegateClassName);
     // Makes and launches the application without running the loop (tests, the launcher); null when the
     // classes cannot be made.
-    static std::shared_ptr<Application> launch(const std::string& principalClassName,
-        const std::string& delegateClassName, const Dictionary& options = {});
+    static std::shared_ptr<Application> launch(
+        const std::string& principalClassName, const std::string& delegateClassName, const Dictionary& options = {});
     static std::shared_ptr<Application> shared();
     // Ends the current application object (tests): drops windows, timers and the shared pointer.
     static void resetShared();
@@ -93,7 +95,8 @@ public:
 
     // Background tasks: valid until ended. In the background, after kBackgroundTimeAllowance on the clock,
     // the expiry handlers of the tasks still running are called (the handler should end its task).
-    BackgroundTaskIdentifier beginBackgroundTaskWithName(const std::string& name, std::function<void()> expirationHandler);
+    BackgroundTaskIdentifier beginBackgroundTaskWithName(
+        const std::string& name, std::function<void()> expirationHandler);
     BackgroundTaskIdentifier beginBackgroundTask(std::function<void()> expirationHandler)
     {
         return beginBackgroundTaskWithName({}, std::move(expirationHandler));

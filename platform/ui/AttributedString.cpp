@@ -8,7 +8,10 @@ namespace vyra {
 
 namespace {
 
-bool isContinuation(const std::string& s, size_t i) { return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; }
+bool isContinuation(const std::string& s, size_t i)
+{
+    return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+}
 
 }
 
@@ -56,7 +59,8 @@ void AttributedString::normalize()
     for (auto& run : m_runs) {
         if (run.range.length == 0)
             continue;
-        if (!runs.empty() && runs.back().attributes == run.attributes && runs.back().range.end() == run.range.location) {
+        if (!runs.empty() && runs.back().attributes == run.attributes
+            && runs.back().range.end() == run.range.location) {
             runs.back().range.length += run.range.length;
             continue;
         }

@@ -12,7 +12,7 @@ namespace vyra {
 
 namespace {
 
-    constexpr double kBubbleHeight = 24;
+constexpr double kBubbleHeight = 24;
 
 }
 

@@ -22,8 +22,8 @@ void BarItem::setEnabled(bool enabled)
     changed();
 }
 
-BarButtonItem::BarButtonItem(std::string title, BarButtonItemStyle style, Action action,
-    const std::shared_ptr<Object>& target)
+BarButtonItem::BarButtonItem(
+    std::string title, BarButtonItemStyle style, Action action, const std::shared_ptr<Object>& target)
     : m_style(style)
 {
     BarItem::setTitle(std::move(title));
@@ -38,8 +38,8 @@ BarButtonItem::BarButtonItem(BarButtonSystemItem systemItem, Action action, cons
     setAction(std::move(action), target);
 }
 
-BarButtonItem::BarButtonItem(ImagePtr image, BarButtonItemStyle style, Action action,
-    const std::shared_ptr<Object>& target)
+BarButtonItem::BarButtonItem(
+    ImagePtr image, BarButtonItemStyle style, Action action, const std::shared_ptr<Object>& target)
     : m_style(style)
 {
     setImage(std::move(image));

@@ -13,8 +13,31 @@ namespace vyra {
 
 class View;
 
-enum class BarButtonSystemItem { Done, Cancel, Edit, Save, Add, FlexibleSpace, FixedSpace, Compose, Reply, Action,
-    Organize, Bookmarks, Search, Refresh, Stop, Camera, Trash, Play, Pause, Rewind, FastForward, Undo, Redo };
+enum class BarButtonSystemItem {
+    Done,
+    Cancel,
+    Edit,
+    Save,
+    Add,
+    FlexibleSpace,
+    FixedSpace,
+    Compose,
+    Reply,
+    Action,
+    Organize,
+    Bookmarks,
+    Search,
+    Refresh,
+    Stop,
+    Camera,
+    Trash,
+    Play,
+    Pause,
+    Rewind,
+    FastForward,
+    Undo,
+    Redo
+};
 enum class BarButtonItemStyle { Plain, Bordered, Done };
 
 // An item of a navigation bar, toolbar or tab bar: title or image, or a custom view.
@@ -60,8 +83,8 @@ public:
     BarButtonItem(std::string title, BarButtonItemStyle style, Action action = {},
         const std::shared_ptr<Object>& target = nullptr);
     BarButtonItem(BarButtonSystemItem systemItem, Action action = {}, const std::shared_ptr<Object>& target = nullptr);
-    BarButtonItem(ImagePtr image, BarButtonItemStyle style, Action action = {},
-        const std::shared_ptr<Object>& target = nullptr);
+    BarButtonItem(
+        ImagePtr image, BarButtonItemStyle style, Action action = {}, const std::shared_ptr<Object>& target = nullptr);
     explicit BarButtonItem(std::shared_ptr<View> customView);
     std::string className() const override { return "BarButtonItem"; }
 

@@ -62,7 +62,10 @@ BezierPath BezierPath::arc(Point center, double radius, double startAngle, doubl
     return path;
 }
 
-void BezierPath::moveTo(Point p) { m_elements.push_back({ Element::Kind::MoveTo, { p, {}, {} } }); }
+void BezierPath::moveTo(Point p)
+{
+    m_elements.push_back({ Element::Kind::MoveTo, { p, {}, {} } });
+}
 
 void BezierPath::lineTo(Point p)
 {
@@ -204,7 +207,8 @@ void BezierPath::makeCurrentPathOf(cairo_t* cr) const
             cairo_line_to(cr, e.points[0].x, e.points[0].y);
             break;
         case Element::Kind::CurveTo:
-            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
+            cairo_curve_to(
+                cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
             break;
         case Element::Kind::Close:
             cairo_close_path(cr);

@@ -18,7 +18,7 @@ Button::Button(ButtonType type)
         m_titles[ControlState::kNormal] = "i";
 }
 
-template<typename T> std::optional<T> Button::lookup(const std::map<unsigned, T>& map, unsigned state)
+template <typename T> std::optional<T> Button::lookup(const std::map<unsigned, T>& map, unsigned state)
 {
     if (auto it = map.find(state); it != map.end())
         return it->second;
@@ -227,11 +227,11 @@ void Button::layoutSubviews()
     double x = content.x() + (content.width() - total) / 2;
     if (m_imageView) {
         m_imageView->setFrame(Rect(x, content.y() + (content.height() - image.height) / 2, image.width, image.height)
-                .inset(m_imageEdgeInsets));
+                                  .inset(m_imageEdgeInsets));
     }
     if (m_titleLabel) {
-        m_titleLabel->setFrame(Rect(x + image.width, content.y() + (content.height() - title.height) / 2, title.width,
-            title.height)
+        m_titleLabel->setFrame(
+            Rect(x + image.width, content.y() + (content.height() - title.height) / 2, title.width, title.height)
                 .inset(m_titleEdgeInsets));
     }
 }

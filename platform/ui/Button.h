@@ -65,7 +65,7 @@ public:
 
 private:
     void updateContent();
-    template<typename T> static std::optional<T> lookup(const std::map<unsigned, T>& map, unsigned state);
+    template <typename T> static std::optional<T> lookup(const std::map<unsigned, T>& map, unsigned state);
 
     ButtonType m_type;
     std::map<unsigned, std::string> m_titles;

@@ -15,53 +15,53 @@ namespace vyra {
 
 namespace {
 
-    constexpr int64_t kSecondsPerDay = 86400;
+constexpr int64_t kSecondsPerDay = 86400;
 
-    // Days since 1970-01-01 of a proleptic Gregorian date, and back (valid for any year).
-    int64_t daysFromCivil(int64_t y, int64_t m, int64_t d)
-    {
-        y -= m <= 2;
-        int64_t era = (y >= 0 ? y : y - 399) / 400;
-        int64_t yoe = y - era * 400;
-        int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-        int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        return era * 146097 + doe - 719468;
-    }
+// Days since 1970-01-01 of a proleptic Gregorian date, and back (valid for any year).
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d)
+{
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
 
-    void civilFromDays(int64_t z, int& year, int& month, int& day)
-    {
-        z += 719468;
-        int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-        int64_t doe = z - era * 146097;
-        int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        int64_t y = yoe + era * 400;
-        int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        int64_t mp = (5 * doy + 2) / 153;
-        day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-        month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-        year = static_cast<int>(y + (month <= 2));
-    }
+void civilFromDays(int64_t z, int& year, int& month, int& day)
+{
+    z += 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t y = yoe + era * 400;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(y + (month <= 2));
+}
 
-    int64_t floorDiv(int64_t a, int64_t b)
-    {
-        int64_t q = a / b;
-        return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-    }
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
 
-    struct JapaneseEra {
-        int year, month, day;
-        const char* name;
-        const char* nativeName;
-    };
-    constexpr std::array<JapaneseEra, 5> kJapaneseEras { {
-        { 1868, 10, 23, "Meiji", "明治" },
-        { 1912, 7, 30, "Taishō", "大正" },
-        { 1926, 12, 25, "Shōwa", "昭和" },
-        { 1989, 1, 8, "Heisei", "平成" },
-        { 2019, 5, 1, "Reiwa", "令和" },
-    } };
+struct JapaneseEra {
+    int year, month, day;
+    const char* name;
+    const char* nativeName;
+};
+constexpr std::array<JapaneseEra, 5> kJapaneseEras { {
+    { 1868, 10, 23, "Meiji", "明治" },
+    { 1912, 7, 30, "Taishō", "大正" },
+    { 1926, 12, 25, "Shōwa", "昭和" },
+    { 1989, 1, 8, "Heisei", "平成" },
+    { 2019, 5, 1, "Reiwa", "令和" },
+} };
 
-    constexpr int kBuddhistOffset = 543;
+constexpr int kBuddhistOffset = 543;
 
 }
 
@@ -239,98 +239,98 @@ std::string Calendar::eraName(int era, std::string_view languageCode) const
 
 namespace DateText {
 
-    namespace {
+namespace {
 
-        const std::array<const char*, 12>* monthTable(std::string_view language, bool abbreviated)
-        {
-            static constexpr std::array<const char*, 12> kEnglish { "January", "February", "March", "April", "May",
-                "June", "July", "August", "September", "October", "November", "December" };
-            static constexpr std::array<const char*, 12> kEnglishShort { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
-            static constexpr std::array<const char*, 12> kFrench { "janvier", "février", "mars", "avril", "mai", "juin",
-                "juillet", "août", "septembre", "octobre", "novembre", "décembre" };
-            static constexpr std::array<const char*, 12> kFrenchShort { "janv.", "févr.", "mars", "avr.", "mai", "juin",
-                "juil.", "août", "sept.", "oct.", "nov.", "déc." };
-            static constexpr std::array<const char*, 12> kGerman { "Januar", "Februar", "März", "April", "Mai", "Juni",
-                "Juli", "August", "September", "Oktober", "November", "Dezember" };
-            static constexpr std::array<const char*, 12> kGermanShort { "Jan.", "Feb.", "März", "Apr.", "Mai", "Juni",
-                "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez." };
-            static constexpr std::array<const char*, 12> kSpanish { "enero", "febrero", "marzo", "abril", "mayo",
-                "junio", "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre" };
-            static constexpr std::array<const char*, 12> kSpanishShort { "ene", "feb", "mar", "abr", "may", "jun",
-                "jul", "ago", "sept", "oct", "nov", "dic" };
-            if (language == "fr")
-                return abbreviated ? &kFrenchShort : &kFrench;
-            if (language == "de")
-                return abbreviated ? &kGermanShort : &kGerman;
-            if (language == "es")
-                return abbreviated ? &kSpanishShort : &kSpanish;
-            if (language == "ja" || language == "zh" || language == "ko")
-                return nullptr;
-            return abbreviated ? &kEnglishShort : &kEnglish;
-        }
+const std::array<const char*, 12>* monthTable(std::string_view language, bool abbreviated)
+{
+    static constexpr std::array<const char*, 12> kEnglish { "January", "February", "March", "April", "May", "June",
+        "July", "August", "September", "October", "November", "December" };
+    static constexpr std::array<const char*, 12> kEnglishShort { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug",
+        "Sep", "Oct", "Nov", "Dec" };
+    static constexpr std::array<const char*, 12> kFrench { "janvier", "février", "mars", "avril", "mai", "juin",
+        "juillet", "août", "septembre", "octobre", "novembre", "décembre" };
+    static constexpr std::array<const char*, 12> kFrenchShort { "janv.", "févr.", "mars", "avr.", "mai", "juin",
+        "juil.", "août", "sept.", "oct.", "nov.", "déc." };
+    static constexpr std::array<const char*, 12> kGerman { "Januar", "Februar", "März", "April", "Mai", "Juni", "Juli",
+        "August", "September", "Oktober", "November", "Dezember" };
+    static constexpr std::array<const char*, 12> kGermanShort { "Jan.", "Feb.", "März", "Apr.", "Mai", "Juni", "Juli",
+        "Aug.", "Sept.", "Okt.", "Nov.", "Dez." };
+    static constexpr std::array<const char*, 12> kSpanish { "enero", "febrero", "marzo", "abril", "mayo", "junio",
+        "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre" };
+    static constexpr std::array<const char*, 12> kSpanishShort { "ene", "feb", "mar", "abr", "may", "jun", "jul", "ago",
+        "sept", "oct", "nov", "dic" };
+    if (language == "fr")
+        return abbreviated ? &kFrenchShort : &kFrench;
+    if (language == "de")
+        return abbreviated ? &kGermanShort : &kGerman;
+    if (language == "es")
+        return abbreviated ? &kSpanishShort : &kSpanish;
+    if (language == "ja" || language == "zh" || language == "ko")
+        return nullptr;
+    return abbreviated ? &kEnglishShort : &kEnglish;
+}
 
-        std::string twoDigits(int value)
-        {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%02d", value);
-            return buffer;
-        }
+std::string twoDigits(int value)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d", value);
+    return buffer;
+}
 
-    }
+}
 
-    std::string monthName(int month, std::string_view languageCode, bool abbreviated)
-    {
-        if (month < 1 || month > 12)
-            return {};
-        if (auto table = monthTable(languageCode, abbreviated))
-            return (*table)[static_cast<size_t>(month - 1)];
-        if (languageCode == "ko")
-            return std::to_string(month) + "월";
-        return std::to_string(month) + "月";
-    }
+std::string monthName(int month, std::string_view languageCode, bool abbreviated)
+{
+    if (month < 1 || month > 12)
+        return {};
+    if (auto table = monthTable(languageCode, abbreviated))
+        return (*table)[static_cast<size_t>(month - 1)];
+    if (languageCode == "ko")
+        return std::to_string(month) + "월";
+    return std::to_string(month) + "月";
+}
 
-    std::string mediumDate(Date date, const Calendar& calendar, std::string_view localeIdentifier)
-    {
-        auto c = calendar.components(date);
-        std::string language = LocaleServices::languageCodeOfIdentifier(localeIdentifier);
-        std::string region = LocaleServices::regionCodeOfIdentifier(localeIdentifier);
-        std::string era = calendar.eraName(c.era, language);
-        std::string year = std::to_string(c.year);
-        std::string day = std::to_string(c.day);
-        if (language == "ja") {
-            if (!era.empty())
-                return era + year + "年" + std::to_string(c.month) + "月" + day + "日";
-            return year + "/" + twoDigits(c.month) + "/" + twoDigits(c.day);
-        }
-        if (language == "zh")
+std::string mediumDate(Date date, const Calendar& calendar, std::string_view localeIdentifier)
+{
+    auto c = calendar.components(date);
+    std::string language = LocaleServices::languageCodeOfIdentifier(localeIdentifier);
+    std::string region = LocaleServices::regionCodeOfIdentifier(localeIdentifier);
+    std::string era = calendar.eraName(c.era, language);
+    std::string year = std::to_string(c.year);
+    std::string day = std::to_string(c.day);
+    if (language == "ja") {
+        if (!era.empty())
             return era + year + "年" + std::to_string(c.month) + "月" + day + "日";
-        if (language == "ko")
-            return (era.empty() ? "" : era + " ") + year + ". " + std::to_string(c.month) + ". " + day + ".";
-        std::string yearText = era.empty() ? year : year + " " + era;
-        if (language == "de")
-            return twoDigits(c.day) + "." + twoDigits(c.month) + "." + yearText;
-        std::string month = monthName(c.month, language, true);
-        if (language == "en" && (region.empty() || region == "US"))
-            return month + " " + day + ", " + yearText;
-        return day + " " + month + " " + yearText;
+        return year + "/" + twoDigits(c.month) + "/" + twoDigits(c.day);
     }
+    if (language == "zh")
+        return era + year + "年" + std::to_string(c.month) + "月" + day + "日";
+    if (language == "ko")
+        return (era.empty() ? "" : era + " ") + year + ". " + std::to_string(c.month) + ". " + day + ".";
+    std::string yearText = era.empty() ? year : year + " " + era;
+    if (language == "de")
+        return twoDigits(c.day) + "." + twoDigits(c.month) + "." + yearText;
+    std::string month = monthName(c.month, language, true);
+    if (language == "en" && (region.empty() || region == "US"))
+        return month + " " + day + ", " + yearText;
+    return day + " " + month + " " + yearText;
+}
 
-    std::string shortTime(Date date, const Calendar& calendar, std::string_view localeIdentifier, bool uses24HourTime)
-    {
-        auto c = calendar.components(date);
-        if (uses24HourTime)
-            return twoDigits(c.hour) + ":" + twoDigits(c.minute);
-        int hour = c.hour % 12 == 0 ? 12 : c.hour % 12;
-        bool pm = c.hour >= 12;
-        std::string time = std::to_string(hour) + ":" + twoDigits(c.minute);
-        std::string language = LocaleServices::languageCodeOfIdentifier(localeIdentifier);
-        if (language == "ja")
-            return std::string(pm ? "午後" : "午前") + time;
-        if (language == "zh")
-            return std::string(pm ? "下午" : "上午") + time;
-        return time + (pm ? " PM" : " AM");
-    }
+std::string shortTime(Date date, const Calendar& calendar, std::string_view localeIdentifier, bool uses24HourTime)
+{
+    auto c = calendar.components(date);
+    if (uses24HourTime)
+        return twoDigits(c.hour) + ":" + twoDigits(c.minute);
+    int hour = c.hour % 12 == 0 ? 12 : c.hour % 12;
+    bool pm = c.hour >= 12;
+    std::string time = std::to_string(hour) + ":" + twoDigits(c.minute);
+    std::string language = LocaleServices::languageCodeOfIdentifier(localeIdentifier);
+    if (language == "ja")
+        return std::string(pm ? "午後" : "午前") + time;
+    if (language == "zh")
+        return std::string(pm ? "下午" : "上午") + time;
+    return time + (pm ? " PM" : " AM");
+}
 
 }
 

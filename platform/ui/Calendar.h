@@ -90,12 +90,12 @@ private:
 
 // Locale-aware texts of dates, as the system shows them.
 namespace DateText {
-    // Medium date style ("Jan 5, 1990" in en_US, "05.01.1990" in de_DE, "1990/01/05" in ja_JP).
-    std::string mediumDate(Date date, const Calendar& calendar, std::string_view localeIdentifier);
-    // Short time style ("2:05 PM", "14:05").
-    std::string shortTime(Date date, const Calendar& calendar, std::string_view localeIdentifier, bool uses24HourTime);
-    // Month names of a language (1 ... 12), abbreviated or in full.
-    std::string monthName(int month, std::string_view languageCode, bool abbreviated);
+// Medium date style ("Jan 5, 1990" in en_US, "05.01.1990" in de_DE, "1990/01/05" in ja_JP).
+std::string mediumDate(Date date, const Calendar& calendar, std::string_view localeIdentifier);
+// Short time style ("2:05 PM", "14:05").
+std::string shortTime(Date date, const Calendar& calendar, std::string_view localeIdentifier, bool uses24HourTime);
+// Month names of a language (1 ... 12), abbreviated or in full.
+std::string monthName(int month, std::string_view languageCode, bool abbreviated);
 }
 
 }

@@ -25,17 +25,18 @@ public:
     bool hasClass(const std::string& name) const;
     // A new instance, or null for an unknown name.
     std::shared_ptr<Object> create(const std::string& name) const;
-    template<typename T> std::shared_ptr<T> createAs(const std::string& name) const
+    template <typename T> std::shared_ptr<T> createAs(const std::string& name) const
     {
         return std::dynamic_pointer_cast<T>(create(name));
     }
     std::vector<std::string> classNames() const;
 
     // Registers T under `name` at static initialisation time.
-    template<typename T> struct Registrar {
+    template <typename T> struct Registrar {
         explicit Registrar(const std::string& name)
         {
-            ClassRegistry::shared().registerClass(name, [] { return std::static_pointer_cast<Object>(std::make_shared<T>()); });
+            ClassRegistry::shared().registerClass(
+                name, [] { return std::static_pointer_cast<Object>(std::make_shared<T>()); });
         }
     };
 

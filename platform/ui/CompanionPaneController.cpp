@@ -7,8 +7,8 @@ namespace vyra {
 
 namespace {
 
-    constexpr const char* kMirrorValue = "mirror";
-    constexpr const char* kCustomValue = "custom";
+constexpr const char* kMirrorValue = "mirror";
+constexpr const char* kCustomValue = "custom";
 
 }
 

@@ -52,13 +52,14 @@ void Control::removeTarget(const Object* target, unsigned events)
         if (!target || entry.target.lock().get() == target)
             entry.events &= ~events;
     }
-    m_actions.erase(std::remove_if(m_actions.begin(), m_actions.end(), [](auto& e) { return e.events == 0; }),
-        m_actions.end());
+    m_actions.erase(
+        std::remove_if(m_actions.begin(), m_actions.end(), [](auto& e) { return e.events == 0; }), m_actions.end());
 }
 
 size_t Control::actionCount(unsigned events) const
 {
-    return static_cast<size_t>(std::count_if(m_actions.begin(), m_actions.end(), [&](auto& e) { return (e.events & events) != 0; }));
+    return static_cast<size_t>(
+        std::count_if(m_actions.begin(), m_actions.end(), [&](auto& e) { return (e.events & events) != 0; }));
 }
 
 void Control::sendActionsForControlEvents(unsigned events)
@@ -82,7 +83,8 @@ std::shared_ptr<View> Control::hitTest(Point point)
 bool Control::gestureRecognizerShouldBegin(const GestureRecognizer& recognizer) const
 {
     auto* tap = dynamic_cast<const TapGestureRecognizer*>(&recognizer);
-    if (tap && recognizer.view().get() != this && tap->numberOfTapsRequired() == 1 && tap->numberOfTouchesRequired() == 1)
+    if (tap && recognizer.view().get() != this && tap->numberOfTapsRequired() == 1
+        && tap->numberOfTouchesRequired() == 1)
         return false;
     return true;
 }
@@ -94,8 +96,9 @@ void Control::touchesBegan(const TouchList& touches)
     m_tracking = true;
     m_touchInside = true;
     setHighlighted(true);
-    sendActionsForControlEvents(touches.front().tapCount > 1 ? ControlEvents::kTouchDown | ControlEvents::kTouchDownRepeat
-                                                              : ControlEvents::kTouchDown);
+    sendActionsForControlEvents(touches.front().tapCount > 1
+            ? ControlEvents::kTouchDown | ControlEvents::kTouchDownRepeat
+            : ControlEvents::kTouchDown);
 }
 
 void Control::touchesMoved(const TouchList& touches)

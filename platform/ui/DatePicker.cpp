@@ -12,10 +12,10 @@ namespace vyra {
 
 namespace {
 
-    int wrapped(int value, int count)
-    {
-        return ((value % count) + count) % count;
-    }
+int wrapped(int value, int count)
+{
+    return ((value % count) + count) % count;
+}
 
 }
 

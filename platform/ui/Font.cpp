@@ -76,16 +76,34 @@ Font Font::withSize(double pointSize) const
     return font;
 }
 
-double Font::ascender() const { return FontCache::metrics(*this).ascent; }
+double Font::ascender() const
+{
+    return FontCache::metrics(*this).ascent;
+}
 
-double Font::descender() const { return -FontCache::metrics(*this).descent; }
+double Font::descender() const
+{
+    return -FontCache::metrics(*this).descent;
+}
 
-double Font::lineHeight() const { return FontCache::metrics(*this).lineHeight; }
+double Font::lineHeight() const
+{
+    return FontCache::metrics(*this).lineHeight;
+}
 
-double Font::capHeight() const { return FontCache::metrics(*this).capHeight; }
+double Font::capHeight() const
+{
+    return FontCache::metrics(*this).capHeight;
+}
 
-double Font::xHeight() const { return FontCache::metrics(*this).xHeight; }
+double Font::xHeight() const
+{
+    return FontCache::metrics(*this).xHeight;
+}
 
-Size Font::measure(std::string_view utf8) const { return { FontCache::advance(*this, utf8), lineHeight() }; }
+Size Font::measure(std::string_view utf8) const
+{
+    return { FontCache::advance(*this, utf8), lineHeight() };
+}
 
 }

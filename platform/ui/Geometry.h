@@ -79,8 +79,7 @@ struct Rect {
     }
     Rect inset(const EdgeInsets& e) const
     {
-        return { origin.x + e.left, origin.y + e.top, size.width - e.left - e.right,
-            size.height - e.top - e.bottom };
+        return { origin.x + e.left, origin.y + e.top, size.width - e.left - e.right, size.height - e.top - e.bottom };
     }
     Rect insetBy(double dx, double dy) const
     {
@@ -106,19 +105,25 @@ struct AffineTransform {
     // This transform followed by `t`.
     AffineTransform concat(const AffineTransform& t) const
     {
-        return { a * t.a + b * t.c, a * t.b + b * t.d, c * t.a + d * t.c, c * t.b + d * t.d,
-            tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty };
+        return { a * t.a + b * t.c, a * t.b + b * t.d, c * t.a + d * t.c, c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx,
+            tx * t.b + ty * t.d + t.ty };
     }
     Point apply(Point p) const { return { a * p.x + c * p.y + tx, b * p.x + d * p.y + ty }; }
     bool isIdentity() const { return *this == AffineTransform {}; }
     friend bool operator==(const AffineTransform&, const AffineTransform&) = default;
 };
 
-inline std::ostream& operator<<(std::ostream& os, const Point& p) { return os << "(" << p.x << ", " << p.y << ")"; }
+inline std::ostream& operator<<(std::ostream& os, const Point& p)
+{
+    return os << "(" << p.x << ", " << p.y << ")";
+}
 inline std::ostream& operator<<(std::ostream& os, const Size& s)
 {
     return os << "(" << s.width << " x " << s.height << ")";
 }
-inline std::ostream& operator<<(std::ostream& os, const Rect& r) { return os << "[" << r.origin << " " << r.size << "]"; }
+inline std::ostream& operator<<(std::ostream& os, const Rect& r)
+{
+    return os << "[" << r.origin << " " << r.size << "]";
+}
 
 }

@@ -220,7 +220,8 @@ Point GestureRecognizer::locationOfTouchInView(size_t index, const View* view) c
 void GestureRecognizer::updateTouches(const TouchList& touches, bool ending)
 {
     for (auto& t : touches) {
-        auto it = std::find_if(m_touches.begin(), m_touches.end(), [&](auto& m) { return m.identifier == t.identifier; });
+        auto it
+            = std::find_if(m_touches.begin(), m_touches.end(), [&](auto& m) { return m.identifier == t.identifier; });
         if (ending) {
             if (it != m_touches.end())
                 m_touches.erase(it);

@@ -5,8 +5,8 @@
 #include "platform/ui/Touch.h"
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vyra {
@@ -22,8 +22,8 @@ public:
     virtual ~GestureRecognizerDelegate() = default;
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
     virtual bool gestureRecognizerShouldReceiveTouch(GestureRecognizer&, const Touch&) { return true; }
-    virtual bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(GestureRecognizer&,
-        GestureRecognizer&)
+    virtual bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
+        GestureRecognizer&, GestureRecognizer&)
     {
         return false;
     }

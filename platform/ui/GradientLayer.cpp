@@ -8,7 +8,10 @@
 
 namespace vyra {
 
-std::shared_ptr<GradientLayer> GradientLayer::create() { return std::shared_ptr<GradientLayer>(new GradientLayer); }
+std::shared_ptr<GradientLayer> GradientLayer::create()
+{
+    return std::shared_ptr<GradientLayer>(new GradientLayer);
+}
 
 void GradientLayer::setStartPoint(Point p)
 {

@@ -149,7 +149,10 @@ void GraphicsContext::endTransparencyLayer(double alpha)
     cairo_paint_with_alpha(m_cr, std::clamp(alpha, 0.0, 1.0) * this->alpha());
 }
 
-void GraphicsContext::translate(double tx, double ty) { cairo_translate(m_cr, tx, ty); }
+void GraphicsContext::translate(double tx, double ty)
+{
+    cairo_translate(m_cr, tx, ty);
+}
 
 void GraphicsContext::scaleBy(double sx, double sy)
 {
@@ -158,7 +161,10 @@ void GraphicsContext::scaleBy(double sx, double sy)
     cairo_scale(m_cr, sx, sy);
 }
 
-void GraphicsContext::rotate(double radians) { cairo_rotate(m_cr, radians); }
+void GraphicsContext::rotate(double radians)
+{
+    cairo_rotate(m_cr, radians);
+}
 
 void GraphicsContext::concatTransform(const AffineTransform& t)
 {
@@ -196,24 +202,41 @@ Rect GraphicsContext::clipBoundingBox() const
     return { x0, y0, x1 - x0, y1 - y0 };
 }
 
-void GraphicsContext::setFillColor(Color color) { m_states.back().fill = color; }
-void GraphicsContext::setStrokeColor(Color color) { m_states.back().stroke = color; }
-Color GraphicsContext::fillColor() const { return m_states.back().fill; }
-Color GraphicsContext::strokeColor() const { return m_states.back().stroke; }
-void GraphicsContext::setLineWidth(double width) { cairo_set_line_width(m_cr, std::max(width, 0.0)); }
+void GraphicsContext::setFillColor(Color color)
+{
+    m_states.back().fill = color;
+}
+void GraphicsContext::setStrokeColor(Color color)
+{
+    m_states.back().stroke = color;
+}
+Color GraphicsContext::fillColor() const
+{
+    return m_states.back().fill;
+}
+Color GraphicsContext::strokeColor() const
+{
+    return m_states.back().stroke;
+}
+void GraphicsContext::setLineWidth(double width)
+{
+    cairo_set_line_width(m_cr, std::max(width, 0.0));
+}
 
 void GraphicsContext::setLineCap(LineCap cap)
 {
-    cairo_set_line_cap(m_cr, cap == LineCap::Round ? CAIRO_LINE_CAP_ROUND
-            : cap == LineCap::Square                ? CAIRO_LINE_CAP_SQUARE
-                                                    : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_cap(m_cr,
+        cap == LineCap::Round        ? CAIRO_LINE_CAP_ROUND
+            : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                     : CAIRO_LINE_CAP_BUTT);
 }
 
 void GraphicsContext::setLineJoin(LineJoin join)
 {
-    cairo_set_line_join(m_cr, join == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND
-            : join == LineJoin::Bevel                 ? CAIRO_LINE_JOIN_BEVEL
-                                                      : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_join(m_cr,
+        join == LineJoin::Round       ? CAIRO_LINE_JOIN_ROUND
+            : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                      : CAIRO_LINE_JOIN_MITER);
 }
 
 void GraphicsContext::setLineDash(const std::vector<double>& pattern, double phase)
@@ -221,9 +244,18 @@ void GraphicsContext::setLineDash(const std::vector<double>& pattern, double pha
     cairo_set_dash(m_cr, pattern.data(), static_cast<int>(pattern.size()), phase);
 }
 
-void GraphicsContext::setAlpha(double alpha) { m_states.back().alpha = std::clamp(alpha, 0.0, 1.0); }
-double GraphicsContext::alpha() const { return m_states.back().alpha; }
-void GraphicsContext::setBlendMode(BlendMode mode) { cairo_set_operator(m_cr, toOperator(mode)); }
+void GraphicsContext::setAlpha(double alpha)
+{
+    m_states.back().alpha = std::clamp(alpha, 0.0, 1.0);
+}
+double GraphicsContext::alpha() const
+{
+    return m_states.back().alpha;
+}
+void GraphicsContext::setBlendMode(BlendMode mode)
+{
+    cairo_set_operator(m_cr, toOperator(mode));
+}
 
 void GraphicsContext::setShouldAntialias(bool antialias)
 {
@@ -235,7 +267,10 @@ void GraphicsContext::applySource(Color color)
     cairo_set_source_rgba(m_cr, color.red, color.green, color.blue, color.alpha * m_states.back().alpha);
 }
 
-void GraphicsContext::fillRect(const Rect& rect) { fillRect(rect, fillColor()); }
+void GraphicsContext::fillRect(const Rect& rect)
+{
+    fillRect(rect, fillColor());
+}
 
 void GraphicsContext::fillRect(const Rect& rect, Color color)
 {
@@ -260,7 +295,10 @@ void GraphicsContext::clearRect(const Rect& rect)
     cairo_restore(m_cr);
 }
 
-void GraphicsContext::fillEllipseInRect(const Rect& rect) { fillPath(BezierPath::ovalInRect(rect), fillColor()); }
+void GraphicsContext::fillEllipseInRect(const Rect& rect)
+{
+    fillPath(BezierPath::ovalInRect(rect), fillColor());
+}
 
 void GraphicsContext::strokeEllipseInRect(const Rect& rect)
 {
@@ -278,7 +316,10 @@ void GraphicsContext::strokeLine(Point from, Point to)
     cairo_stroke(m_cr);
 }
 
-void GraphicsContext::fillPath(const BezierPath& path) { fillPath(path, fillColor()); }
+void GraphicsContext::fillPath(const BezierPath& path)
+{
+    fillPath(path, fillColor());
+}
 
 void GraphicsContext::fillPath(const BezierPath& path, Color color)
 {
@@ -288,7 +329,10 @@ void GraphicsContext::fillPath(const BezierPath& path, Color color)
     cairo_fill(m_cr);
 }
 
-void GraphicsContext::strokePath(const BezierPath& path) { strokePath(path, strokeColor()); }
+void GraphicsContext::strokePath(const BezierPath& path)
+{
+    strokePath(path, strokeColor());
+}
 
 void GraphicsContext::strokePath(const BezierPath& path, Color color)
 {
@@ -432,7 +476,8 @@ void GraphicsContext::drawNineSlice(const Image& image, const Rect& rect, double
                 continue;
             // Each slice samples only its own pixels, so stretching does not blend in its neighbours.
             double px = std::round(srcX[col] * s), py = std::round(srcY[row] * s);
-            double pw = std::max(1.0, std::round(srcX[col + 1] * s) - px), ph = std::max(1.0, std::round(srcY[row + 1] * s) - py);
+            double pw = std::max(1.0, std::round(srcX[col + 1] * s) - px),
+                   ph = std::max(1.0, std::round(srcY[row + 1] * s) - py);
             cairo_surface_t* slice = cairo_surface_create_for_rectangle(image.surface(), px, py, pw, ph);
             cairo_save(m_cr);
             cairo_new_path(m_cr);

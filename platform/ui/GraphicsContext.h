@@ -82,8 +82,8 @@ public:
     void strokePath(const BezierPath& path, Color color);
 
     // Outside the stops the end colours extend when the flags say so.
-    void drawLinearGradient(const Gradient& gradient, Point start, Point end, bool extendBefore = true,
-        bool extendAfter = true);
+    void drawLinearGradient(
+        const Gradient& gradient, Point start, Point end, bool extendBefore = true, bool extendAfter = true);
     void drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius, Point endCenter,
         double endRadius, bool extendBefore = true, bool extendAfter = true);
 

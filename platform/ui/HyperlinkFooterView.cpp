@@ -9,9 +9,9 @@ namespace vyra {
 
 namespace {
 
-    constexpr double kSideMargin = 15;
-    constexpr double kTopMargin = 7;
-    constexpr double kBottomMargin = 10;
+constexpr double kSideMargin = 15;
+constexpr double kTopMargin = 7;
+constexpr double kBottomMargin = 10;
 
 }
 

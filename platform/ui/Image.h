@@ -34,7 +34,8 @@ public:
     static Result<ImagePtr> fromPNGData(const Data& bytes, double scale = 1);
     // Looks up "<name>.png", "<name>@2x.png", "<name>@3x.png" in a resource folder, preferring the scale
     // closest to `preferredScale` from above. A name with an extension is taken as it stands.
-    static ImagePtr named(std::string_view name, const std::filesystem::path& resourceFolder, double preferredScale = 2);
+    static ImagePtr named(
+        std::string_view name, const std::filesystem::path& resourceFolder, double preferredScale = 2);
     // A size-filled image of one colour.
     static ImagePtr solid(Color color, Size size, double scale = 1);
     // A transparent image of whole pixels (ceil of size × scale).
@@ -56,7 +57,8 @@ public:
     ResizingMode resizingMode() const { return m_resizingMode; }
     bool isResizable() const { return m_capInsets != EdgeInsets {}; }
     ImagePtr resizableImageWithCapInsets(EdgeInsets insets, ResizingMode mode = ResizingMode::Stretch) const;
-    // Old-style stretchable image: one stretchable point at (left cap, top cap); 0 means not stretchable along that axis.
+    // Old-style stretchable image: one stretchable point at (left cap, top cap); 0 means not stretchable along that
+    // axis.
     ImagePtr stretchableImageWithLeftCapWidthTopCapHeight(double leftCapWidth, double topCapHeight) const;
 
     RenderingMode renderingMode() const { return m_renderingMode; }

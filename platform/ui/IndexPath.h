@@ -26,7 +26,7 @@ inline std::ostream& operator<<(std::ostream& os, const IndexPath& p)
 
 }
 
-template<> struct std::hash<vyra::IndexPath> {
+template <> struct std::hash<vyra::IndexPath> {
     size_t operator()(const vyra::IndexPath& p) const noexcept
     {
         return std::hash<long>()(p.section) * 1000003u ^ std::hash<long>()(p.row);

@@ -9,8 +9,8 @@ namespace vyra {
 
 namespace {
 
-    // Bumped by each change: a slide overtaken by the next change never reports that it finished.
-    uint64_t s_generation = 0;
+// Bumped by each change: a slide overtaken by the next change never reports that it finished.
+uint64_t s_generation = 0;
 
 }
 

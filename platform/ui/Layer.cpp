@@ -40,13 +40,19 @@ AffineTransform compose(const Decomposed& d)
         .concat(AffineTransform::translation(d.tx, d.ty));
 }
 
-template<typename T> const T* as(const AnimationValue& v) { return std::get_if<T>(&v); }
+template <typename T> const T* as(const AnimationValue& v)
+{
+    return std::get_if<T>(&v);
+}
 
 uint64_t g_generatedKey = 0;
 
 }
 
-LayerPtr Layer::create() { return LayerPtr(new Layer); }
+LayerPtr Layer::create()
+{
+    return LayerPtr(new Layer);
+}
 
 Layer::Layer(const Layer&) = default;
 
@@ -58,8 +64,8 @@ Rect Layer::frame() const
     if (m_transform.isIdentity())
         return { m_position.x - ax, m_position.y - ay, m_bounds.width(), m_bounds.height() };
     // The transformed bounds around the anchor, then their bounding box.
-    Point corners[4] = { { 0, 0 }, { m_bounds.width(), 0 }, { 0, m_bounds.height() },
-        { m_bounds.width(), m_bounds.height() } };
+    Point corners[4]
+        = { { 0, 0 }, { m_bounds.width(), 0 }, { 0, m_bounds.height() }, { m_bounds.width(), m_bounds.height() } };
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (auto& c : corners) {
         Point p = m_transform.apply({ c.x - ax, c.y - ay });
@@ -113,7 +119,10 @@ void Layer::setOpacity(double opacity)
     m_opacity = std::clamp(opacity, 0.0, 1.0);
 }
 
-void Layer::setHidden(bool hidden) { m_hidden = hidden; }
+void Layer::setHidden(bool hidden)
+{
+    m_hidden = hidden;
+}
 
 void Layer::setBackgroundColor(std::optional<Color> color)
 {
@@ -171,9 +180,15 @@ void Layer::attach(const LayerPtr& layer, size_t index)
     keep->m_superlayer = std::static_pointer_cast<Layer>(shared_from_this());
 }
 
-void Layer::addSublayer(const LayerPtr& layer) { attach(layer, m_sublayers.size()); }
+void Layer::addSublayer(const LayerPtr& layer)
+{
+    attach(layer, m_sublayers.size());
+}
 
-void Layer::insertSublayer(const LayerPtr& layer, size_t index) { attach(layer, index); }
+void Layer::insertSublayer(const LayerPtr& layer, size_t index)
+{
+    attach(layer, index);
+}
 
 void Layer::insertSublayerBelow(const LayerPtr& layer, const LayerPtr& sibling)
 {
@@ -482,7 +497,8 @@ void Layer::scheduleCompletion(const RunningAnimation& running)
     auto animation = running.animation;
     uint64_t serial = running.serial;
     double now = Clock::now();
-    TaskQueues::main()->asyncAfter(std::max(0.0, animation->beginTime() - now), [animation] { animation->notifyStart(); });
+    TaskQueues::main()->asyncAfter(
+        std::max(0.0, animation->beginTime() - now), [animation] { animation->notifyStart(); });
     double active = animation->activeDuration();
     if (std::isinf(active))
         return;
@@ -525,7 +541,8 @@ AnimationPtr Layer::animationForKey(const std::string& key) const
 
 void Layer::removeAnimationForKey(const std::string& key)
 {
-    auto it = std::find_if(m_animations.begin(), m_animations.end(), [&](const RunningAnimation& r) { return r.key == key; });
+    auto it = std::find_if(
+        m_animations.begin(), m_animations.end(), [&](const RunningAnimation& r) { return r.key == key; });
     if (it == m_animations.end())
         return;
     RunningAnimation old = *it;
@@ -557,8 +574,8 @@ void Layer::applyAnimations(Layer& target, double now) const
             auto model = valueForKeyPath(keyPath);
             if (!model)
                 continue;
-            std::optional<AnimationValue> value = group ? group->valueForKeyPathAt(keyPath, now, *model)
-                                                        : r.animation->valueAt(now, *model);
+            std::optional<AnimationValue> value
+                = group ? group->valueForKeyPathAt(keyPath, now, *model) : r.animation->valueAt(now, *model);
             if (!value)
                 continue;
             auto* property = dynamic_cast<const PropertyAnimation*>(r.animation.get());
@@ -699,8 +716,8 @@ void Layer::renderInContext(GraphicsContext& context) const
     if (p.m_shadowOpacity > 0 && p.m_shadowColor.value_or(Color::black()).alpha > 0 && p.m_backgroundColor) {
         // A plain offset silhouette of the background stands in for the blurred shadow.
         Color shadow = p.m_shadowColor.value_or(Color::black());
-        context.fillPath(BezierPath::roundedRect(p.m_bounds.offsetBy(p.m_shadowOffset.width, p.m_shadowOffset.height),
-                             p.m_cornerRadius),
+        context.fillPath(BezierPath::roundedRect(
+                             p.m_bounds.offsetBy(p.m_shadowOffset.width, p.m_shadowOffset.height), p.m_cornerRadius),
             shadow.withAlpha(shadow.alpha * p.m_shadowOpacity));
     }
     context.save();

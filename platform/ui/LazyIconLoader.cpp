@@ -7,7 +7,7 @@ namespace vyra {
 
 namespace {
 
-    constexpr const char* kLoadingKey = "lazyIconLoadInFlight";
+constexpr const char* kLoadingKey = "lazyIconLoadInFlight";
 
 }
 

@@ -8,20 +8,20 @@ class AppearanceSettings;
 
 // Appearance properties of settings list controllers.
 namespace AppearanceKey {
-    inline constexpr const char* kUsesDarkTheme = "usesDarkTheme";
-    inline constexpr const char* kForegroundColor = "foregroundColor";
-    inline constexpr const char* kTextColor = "textColor";
-    inline constexpr const char* kAltTextColor = "altTextColor";
-    inline constexpr const char* kEditablePlaceholderTextColor = "editablePlaceholderTextColor";
-    inline constexpr const char* kEditableTextColor = "editableTextColor";
-    inline constexpr const char* kEditableInsertionPointColor = "editableInsertionPointColor";
-    inline constexpr const char* kEditableSelectionBarColor = "editableSelectionBarColor";
-    inline constexpr const char* kEditableSelectionHighlightColor = "editableSelectionHighlightColor";
-    inline constexpr const char* kCellAccessoryColor = "cellAccessoryColor";
-    inline constexpr const char* kCellHighlightColor = "cellHighlightColor";
-    inline constexpr const char* kButtonTextColor = "buttonTextColor";
-    inline constexpr const char* kFooterHyperlinkColor = "footerHyperlinkColor";
-    inline constexpr const char* kSegmentedSliderTrackColor = "segmentedSliderTrackColor";
+inline constexpr const char* kUsesDarkTheme = "usesDarkTheme";
+inline constexpr const char* kForegroundColor = "foregroundColor";
+inline constexpr const char* kTextColor = "textColor";
+inline constexpr const char* kAltTextColor = "altTextColor";
+inline constexpr const char* kEditablePlaceholderTextColor = "editablePlaceholderTextColor";
+inline constexpr const char* kEditableTextColor = "editableTextColor";
+inline constexpr const char* kEditableInsertionPointColor = "editableInsertionPointColor";
+inline constexpr const char* kEditableSelectionBarColor = "editableSelectionBarColor";
+inline constexpr const char* kEditableSelectionHighlightColor = "editableSelectionHighlightColor";
+inline constexpr const char* kCellAccessoryColor = "cellAccessoryColor";
+inline constexpr const char* kCellHighlightColor = "cellHighlightColor";
+inline constexpr const char* kButtonTextColor = "buttonTextColor";
+inline constexpr const char* kFooterHyperlinkColor = "footerHyperlinkColor";
+inline constexpr const char* kSegmentedSliderTrackColor = "segmentedSliderTrackColor";
 }
 
 // The colours a settings list draws its table, cells, fields and footers with. Without proxies set, the

@@ -17,14 +17,14 @@ namespace vyra {
 
 namespace {
 
-    constexpr const char* kLogSubsystem = "SettingsListKit";
+constexpr const char* kLogSubsystem = "SettingsListKit";
 
-    bool sameNumberOrValue(const Value& a, const Value& b)
-    {
-        if (a == b)
-            return true;
-        return a.isNumber() && b.isNumber() && a.toReal() == b.toReal();
-    }
+bool sameNumberOrValue(const Value& a, const Value& b)
+{
+    if (a == b)
+        return true;
+    return a.isNumber() && b.isNumber() && a.toReal() == b.toReal();
+}
 
 }
 

@@ -7,7 +7,7 @@ namespace vyra {
 
 namespace {
 
-    constexpr const char* kLogSubsystem = "SettingsListKit";
+constexpr const char* kLogSubsystem = "SettingsListKit";
 
 }
 

@@ -14,20 +14,20 @@ namespace vyra {
 
 namespace {
 
-    KeyboardType keyboardTypeNamed(const std::string& name)
-    {
-        if (name == "NumberPad")
-            return KeyboardType::NumberPad;
-        if (name == "PhonePad")
-            return KeyboardType::PhonePad;
-        if (name == "URL")
-            return KeyboardType::URL;
-        if (name == "ASCIICapable")
-            return KeyboardType::ASCIICapable;
-        if (name == "NumbersAndPunctuation")
-            return KeyboardType::NumbersAndPunctuation;
-        return KeyboardType::Default;
-    }
+KeyboardType keyboardTypeNamed(const std::string& name)
+{
+    if (name == "NumberPad")
+        return KeyboardType::NumberPad;
+    if (name == "PhonePad")
+        return KeyboardType::PhonePad;
+    if (name == "URL")
+        return KeyboardType::URL;
+    if (name == "ASCIICapable")
+        return KeyboardType::ASCIICapable;
+    if (name == "NumbersAndPunctuation")
+        return KeyboardType::NumbersAndPunctuation;
+    return KeyboardType::Default;
+}
 
 }
 

@@ -11,16 +11,16 @@ namespace vyra {
 
 namespace {
 
-    struct MissingLog {
-        std::mutex mutex;
-        std::set<std::tuple<std::string, std::string, int>> logged;
-    };
+struct MissingLog {
+    std::mutex mutex;
+    std::set<std::tuple<std::string, std::string, int>> logged;
+};
 
-    MissingLog& missingLog()
-    {
-        static MissingLog* log = new MissingLog;
-        return *log;
-    }
+MissingLog& missingLog()
+{
+    static MissingLog* log = new MissingLog;
+    return *log;
+}
 
 }
 

@@ -89,10 +89,12 @@ std::shared_ptr<View> NavigationBar::viewForItem(const BarButtonItemPtr& item)
         button->titleLabel()->setFont(Font::systemFont(17, Font::Weight::Semibold));
     button->setAccessibilityIdentifier(item->accessibilityIdentifier());
     std::weak_ptr<BarButtonItem> weakItem = item;
-    button->addAction([weakItem](Control&) {
-        if (auto item = weakItem.lock())
-            item->trigger();
-    }, ControlEvents::kTouchUpInside);
+    button->addAction(
+        [weakItem](Control&) {
+            if (auto item = weakItem.lock())
+                item->trigger();
+        },
+        ControlEvents::kTouchUpInside);
     std::weak_ptr<NavigationBar> weak = std::static_pointer_cast<NavigationBar>(shared_from_this());
     item->setChangeHandler([weak] {
         if (auto self = weak.lock())
@@ -120,7 +122,8 @@ void NavigationBar::refresh()
         addSubview(m_titleLabel);
     }
     m_titleLabel->setFont(m_titleFont.value_or(Font::systemFont(17, Font::Weight::Semibold)));
-    m_titleLabel->setTextColor(m_titleColor.value_or(m_barStyle == BarStyle::Black ? Color::whiteColor() : Color::black()));
+    m_titleLabel->setTextColor(
+        m_titleColor.value_or(m_barStyle == BarStyle::Black ? Color::whiteColor() : Color::black()));
     m_titleLabel->setText(top ? top->title() : std::string());
     if (top && top->titleView()) {
         m_titleView = top->titleView();
@@ -137,11 +140,13 @@ void NavigationBar::refresh()
             m_backButton = std::make_shared<Button>(ButtonType::System);
             m_backButton->setAccessibilityIdentifier("BackButton");
             std::weak_ptr<NavigationBar> weak = std::static_pointer_cast<NavigationBar>(shared_from_this());
-            m_backButton->addAction([weak](Control&) {
-                auto self = weak.lock();
-                if (self && self->m_backAction)
-                    self->m_backAction();
-            }, ControlEvents::kTouchUpInside);
+            m_backButton->addAction(
+                [weak](Control&) {
+                    auto self = weak.lock();
+                    if (self && self->m_backAction)
+                        self->m_backAction();
+                },
+                ControlEvents::kTouchUpInside);
         }
         m_backButton->setTitle("‹ " + backButtonTitle());
         if (!m_backButton->superview())

@@ -19,7 +19,8 @@ constexpr double kStatusBarHeight = 20;
 NavigationController::NavigationController() = default;
 NavigationController::~NavigationController() = default;
 
-std::shared_ptr<NavigationController> NavigationController::createWithRootViewController(std::shared_ptr<ViewController> root)
+std::shared_ptr<NavigationController> NavigationController::createWithRootViewController(
+    std::shared_ptr<ViewController> root)
 {
     auto nav = std::make_shared<NavigationController>();
     if (root)
@@ -144,8 +145,8 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
         return;
     }
     if (controller->parentViewController() || controller->presentingViewController()) {
-        SystemConsoleLog::logf(LogLevel::Error, "ui", "Pushing a %s that is shown elsewhere is ignored",
-            controller->className().c_str());
+        SystemConsoleLog::logf(
+            LogLevel::Error, "ui", "Pushing a %s that is shown elsewhere is ignored", controller->className().c_str());
         return;
     }
     stack.push_back(controller);

@@ -15,12 +15,12 @@ class View;
 class NavigationControllerDelegate {
 public:
     virtual ~NavigationControllerDelegate() = default;
-    virtual void navigationControllerWillShowViewControllerAnimated(NavigationController&,
-        const std::shared_ptr<ViewController>&, bool)
+    virtual void navigationControllerWillShowViewControllerAnimated(
+        NavigationController&, const std::shared_ptr<ViewController>&, bool)
     {
     }
-    virtual void navigationControllerDidShowViewControllerAnimated(NavigationController&,
-        const std::shared_ptr<ViewController>&, bool)
+    virtual void navigationControllerDidShowViewControllerAnimated(
+        NavigationController&, const std::shared_ptr<ViewController>&, bool)
     {
     }
     // 0: no opinion (the top controller's orientations apply).

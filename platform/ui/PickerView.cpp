@@ -89,7 +89,8 @@ void PickerView::userSelectRowInComponent(long row, long component)
 std::string PickerView::titleForRowForComponent(long row, long component) const
 {
     auto delegate = m_delegate.lock();
-    return delegate ? delegate->pickerViewTitleForRowForComponent(const_cast<PickerView&>(*this), row, component) : std::string();
+    return delegate ? delegate->pickerViewTitleForRowForComponent(const_cast<PickerView&>(*this), row, component)
+                    : std::string();
 }
 
 Size PickerView::sizeThatFits(Size size) const

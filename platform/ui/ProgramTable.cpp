@@ -7,17 +7,17 @@ namespace vyra {
 
 namespace {
 
-    struct Table {
-        std::mutex mutex;
-        std::map<std::string, ProgramTable::Program> programs;
-    };
+struct Table {
+    std::mutex mutex;
+    std::map<std::string, ProgramTable::Program> programs;
+};
 
-    Table& table()
-    {
-        // Never destroyed: registrations run from static initialisers of other libraries.
-        static Table* t = new Table;
-        return *t;
-    }
+Table& table()
+{
+    // Never destroyed: registrations run from static initialisers of other libraries.
+    static Table* t = new Table;
+    return *t;
+}
 
 }
 

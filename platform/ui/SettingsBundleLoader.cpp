@@ -13,12 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-    bool isSafeBundleName(const std::string& name)
-    {
-        // A row names a bundle inside one folder, never a path.
-        return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-            && name.find('\0') == std::string::npos;
-    }
+bool isSafeBundleName(const std::string& name)
+{
+    // A row names a bundle inside one folder, never a path.
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
+        && name.find('\0') == std::string::npos;
+}
 
 }
 

@@ -9,7 +9,10 @@
 
 namespace vyra {
 
-std::shared_ptr<ShapeLayer> ShapeLayer::create() { return std::shared_ptr<ShapeLayer>(new ShapeLayer); }
+std::shared_ptr<ShapeLayer> ShapeLayer::create()
+{
+    return std::shared_ptr<ShapeLayer>(new ShapeLayer);
+}
 
 void ShapeLayer::setFillColor(std::optional<Color> c)
 {
@@ -169,12 +172,14 @@ void ShapeLayer::drawOwnContent(GraphicsContext& context) const
     if (m_strokeStart > 0 || m_strokeEnd < 1)
         trimPath(cr, m_strokeStart, m_strokeEnd);
     cairo_set_line_width(cr, m_lineWidth);
-    cairo_set_line_cap(cr, m_lineCap == LineCap::Round ? CAIRO_LINE_CAP_ROUND
-            : m_lineCap == LineCap::Square            ? CAIRO_LINE_CAP_SQUARE
-                                                      : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, m_lineJoin == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND
-            : m_lineJoin == LineJoin::Bevel                ? CAIRO_LINE_JOIN_BEVEL
-                                                           : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_cap(cr,
+        m_lineCap == LineCap::Round        ? CAIRO_LINE_CAP_ROUND
+            : m_lineCap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                           : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr,
+        m_lineJoin == LineJoin::Round       ? CAIRO_LINE_JOIN_ROUND
+            : m_lineJoin == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                            : CAIRO_LINE_JOIN_MITER);
     const Color& c = *m_strokeColor;
     cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * context.alpha());
     cairo_stroke(cr);

@@ -111,8 +111,10 @@ void Slider::drawRect(GraphicsContext& context, const Rect&)
     double range = m_maximumValue - m_minimumValue;
     double fraction = range > 0 ? (m_value - m_minimumValue) / range : 0;
     double split = track.x() + track.width() * fraction;
-    context.fillRect({ track.x(), track.y(), split - track.x(), track.height() }, m_minimumTrackTintColor.value_or(tintColor()));
-    context.fillRect({ split, track.y(), track.maxX() - split, track.height() }, m_maximumTrackTintColor.value_or(Color::white(0.72)));
+    context.fillRect(
+        { track.x(), track.y(), split - track.x(), track.height() }, m_minimumTrackTintColor.value_or(tintColor()));
+    context.fillRect({ split, track.y(), track.maxX() - split, track.height() },
+        m_maximumTrackTintColor.value_or(Color::white(0.72)));
     context.fillPath(BezierPath::ovalInRect({ split - 14, bounds().height() / 2 - 14, 28, 28 }), Color::whiteColor());
 }
 

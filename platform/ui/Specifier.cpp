@@ -7,50 +7,50 @@ namespace vyra {
 
 namespace {
 
-    struct CellTypeName {
-        CellType type;
-        const char* name;
-    };
+struct CellTypeName {
+    CellType type;
+    const char* name;
+};
 
-    constexpr CellTypeName kCellTypeNames[] = {
-        { CellType::Group, "Group" },
-        { CellType::Link, "Link" },
-        { CellType::LinkList, "LinkList" },
-        { CellType::ListItem, "ListItem" },
-        { CellType::TitleValue, "TitleValue" },
-        { CellType::Slider, "Slider" },
-        { CellType::Switch, "Switch" },
-        { CellType::StaticText, "StaticText" },
-        { CellType::EditText, "EditText" },
-        { CellType::SecureEditText, "SecureEditText" },
-        { CellType::Segment, "Segment" },
-        { CellType::Button, "Button" },
-        { CellType::Spinner, "Spinner" },
-    };
+constexpr CellTypeName kCellTypeNames[] = {
+    { CellType::Group, "Group" },
+    { CellType::Link, "Link" },
+    { CellType::LinkList, "LinkList" },
+    { CellType::ListItem, "ListItem" },
+    { CellType::TitleValue, "TitleValue" },
+    { CellType::Slider, "Slider" },
+    { CellType::Switch, "Switch" },
+    { CellType::StaticText, "StaticText" },
+    { CellType::EditText, "EditText" },
+    { CellType::SecureEditText, "SecureEditText" },
+    { CellType::Segment, "Segment" },
+    { CellType::Button, "Button" },
+    { CellType::Spinner, "Spinner" },
+};
 
-    std::vector<std::string> stringsOf(const Value& value)
-    {
-        std::vector<std::string> result;
-        for (const Value& element : value.array())
-            result.push_back(element.toString());
-        return result;
-    }
+std::vector<std::string> stringsOf(const Value& value)
+{
+    std::vector<std::string> result;
+    for (const Value& element : value.array())
+        result.push_back(element.toString());
+    return result;
+}
 
-    Array arrayOfStrings(const std::vector<std::string>& strings)
-    {
-        Array result;
-        for (const auto& s : strings)
-            result.emplace_back(s);
-        return result;
-    }
+Array arrayOfStrings(const std::vector<std::string>& strings)
+{
+    Array result;
+    for (const auto& s : strings)
+        result.emplace_back(s);
+    return result;
+}
 
-    std::string folded(const std::string& s)
-    {
-        std::string result(s);
-        std::transform(result.begin(), result.end(), result.begin(),
-            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return result;
-    }
+std::string folded(const std::string& s)
+{
+    std::string result(s);
+    std::transform(result.begin(), result.end(), result.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
 
 }
 

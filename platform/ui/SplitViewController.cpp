@@ -35,7 +35,8 @@ void SplitViewController::setViewControllers(std::vector<std::shared_ptr<ViewCon
     m_columns = std::move(controllers);
     m_collapsed = false;
     rebuildChildren();
-    auto sizeClass = Screen::mainScreen().bounds().width() > 700 ? UserInterfaceSizeClass::Regular : UserInterfaceSizeClass::Compact;
+    auto sizeClass = Screen::mainScreen().bounds().width() > 700 ? UserInterfaceSizeClass::Regular
+                                                                 : UserInterfaceSizeClass::Compact;
     if (auto v = viewIfLoaded(); v && v->window())
         sizeClass = traitCollection().horizontalSizeClass;
     m_sizeClassKnown = false;
@@ -66,8 +67,9 @@ SplitViewControllerDisplayMode SplitViewController::displayMode() const
 {
     if (m_collapsed)
         return SplitViewControllerDisplayMode::PrimaryHidden;
-    return m_preferredDisplayMode == SplitViewControllerDisplayMode::Automatic ? SplitViewControllerDisplayMode::AllVisible
-                                                                              : m_preferredDisplayMode;
+    return m_preferredDisplayMode == SplitViewControllerDisplayMode::Automatic
+        ? SplitViewControllerDisplayMode::AllVisible
+        : m_preferredDisplayMode;
 }
 
 double SplitViewController::primaryColumnWidth() const
@@ -100,7 +102,8 @@ void SplitViewController::collapse()
         return;
     bool handled = false;
     if (auto delegate = m_delegate.lock())
-        handled = delegate->splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(*this, secondary, primary);
+        handled = delegate->splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
+            *this, secondary, primary);
     if (auto v = secondary->viewIfLoaded())
         v->removeFromSuperview();
     secondary->willMoveToParentViewController(nullptr);
@@ -131,9 +134,11 @@ void SplitViewController::expand()
         return;
     std::shared_ptr<ViewController> secondary;
     if (auto delegate = m_delegate.lock())
-        secondary = delegate->splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(*this, primary);
+        secondary
+            = delegate->splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(*this, primary);
     if (!secondary) {
-        if (auto nav = std::dynamic_pointer_cast<NavigationController>(primary); nav && nav->viewControllers().size() > 1) {
+        if (auto nav = std::dynamic_pointer_cast<NavigationController>(primary);
+            nav && nav->viewControllers().size() > 1) {
             auto popped = nav->popToRootViewControllerAnimated(false);
             auto secondaryNav = std::make_shared<NavigationController>();
             secondaryNav->setViewControllers(popped, false);
@@ -224,7 +229,8 @@ std::shared_ptr<ViewController> SplitViewController::visibleDescendant()
 {
     if (auto presented = presentedViewController())
         return presented->visibleDescendant();
-    auto target = m_collapsed ? primaryViewController() : (secondaryViewController() ? secondaryViewController() : primaryViewController());
+    auto target = m_collapsed ? primaryViewController()
+                              : (secondaryViewController() ? secondaryViewController() : primaryViewController());
     if (target)
         return target->visibleDescendant();
     return std::static_pointer_cast<ViewController>(shared_from_this());

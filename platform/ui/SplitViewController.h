@@ -16,8 +16,8 @@ public:
     virtual ~SplitViewControllerDelegate() = default;
     // True: the secondary is discarded on collapse (done); false: the default (pushed onto a navigation
     // primary).
-    virtual bool splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(SplitViewController&,
-        const std::shared_ptr<ViewController>&, const std::shared_ptr<ViewController>&)
+    virtual bool splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
+        SplitViewController&, const std::shared_ptr<ViewController>&, const std::shared_ptr<ViewController>&)
     {
         return false;
     }
@@ -28,7 +28,8 @@ public:
     {
         return nullptr;
     }
-    virtual bool splitViewControllerShowDetailViewController(SplitViewController&, const std::shared_ptr<ViewController>&)
+    virtual bool splitViewControllerShowDetailViewController(
+        SplitViewController&, const std::shared_ptr<ViewController>&)
     {
         return false;
     }

@@ -9,36 +9,36 @@ namespace vyra {
 
 namespace {
 
-    // Tells the shell when the user taps the tab that is already selected.
-    class ShellTabBarDelegate : public TabBarControllerDelegate {
-    public:
-        explicit ShellTabBarDelegate(std::weak_ptr<StoreApplicationController> shell)
-            : m_shell(std::move(shell))
-        {
-        }
-        bool tabBarControllerShouldSelectViewController(
-            TabBarController& tabs, const std::shared_ptr<ViewController>& controller) override
-        {
-            auto shell = m_shell.lock();
-            if (!shell || tabs.selectedViewController() != controller)
-                return true;
-            for (const auto& item : shell->tabBarItems()) {
-                if (item->rootViewController() == controller) {
-                    if (auto delegate = shell->delegate())
-                        delegate->applicationDidReselectTabBarItem(*shell, item);
-                }
-            }
+// Tells the shell when the user taps the tab that is already selected.
+class ShellTabBarDelegate : public TabBarControllerDelegate {
+public:
+    explicit ShellTabBarDelegate(std::weak_ptr<StoreApplicationController> shell)
+        : m_shell(std::move(shell))
+    {
+    }
+    bool tabBarControllerShouldSelectViewController(
+        TabBarController& tabs, const std::shared_ptr<ViewController>& controller) override
+    {
+        auto shell = m_shell.lock();
+        if (!shell || tabs.selectedViewController() != controller)
             return true;
+        for (const auto& item : shell->tabBarItems()) {
+            if (item->rootViewController() == controller) {
+                if (auto delegate = shell->delegate())
+                    delegate->applicationDidReselectTabBarItem(*shell, item);
+            }
         }
-        void tabBarControllerDidSelectViewController(TabBarController&, const std::shared_ptr<ViewController>&) override
-        {
-            if (auto shell = m_shell.lock())
-                shell->applySelectedTabStyle();
-        }
+        return true;
+    }
+    void tabBarControllerDidSelectViewController(TabBarController&, const std::shared_ptr<ViewController>&) override
+    {
+        if (auto shell = m_shell.lock())
+            shell->applySelectedTabStyle();
+    }
 
-    private:
-        std::weak_ptr<StoreApplicationController> m_shell;
-    };
+private:
+    std::weak_ptr<StoreApplicationController> m_shell;
+};
 
 }
 

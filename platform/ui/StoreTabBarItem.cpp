@@ -10,28 +10,28 @@ namespace vyra {
 
 namespace {
 
-    // A store page as the catalogue service shows it: its tab's title over an empty page (the pages' content
-    // comes from the service, which this phone does not reach).
-    class StorePageViewController : public ViewController {
-    public:
-        explicit StorePageViewController(std::string identifier)
-            : m_identifier(std::move(identifier))
-        {
-        }
-        std::string className() const override { return "StorePageViewController"; }
+// A store page as the catalogue service shows it: its tab's title over an empty page (the pages' content
+// comes from the service, which this phone does not reach).
+class StorePageViewController : public ViewController {
+public:
+    explicit StorePageViewController(std::string identifier)
+        : m_identifier(std::move(identifier))
+    {
+    }
+    std::string className() const override { return "StorePageViewController"; }
 
-        void viewDidLoad() override
-        {
-            view()->setBackgroundColor(Color::whiteColor());
-            auto label = std::make_shared<Label>(Rect { 0, 200, view()->bounds().width(), 30 });
-            label->setText(title().empty() ? m_identifier : title());
-            label->setTextAlignment(TextAlignment::Center);
-            view()->addSubview(label);
-        }
+    void viewDidLoad() override
+    {
+        view()->setBackgroundColor(Color::whiteColor());
+        auto label = std::make_shared<Label>(Rect { 0, 200, view()->bounds().width(), 30 });
+        label->setText(title().empty() ? m_identifier : title());
+        label->setTextAlignment(TextAlignment::Center);
+        view()->addSubview(label);
+    }
 
-    private:
-        std::string m_identifier;
-    };
+private:
+    std::string m_identifier;
+};
 
 }
 

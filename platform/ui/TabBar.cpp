@@ -49,11 +49,13 @@ void TabBar::refresh()
         button->titleLabel()->setFont(Font::systemFont(10));
         button->setTitleColor(item == m_selectedItem ? m_selectedImageTintColor.value_or(tintColor()) : Color::gray());
         button->setAccessibilityIdentifier(item->accessibilityIdentifier());
-        button->addAction([weak, i](Control&) {
-            auto self = weak.lock();
-            if (self && self->m_selectionHandler)
-                self->m_selectionHandler(i);
-        }, ControlEvents::kTouchUpInside);
+        button->addAction(
+            [weak, i](Control&) {
+                auto self = weak.lock();
+                if (self && self->m_selectionHandler)
+                    self->m_selectionHandler(i);
+            },
+            ControlEvents::kTouchUpInside);
         m_buttons.push_back(button);
         addSubview(button);
     }

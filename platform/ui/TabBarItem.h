@@ -7,8 +7,20 @@
 
 namespace vyra {
 
-enum class TabBarSystemItem { More, Favorites, Featured, TopRated, Recents, Contacts, History, Bookmarks, Search,
-    Downloads, MostRecent, MostViewed };
+enum class TabBarSystemItem {
+    More,
+    Favorites,
+    Featured,
+    TopRated,
+    Recents,
+    Contacts,
+    History,
+    Bookmarks,
+    Search,
+    Downloads,
+    MostRecent,
+    MostViewed
+};
 
 // The item of a tab: title, image, selected image, badge.
 class TabBarItem : public BarItem {

@@ -156,9 +156,9 @@ void TableView::setBackgroundView(const std::shared_ptr<View>& view)
 double TableView::defaultHeaderHeight(long section, const SectionInfo& info) const
 {
     if (info.headerTitle)
-        return m_style == TableViewStyle::Grouped
-            ? std::max(m_sectionHeaderHeight, SectionTextView::heightForText(*info.headerTitle, bounds().width(), true, m_style) + 14)
-            : m_sectionHeaderHeight;
+        return m_style == TableViewStyle::Grouped ? std::max(m_sectionHeaderHeight,
+                   SectionTextView::heightForText(*info.headerTitle, bounds().width(), true, m_style) + 14)
+                                                  : m_sectionHeaderHeight;
     if (m_style == TableViewStyle::Grouped)
         return section == 0 ? m_sectionHeaderHeight : m_sectionFooterHeight;
     return 0;
@@ -203,7 +203,8 @@ void TableView::computeGeometry()
         info.top = y;
         double h = info.headerHeight;
         for (long r = 0; r < info.rows; ++r) {
-            double rh = delegate ? delegate->tableViewHeightForRowAtIndexPath(*this, { s, r }) : kTableViewAutomaticDimension;
+            double rh
+                = delegate ? delegate->tableViewHeightForRowAtIndexPath(*this, { s, r }) : kTableViewAutomaticDimension;
             if (rh < 0)
                 rh = m_rowHeight;
             info.rowHeights.push_back(rh);
@@ -397,7 +398,8 @@ std::shared_ptr<View> TableView::makeHeaderFooterView(long section, bool header)
     auto delegate = m_delegate.lock();
     std::shared_ptr<View> view;
     if (delegate)
-        view = header ? delegate->tableViewViewForHeaderInSection(*this, section) : delegate->tableViewViewForFooterInSection(*this, section);
+        view = header ? delegate->tableViewViewForHeaderInSection(*this, section)
+                      : delegate->tableViewViewForFooterInSection(*this, section);
     if (view)
         return view;
     auto& info = m_sections[static_cast<size_t>(section)];
@@ -469,8 +471,8 @@ void TableView::layoutVisibleCells()
             } else if (dataSource) {
                 cell = dataSource->tableViewCellForRowAtIndexPath(*this, path);
                 if (!cell) {
-                    SystemConsoleLog::logf(LogLevel::Error, "ui", "The data source gave no cell for row %ld of section %ld",
-                        r, s);
+                    SystemConsoleLog::logf(
+                        LogLevel::Error, "ui", "The data source gave no cell for row %ld of section %ld", r, s);
                     cell = std::make_shared<TableViewCell>();
                 }
                 cell->setEditing(m_editing, false);
@@ -554,11 +556,13 @@ void TableView::selectCellsForSelection()
         cell->setSelected(m_selected.count(path) > 0, false);
 }
 
-void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated, TableViewScrollPosition position)
+void TableView::selectRowAtIndexPath(
+    const std::optional<IndexPath>& indexPath, bool animated, TableViewScrollPosition position)
 {
     if (!m_allowsMultipleSelection || !indexPath)
         m_selected.clear();
-    if (indexPath && indexPath->section < numberOfSections() && indexPath->row < numberOfRowsInSection(indexPath->section))
+    if (indexPath && indexPath->section < numberOfSections()
+        && indexPath->row < numberOfRowsInSection(indexPath->section))
         m_selected.insert(*indexPath);
     selectCellsForSelection();
     if (indexPath && position != TableViewScrollPosition::None)
@@ -591,7 +595,8 @@ void TableView::userSelectRowAtIndexPath(const IndexPath& indexPath)
             delegate->tableViewDidDeselectRowAtIndexPath(*this, *target);
         return;
     }
-    std::optional<IndexPath> target = delegate ? delegate->tableViewWillSelectRowAtIndexPath(*this, indexPath) : indexPath;
+    std::optional<IndexPath> target
+        = delegate ? delegate->tableViewWillSelectRowAtIndexPath(*this, indexPath) : indexPath;
     if (!target)
         return;
     if (!m_allowsMultipleSelection) {
@@ -667,7 +672,8 @@ void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath& indexPa
         return;
     auto keep = shared_from_this();
     auto delegate = m_delegate.lock();
-    auto style = delegate ? delegate->tableViewEditingStyleForRowAtIndexPath(*this, indexPath) : TableViewCellEditingStyle::Delete;
+    auto style = delegate ? delegate->tableViewEditingStyleForRowAtIndexPath(*this, indexPath)
+                          : TableViewCellEditingStyle::Delete;
     if (style != TableViewCellEditingStyle::Delete)
         return;
     if (m_deleteConfirmationCell.lock() == cell)
@@ -961,7 +967,8 @@ void TableView::applyUpdates()
             rowInserts.push_back({ to, from });
         std::sort(rowInserts.begin(), rowInserts.end(), [](auto& a, auto& b) { return a.first < b.first; });
         for (auto& [p, old] : rowInserts) {
-            if (p.section < 0 || p.section >= static_cast<long>(layout.size()) || !layout[static_cast<size_t>(p.section)]) {
+            if (p.section < 0 || p.section >= static_cast<long>(layout.size())
+                || !layout[static_cast<size_t>(p.section)]) {
                 if (p.section >= 0 && p.section < static_cast<long>(layout.size()))
                     continue; // rows of an inserted section come from the data source
                 problem = "inserting row " + std::to_string(p.row) + " into section " + std::to_string(p.section)
@@ -970,7 +977,8 @@ void TableView::applyUpdates()
             }
             auto& rows = *layout[static_cast<size_t>(p.section)];
             if (p.row < 0 || p.row > static_cast<long>(rows.size())) {
-                problem = "inserting row " + std::to_string(p.row) + " beyond the end of section " + std::to_string(p.section);
+                problem = "inserting row " + std::to_string(p.row) + " beyond the end of section "
+                    + std::to_string(p.section);
                 break;
             }
             rows.insert(rows.begin() + p.row, Slot { old });
@@ -995,8 +1003,8 @@ void TableView::applyUpdates()
     }
     if (!problem.empty()) {
         ++m_inconsistentUpdates;
-        SystemConsoleLog::logf(LogLevel::Error, "ui", "Invalid table update (%s); reloading the whole table",
-            problem.c_str());
+        SystemConsoleLog::logf(
+            LogLevel::Error, "ui", "Invalid table update (%s); reloading the whole table", problem.c_str());
         reloadData();
         return;
     }

@@ -33,14 +33,19 @@ public:
     virtual std::optional<std::string> tableViewTitleForFooterInSection(TableView&, long) { return std::nullopt; }
     virtual bool tableViewCanEditRowAtIndexPath(TableView&, const IndexPath&) { return true; }
     virtual bool tableViewCanMoveRowAtIndexPath(TableView&, const IndexPath&) { return false; }
-    virtual void tableViewCommitEditingStyleForRowAtIndexPath(TableView&, TableViewCellEditingStyle, const IndexPath&) { }
+    virtual void tableViewCommitEditingStyleForRowAtIndexPath(TableView&, TableViewCellEditingStyle, const IndexPath&)
+    {
+    }
     virtual void tableViewMoveRowAtIndexPathToIndexPath(TableView&, const IndexPath&, const IndexPath&) { }
     virtual std::vector<std::string> sectionIndexTitlesForTableView(TableView&) { return {}; }
 };
 
 class TableViewDelegate : public ScrollViewDelegate {
 public:
-    virtual double tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) { return kTableViewAutomaticDimension; }
+    virtual double tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&)
+    {
+        return kTableViewAutomaticDimension;
+    }
     virtual double tableViewHeightForHeaderInSection(TableView&, long) { return kTableViewAutomaticDimension; }
     virtual double tableViewHeightForFooterInSection(TableView&, long) { return kTableViewAutomaticDimension; }
     virtual std::shared_ptr<View> tableViewViewForHeaderInSection(TableView&, long) { return nullptr; }
@@ -64,15 +69,15 @@ public:
     {
         return TableViewCellEditingStyle::Delete;
     }
-    virtual std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(TableView&,
-        const IndexPath&)
+    virtual std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
+        TableView&, const IndexPath&)
     {
         return std::nullopt;
     }
     virtual bool tableViewShouldIndentWhileEditingRowAtIndexPath(TableView&, const IndexPath&) { return true; }
     // Where a moved row may go (default: where it was dropped).
-    virtual IndexPath tableViewTargetIndexPathForMoveFromRowAtIndexPathToProposedIndexPath(TableView&,
-        const IndexPath&, const IndexPath& proposed)
+    virtual IndexPath tableViewTargetIndexPathForMoveFromRowAtIndexPathToProposedIndexPath(
+        TableView&, const IndexPath&, const IndexPath& proposed)
     {
         return proposed;
     }
@@ -152,7 +157,8 @@ public:
     std::optional<IndexPath> indexPathForSelectedRow() const;
     std::vector<IndexPath> indexPathsForSelectedRows() const;
     // Programmatic selection: no delegate callbacks.
-    void selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated, TableViewScrollPosition position);
+    void selectRowAtIndexPath(
+        const std::optional<IndexPath>& indexPath, bool animated, TableViewScrollPosition position);
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
     // What a tap on the row does: highlight, will-select, select, did-select (and deselect of the old one).
     void userSelectRowAtIndexPath(const IndexPath& indexPath);
@@ -209,7 +215,16 @@ private:
         double height = 0;
     };
     struct Update {
-        enum class Kind { InsertSection, DeleteSection, ReloadSection, InsertRow, DeleteRow, ReloadRow, MoveRow, MoveSection };
+        enum class Kind {
+            InsertSection,
+            DeleteSection,
+            ReloadSection,
+            InsertRow,
+            DeleteRow,
+            ReloadRow,
+            MoveRow,
+            MoveSection
+        };
         Kind kind;
         long section = 0;
         IndexPath indexPath;

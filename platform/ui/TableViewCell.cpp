@@ -142,8 +142,8 @@ void TableViewCell::setEditing(bool editing, bool animated)
     setNeedsLayout();
 }
 
-void TableViewCell::setShowingDeleteConfirmation(bool showing, bool animated, const std::string& title,
-    std::function<void()> confirm)
+void TableViewCell::setShowingDeleteConfirmation(
+    bool showing, bool animated, const std::string& title, std::function<void()> confirm)
 {
     m_confirmDelete = std::move(confirm);
     if (showing && m_deleteConfirmationButton)
@@ -159,13 +159,15 @@ void TableViewCell::setShowingDeleteConfirmation(bool showing, bool animated, co
         button->setBackgroundColor(Color::rgb255(255, 59, 48));
         button->setAccessibilityIdentifier("DeleteConfirmationButton");
         std::weak_ptr<Object> weak = weak_from_this();
-        button->addAction([weak](Control&) {
-            auto self = std::static_pointer_cast<TableViewCell>(weak.lock());
-            if (!self || !self->m_confirmDelete)
-                return;
-            auto confirm = self->m_confirmDelete;
-            confirm();
-        }, ControlEvents::kTouchUpInside);
+        button->addAction(
+            [weak](Control&) {
+                auto self = std::static_pointer_cast<TableViewCell>(weak.lock());
+                if (!self || !self->m_confirmDelete)
+                    return;
+                auto confirm = self->m_confirmDelete;
+                confirm();
+            },
+            ControlEvents::kTouchUpInside);
         m_deleteConfirmationButton = button;
     }
     transitionToState(state, animated);
@@ -260,7 +262,8 @@ void TableViewCell::layoutSubviews()
     m_contentView->setFrame({ editingIndent, 0, std::max(0.0, b.width() - accessory - editingIndent), b.height() });
     if (m_accessoryView) {
         Size s = m_accessoryView->bounds().size;
-        m_accessoryView->setFrame({ b.width() - 15 - s.width, std::floor((b.height() - s.height) / 2), s.width, s.height });
+        m_accessoryView->setFrame(
+            { b.width() - 15 - s.width, std::floor((b.height() - s.height) / 2), s.width, s.height });
     }
     Rect c = m_contentView->bounds();
     double x = 15 + m_indentationLevel * m_indentationWidth;
@@ -379,7 +382,8 @@ void TableViewCell::drawRect(GraphicsContext& context, const Rect&)
     double cx = b.width() - 20, cy = b.height() / 2;
     context.save();
     context.setLineWidth(2);
-    if (accessory == TableViewCellAccessoryType::DisclosureIndicator || accessory == TableViewCellAccessoryType::DetailDisclosureButton) {
+    if (accessory == TableViewCellAccessoryType::DisclosureIndicator
+        || accessory == TableViewCellAccessoryType::DetailDisclosureButton) {
         context.setStrokeColor(Color::white(0.78));
         context.strokeLine({ cx - 4, cy - 6 }, { cx + 2, cy });
         context.strokeLine({ cx + 2, cy }, { cx - 4, cy + 6 });

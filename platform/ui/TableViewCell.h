@@ -80,8 +80,8 @@ public:
     unsigned stateMask() const { return m_stateMask; }
     bool showingDeleteConfirmation() const { return m_stateMask & TableViewCellStateMask::kShowingDeleteConfirmation; }
     // For the table: shows or hides the delete confirmation button (titled `title`), whose tap runs `confirm`.
-    void setShowingDeleteConfirmation(bool showing, bool animated, const std::string& title = "Delete",
-        std::function<void()> confirm = {});
+    void setShowingDeleteConfirmation(
+        bool showing, bool animated, const std::string& title = "Delete", std::function<void()> confirm = {});
     // The confirmation button, while it shows.
     std::shared_ptr<Button> deleteConfirmationButton() const { return m_deleteConfirmationButton; }
     bool showsReorderControl() const { return m_showsReorderControl; }

@@ -2,8 +2,19 @@
 
 namespace vyra {
 
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad,
-    EmailAddress, DecimalPad, Twitter, WebSearch };
+enum class KeyboardType {
+    Default,
+    ASCIICapable,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    NamePhonePad,
+    EmailAddress,
+    DecimalPad,
+    Twitter,
+    WebSearch
+};
 enum class KeyboardAppearance { Default, Dark, Light };
 enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall, Continue };
 enum class TextAutocapitalizationType { None, Words, Sentences, AllCharacters };

@@ -49,7 +49,10 @@ struct Candidate {
     bool lastOfParagraph = false;
 };
 
-bool isBreakingSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
+bool isBreakingSpace(char32_t c)
+{
+    return c == ' ' || c == '\t' || c == 0x3000;
+}
 
 bool isTruncating(LineBreakMode m)
 {
@@ -435,9 +438,15 @@ void TextLayout::build(const AttributedString& text)
     m_size = { std::ceil(maxWidth - kEpsilon), std::ceil(y - kEpsilon) };
 }
 
-double TextLayout::firstBaseline() const { return m_lines.empty() ? 0 : m_lines.front().baseline; }
+double TextLayout::firstBaseline() const
+{
+    return m_lines.empty() ? 0 : m_lines.front().baseline;
+}
 
-double TextLayout::lastBaseline() const { return m_lines.empty() ? 0 : m_lines.back().baseline; }
+double TextLayout::lastBaseline() const
+{
+    return m_lines.empty() ? 0 : m_lines.back().baseline;
+}
 
 std::optional<std::string> TextLayout::linkAtPoint(Point p) const
 {

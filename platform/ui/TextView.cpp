@@ -143,8 +143,8 @@ bool TextView::replaceRange(TextRange range, const std::string& replacement)
             return false;
     }
     if (m_attributedText) {
-        m_attributedText->replaceCharacters(range, AttributedString(replacement, m_attributedText->attributesAt(
-                                                                                    range.location ? range.location - 1 : 0)));
+        m_attributedText->replaceCharacters(range,
+            AttributedString(replacement, m_attributedText->attributesAt(range.location ? range.location - 1 : 0)));
         m_plain = m_attributedText->string();
     } else {
         m_plain.replace(range.location, range.length, replacement);

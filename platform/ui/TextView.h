@@ -19,7 +19,10 @@ public:
     virtual void textViewDidBeginEditing(TextView&) { }
     virtual bool textViewShouldEndEditing(TextView&) { return true; }
     virtual void textViewDidEndEditing(TextView&) { }
-    virtual bool textViewShouldChangeTextInRangeReplacementText(TextView&, TextRange, const std::string&) { return true; }
+    virtual bool textViewShouldChangeTextInRangeReplacementText(TextView&, TextRange, const std::string&)
+    {
+        return true;
+    }
     virtual void textViewDidChange(TextView&) { }
     // A tap on a link: answer false to keep the text view from opening it.
     virtual bool textViewShouldInteractWithURL(TextView&, const std::string&, TextRange) { return true; }

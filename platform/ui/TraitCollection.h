@@ -12,7 +12,10 @@ struct TraitCollection {
     UserInterfaceIdiom userInterfaceIdiom = UserInterfaceIdiom::Phone;
     double displayScale = 2;
 
-    bool containsHorizontalSizeClass(UserInterfaceSizeClass sizeClass) const { return horizontalSizeClass == sizeClass; }
+    bool containsHorizontalSizeClass(UserInterfaceSizeClass sizeClass) const
+    {
+        return horizontalSizeClass == sizeClass;
+    }
     friend bool operator==(const TraitCollection&, const TraitCollection&) = default;
 };
 

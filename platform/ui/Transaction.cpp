@@ -63,9 +63,14 @@ void Transaction::commit()
     completion->fireIfDone();
 }
 
-void Transaction::flush() { }
+void Transaction::flush()
+{
+}
 
-double Transaction::animationDuration() { return stack().empty() ? kDefaultDuration : stack().back().duration; }
+double Transaction::animationDuration()
+{
+    return stack().empty() ? kDefaultDuration : stack().back().duration;
+}
 
 void Transaction::setAnimationDuration(double seconds)
 {
@@ -84,7 +89,10 @@ void Transaction::setAnimationTimingFunction(std::optional<TimingFunction> funct
         stack().back().timing = function;
 }
 
-bool Transaction::disableActions() { return !stack().empty() && stack().back().disableActions; }
+bool Transaction::disableActions()
+{
+    return !stack().empty() && stack().back().disableActions;
+}
 
 void Transaction::setDisableActions(bool disable)
 {
@@ -111,7 +119,7 @@ std::function<void()> Transaction::trackAnimation()
         tracked.push_back(frame.completion);
     }
     if (tracked.empty())
-        return [] { };
+        return [] {};
     auto once = std::make_shared<bool>(false);
     return [tracked, once] {
         if (*once)

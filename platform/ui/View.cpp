@@ -161,7 +161,8 @@ void View::setHidden(bool hidden)
 
 void View::noteAppearancePropertySet(const char* key)
 {
-    if (m_applyingAppearance || std::find(m_ownAppearanceKeys.begin(), m_ownAppearanceKeys.end(), key) != m_ownAppearanceKeys.end())
+    if (m_applyingAppearance
+        || std::find(m_ownAppearanceKeys.begin(), m_ownAppearanceKeys.end(), key) != m_ownAppearanceKeys.end())
         return;
     m_ownAppearanceKeys.emplace_back(key);
 }
@@ -360,7 +361,9 @@ void View::applyAppearance(const AppearanceSettings& settings)
         setTintColor(*color);
 }
 
-void View::layoutSubviews() { }
+void View::layoutSubviews()
+{
+}
 
 void View::setNeedsLayout()
 {
@@ -486,7 +489,8 @@ Point View::convertPointFromView(Point point, const View* view) const
 
 Rect View::convertRectToView(const Rect& rect, const View* view) const
 {
-    Point corners[4] = { rect.origin, { rect.maxX(), rect.minY() }, { rect.minX(), rect.maxY() }, { rect.maxX(), rect.maxY() } };
+    Point corners[4]
+        = { rect.origin, { rect.maxX(), rect.minY() }, { rect.minX(), rect.maxY() }, { rect.maxX(), rect.maxY() } };
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (auto& c : corners) {
         Point p = convertPointToView(c, view);
@@ -500,7 +504,8 @@ Rect View::convertRectToView(const Rect& rect, const View* view) const
 
 Rect View::convertRectFromView(const Rect& rect, const View* view) const
 {
-    Point corners[4] = { rect.origin, { rect.maxX(), rect.minY() }, { rect.minX(), rect.maxY() }, { rect.maxX(), rect.maxY() } };
+    Point corners[4]
+        = { rect.origin, { rect.maxX(), rect.minY() }, { rect.minX(), rect.maxY() }, { rect.maxX(), rect.maxY() } };
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (auto& c : corners) {
         Point p = convertPointFromView(c, view);
@@ -550,7 +555,9 @@ void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& rec
     m_gestureRecognizers.erase(it);
 }
 
-void View::drawRect(GraphicsContext&, const Rect&) { }
+void View::drawRect(GraphicsContext&, const Rect&)
+{
+}
 
 std::shared_ptr<Layer> View::layer()
 {
@@ -605,8 +612,8 @@ void View::animate(double duration, std::function<void()> animations, std::funct
     animate(duration, 0, 0, std::move(animations), std::move(completion));
 }
 
-void View::animate(double duration, double delay, unsigned, std::function<void()> animations,
-    std::function<void(bool)> completion)
+void View::animate(
+    double duration, double delay, unsigned, std::function<void()> animations, std::function<void(bool)> completion)
 {
     if (animations)
         animations();

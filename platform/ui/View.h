@@ -20,8 +20,21 @@ class ViewController;
 class Window;
 class ScreenTextWriter;
 
-enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw, Center, Top, Bottom, Left, Right,
-    TopLeft, TopRight, BottomLeft, BottomRight };
+enum class ContentMode {
+    ScaleToFill,
+    ScaleAspectFit,
+    ScaleAspectFill,
+    Redraw,
+    Center,
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
+};
 
 // Which edges and sizes follow the superview when its size changes.
 namespace AutoresizingMask {

@@ -150,13 +150,13 @@ void ViewController::removeFromParentViewController()
         return;
     auto keep = shared_from_this();
     auto& siblings = parent->m_children;
-    siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == this; }),
-        siblings.end());
+    siblings.erase(
+        std::remove_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == this; }), siblings.end());
     m_parent.reset();
     didMoveToParentViewController(nullptr);
 }
 
-template<typename T> static std::shared_ptr<T> ancestorOfType(const ViewController& controller)
+template <typename T> static std::shared_ptr<T> ancestorOfType(const ViewController& controller)
 {
     for (auto p = controller.parentViewController(); p; p = p->parentViewController()) {
         if (auto typed = std::dynamic_pointer_cast<T>(p))
@@ -215,8 +215,8 @@ std::shared_ptr<BarButtonItem> ViewController::editButtonItem()
 {
     if (!m_editButtonItem) {
         std::weak_ptr<ViewController> weak = std::static_pointer_cast<ViewController>(shared_from_this());
-        m_editButtonItem = std::make_shared<BarButtonItem>(m_editing ? "Done" : "Edit", BarButtonItemStyle::Plain,
-            [weak](BarButtonItem&) {
+        m_editButtonItem = std::make_shared<BarButtonItem>(
+            m_editing ? "Done" : "Edit", BarButtonItemStyle::Plain, [weak](BarButtonItem&) {
                 if (auto self = weak.lock())
                     self->setEditing(!self->isEditing(), true);
             });
@@ -234,8 +234,8 @@ void ViewController::finishPendingTransition()
     finish();
 }
 
-void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
-    std::function<void()> completion)
+void ViewController::presentViewController(
+    const std::shared_ptr<ViewController>& controller, bool animated, std::function<void()> completion)
 {
     if (!controller)
         return;
@@ -246,12 +246,13 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         presenter->m_presented->finishPendingTransition();
     if (presenter->m_presented) {
         SystemConsoleLog::logf(LogLevel::Warning, "ui", "Attempt to present %s on %s which is already presenting %s",
-            controller->className().c_str(), presenter->className().c_str(), presenter->m_presented->className().c_str());
+            controller->className().c_str(), presenter->className().c_str(),
+            presenter->m_presented->className().c_str());
         return;
     }
     if (controller->presentingViewController() || controller->parentViewController()) {
-        SystemConsoleLog::logf(LogLevel::Warning, "ui", "Attempt to present %s which is already shown",
-            controller->className().c_str());
+        SystemConsoleLog::logf(
+            LogLevel::Warning, "ui", "Attempt to present %s which is already shown", controller->className().c_str());
         return;
     }
     auto presenterView = presenter->viewIfLoaded();
@@ -445,8 +446,10 @@ TraitCollection ViewController::traitCollection() const
         if (auto window = m_view->window())
             bounds = window->bounds();
     }
-    traits.horizontalSizeClass = bounds.width() > 700 ? UserInterfaceSizeClass::Regular : UserInterfaceSizeClass::Compact;
-    traits.verticalSizeClass = bounds.height() > 500 ? UserInterfaceSizeClass::Regular : UserInterfaceSizeClass::Compact;
+    traits.horizontalSizeClass
+        = bounds.width() > 700 ? UserInterfaceSizeClass::Regular : UserInterfaceSizeClass::Compact;
+    traits.verticalSizeClass
+        = bounds.height() > 500 ? UserInterfaceSizeClass::Regular : UserInterfaceSizeClass::Compact;
     traits.displayScale = Screen::mainScreen().scale();
     return traits;
 }

@@ -22,8 +22,17 @@ class TabBarItem;
 class View;
 class Window;
 
-enum class ModalPresentationStyle { FullScreen, PageSheet, FormSheet, CurrentContext, Custom, OverFullScreen,
-    OverCurrentContext, Popover, None };
+enum class ModalPresentationStyle {
+    FullScreen,
+    PageSheet,
+    FormSheet,
+    CurrentContext,
+    Custom,
+    OverFullScreen,
+    OverCurrentContext,
+    Popover,
+    None
+};
 enum class ModalTransitionStyle { CoverVertical, FlipHorizontal, CrossDissolve, PartialCurl };
 
 namespace RectEdge {
@@ -120,8 +129,8 @@ public:
     std::shared_ptr<BarButtonItem> editButtonItem();
 
     // Modal presentation. Presenting from a controller that already presents one is refused (logged).
-    void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
-        std::function<void()> completion = {});
+    void presentViewController(
+        const std::shared_ptr<ViewController>& controller, bool animated, std::function<void()> completion = {});
     // Dismisses what this controller presents (with everything above it), or this controller itself when
     // it is presented and presents nothing.
     void dismissViewController(bool animated, std::function<void()> completion = {});
@@ -170,11 +179,15 @@ protected:
     void setMovingToParent(bool value) { m_movingToParent = value; }
     void setMovingFromParent(bool value) { m_movingFromParent = value; }
     // The same for another controller (a container managing its children).
-    static void setParentDirectFor(const std::shared_ptr<ViewController>& child, const std::shared_ptr<ViewController>& parent)
+    static void setParentDirectFor(
+        const std::shared_ptr<ViewController>& child, const std::shared_ptr<ViewController>& parent)
     {
         child->m_parent = parent;
     }
-    static void setMovingToParentFor(const std::shared_ptr<ViewController>& child, bool value) { child->m_movingToParent = value; }
+    static void setMovingToParentFor(const std::shared_ptr<ViewController>& child, bool value)
+    {
+        child->m_movingToParent = value;
+    }
     static void setMovingFromParentFor(const std::shared_ptr<ViewController>& child, bool value)
     {
         child->m_movingFromParent = value;

@@ -70,7 +70,10 @@ void drawTree(View& view, GraphicsContext& context, bool placeInSuperview)
 
 }
 
-void ViewRenderer::drawView(View& view, GraphicsContext& context) { drawTree(view, context, false); }
+void ViewRenderer::drawView(View& view, GraphicsContext& context)
+{
+    drawTree(view, context, false);
+}
 
 ImagePtr ViewRenderer::renderImage(View& view, double scale)
 {

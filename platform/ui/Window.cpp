@@ -186,7 +186,8 @@ void Window::sendTouches(TouchPhase phase, const std::vector<TouchPoint>& points
             touch.locationInWindow = touch.previousLocationInWindow = point.location;
             touch.timestamp = now;
             touch.window = self;
-            bool nearLast = std::hypot(point.location.x - m_lastTapLocation.x, point.location.y - m_lastTapLocation.y) < 40;
+            bool nearLast
+                = std::hypot(point.location.x - m_lastTapLocation.x, point.location.y - m_lastTapLocation.y) < 40;
             m_tapCount = (m_lastTapTime >= 0 && now - m_lastTapTime < 0.35 && nearLast) ? m_tapCount + 1 : 1;
             touch.tapCount = m_tapCount;
             auto hit = hitTest(point.location);
@@ -247,7 +248,8 @@ void Window::deliver(TouchPhase phase, std::vector<ActiveTouch*>& touches)
     for (auto& recognizer : std::vector<std::shared_ptr<GestureRecognizer>>(m_sequenceRecognizers)) {
         TouchList list;
         for (auto* active : touches) {
-            if (std::find(active->recognizers.begin(), active->recognizers.end(), recognizer) != active->recognizers.end())
+            if (std::find(active->recognizers.begin(), active->recognizers.end(), recognizer)
+                != active->recognizers.end())
                 list.push_back(active->touch);
         }
         if (list.empty() || !recognizer->isEnabled())
@@ -284,7 +286,8 @@ void Window::deliver(TouchPhase phase, std::vector<ActiveTouch*>& touches)
             if (auto d = winner->delegate().lock())
                 together = d->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(*winner, *other);
             if (auto d = other->delegate().lock())
-                together = together || d->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(*other, *winner);
+                together = together
+                    || d->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(*other, *winner);
             if (!together)
                 other->setState(GestureRecognizerState::Failed);
         }

@@ -41,7 +41,10 @@ std::array<double, 2> apply(const Matrix& m, double x, double y)
     return { (m[0] * x + m[1] * y + m[2]) / w, (m[3] * x + m[4] * y + m[5]) / w };
 }
 
-double radians(double degrees) { return degrees * std::numbers::pi / 180; }
+double radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180;
+}
 
 // The screen as the exposure saw it (the code frames shown, weighted by their time on screen), integrated: the
 // integral of the chip values over any axis-aligned rectangle of the code plane, exact for the piecewise-constant
@@ -135,12 +138,16 @@ CameraModel::CameraModel(const CameraSettings& settings)
     m_settings.supersampling = std::max(1, m_settings.supersampling);
 }
 
-int CameraModel::bytesPerRow() const { return m_settings.bytesPerRow ? m_settings.bytesPerRow : 2 * m_settings.width; }
+int CameraModel::bytesPerRow() const
+{
+    return m_settings.bytesPerRow ? m_settings.bytesPerRow : 2 * m_settings.width;
+}
 
 Matrix CameraModel::codeToImage() const
 {
     const CameraSettings& s = m_settings;
-    Matrix similarity = multiply(rotation(radians(s.rotationDegrees)), Matrix { s.chipScale, 0, 0, 0, s.chipScale, 0, 0, 0, 1 });
+    Matrix similarity
+        = multiply(rotation(radians(s.rotationDegrees)), Matrix { s.chipScale, 0, 0, 0, s.chipScale, 0, 0, 0, 1 });
     // A screen turned by tau about the image's x axis, seen by a pinhole camera of focal f, scaled to 1 at its centre.
     double tau = radians(s.tiltDegrees);
     Matrix tilt { 1, 0, 0, 0, std::cos(tau), 0, 0, std::sin(tau) / s.focal, 1 };
@@ -150,7 +157,10 @@ Matrix CameraModel::codeToImage() const
     return multiply(place, tilted);
 }
 
-Matrix CameraModel::imageToCode() const { return invert(codeToImage()); }
+Matrix CameraModel::imageToCode() const
+{
+    return invert(codeToImage());
+}
 
 std::vector<uint8_t> CameraModel::captureFrame(PairingCodeRenderer& renderer, int index)
 {

@@ -21,10 +21,12 @@ public:
         if (auto observer = m_observer.lock())
             observer->deliver([](auto& d, auto& o) { d.progressObserverDidChangeProgress(o); });
     }
-    void initialSyncDidFinishActivity(SimulatedWatch&, const std::string& label, const std::optional<Error>& error) override
+    void initialSyncDidFinishActivity(
+        SimulatedWatch&, const std::string& label, const std::optional<Error>& error) override
     {
         if (auto observer = m_observer.lock())
-            observer->deliver([label, error](auto& d, auto& o) { d.progressObserverDidFinishActivityWithError(o, label, error); });
+            observer->deliver(
+                [label, error](auto& d, auto& o) { d.progressObserverDidFinishActivityWithError(o, label, error); });
     }
 
 private:
@@ -41,8 +43,8 @@ std::shared_ptr<InitialSyncProgressObserver> InitialSyncProgressObserver::create
     auto observer = std::shared_ptr<InitialSyncProgressObserver>(new InitialSyncProgressObserver(std::move(queue)));
     observer->m_listener = std::make_shared<Listener>(observer);
     std::weak_ptr<InitialSyncProgressObserver> weak = observer;
-    observer->m_pairToken = EventCenter::defaultCenter().observe(PairedWatchRegistry::kDeviceDidPairNotification,
-        [weak](const Notification&) {
+    observer->m_pairToken = EventCenter::defaultCenter().observe(
+        PairedWatchRegistry::kDeviceDidPairNotification, [weak](const Notification&) {
             if (auto observer = weak.lock())
                 observer->attachToPairedWatch();
         });

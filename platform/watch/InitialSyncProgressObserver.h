@@ -22,7 +22,9 @@ public:
     virtual void progressObserverDidChangeState(InitialSyncProgressObserver&) { }
     virtual void progressObserverDidChangeProgress(InitialSyncProgressObserver&) { }
     virtual void progressObserverDidFinishActivityWithError(
-        InitialSyncProgressObserver&, const std::string& /*label*/, const std::optional<Error>&) { }
+        InitialSyncProgressObserver&, const std::string& /*label*/, const std::optional<Error>&)
+    {
+    }
 };
 
 // Watches the initial synchronisation of the paired watch: its state (4 = complete, 0 = unknown), its total

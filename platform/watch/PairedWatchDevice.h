@@ -62,8 +62,8 @@ public:
     bool isPaired() const { return valueForProperty(kIsPaired).toBool(); }
 
     // Observers are held weakly; an observer is told about the listed keys only.
-    void addPropertyObserver(const std::shared_ptr<PairedWatchDevicePropertyObserver>& observer,
-        const std::vector<std::string>& keys);
+    void addPropertyObserver(
+        const std::shared_ptr<PairedWatchDevicePropertyObserver>& observer, const std::vector<std::string>& keys);
     void removePropertyObserver(const PairedWatchDevicePropertyObserver* observer);
 
 private:

@@ -68,7 +68,8 @@ Dictionary identityProperties(const SimulatedWatch& watch)
     return Dictionary {
         { PairedWatchDevice::kName, Value(identity.name) },
         { PairedWatchDevice::kAdvertisedName, Value(watch.advertisingName()) },
-        { PairedWatchDevice::kPairingCompatibilityVersion, Value(static_cast<int64_t>(identity.pairingCompatibilityVersion)) },
+        { PairedWatchDevice::kPairingCompatibilityVersion,
+            Value(static_cast<int64_t>(identity.pairingCompatibilityVersion)) },
         { PairedWatchDevice::kMarketingVersion, Value(identity.softwareVersion) },
         { PairedWatchDevice::kSystemVersion, Value(identity.softwareVersion) },
         { PairedWatchDevice::kSystemBuildVersion, Value(identity.buildVersion) },
@@ -120,7 +121,10 @@ PairedWatchRegistry::PairedWatchRegistry()
 
 PairedWatchRegistry::~PairedWatchRegistry() = default;
 
-TaskQueuePtr PairedWatchRegistry::queue() const { return SimulatedWatchCenter::shared().queue(); }
+TaskQueuePtr PairedWatchRegistry::queue() const
+{
+    return SimulatedWatchCenter::shared().queue();
+}
 
 void PairedWatchRegistry::post(const char* name, PairedWatchDevicePtr device, Dictionary details)
 {
@@ -201,7 +205,8 @@ uint16_t PairedWatchRegistry::compatibilityStateFor(const std::shared_ptr<Simula
     return kCompatibilityStateConfigure;
 }
 
-PairedWatchDevicePtr PairedWatchRegistry::recordForWatch(const std::shared_ptr<SimulatedWatch>& watch, const std::string& pairingID)
+PairedWatchDevicePtr PairedWatchRegistry::recordForWatch(
+    const std::shared_ptr<SimulatedWatch>& watch, const std::string& pairingID)
 {
     auto properties = identityProperties(*watch);
     properties[PairedWatchDevice::kPairingID] = Value(pairingID);
@@ -243,13 +248,15 @@ bool PairedWatchRegistry::isCurrentPairing(uint64_t pairingId, PairingStage stag
     return m_pairing.id == pairingId && m_pairing.stage == stage;
 }
 
-void PairedWatchRegistry::discoverAndPairWithOutOfBandName(std::string name, Data outOfBandKey, OperationCallback callback)
+void PairedWatchRegistry::discoverAndPairWithOutOfBandName(
+    std::string name, Data outOfBandKey, OperationCallback callback)
 {
     auto self = std::static_pointer_cast<PairedWatchRegistry>(shared_from_this());
     queue()->async([self, name = std::move(name), key = std::move(outOfBandKey), callback = std::move(callback)] {
         auto finish = [&](std::optional<Error> error) {
             if (error)
-                PAIRING_LOG_ERROR("Out-of-band pairing with \"%s\" refused: %s", name.c_str(), error->description().c_str());
+                PAIRING_LOG_ERROR(
+                    "Out-of-band pairing with \"%s\" refused: %s", name.c_str(), error->description().c_str());
             if (callback)
                 callback(std::move(error));
         };
@@ -270,7 +277,8 @@ void PairedWatchRegistry::discoverAndPairWithOutOfBandName(std::string name, Dat
             if (!watch)
                 return finish(pairingError(kPairingErrorDeviceNotFound, "no nearby watch advertises this name"));
             if (!sameKey(watch->identity().bluetoothData, key))
-                return finish(pairingError(kPairingErrorOutOfBandKeyMismatch, "the out-of-band key does not match the watch"));
+                return finish(
+                    pairingError(kPairingErrorOutOfBandKeyMismatch, "the out-of-band key does not match the watch"));
             pairingId = self->m_nextPairingId++;
             self->m_pairing = Pairing { pairingId, PairingStage::Discovering, false, watch, nullptr };
         }
@@ -414,7 +422,8 @@ std::vector<PairedWatchDevicePtr> PairedWatchRegistry::discoveredDevices() const
     auto& discovered = m_discovered;
     std::vector<PairedWatchDevicePtr> list;
     for (auto& watch : advertising) {
-        auto it = std::find_if(discovered.begin(), discovered.end(), [&](auto& entry) { return entry.second == watch; });
+        auto it
+            = std::find_if(discovered.begin(), discovered.end(), [&](auto& entry) { return entry.second == watch; });
         if (it == discovered.end()) {
             auto properties = identityProperties(*watch);
             properties[PairedWatchDevice::kIsPaired] = Value(false);
@@ -518,14 +527,16 @@ void PairedWatchRegistry::abortPairingWithReason(std::string reason)
     });
 }
 
-void PairedWatchRegistry::unpairDeviceShouldObliterate(const PairedWatchDevicePtr& device, bool obliterate, OperationCallback began)
+void PairedWatchRegistry::unpairDeviceShouldObliterate(
+    const PairedWatchDevicePtr& device, bool obliterate, OperationCallback began)
 {
     auto self = std::static_pointer_cast<PairedWatchRegistry>(shared_from_this());
     queue()->async([self, device, obliterate, began = std::move(began)] {
         bool known;
         {
             std::lock_guard lock(self->m_mutex);
-            known = device && std::find(self->m_devices.begin(), self->m_devices.end(), device) != self->m_devices.end();
+            known
+                = device && std::find(self->m_devices.begin(), self->m_devices.end(), device) != self->m_devices.end();
         }
         if (!known) {
             if (began)
@@ -617,7 +628,8 @@ void PairedWatchRegistry::setStatus(uint32_t status)
             std::lock_guard lock(self->m_mutex);
             self->m_status = status;
         }
-        self->post(kStatusDidChangeNotification, nullptr, Dictionary { { kStatusKey, Value(static_cast<int64_t>(status)) } });
+        self->post(
+            kStatusDidChangeNotification, nullptr, Dictionary { { kStatusKey, Value(static_cast<int64_t>(status)) } });
     });
 }
 

@@ -4,61 +4,61 @@ namespace vyra {
 
 namespace {
 
-    constexpr PairingCodeConstants::Crc kCrcs[PairingCodeConstants::kCrcCount] = {
-        { 12, 0x80F },
-        { 24, 0x805101 },
-        { 32, 0x0000B3E1 },
-    };
+constexpr PairingCodeConstants::Crc kCrcs[PairingCodeConstants::kCrcCount] = {
+    { 12, 0x80F },
+    { 24, 0x805101 },
+    { 32, 0x0000B3E1 },
+};
 
-    constexpr PairingCodeConstants::BlockType kBlockTypes[] = {
-        { 5, 32, 1, 0, 0 },
-        { 6, 64, 1, 0, 0 },
-        { 7, 47, 1, 71, 9 },
-        { 8, 64, 2, 96, 8 },
-        { 9, 98, 2, 130, 8 },
-        { 10, 125, 1, 149, 9 },
-    };
+constexpr PairingCodeConstants::BlockType kBlockTypes[] = {
+    { 5, 32, 1, 0, 0 },
+    { 6, 64, 1, 0, 0 },
+    { 7, 47, 1, 71, 9 },
+    { 8, 64, 2, 96, 8 },
+    { 9, 98, 2, 130, 8 },
+    { 10, 125, 1, 149, 9 },
+};
 
-    constexpr int16_t kRate2[8][2] = {
-        { 023, 035 },
-        { 065, 057 },
-        { 0133, 0171 },
-        { 0345, 0237 },
-        { 0561, 0753 },
-        { 01167, 01545 },
-        { 02371, 03661 },
-        { 04335, 05723 },
-    };
-    constexpr int16_t kRate3[8][3] = {
-        { 025, 033, 037 },
-        { 047, 053, 075 },
-        { 0133, 0145, 0175 },
-        { 0225, 0331, 0367 },
-        { 0557, 0663, 0711 },
-        { 01117, 01365, 01633 },
-        { 02353, 02671, 03175 },
-        { 04767, 05723, 06265 },
-    };
-    constexpr int16_t kRateN[7][13] = {
-        { 013, 015, 015, 017, 017, 013, 013, 017, 015, 0, 0, 0, 0 },
-        { 025, 027, 033, 037, 035, 027, 035, 027, 035, 0, 0, 0, 0 },
-        { 051, 055, 067, 077, 073, 053, 075, 071, 055, 0, 0, 0, 0 },
-        { 0117, 0127, 0155, 0171, 0135, 0173, 0145, 0137, 0153, 0103, 0165, 0157, 0127 },
-        { 0231, 0273, 0327, 0375, 0247, 0275, 0345, 0353, 0357, 0375, 0335, 0221, 0211 },
-        { 0473, 0513, 0671, 0765, 0657, 0745, 0753, 0517, 0737, 0551, 0463, 0515, 0561 },
-        { 01173, 01325, 01467, 01751, 01371, 01563, 01275, 01731, 01247, 0, 0, 0, 0 },
-    };
+constexpr int16_t kRate2[8][2] = {
+    { 023, 035 },
+    { 065, 057 },
+    { 0133, 0171 },
+    { 0345, 0237 },
+    { 0561, 0753 },
+    { 01167, 01545 },
+    { 02371, 03661 },
+    { 04335, 05723 },
+};
+constexpr int16_t kRate3[8][3] = {
+    { 025, 033, 037 },
+    { 047, 053, 075 },
+    { 0133, 0145, 0175 },
+    { 0225, 0331, 0367 },
+    { 0557, 0663, 0711 },
+    { 01117, 01365, 01633 },
+    { 02353, 02671, 03175 },
+    { 04767, 05723, 06265 },
+};
+constexpr int16_t kRateN[7][13] = {
+    { 013, 015, 015, 017, 017, 013, 013, 017, 015, 0, 0, 0, 0 },
+    { 025, 027, 033, 037, 035, 027, 035, 027, 035, 0, 0, 0, 0 },
+    { 051, 055, 067, 077, 073, 053, 075, 071, 055, 0, 0, 0, 0 },
+    { 0117, 0127, 0155, 0171, 0135, 0173, 0145, 0137, 0153, 0103, 0165, 0157, 0127 },
+    { 0231, 0273, 0327, 0375, 0247, 0275, 0345, 0353, 0357, 0375, 0335, 0221, 0211 },
+    { 0473, 0513, 0671, 0765, 0657, 0745, 0753, 0517, 0737, 0551, 0463, 0515, 0561 },
+    { 01173, 01325, 01467, 01751, 01371, 01563, 01275, 01731, 01247, 0, 0, 0, 0 },
+};
 
-    constexpr int16_t kHeaderBits[] = { 6, 1, 1, 2, 2 };
-    constexpr int16_t kHeaderRepeats[] = { 6, 7, 9, 11, 13 };
-    constexpr int16_t kType5Bits[] = { 69, 78, 3, 3, 3, 3, 3, 3, 3 };
-    constexpr int16_t kType5Repeats[] = { 4, 5, 7, 9, 10, 12, 14, 16, 18 };
-    constexpr int16_t kType6Bits[] = { 223, 23, 3, 5, 3, 3, 2, 2 };
-    constexpr int16_t kType6Repeats[] = { 3, 4, 6, 7, 9, 11, 12, 13 };
+constexpr int16_t kHeaderBits[] = { 6, 1, 1, 2, 2 };
+constexpr int16_t kHeaderRepeats[] = { 6, 7, 9, 11, 13 };
+constexpr int16_t kType5Bits[] = { 69, 78, 3, 3, 3, 3, 3, 3, 3 };
+constexpr int16_t kType5Repeats[] = { 4, 5, 7, 9, 10, 12, 14, 16, 18 };
+constexpr int16_t kType6Bits[] = { 223, 23, 3, 5, 3, 3, 2, 2 };
+constexpr int16_t kType6Repeats[] = { 3, 4, 6, 7, 9, 11, 12, 13 };
 
-    const PairingCodeConstants::Layout kHeaderLayout { kHeaderBits, kHeaderRepeats, 0 };
-    const PairingCodeConstants::Layout kType5Layout { kType5Bits, kType5Repeats, PairingCodeConstants::kHeaderSymbols };
-    const PairingCodeConstants::Layout kType6Layout { kType6Bits, kType6Repeats, PairingCodeConstants::kHeaderSymbols };
+const PairingCodeConstants::Layout kHeaderLayout { kHeaderBits, kHeaderRepeats, 0 };
+const PairingCodeConstants::Layout kType5Layout { kType5Bits, kType5Repeats, PairingCodeConstants::kHeaderSymbols };
+const PairingCodeConstants::Layout kType6Layout { kType6Bits, kType6Repeats, PairingCodeConstants::kHeaderSymbols };
 
 }
 

@@ -7,35 +7,35 @@ namespace vyra {
 
 namespace {
 
-    uint8_t parity(uint32_t value)
-    {
-        return uint8_t(std::popcount(value) & 1);
-    }
+uint8_t parity(uint32_t value)
+{
+    return uint8_t(std::popcount(value) & 1);
+}
 
-    Error encoderError(std::string description)
-    {
-        return Error::withDescription(PairingCodeEncoder::kErrorDomain, 2, std::move(description));
-    }
+Error encoderError(std::string description)
+{
+    return Error::withDescription(PairingCodeEncoder::kErrorDomain, 2, std::move(description));
+}
 
-    // Writes each coded bit `repeats` times per its segment, from the layout's first symbol.
-    bool spread(const PairingCodeConstants::Layout& layout, std::span<const uint8_t> coded,
-        PairingCodeEncoder::CodeFrame& frame)
-    {
-        size_t bit = 0;
-        size_t symbol = layout.firstSymbol;
-        for (size_t g = 0; g < layout.bitsPerSegment.size(); ++g) {
-            for (int16_t j = 0; j < layout.bitsPerSegment[g]; ++j, ++bit) {
-                if (bit >= coded.size())
+// Writes each coded bit `repeats` times per its segment, from the layout's first symbol.
+bool spread(
+    const PairingCodeConstants::Layout& layout, std::span<const uint8_t> coded, PairingCodeEncoder::CodeFrame& frame)
+{
+    size_t bit = 0;
+    size_t symbol = layout.firstSymbol;
+    for (size_t g = 0; g < layout.bitsPerSegment.size(); ++g) {
+        for (int16_t j = 0; j < layout.bitsPerSegment[g]; ++j, ++bit) {
+            if (bit >= coded.size())
+                return false;
+            for (int16_t r = 0; r < layout.repeatsPerBit[g]; ++r) {
+                if (symbol >= frame.size())
                     return false;
-                for (int16_t r = 0; r < layout.repeatsPerBit[g]; ++r) {
-                    if (symbol >= frame.size())
-                        return false;
-                    frame[symbol++] = coded[bit];
-                }
+                frame[symbol++] = coded[bit];
             }
         }
-        return bit == coded.size();
     }
+    return bit == coded.size();
+}
 
 }
 

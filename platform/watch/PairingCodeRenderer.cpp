@@ -7,8 +7,8 @@
 
 namespace vyra {
 
-PairingCodeRenderer::PairingCodeRenderer(std::vector<PairingCodeEncoder::CodeFrame> frames, double codeFramesPerSecond,
-    float chipDepth)
+PairingCodeRenderer::PairingCodeRenderer(
+    std::vector<PairingCodeEncoder::CodeFrame> frames, double codeFramesPerSecond, float chipDepth)
     : m_frames(std::move(frames))
     , m_rate(codeFramesPerSecond > 0 ? codeFramesPerSecond : 1)
     , m_chipDepth(chipDepth)
@@ -17,8 +17,8 @@ PairingCodeRenderer::PairingCodeRenderer(std::vector<PairingCodeEncoder::CodeFra
         m_frames.push_back({});
 }
 
-Result<PairingCodeRenderer> PairingCodeRenderer::forPayload(std::span<const uint8_t> payload, double codeFramesPerSecond,
-    float chipDepth)
+Result<PairingCodeRenderer> PairingCodeRenderer::forPayload(
+    std::span<const uint8_t> payload, double codeFramesPerSecond, float chipDepth)
 {
     auto message = PairingCodeFountainEncoder::message(payload);
     std::vector<PairingCodeEncoder::CodeFrame> frames;
@@ -67,11 +67,15 @@ const std::array<float, PairingCodeTile::kChips>& PairingCodeRenderer::tile(size
 {
     auto it = m_tiles.find(codeFrame);
     if (it == m_tiles.end())
-        it = m_tiles.emplace(codeFrame, PairingCodeTile::compose(m_frames[codeFrame % m_frames.size()], m_chipDepth)).first;
+        it = m_tiles.emplace(codeFrame, PairingCodeTile::compose(m_frames[codeFrame % m_frames.size()], m_chipDepth))
+                 .first;
     return it->second;
 }
 
-float PairingCodeRenderer::valueAt(size_t codeFrame, double x, double y) { return valueIn(tile(codeFrame), x, y); }
+float PairingCodeRenderer::valueAt(size_t codeFrame, double x, double y)
+{
+    return valueIn(tile(codeFrame), x, y);
+}
 
 float PairingCodeRenderer::valueIn(const std::array<float, PairingCodeTile::kChips>& tile, double x, double y)
 {

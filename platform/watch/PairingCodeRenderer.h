@@ -24,8 +24,8 @@ public:
     PairingCodeRenderer(std::vector<PairingCodeEncoder::CodeFrame> frames, double codeFramesPerSecond, float chipDepth);
 
     // The payload's fountain blocks (type 10) for seeds 0..31, in seed order, cycling.
-    static Result<PairingCodeRenderer> forPayload(std::span<const uint8_t> payload, double codeFramesPerSecond = 10,
-        float chipDepth = 0.5f);
+    static Result<PairingCodeRenderer> forPayload(
+        std::span<const uint8_t> payload, double codeFramesPerSecond = 10, float chipDepth = 0.5f);
 
     size_t codeFrameCount() const { return m_frames.size(); }
     double codeFramesPerSecond() const { return m_rate; }
@@ -44,7 +44,6 @@ public:
     static std::array<double, 2> chromaAxis();
 
 private:
-
     std::vector<PairingCodeEncoder::CodeFrame> m_frames;
     double m_rate;
     float m_chipDepth;

@@ -6,6 +6,7 @@ const std::array<uint32_t, 1024>& PairingCodeTile::referencePattern()
 {
     // Made by companion/reader/tools/MakeReferencePattern.cpp: the 64 components are within 0.14 degrees of their
     // reference phases.
+    // clang-format off
     static const std::array<uint32_t, 1024> words = { {
         0xA8A40014, 0x5555A50A, 0x8280A0A1, 0xA00065A8, 0xA06A4A00, 0x80A961A8, 0x0290A504, 0x02A00180,
         0x28A64A06, 0x8119828A, 0x4A08A0A9, 0x2A400510, 0xA1A82A60, 0xA180284A, 0x0060A2A8, 0x26A28268,
@@ -136,6 +137,7 @@ const std::array<uint32_t, 1024>& PairingCodeTile::referencePattern()
         0x40246AA8, 0xA50A5000, 0x2965A505, 0x91A96A00, 0x6045606A, 0x9A540280, 0x6654A290, 0xA080A429,
         0xA0685194, 0x2904A296, 0x02819650, 0x92942645, 0xA60A0502, 0x491A914A, 0xA641A00A, 0xA091A411,
     } };
+    // clang-format on
     return words;
 }
 
@@ -169,7 +171,8 @@ const std::array<uint16_t, PairingCodeTile::kChips>& PairingCodeTile::chipMap()
     return map;
 }
 
-std::array<float, PairingCodeTile::kChips> PairingCodeTile::compose(const PairingCodeEncoder::CodeFrame& frame, float chipDepth)
+std::array<float, PairingCodeTile::kChips> PairingCodeTile::compose(
+    const PairingCodeEncoder::CodeFrame& frame, float chipDepth)
 {
     std::array<float, kChips> tile {};
     const auto& map = chipMap();

@@ -132,7 +132,10 @@ Dictionary PairingSupportKit::advertisingInfoFromAdvertisedName(std::string_view
     };
 }
 
-bool PairingSupportKit::hasPairedDevice() { return firstPairedDevice() != nullptr; }
+bool PairingSupportKit::hasPairedDevice()
+{
+    return firstPairedDevice() != nullptr;
+}
 
 bool PairingSupportKit::isPairedSyncComplete()
 {
@@ -152,17 +155,44 @@ int32_t PairingSupportKit::globalPairingProgress()
     return watch ? static_cast<int32_t>(std::lround(watch->initialSyncProgress() * 100)) : 0;
 }
 
-bool PairingSupportKit::isInternalInstall() { return s_internalInstall; }
-void PairingSupportKit::setInternalInstallForTesting(bool on) { s_internalInstall = on; }
-bool PairingSupportKit::isLoggingPerformanceMetrics() { return s_loggingPerformanceMetrics; }
-void PairingSupportKit::setLoggingPerformanceMetrics(bool on) { s_loggingPerformanceMetrics = on; }
+bool PairingSupportKit::isInternalInstall()
+{
+    return s_internalInstall;
+}
+void PairingSupportKit::setInternalInstallForTesting(bool on)
+{
+    s_internalInstall = on;
+}
+bool PairingSupportKit::isLoggingPerformanceMetrics()
+{
+    return s_loggingPerformanceMetrics;
+}
+void PairingSupportKit::setLoggingPerformanceMetrics(bool on)
+{
+    s_loggingPerformanceMetrics = on;
+}
 
 std::string PairingSupportKit::descriptionForPageType(int64_t pageType)
 {
     static const char* const names[] = {
-        "None", "Unknown", "Pairing", "TermsAndConditions", "WristSelection", "VoiceAssistant", "Diagnostics",
-        "Location", "PasscodeChoice", "PasscodeCreate", "SetupFinished", "AccountSignIn", "PinPairing",
-        "PasscodeAdvanced", "PasscodeCreateComplex", "UnlockOptional", "UnlockMandatory", "SoftwareUpdate",
+        "None",
+        "Unknown",
+        "Pairing",
+        "TermsAndConditions",
+        "WristSelection",
+        "VoiceAssistant",
+        "Diagnostics",
+        "Location",
+        "PasscodeChoice",
+        "PasscodeCreate",
+        "SetupFinished",
+        "AccountSignIn",
+        "PinPairing",
+        "PasscodeAdvanced",
+        "PasscodeCreateComplex",
+        "UnlockOptional",
+        "UnlockMandatory",
+        "SoftwareUpdate",
         "Restore",
     };
     if (pageType < 0 || pageType >= static_cast<int64_t>(std::size(names)))

@@ -22,7 +22,8 @@ public:
         uint32_t pairingVersion, int64_t material, int64_t size);
     // An advertised name of a watch and the info dictionary made from one (kAdvertising... keys); the info is
     // empty when the name does not have the expected fields.
-    static std::string advertisedNameFromInfo(std::string_view name, uint32_t pairingVersion, int64_t material, int64_t size);
+    static std::string advertisedNameFromInfo(
+        std::string_view name, uint32_t pairingVersion, int64_t material, int64_t size);
     static Dictionary advertisingInfoFromAdvertisedName(std::string_view advertisedName);
 
     // Status of the paired watch.

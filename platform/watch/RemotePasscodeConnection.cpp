@@ -42,11 +42,15 @@ SimulatedWatchPtr pairedWatch()
     return paired.empty() ? nullptr : registry->watchForDevice(paired.front());
 }
 
-Error unreachable() { return Error(RemotePasscodeConnection::kConnectionErrorDomain, RemotePasscodeConnection::kErrorUnreachable); }
+Error unreachable()
+{
+    return Error(RemotePasscodeConnection::kConnectionErrorDomain, RemotePasscodeConnection::kErrorUnreachable);
+}
 
 }
 
-std::shared_ptr<RemotePasscodeConnection> RemotePasscodeConnection::create(std::weak_ptr<RemotePasscodeConnectionDelegate> delegate)
+std::shared_ptr<RemotePasscodeConnection> RemotePasscodeConnection::create(
+    std::weak_ptr<RemotePasscodeConnectionDelegate> delegate)
 {
     auto connection = std::shared_ptr<RemotePasscodeConnection>(new RemotePasscodeConnection);
     connection->m_delegate = std::move(delegate);
@@ -73,7 +77,8 @@ void RemotePasscodeConnection::setDelegate(std::weak_ptr<RemotePasscodeConnectio
     m_delegate = std::move(delegate);
 }
 
-void RemotePasscodeConnection::callDelegate(std::function<void(RemotePasscodeConnectionDelegate&, RemotePasscodeConnection&)> call)
+void RemotePasscodeConnection::callDelegate(
+    std::function<void(RemotePasscodeConnectionDelegate&, RemotePasscodeConnection&)> call)
 {
     std::weak_ptr<Object> weakSelf = weak_from_this();
     TaskQueues::global()->async([weakSelf, call = std::move(call)] {
@@ -118,7 +123,8 @@ void RemotePasscodeConnection::performActionWithPasscodeType(int32_t action, int
                 refusal = Error(kUnlockingErrorDomain, kErrorBusy);
             else if (watch->passcodeState().isLocked)
                 refusal = Error(kUnlockingErrorDomain, kErrorWatchLocked);
-            else if (action < kActionCreatePasscode || action > kActionEnableUnlock || passcodeType < 1 || passcodeType > 2)
+            else if (action < kActionCreatePasscode || action > kActionEnableUnlock || passcodeType < 1
+                || passcodeType > 2)
                 refusal = Error(kUnlockingErrorDomain, kErrorActionFailed);
             else {
                 self->m_pendingAction = action;
@@ -126,38 +132,42 @@ void RemotePasscodeConnection::performActionWithPasscodeType(int32_t action, int
             }
         }
         if (refusal) {
-            self->callDelegate([error = *refusal](auto& d, auto& c) { d.remotePasscodeActionCompletedWithSuccessError(c, false, error); });
+            self->callDelegate([error = *refusal](auto& d, auto& c) {
+                d.remotePasscodeActionCompletedWithSuccessError(c, false, error);
+            });
             return;
         }
-        watch->recordSetupMessage("passcode-action " + std::to_string(action) + " type " + std::to_string(passcodeType));
-        SimulatedWatchCenter::shared().queue()->asyncAfter(SimulatedWatch::kRemotePasscodeActionDelay, [self, watch, action, generation] {
-            if (auto code = watch->takeRemotePasscodeFailure())
-                return self->completeAction(generation, false, Error(kUnlockingErrorDomain, *code));
-            auto state = watch->passcodeState();
-            switch (action) {
-            case kActionCreatePasscode:
-                state.hasPasscode = true;
-                break;
-            case kActionChangePasscode:
-                state.isUnlockOnly = false;
-                break;
-            case kActionRemovePasscode:
-                state.hasPasscode = false;
-                state.unlockWithPhone = false;
-                state.isUnlockOnly = false;
-                break;
-            case kActionEnableUnlock:
-                state.unlockWithPhone = true;
-                break;
-            }
-            {
-                std::lock_guard lock(self->m_mutex);
-                if (generation != self->m_generation || !self->m_pendingAction)
-                    return;
-            }
-            watch->setPasscodeState(state);
-            self->completeAction(generation, true, std::nullopt);
-        });
+        watch->recordSetupMessage(
+            "passcode-action " + std::to_string(action) + " type " + std::to_string(passcodeType));
+        SimulatedWatchCenter::shared().queue()->asyncAfter(
+            SimulatedWatch::kRemotePasscodeActionDelay, [self, watch, action, generation] {
+                if (auto code = watch->takeRemotePasscodeFailure())
+                    return self->completeAction(generation, false, Error(kUnlockingErrorDomain, *code));
+                auto state = watch->passcodeState();
+                switch (action) {
+                case kActionCreatePasscode:
+                    state.hasPasscode = true;
+                    break;
+                case kActionChangePasscode:
+                    state.isUnlockOnly = false;
+                    break;
+                case kActionRemovePasscode:
+                    state.hasPasscode = false;
+                    state.unlockWithPhone = false;
+                    state.isUnlockOnly = false;
+                    break;
+                case kActionEnableUnlock:
+                    state.unlockWithPhone = true;
+                    break;
+                }
+                {
+                    std::lock_guard lock(self->m_mutex);
+                    if (generation != self->m_generation || !self->m_pendingAction)
+                        return;
+                }
+                watch->setPasscodeState(state);
+                self->completeAction(generation, true, std::nullopt);
+            });
     });
 }
 
@@ -170,7 +180,8 @@ void RemotePasscodeConnection::completeAction(uint64_t generation, bool success,
         m_pendingAction.reset();
         ++m_generation;
     }
-    callDelegate([success, error](auto& d, auto& c) { d.remotePasscodeActionCompletedWithSuccessError(c, success, error); });
+    callDelegate(
+        [success, error](auto& d, auto& c) { d.remotePasscodeActionCompletedWithSuccessError(c, success, error); });
 }
 
 void RemotePasscodeConnection::removeUnlockPairing()
@@ -211,7 +222,8 @@ void RemotePasscodeConnection::remoteDeviceState(StateCompletion completion)
             return;
         }
         auto state = watch->passcodeState();
-        TaskQueues::global()->async([completion, state] { completion(state.hasPasscode, state.isLocked, state.isUnlockOnly, std::nullopt); });
+        TaskQueues::global()->async(
+            [completion, state] { completion(state.hasPasscode, state.isLocked, state.isUnlockOnly, std::nullopt); });
     });
 }
 

@@ -16,8 +16,14 @@ class RemotePasscodeConnection;
 class RemotePasscodeConnectionDelegate {
 public:
     virtual ~RemotePasscodeConnectionDelegate() = default;
-    virtual void remotePasscodeActionCompletedWithSuccessError(RemotePasscodeConnection&, bool, const std::optional<Error>&) { }
-    virtual void remoteWatchStateDidChange(RemotePasscodeConnection&, bool /*hasPasscode*/, bool /*isLocked*/, bool /*isUnlockOnly*/) { }
+    virtual void remotePasscodeActionCompletedWithSuccessError(
+        RemotePasscodeConnection&, bool, const std::optional<Error>&)
+    {
+    }
+    virtual void remoteWatchStateDidChange(
+        RemotePasscodeConnection&, bool /*hasPasscode*/, bool /*isLocked*/, bool /*isUnlockOnly*/)
+    {
+    }
     virtual void unlockConnectionRemoteDeviceDidUnlock(RemotePasscodeConnection&) { }
 };
 
@@ -51,7 +57,8 @@ public:
     void performActionWithPasscodeType(int32_t action, int32_t passcodeType);
     void removeUnlockPairing();
     void removeLockout(std::function<void(bool success, std::optional<Error>)> completion);
-    using StateCompletion = std::function<void(bool hasPasscode, bool isLocked, bool isUnlockOnly, std::optional<Error>)>;
+    using StateCompletion
+        = std::function<void(bool hasPasscode, bool isLocked, bool isUnlockOnly, std::optional<Error>)>;
     void remoteDeviceState(StateCompletion completion);
 
 private:

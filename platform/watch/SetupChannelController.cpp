@@ -49,8 +49,8 @@ std::shared_ptr<SetupChannelController> SetupChannelController::create()
     auto channel = std::shared_ptr<SetupChannelController>(new SetupChannelController);
     channel->m_syncListener = std::make_shared<SyncListener>(channel);
     std::weak_ptr<SetupChannelController> weak = channel;
-    channel->m_pairToken = EventCenter::defaultCenter().observe(PairedWatchRegistry::kDeviceDidPairNotification,
-        [weak](const Notification& notification) {
+    channel->m_pairToken = EventCenter::defaultCenter().observe(
+        PairedWatchRegistry::kDeviceDidPairNotification, [weak](const Notification& notification) {
             auto channel = weak.lock();
             if (!channel)
                 return;
@@ -93,7 +93,8 @@ void SetupChannelController::send(std::string message, Action action)
     SimulatedWatchCenter::shared().queue()->async([self, message = std::move(message), action = std::move(action)] {
         auto watch = watchInSetup();
         if (!watch || !watch->isReachable()) {
-            auto code = watch ? PairingSupportConstants::kSetupChannelErrorUnreachable : PairingSupportConstants::kSetupChannelErrorNoWatch;
+            auto code = watch ? PairingSupportConstants::kSetupChannelErrorUnreachable
+                              : PairingSupportConstants::kSetupChannelErrorNoWatch;
             auto error = Error::withDescription(PairingSupportConstants::kSetupChannelErrorDomain, code,
                 "the message \"" + message + "\" could not be sent");
             PAIRING_LOG_ERROR("Setup message failed to send: %s", message.c_str());
@@ -169,7 +170,8 @@ void SetupChannelController::queryWarrantySentinelWithBackupName(std::optional<s
                 details[PairingSupportConstants::kLanguagesKey] = Value(identity.languages);
             if (!identity.locale.empty())
                 details[PairingSupportConstants::kLocaleKey] = Value(identity.locale);
-            EventCenter::defaultCenter().post(PairingSupportConstants::kWarrantySentinelResponseNotification, nullptr, details);
+            EventCenter::defaultCenter().post(
+                PairingSupportConstants::kWarrantySentinelResponseNotification, nullptr, details);
         });
     });
 }
@@ -186,7 +188,8 @@ void SetupChannelController::queryOfflineTerms()
                 details[PairingSupportConstants::kMultitermsKey] = Value(terms.multiterms);
             if (!terms.warranty.empty())
                 details[PairingSupportConstants::kWarrantyKey] = Value(terms.warranty);
-            EventCenter::defaultCenter().post(PairingSupportConstants::kOfflineTermsResponseNotification, nullptr, details);
+            EventCenter::defaultCenter().post(
+                PairingSupportConstants::kOfflineTermsResponseNotification, nullptr, details);
         });
     });
 }

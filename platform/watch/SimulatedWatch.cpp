@@ -16,7 +16,10 @@ namespace vyra {
 
 namespace {
 
-TaskQueuePtr linkQueue() { return SimulatedWatchCenter::shared().queue(); }
+TaskQueuePtr linkQueue()
+{
+    return SimulatedWatchCenter::shared().queue();
+}
 
 void postOnLink(const char* name)
 {
@@ -35,7 +38,8 @@ std::optional<std::string> SimulatedWatch::identityProblem(const SimulatedWatchI
 {
     if (identity.advertisedName.empty())
         return "the advertised name is empty";
-    for (const char* divider : { PairingSupportConstants::kMagicCodeDivider, PairingSupportConstants::kAdvertisingDivider }) {
+    for (const char* divider :
+        { PairingSupportConstants::kMagicCodeDivider, PairingSupportConstants::kAdvertisingDivider }) {
         if (identity.advertisedName.find(divider) != std::string::npos)
             return std::string("the advertised name contains the divider \"") + divider + "\"";
     }
@@ -62,7 +66,8 @@ void SimulatedWatch::setSoftwareVersion(std::string marketingVersion, std::strin
         m_identity.buildVersion = std::move(buildVersion);
     }
     auto me = self();
-    linkQueue()->async([me] { me->forEachListener([&](SimulatedWatchListener& l) { l.watchPropertiesDidChange(*me); }); });
+    linkQueue()->async(
+        [me] { me->forEachListener([&](SimulatedWatchListener& l) { l.watchPropertiesDidChange(*me); }); });
 }
 
 void SimulatedWatch::setPairingCompatibilityVersion(uint32_t version)
@@ -72,7 +77,8 @@ void SimulatedWatch::setPairingCompatibilityVersion(uint32_t version)
         m_identity.pairingCompatibilityVersion = version;
     }
     auto me = self();
-    linkQueue()->async([me] { me->forEachListener([&](SimulatedWatchListener& l) { l.watchPropertiesDidChange(*me); }); });
+    linkQueue()->async(
+        [me] { me->forEachListener([&](SimulatedWatchListener& l) { l.watchPropertiesDidChange(*me); }); });
 }
 
 std::string SimulatedWatch::magicCode() const
@@ -458,12 +464,16 @@ void SimulatedWatch::setInitialSyncProgress(double progress)
         tick = !m_syncStalled && m_syncState != kInitialSyncComplete;
     }
     auto me = self();
-    linkQueue()->async([me, oldState, oldProgress, oldLabel] { me->reportSyncChange(oldState, oldProgress, oldLabel); });
+    linkQueue()->async(
+        [me, oldState, oldProgress, oldLabel] { me->reportSyncChange(oldState, oldProgress, oldLabel); });
     if (tick)
         scheduleSyncTick(generation);
 }
 
-void SimulatedWatch::completeInitialSync() { setInitialSyncProgress(1); }
+void SimulatedWatch::completeInitialSync()
+{
+    setInitialSyncProgress(1);
+}
 
 void SimulatedWatch::scheduleSyncTick(uint64_t generation)
 {
@@ -590,7 +600,7 @@ int32_t SimulatedWatch::updateManagerState() const
         return WatchUpdateManager::kStateInstalling;
     if (m_downloaded)
         return m_offeredUpdate && m_offeredUpdate->denialReasons ? WatchUpdateManager::kStateWaitingToInstall
-                                                                  : WatchUpdateManager::kStateReadyToInstall;
+                                                                 : WatchUpdateManager::kStateReadyToInstall;
     if (m_download)
         return WatchUpdateManager::kStateDownloading;
     if (!m_scanned)
@@ -600,8 +610,8 @@ int32_t SimulatedWatch::updateManagerState() const
 
 namespace {
 
-std::optional<int64_t> takeFailure(std::vector<std::pair<SimulatedWatch::UpdateStep, int64_t>>& failures,
-    SimulatedWatch::UpdateStep step)
+std::optional<int64_t> takeFailure(
+    std::vector<std::pair<SimulatedWatch::UpdateStep, int64_t>>& failures, SimulatedWatch::UpdateStep step)
 {
     auto it = std::find_if(failures.begin(), failures.end(), [step](auto& f) { return f.first == step; });
     if (it == failures.end())
@@ -611,7 +621,10 @@ std::optional<int64_t> takeFailure(std::vector<std::pair<SimulatedWatch::UpdateS
     return code;
 }
 
-Error updateError(int64_t code) { return Error(WatchUpdateManager::kErrorDomain, code); }
+Error updateError(int64_t code)
+{
+    return Error(WatchUpdateManager::kErrorDomain, code);
+}
 
 }
 
@@ -722,7 +735,8 @@ void SimulatedWatch::downloadTick(uint64_t generation)
         } else {
             auto& progress = m_download->progress;
             progress.phase = WatchUpdateDownloadPhase::Downloading;
-            progress.portionComplete = std::min(1.0f, progress.portionComplete + static_cast<float>(kSyncTick / m_downloadDuration));
+            progress.portionComplete
+                = std::min(1.0f, progress.portionComplete + static_cast<float>(kSyncTick / m_downloadDuration));
             if (progress.portionComplete > 1 - 1e-6f)
                 progress.portionComplete = 1;
             progress.estimatedTimeRemaining = (1 - progress.portionComplete) * m_downloadDuration;
@@ -789,7 +803,8 @@ void SimulatedWatch::installUpdate(const WatchUpdateDescriptor& descriptor)
     auto me = self();
     if (refusal) {
         linkQueue()->async([me, descriptor, error = *refusal] {
-            me->forEachListener([&](SimulatedWatchListener& l) { l.updateInstallationDidFail(*me, descriptor, error); });
+            me->forEachListener(
+                [&](SimulatedWatchListener& l) { l.updateInstallationDidFail(*me, descriptor, error); });
         });
         return;
     }
@@ -816,8 +831,8 @@ void SimulatedWatch::finishInstall(uint64_t generation, WatchUpdateDescriptor de
             m_identity.softwareVersion = descriptor.productVersion;
             m_identity.buildVersion = descriptor.productBuildVersion;
             // New software speaks the phone's pairing version.
-            m_identity.pairingCompatibilityVersion = std::max(
-                m_identity.pairingCompatibilityVersion, PairedWatchRegistry::sharedInstance()->pairingCompatibilityVersion());
+            m_identity.pairingCompatibilityVersion = std::max(m_identity.pairingCompatibilityVersion,
+                PairedWatchRegistry::sharedInstance()->pairingCompatibilityVersion());
             m_offeredUpdate.reset();
             m_downloaded = false;
         }

@@ -19,11 +19,17 @@ public:
 
     virtual void initialSyncDidChangeState(SimulatedWatch&) { }
     virtual void initialSyncDidChangeProgress(SimulatedWatch&) { }
-    virtual void initialSyncDidFinishActivity(SimulatedWatch&, const std::string& /*label*/, const std::optional<Error>&) { }
+    virtual void initialSyncDidFinishActivity(
+        SimulatedWatch&, const std::string& /*label*/, const std::optional<Error>&)
+    {
+    }
 
     virtual void updateDownloadDidChangeProgress(SimulatedWatch&, const WatchUpdateDownload&) { }
     virtual void updateDownloadDidFail(SimulatedWatch&, const WatchUpdateDownload&, const Error&) { }
-    virtual void updateDownloadDidFinish(SimulatedWatch&, const WatchUpdateDownload&, bool /*willProceed*/, bool /*waiting*/) { }
+    virtual void updateDownloadDidFinish(
+        SimulatedWatch&, const WatchUpdateDownload&, bool /*willProceed*/, bool /*waiting*/)
+    {
+    }
     virtual void updateWillProceedWithInstallation(SimulatedWatch&, const WatchUpdateDescriptor&) { }
     virtual void updateInstallationCanProceed(SimulatedWatch&, const WatchUpdateDescriptor&, bool) { }
     virtual void updateInstallationDidFail(SimulatedWatch&, const WatchUpdateDescriptor&, const Error&) { }

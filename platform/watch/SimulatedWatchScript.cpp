@@ -15,7 +15,10 @@ namespace vyra {
 
 namespace {
 
-Error scriptError(std::string text) { return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, std::move(text)); }
+Error scriptError(std::string text)
+{
+    return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, std::move(text));
+}
 
 std::optional<int64_t> parseInteger(std::string_view text)
 {
@@ -61,7 +64,8 @@ Result<int64_t> integerArgument(const std::string& text, int64_t low, int64_t hi
 {
     auto value = parseInteger(text);
     if (!value || *value < low || *value > high)
-        return scriptError("\"" + text + "\" is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+        return scriptError(
+            "\"" + text + "\" is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
     return *value;
 }
 
@@ -119,7 +123,9 @@ const std::vector<Command>& commands()
     using Args = const std::vector<std::string>&;
     using W = const SimulatedWatchPtr&;
     static const std::vector<Command> list = {
-        { "add", "add <advertised name> [name=] [version=] [material=] [size=] [edition=] [software=] [build=] [product=] [locale=]",
+        { "add",
+            "add <advertised name> [name=] [version=] [material=] [size=] [edition=] [software=] [build=] [product=] "
+            "[locale=]",
             1, 20, false, [](W, Args a) { return addWatch(a); } },
         { "nearby", "nearby: the watch comes into range (a default watch is made when there is none)", 0, 0, false,
             [](W watch, Args) -> Result<std::string> {
@@ -133,22 +139,26 @@ const std::vector<Command>& commands()
                 target->setNearby(true);
                 return target->identity().advertisedName + " is nearby";
             } },
-        { "away", "away: the watch leaves radio range", 0, 0, true, [](W watch, Args) -> Result<std::string> {
-             watch->setNearby(false);
-             return watch->identity().advertisedName + " is away";
-         } },
-        { "reachable", "reachable on|off", 1, 1, true, [](W watch, Args a) -> Result<std::string> {
-             auto on = switchArgument(a[0]);
-             if (!on)
-                 return on.error();
-             watch->setReachable(*on);
-             return std::string(*on ? "reachable" : "unreachable");
-         } },
-        { "unreachable", "unreachable: the watch stops answering", 0, 0, true, [](W watch, Args) -> Result<std::string> {
-             watch->setReachable(false);
-             return std::string("unreachable");
-         } },
-        { "code", "code: the magic code the watch shows", 0, 0, true, [](W watch, Args) -> Result<std::string> { return watch->magicCode(); } },
+        { "away", "away: the watch leaves radio range", 0, 0, true,
+            [](W watch, Args) -> Result<std::string> {
+                watch->setNearby(false);
+                return watch->identity().advertisedName + " is away";
+            } },
+        { "reachable", "reachable on|off", 1, 1, true,
+            [](W watch, Args a) -> Result<std::string> {
+                auto on = switchArgument(a[0]);
+                if (!on)
+                    return on.error();
+                watch->setReachable(*on);
+                return std::string(*on ? "reachable" : "unreachable");
+            } },
+        { "unreachable", "unreachable: the watch stops answering", 0, 0, true,
+            [](W watch, Args) -> Result<std::string> {
+                watch->setReachable(false);
+                return std::string("unreachable");
+            } },
+        { "code", "code: the magic code the watch shows", 0, 0, true,
+            [](W watch, Args) -> Result<std::string> { return watch->magicCode(); } },
         { "passkey", "passkey: the digits the watch shows for passkey pairing", 0, 0, true,
             [](W watch, Args) -> Result<std::string> {
                 auto passkey = watch->displayedPasskey();
@@ -156,8 +166,10 @@ const std::vector<Command>& commands()
                     return scriptError("the watch shows no passkey");
                 return passkey;
             } },
-        { "screen", "screen: what the watch shows", 0, 0, true, [](W watch, Args) -> Result<std::string> { return watch->screenText(); } },
-        { "fail-pairing", "fail-pairing <code>: the next pairing fails with this registry error code (0 clears)", 1, 1, true,
+        { "screen", "screen: what the watch shows", 0, 0, true,
+            [](W watch, Args) -> Result<std::string> { return watch->screenText(); } },
+        { "fail-pairing", "fail-pairing <code>: the next pairing fails with this registry error code (0 clears)", 1, 1,
+            true,
             [](W watch, Args a) -> Result<std::string> {
                 auto code = integerArgument(a[0], 0, INT32_MAX);
                 if (!code)
@@ -166,7 +178,8 @@ const std::vector<Command>& commands()
                 return "next pairing fails with " + a[0];
             } },
         { "pair", "pair: the phone's registry pairs the nearby watch by its code, as an earlier run of the app did", 0,
-            0, true, [](W watch, Args) -> Result<std::string> {
+            0, true,
+            [](W watch, Args) -> Result<std::string> {
                 if (watch->isPaired())
                     return scriptError("the watch is already paired");
                 if (!watch->isNearby())
@@ -175,11 +188,12 @@ const std::vector<Command>& commands()
                 // the pairing request is given once, for this pairing only.
                 auto registry = PairedWatchRegistry::sharedInstance();
                 auto answered = std::make_shared<std::atomic<bool>>(false);
-                s_pairingRequestAnswer = EventCenter::defaultCenter().observe(
-                    PairedWatchRegistry::kPairingRequestAttemptedNotification, [registry, answered](const Notification&) {
-                        if (!answered->exchange(true))
-                            registry->pairingShouldContinue();
-                    });
+                s_pairingRequestAnswer
+                    = EventCenter::defaultCenter().observe(PairedWatchRegistry::kPairingRequestAttemptedNotification,
+                        [registry, answered](const Notification&) {
+                            if (!answered->exchange(true))
+                                registry->pairingShouldContinue();
+                        });
                 registry->discoverAndPairWithOutOfBandName(
                     watch->identity().advertisedName, watch->identity().bluetoothData, nullptr);
                 return "pairing " + watch->identity().advertisedName;
@@ -194,20 +208,23 @@ const std::vector<Command>& commands()
                 watch->setInitialSyncProgress(*value);
                 return "sync at " + a[0];
             } },
-        { "sync-stall", "sync-stall: the initial sync stops making progress", 0, 0, true, [](W watch, Args) -> Result<std::string> {
-             watch->setInitialSyncStalled(true);
-             return std::string("sync stalled");
-         } },
-        { "sync-resume", "sync-resume: a stalled initial sync goes on", 0, 0, true, [](W watch, Args) -> Result<std::string> {
-             watch->setInitialSyncStalled(false);
-             return std::string("sync resumed");
-         } },
-        { "sync-complete", "sync-complete: finish the initial sync now", 0, 0, true, [](W watch, Args) -> Result<std::string> {
-             if (!watch->isPaired())
-                 return scriptError("the watch is not paired");
-             watch->completeInitialSync();
-             return std::string("sync complete");
-         } },
+        { "sync-stall", "sync-stall: the initial sync stops making progress", 0, 0, true,
+            [](W watch, Args) -> Result<std::string> {
+                watch->setInitialSyncStalled(true);
+                return std::string("sync stalled");
+            } },
+        { "sync-resume", "sync-resume: a stalled initial sync goes on", 0, 0, true,
+            [](W watch, Args) -> Result<std::string> {
+                watch->setInitialSyncStalled(false);
+                return std::string("sync resumed");
+            } },
+        { "sync-complete", "sync-complete: finish the initial sync now", 0, 0, true,
+            [](W watch, Args) -> Result<std::string> {
+                if (!watch->isPaired())
+                    return scriptError("the watch is not paired");
+                watch->completeInitialSync();
+                return std::string("sync complete");
+            } },
         { "sync-duration", "sync-duration <seconds>: how long an initial sync takes", 1, 1, true,
             [](W watch, Args a) -> Result<std::string> {
                 auto value = parseReal(a[0]);
@@ -241,7 +258,9 @@ const std::vector<Command>& commands()
                 watch->offerUpdate(update);
                 return "offering " + update.humanReadableName;
             } },
-        { "fail-update", "fail-update scan|state|download|install <code>: the next such step fails with this update error", 2, 2, true,
+        { "fail-update",
+            "fail-update scan|state|download|install <code>: the next such step fails with this update error", 2, 2,
+            true,
             [](W watch, Args a) -> Result<std::string> {
                 static const std::map<std::string, SimulatedWatch::UpdateStep> steps = {
                     { "scan", SimulatedWatch::UpdateStep::Scan },
@@ -258,13 +277,14 @@ const std::vector<Command>& commands()
                 watch->failNextUpdateStep(step->second, *code);
                 return "next " + a[0] + " fails with " + a[1];
             } },
-        { "stall-download", "stall-download on|off", 1, 1, true, [](W watch, Args a) -> Result<std::string> {
-             auto on = switchArgument(a[0]);
-             if (!on)
-                 return on.error();
-             watch->stallDownload(*on);
-             return std::string(*on ? "download stalled" : "download resumed");
-         } },
+        { "stall-download", "stall-download on|off", 1, 1, true,
+            [](W watch, Args a) -> Result<std::string> {
+                auto on = switchArgument(a[0]);
+                if (!on)
+                    return on.error();
+                watch->stallDownload(*on);
+                return std::string(*on ? "download stalled" : "download resumed");
+            } },
         { "fail-restore", "fail-restore <code>: the next restore fails with this backup error", 1, 1, true,
             [](W watch, Args a) -> Result<std::string> {
                 auto code = integerArgument(a[0], 0, INT32_MAX);
@@ -312,13 +332,14 @@ const std::vector<Command>& commands()
                 SimulatedWatchCenter::shared().addBackup(backup);
                 return "backup " + backup.name;
             } },
-        { "warranty-sentinel", "warranty-sentinel on|off", 1, 1, true, [](W watch, Args a) -> Result<std::string> {
-             auto on = switchArgument(a[0]);
-             if (!on)
-                 return on.error();
-             watch->setWarrantySentinel(*on);
-             return std::string(*on ? "sentinel set" : "sentinel cleared");
-         } },
+        { "warranty-sentinel", "warranty-sentinel on|off", 1, 1, true,
+            [](W watch, Args a) -> Result<std::string> {
+                auto on = switchArgument(a[0]);
+                if (!on)
+                    return on.error();
+                watch->setWarrantySentinel(*on);
+                return std::string(*on ? "sentinel set" : "sentinel cleared");
+            } },
         { "passcode-created", "passcode-created: the user creates the passcode on the watch", 0, 0, true,
             [](W watch, Args) -> Result<std::string> {
                 watch->finishPasscodeCreation(true);
@@ -334,17 +355,20 @@ const std::vector<Command>& commands()
                 watch->finishUnlockPairing();
                 return std::string("unlock paired");
             } },
-        { "lock", "lock: the watch locks", 0, 0, true, [](W watch, Args) -> Result<std::string> {
-             auto state = watch->passcodeState();
-             state.isLocked = true;
-             watch->setPasscodeState(state);
-             return std::string("locked");
-         } },
-        { "unlock", "unlock: the user unlocks the watch", 0, 0, true, [](W watch, Args) -> Result<std::string> {
-             watch->unlockWatch();
-             return std::string("unlocked");
-         } },
-        { "compat-state", "compat-state <n>|auto: the compatibility state the registry reports when this watch pairs", 1, 1, true,
+        { "lock", "lock: the watch locks", 0, 0, true,
+            [](W watch, Args) -> Result<std::string> {
+                auto state = watch->passcodeState();
+                state.isLocked = true;
+                watch->setPasscodeState(state);
+                return std::string("locked");
+            } },
+        { "unlock", "unlock: the user unlocks the watch", 0, 0, true,
+            [](W watch, Args) -> Result<std::string> {
+                watch->unlockWatch();
+                return std::string("unlocked");
+            } },
+        { "compat-state", "compat-state <n>|auto: the compatibility state the registry reports when this watch pairs",
+            1, 1, true,
             [](W watch, Args a) -> Result<std::string> {
                 if (a[0] == "auto") {
                     watch->setCompatibilityStateOnPair(std::nullopt);
@@ -372,11 +396,12 @@ const std::vector<Command>& commands()
                 PairedWatchRegistry::sharedInstance()->setStatus(static_cast<uint32_t>(*status));
                 return "registry status " + a[0];
             } },
-        { "reset", "reset: no watches, no backups, a fresh registry", 0, 0, false, [](W, Args) -> Result<std::string> {
-             s_pairingRequestAnswer.reset();
-             SimulatedWatchCenter::shared().reset();
-             return std::string("reset");
-         } },
+        { "reset", "reset: no watches, no backups, a fresh registry", 0, 0, false,
+            [](W, Args) -> Result<std::string> {
+                s_pairingRequestAnswer.reset();
+                SimulatedWatchCenter::shared().reset();
+                return std::string("reset");
+            } },
     };
     return list;
 }

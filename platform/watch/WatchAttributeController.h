@@ -34,7 +34,8 @@ public:
     // The variant of `baseName` for the watch's attributes: "-<material>" and/or "-<size>" appended as the
     // selection asks.
     std::string resourceNameForBaseName(std::string_view baseName, uint32_t selection) const;
-    static std::string resourceNameForBaseName(std::string_view baseName, int64_t material, int64_t size, uint32_t selection);
+    static std::string resourceNameForBaseName(
+        std::string_view baseName, int64_t material, int64_t size, uint32_t selection);
 
 private:
     mutable std::mutex m_mutex;

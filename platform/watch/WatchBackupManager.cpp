@@ -23,20 +23,24 @@ void WatchBackupManager::listBackups(std::function<void(std::vector<WatchBackup>
     });
 }
 
-void WatchBackupManager::restoreBackupForPairingIDPairingDataStore(const WatchBackup& backup, const std::string& pairingID,
-    const std::string& pairingDataStorePath, std::function<void(std::optional<Error>)> completion)
+void WatchBackupManager::restoreBackupForPairingIDPairingDataStore(const WatchBackup& backup,
+    const std::string& pairingID, const std::string& pairingDataStorePath,
+    std::function<void(std::optional<Error>)> completion)
 {
     auto queue = m_queue;
-    SimulatedWatchCenter::shared().queue()->asyncAfter(kRestoreDuration,
-        [queue, backup, pairingID, pairingDataStorePath, completion = std::move(completion)] {
+    SimulatedWatchCenter::shared().queue()->asyncAfter(
+        kRestoreDuration, [queue, backup, pairingID, pairingDataStorePath, completion = std::move(completion)] {
             std::optional<Error> error;
             auto device = PairedWatchRegistry::sharedInstance()->deviceForPairingID(pairingID);
             auto watch = SimulatedWatchCenter::shared().watchForPairingID(pairingID);
-            auto storePath = device ? device->valueForProperty(PairedWatchDevice::kLocalPairingDataStorePath).string() : std::string();
+            auto storePath = device ? device->valueForProperty(PairedWatchDevice::kLocalPairingDataStorePath).string()
+                                    : std::string();
             if (pairingID.empty() || !device || !watch)
-                error = Error::withDescription(kErrorDomain, kErrorNoSuchPairing, "no watch is paired under this pairing ID");
+                error = Error::withDescription(
+                    kErrorDomain, kErrorNoSuchPairing, "no watch is paired under this pairing ID");
             else if (storePath != pairingDataStorePath)
-                error = Error::withDescription(kErrorDomain, kErrorInvalidArgument, "the pairing-data store does not belong to this pairing");
+                error = Error::withDescription(
+                    kErrorDomain, kErrorInvalidArgument, "the pairing-data store does not belong to this pairing");
             else if (!watch->isReachable())
                 error = Error::withDescription(kErrorDomain, kErrorWatchUnreachable, "the watch cannot be reached");
             else if (auto code = watch->takeRestoreFailure())

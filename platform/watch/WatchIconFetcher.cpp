@@ -10,18 +10,18 @@ namespace vyra {
 
 namespace {
 
-    bool watchIsReachable()
-    {
-        auto watch = SimulatedWatchCenter::shared().defaultWatch();
-        return watch && watch->isNearby() && watch->isReachable();
-    }
+bool watchIsReachable()
+{
+    auto watch = SimulatedWatchCenter::shared().defaultWatch();
+    return watch && watch->isNearby() && watch->isReachable();
+}
 
-    bool isSafeIdentifier(const std::string& identifier)
-    {
-        // The identifier becomes a file name of the cache.
-        return !identifier.empty() && identifier != "." && identifier != ".."
-            && identifier.find('/') == std::string::npos && identifier.find('\0') == std::string::npos;
-    }
+bool isSafeIdentifier(const std::string& identifier)
+{
+    // The identifier becomes a file name of the cache.
+    return !identifier.empty() && identifier != "." && identifier != ".." && identifier.find('/') == std::string::npos
+        && identifier.find('\0') == std::string::npos;
+}
 
 }
 

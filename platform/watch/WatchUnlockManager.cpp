@@ -32,19 +32,22 @@ void WatchUnlockManager::unlockStateForDevice(const std::string& identifier, Unl
         SimulatedWatchPtr watch;
         auto error = reach(identifier, watch);
         auto state = watch && !error ? watch->passcodeState() : SimulatedWatch::PasscodeState {};
-        TaskQueues::global()->async([completion, state, error] { completion(state.unlockWithPhone, state.hasPasscode, error); });
+        TaskQueues::global()->async(
+            [completion, state, error] { completion(state.unlockWithPhone, state.hasPasscode, error); });
     });
 }
 
 void WatchUnlockManager::isUnlockEnabledWithDevice(
     const std::string& identifier, std::function<void(bool, std::optional<Error>)> completion)
 {
-    unlockStateForDevice(identifier, [completion = std::move(completion)](bool enabled, bool, std::optional<Error> error) {
-        completion(enabled, std::move(error));
-    });
+    unlockStateForDevice(
+        identifier, [completion = std::move(completion)](bool enabled, bool, std::optional<Error> error) {
+            completion(enabled, std::move(error));
+        });
 }
 
-void WatchUnlockManager::disableUnlockWithDevice(const std::string& identifier, std::function<void(std::optional<Error>)> completion)
+void WatchUnlockManager::disableUnlockWithDevice(
+    const std::string& identifier, std::function<void(std::optional<Error>)> completion)
 {
     SimulatedWatchCenter::shared().queue()->async([identifier, completion = std::move(completion)] {
         SimulatedWatchPtr watch;

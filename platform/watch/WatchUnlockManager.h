@@ -22,10 +22,13 @@ public:
     // Cross-process notification posted when unlock with phone changes.
     static constexpr const char* kUnlockStateDidChangeNotification = "com.vyra.watchpasscode.unlockstatechanged";
 
-    using UnlockStateCompletion = std::function<void(bool unlockWithPhoneEnabled, bool passcodeEnabled, std::optional<Error>)>;
+    using UnlockStateCompletion
+        = std::function<void(bool unlockWithPhoneEnabled, bool passcodeEnabled, std::optional<Error>)>;
     void unlockStateForDevice(const std::string& deviceIdentifier, UnlockStateCompletion completion);
-    void isUnlockEnabledWithDevice(const std::string& deviceIdentifier, std::function<void(bool, std::optional<Error>)> completion);
-    void disableUnlockWithDevice(const std::string& deviceIdentifier, std::function<void(std::optional<Error>)> completion);
+    void isUnlockEnabledWithDevice(
+        const std::string& deviceIdentifier, std::function<void(bool, std::optional<Error>)> completion);
+    void disableUnlockWithDevice(
+        const std::string& deviceIdentifier, std::function<void(std::optional<Error>)> completion);
 
 private:
     WatchUnlockManager() = default;

@@ -33,10 +33,12 @@ public:
     {
         forward([download, error](auto& d, auto& m) { d.managerDidFailDownloadWithError(m, download, error); });
     }
-    void updateDownloadDidFinish(SimulatedWatch&, const WatchUpdateDownload& download, bool proceed, bool waiting) override
+    void updateDownloadDidFinish(
+        SimulatedWatch&, const WatchUpdateDownload& download, bool proceed, bool waiting) override
     {
         forward([download, proceed, waiting](auto& d, auto& m) {
-            d.managerDidFinishDownloadWillProceedWithInstallationWaitingForAdmissionControl(m, download, proceed, waiting);
+            d.managerDidFinishDownloadWillProceedWithInstallationWaitingForAdmissionControl(
+                m, download, proceed, waiting);
         });
     }
     void updateWillProceedWithInstallation(SimulatedWatch&, const WatchUpdateDescriptor& update) override
@@ -135,14 +137,14 @@ void WatchUpdateManager::managerState(StateCompletion completion)
     auto queue = m_queue;
     auto watch = pairedWatch();
     if (!watch) {
-        queue->async([completion] {
-            completion(kStateUnknown, std::nullopt, Error(kErrorDomain, kErrorWatchUnreachable));
-        });
+        queue->async(
+            [completion] { completion(kStateUnknown, std::nullopt, Error(kErrorDomain, kErrorWatchUnreachable)); });
         return;
     }
-    watch->queryUpdateState([queue, completion](int32_t state, std::optional<WatchUpdateDescriptor> update, std::optional<Error> error) {
-        queue->async([completion, state, update, error] { completion(state, update, error); });
-    });
+    watch->queryUpdateState(
+        [queue, completion](int32_t state, std::optional<WatchUpdateDescriptor> update, std::optional<Error> error) {
+            queue->async([completion, state, update, error] { completion(state, update, error); });
+        });
 }
 
 void WatchUpdateManager::scanForUpdates()
@@ -158,7 +160,8 @@ void WatchUpdateManager::scanForUpdates()
     }
     watch->scanForUpdate([weak](std::optional<WatchUpdateDescriptor> update, std::optional<Error> error) {
         if (auto self = weak.lock())
-            self->deliver([update, error](auto& d, auto& m) { d.managerScanRequestDidLocateUpdateError(m, update, error); });
+            self->deliver(
+                [update, error](auto& d, auto& m) { d.managerScanRequestDidLocateUpdateError(m, update, error); });
     });
 }
 
@@ -175,7 +178,8 @@ void WatchUpdateManager::startDownload(const WatchUpdateDescriptor& update)
         return;
     }
     deliver([update](auto& d, auto& m) {
-        d.managerDidFailDownloadWithError(m, WatchUpdateDownload { update, {} }, Error(kErrorDomain, kErrorWatchUnreachable));
+        d.managerDidFailDownloadWithError(
+            m, WatchUpdateDownload { update, {} }, Error(kErrorDomain, kErrorWatchUnreachable));
     });
 }
 
@@ -185,7 +189,9 @@ void WatchUpdateManager::installUpdate(const WatchUpdateDescriptor& update)
         watch->installUpdate(update);
         return;
     }
-    deliver([update](auto& d, auto& m) { d.managerDidFailInstallationWithError(m, update, Error(kErrorDomain, kErrorWatchUnreachable)); });
+    deliver([update](auto& d, auto& m) {
+        d.managerDidFailInstallationWithError(m, update, Error(kErrorDomain, kErrorWatchUnreachable));
+    });
 }
 
 }

@@ -19,14 +19,19 @@ class WatchUpdateManagerDelegate {
 public:
     virtual ~WatchUpdateManagerDelegate() = default;
     virtual void managerScanRequestDidLocateUpdateError(
-        WatchUpdateManager&, const std::optional<WatchUpdateDescriptor>&, const std::optional<Error>&) { }
+        WatchUpdateManager&, const std::optional<WatchUpdateDescriptor>&, const std::optional<Error>&)
+    {
+    }
     virtual void managerDidChangeProgressOnDownload(WatchUpdateManager&, const WatchUpdateDownload&) { }
     virtual void managerDidFailDownloadWithError(WatchUpdateManager&, const WatchUpdateDownload&, const Error&) { }
     virtual void managerDidFinishDownloadWillProceedWithInstallationWaitingForAdmissionControl(
-        WatchUpdateManager&, const WatchUpdateDownload&, bool /*willProceed*/, bool /*waiting*/) { }
+        WatchUpdateManager&, const WatchUpdateDownload&, bool /*willProceed*/, bool /*waiting*/)
+    {
+    }
     virtual void managerWillProceedWithInstallation(WatchUpdateManager&, const WatchUpdateDescriptor&) { }
     virtual void managerInstallationOfUpdateCanProceed(WatchUpdateManager&, const WatchUpdateDescriptor&, bool) { }
-    virtual void managerDidFailInstallationWithError(WatchUpdateManager&, const WatchUpdateDescriptor&, const Error&) { }
+    virtual void managerDidFailInstallationWithError(WatchUpdateManager&, const WatchUpdateDescriptor&, const Error&) {
+    }
     virtual void managerDidFinishInstallation(WatchUpdateManager&, const WatchUpdateDescriptor&) { }
 };
 
@@ -78,7 +83,8 @@ public:
     ~WatchUpdateManager() override;
     std::string className() const override { return "WatchUpdateManager"; }
 
-    using StateCompletion = std::function<void(int32_t state, std::optional<WatchUpdateDescriptor>, std::optional<Error>)>;
+    using StateCompletion
+        = std::function<void(int32_t state, std::optional<WatchUpdateDescriptor>, std::optional<Error>)>;
     void managerState(StateCompletion);
     void scanForUpdates();
     void userDidAcceptTermsAndConditionsForUpdate(const WatchUpdateDescriptor&);

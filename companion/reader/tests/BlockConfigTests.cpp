@@ -190,7 +190,8 @@ std::unique_ptr<UVPredistortBlockConfig> readerConfig(uint16_t width, uint16_t h
     const float tilts[9] = { 0, 18, 18, 18, 18, 24, 24, 24, 24 };
     const float rotations[9] = { 0, 0, 90, 180, 270, 0, 90, 180, 270 };
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(config->AddPredistortion(1, width / 2, height / 2, i ? focal : 0, tilts[i], rotations[i]), kReaderSuccess);
+        EXPECT_EQ(
+            config->AddPredistortion(1, width / 2, height / 2, i ? focal : 0, tilts[i], rotations[i]), kReaderSuccess);
     return config;
 }
 

@@ -112,7 +112,8 @@ TEST(DetectKernels, TransformMatchesDoublePrecisionWithinRounding)
             sumSquares += error * error;
             // Alpha-max plus beta-min stays within 4 % of the true magnitude of the computed value.
             double expected = std::abs(got);
-            worstMagnitude = std::max(worstMagnitude, std::abs(magnitude[v * 128 + col] - expected) / std::max(expected, 64.0));
+            worstMagnitude
+                = std::max(worstMagnitude, std::abs(magnitude[v * 128 + col] - expected) / std::max(expected, 64.0));
         }
     }
     double rms = std::sqrt(sumSquares / (65 * 128));
@@ -133,7 +134,8 @@ TEST(DetectKernels, SingleFrequencyLandsInItsBin)
     std::vector<uint8_t> image(128 * 128);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x)
-            image[y * 128 + x] = static_cast<uint8_t>(128 + 100 * std::cos(2 * std::numbers::pi * (10 * x + 0.3 * y) / 128));
+            image[y * 128 + x]
+                = static_cast<uint8_t>(128 + 100 * std::cos(2 * std::numbers::pi * (10 * x + 0.3 * y) / 128));
     auto sign = signOf(image);
     std::vector<int16_t> spectrum;
     std::vector<uint16_t> magnitude;
@@ -154,15 +156,10 @@ TEST(DetectKernels, ContrastRatioCases)
     const Case cases[] = {
         // The reciprocal is first order, so ratios are within about 6 % of 1024 v / s.
         { 100, 800, 120, 130 }, // the centre equals the neighbours' mean
-        { 50, 800, 59, 66 },
-        { 0, 800, 0, 0 },
-        { 0, 0, 0, 0 },
-        { 300, 800, 255, 255 }, // 3x the mean
+        { 50, 800, 59, 66 }, { 0, 800, 0, 0 }, { 0, 0, 0, 0 }, { 300, 800, 255, 255 }, // 3x the mean
         { 700, 800, 255, 255 }, // 7x: the shifted centre reaches the signed top
         { 1000, 800, 255, 255 }, // 10x: saturates to the top instead of wrapping to 0
-        { 5000, 4000, 255, 255 },
-        { 65535, 100, 255, 255 },
-        { 9, 0, 255, 255 }, // no neighbours at all
+        { 5000, 4000, 255, 255 }, { 65535, 100, 255, 255 }, { 9, 0, 255, 255 }, // no neighbours at all
         { 4000, 40000, 95, 104 }, // a large neighbour sum takes the halved branch
     };
     for (const auto& c : cases) {
@@ -247,8 +244,8 @@ TEST(DetectKernels, MatchedFilterRawSumsAndGains)
         for (int a = 0; a < 160; ++a)
             map[r * 320 + a] = map[r * 320 + a + 160] = static_cast<uint8_t>(random() & 0xFF);
     std::vector<uint16_t> out(105 * 160, 0xFFFF);
-    ImpulseMatchedFilter_160_N(map.data(), 104, t.impulseTaps.data(), t.impulseRowRanges.data(), out.data(),
-        t.impulseRowGains.data(), 512);
+    ImpulseMatchedFilter_160_N(
+        map.data(), 104, t.impulseTaps.data(), t.impulseRowRanges.data(), out.data(), t.impulseRowGains.data(), 512);
     for (int row : { 0, 20, 52, 90, 103 }) {
         int first = t.impulseRowRanges[2 * row];
         int last = t.impulseRowRanges[2 * row + 1];
@@ -265,7 +262,8 @@ TEST(DetectKernels, MatchedFilterRawSumsAndGains)
             } else {
                 int g0 = t.impulseRowGains[2 * row];
                 int g1 = t.impulseRowGains[2 * row + 1];
-                EXPECT_EQ(out[row * 160 + a], static_cast<uint16_t>((2 * raw * g0 + ((512 * g1 + 2) >> 2)) >> 10)) << row;
+                EXPECT_EQ(out[row * 160 + a], static_cast<uint16_t>((2 * raw * g0 + ((512 * g1 + 2) >> 2)) >> 10))
+                    << row;
             }
         }
     }

@@ -22,7 +22,10 @@ TEST(DetectStage, ConstantWindowScoresZero)
     EXPECT_EQ(stage.score(), 0);
 }
 
-void setFlag(void* context) { *static_cast<char*>(context) = 1; }
+void setFlag(void* context)
+{
+    *static_cast<char*>(context) = 1;
+}
 
 TEST(DetectStage, CancelHookStopsTheStage)
 {

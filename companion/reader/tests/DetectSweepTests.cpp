@@ -46,7 +46,8 @@ Detection detectPlane(const std::vector<uint8_t>& plane, int width, int height, 
 {
     UVPredistortBlockConfig config(static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0);
     EXPECT_EQ(config.Initialize(), kReaderSuccess);
-    EXPECT_EQ(config.AddPredistortion(1, static_cast<uint16_t>(width / 2), static_cast<uint16_t>(height / 2), 0, 0, 0), kReaderSuccess);
+    EXPECT_EQ(config.AddPredistortion(1, static_cast<uint16_t>(width / 2), static_cast<uint16_t>(height / 2), 0, 0, 0),
+        kReaderSuccess);
     EXPECT_EQ(config.SetInput(plane.data()), kReaderSuccess);
     const uint8_t* window = nullptr;
     int16_t stride = 0;
@@ -243,7 +244,8 @@ TEST(DetectSweep, FindsNothingInImagesWithoutACode)
         }
         std::sort(scores.begin(), scores.end());
         EXPECT_LE(scores.back(), 90) << names[kind];
-        std::printf("%s: score min %d median %d max %d\n", names[kind], scores.front(), scores[scores.size() / 2], scores.back());
+        std::printf("%s: score min %d median %d max %d\n", names[kind], scores.front(), scores[scores.size() / 2],
+            scores.back());
     }
     // A flat plane: all-zero sign image and spectrum, score 0.
     std::vector<uint8_t> flat(2 * kWidth * kHeight, 128);

@@ -28,7 +28,8 @@ double phaseErrorDegrees(const std::vector<double>& tile, int c)
     std::complex<double> acc;
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x)
-            acc += tile[y * 128 + x] * std::polar(1.0, -2 * std::numbers::pi * (TemplateFx[c] * x + TemplateFy[c] * y) / 128);
+            acc += tile[y * 128 + x]
+                * std::polar(1.0, -2 * std::numbers::pi * (TemplateFx[c] * x + TemplateFy[c] * y) / 128);
     double target = TemplateReference[c] * 2 * std::numbers::pi / 65536;
     return std::abs(std::remainder(std::arg(acc) - target, 2 * std::numbers::pi)) * 180 / std::numbers::pi;
 }

@@ -12,60 +12,60 @@ namespace vyra::testing {
 
 namespace {
 
-    constexpr double kResetAfterSeconds = 4.0;
+constexpr double kResetAfterSeconds = 4.0;
 
-    // The scanner's pyramid: level k is the frame scaled by 1 / 1.3^k (luma sizes rounded up to 16), drawn into the
-    // top-left corner of a buffer as large as the frame; the padding holds neutral chroma.
-    std::vector<uint8_t> scaledLevel(
-        const std::vector<uint8_t>& plane, int width, int height, int bytesPerRow, int levelWidth, int levelHeight)
-    {
-        std::vector<uint8_t> level(plane.size(), 128);
-        double sx = double(width) / levelWidth;
-        double sy = double(height) / levelHeight;
-        for (int y = 0; y < levelHeight; ++y) {
-            double fy = std::clamp((y + 0.5) * sy - 0.5, 0.0, height - 1.001);
-            int y0 = int(fy);
-            double wy = fy - y0;
-            for (int x = 0; x < levelWidth; ++x) {
-                double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, width - 1.001);
-                int x0 = int(fx);
-                double wx = fx - x0;
-                for (int c = 0; c < 2; ++c) {
-                    auto at = [&](int yy, int xx) { return double(plane[size_t(yy) * bytesPerRow + 2 * xx + c]); };
-                    double top = at(y0, x0) * (1 - wx) + at(y0, x0 + 1) * wx;
-                    double bottom = at(y0 + 1, x0) * (1 - wx) + at(y0 + 1, x0 + 1) * wx;
-                    level[size_t(y) * bytesPerRow + 2 * x + c] = uint8_t(std::lround(top * (1 - wy) + bottom * wy));
-                }
+// The scanner's pyramid: level k is the frame scaled by 1 / 1.3^k (luma sizes rounded up to 16), drawn into the
+// top-left corner of a buffer as large as the frame; the padding holds neutral chroma.
+std::vector<uint8_t> scaledLevel(
+    const std::vector<uint8_t>& plane, int width, int height, int bytesPerRow, int levelWidth, int levelHeight)
+{
+    std::vector<uint8_t> level(plane.size(), 128);
+    double sx = double(width) / levelWidth;
+    double sy = double(height) / levelHeight;
+    for (int y = 0; y < levelHeight; ++y) {
+        double fy = std::clamp((y + 0.5) * sy - 0.5, 0.0, height - 1.001);
+        int y0 = int(fy);
+        double wy = fy - y0;
+        for (int x = 0; x < levelWidth; ++x) {
+            double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, width - 1.001);
+            int x0 = int(fx);
+            double wx = fx - x0;
+            for (int c = 0; c < 2; ++c) {
+                auto at = [&](int yy, int xx) { return double(plane[size_t(yy) * bytesPerRow + 2 * xx + c]); };
+                double top = at(y0, x0) * (1 - wx) + at(y0, x0 + 1) * wx;
+                double bottom = at(y0 + 1, x0) * (1 - wx) + at(y0 + 1, x0 + 1) * wx;
+                level[size_t(y) * bytesPerRow + 2 * x + c] = uint8_t(std::lround(top * (1 - wy) + bottom * wy));
             }
         }
-        return level;
     }
+    return level;
+}
 
-    struct LevelSize {
-        int width;
-        int height;
-    };
+struct LevelSize {
+    int width;
+    int height;
+};
 
-    std::vector<LevelSize> levelSizes(int width, int height)
-    {
-        std::vector<LevelSize> sizes;
-        int lumaWidth = 2 * width;
-        int lumaHeight = 2 * height;
-        float s = 1.0f;
-        int previousWidth = lumaWidth;
-        int previousHeight = lumaHeight;
-        while (sizes.size() < 4) {
-            s *= 1.3f;
-            int w = (int(float(lumaWidth) / s + 0.5f) + 15) & ~15;
-            int h = (int(float(lumaHeight) / s + 0.5f) + 15) & ~15;
-            if (w < 1 || h < 1 || w >= previousWidth || h >= previousHeight || std::min(w, h) < 64)
-                break;
-            sizes.push_back({ w / 2, h / 2 });
-            previousWidth = w;
-            previousHeight = h;
-        }
-        return sizes;
+std::vector<LevelSize> levelSizes(int width, int height)
+{
+    std::vector<LevelSize> sizes;
+    int lumaWidth = 2 * width;
+    int lumaHeight = 2 * height;
+    float s = 1.0f;
+    int previousWidth = lumaWidth;
+    int previousHeight = lumaHeight;
+    while (sizes.size() < 4) {
+        s *= 1.3f;
+        int w = (int(float(lumaWidth) / s + 0.5f) + 15) & ~15;
+        int h = (int(float(lumaHeight) / s + 0.5f) + 15) & ~15;
+        if (w < 1 || h < 1 || w >= previousWidth || h >= previousHeight || std::min(w, h) < 64)
+            break;
+        sizes.push_back({ w / 2, h / 2 });
+        previousWidth = w;
+        previousHeight = h;
     }
+    return sizes;
+}
 
 }
 

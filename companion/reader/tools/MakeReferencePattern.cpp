@@ -10,8 +10,9 @@
 // its cosine's phase against the error and evens out the amplitudes, and quantises again (30 rounds, which leaves
 // a couple of degrees). Then single pixels are changed, one at a time in row order, to whichever of the three
 // levels brings the 64 components closest to equal magnitudes at the reference phases, sweeping until a sweep
-// changes nothing; that leaves every phase within a small fraction of a degree. The output is the table as 1,024 words (128 rows of 8 words of 16
-// two-bit codes, most significant pair first; code 0, 1, 2 for -1, 0, +1), then a line with the largest phase error.
+// changes nothing; that leaves every phase within a small fraction of a degree. The output is the table as 1,024 words
+// (128 rows of 8 words of 16 two-bit codes, most significant pair first; code 0, 1, 2 for -1, 0, +1), then a line with
+// the largest phase error.
 #include "companion/reader/CodeTemplate.h"
 
 #include <cmath>
@@ -53,7 +54,8 @@ int main()
             for (int y = 0; y < N; ++y)
                 for (int x = 0; x < N; ++x)
                     if (tile[y * N + x])
-                        acc += static_cast<double>(tile[y * N + x]) * std::polar(1.0, -twoPi * (TemplateFx[c] * x + TemplateFy[c] * y) / N);
+                        acc += static_cast<double>(tile[y * N + x])
+                            * std::polar(1.0, -twoPi * (TemplateFx[c] * x + TemplateFy[c] * y) / N);
             measured[c] = acc;
             meanMagnitude += std::abs(acc) / kTemplateComponents;
         }
@@ -74,7 +76,8 @@ int main()
     for (int c = 0; c < kTemplateComponents; ++c) {
         for (int i = 0; i < N * N; ++i)
             if (tile[i])
-                measured[c] += static_cast<double>(tile[i]) * std::polar(1.0, -twoPi * (TemplateFx[c] * (i % N) + TemplateFy[c] * (i / N)) / N);
+                measured[c] += static_cast<double>(tile[i])
+                    * std::polar(1.0, -twoPi * (TemplateFx[c] * (i % N) + TemplateFy[c] * (i / N)) / N);
         targetMagnitude += std::abs(measured[c]) / kTemplateComponents;
     }
     std::vector<std::complex<double>> target(kTemplateComponents);
@@ -108,7 +111,8 @@ int main()
         }
         worstDegrees = 0;
         for (int c = 0; c < kTemplateComponents; ++c)
-            worstDegrees = std::max(worstDegrees, std::abs(std::remainder(std::arg(measured[c]) - std::arg(target[c]), twoPi)) * 180 / std::numbers::pi);
+            worstDegrees = std::max(worstDegrees,
+                std::abs(std::remainder(std::arg(measured[c]) - std::arg(target[c]), twoPi)) * 180 / std::numbers::pi);
         std::fprintf(stderr, "sweep %d: %d changes, worst phase error %.4f degrees\n", sweep, changes, worstDegrees);
         if (!changes)
             break;

@@ -1,5 +1,5 @@
-#include "platform/ui/testing/LauncherCommands.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/ui/testing/LauncherCommands.h"
 #include "platform/ui/testing/UIDriver.h"
 
 #include <cstdlib>
@@ -10,8 +10,8 @@ namespace {
 
 Status usageError(const ScriptLine& line, const char* usage)
 {
-    return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument,
-        "\"" + line.command + "\" takes " + usage);
+    return Error::withDescription(
+        kPlatformErrorDomain, kErrorInvalidArgument, "\"" + line.command + "\" takes " + usage);
 }
 
 Status needsOne(const ScriptLine& line, const char* usage)
@@ -39,8 +39,8 @@ LauncherCommands::Registration tapCommand("tap", "tap \"TEXT\" - taps what shows
         if (!tapped.ok())
             tapped = context.driver.tapIdentifier(line.arguments[0]);
         if (!tapped.ok())
-            return Error::withDescription(kPlatformErrorDomain, kErrorNotFound,
-                "nothing on the screen shows \"" + line.arguments[0] + "\"");
+            return Error::withDescription(
+                kPlatformErrorDomain, kErrorNotFound, "nothing on the screen shows \"" + line.arguments[0] + "\"");
         context.driver.settle(kSettleSeconds);
         return Status::success();
     });
@@ -92,8 +92,8 @@ LauncherCommands::Registration expectCommand("expect", "expect \"TEXT\" - fails 
             return status;
         if (context.driver.screenText().find(line.arguments[0]) != std::string::npos)
             return Status::success();
-        return Error::withDescription(kPlatformErrorDomain, kErrorNotFound,
-            "expected \"" + line.arguments[0] + "\" on the screen");
+        return Error::withDescription(
+            kPlatformErrorDomain, kErrorNotFound, "expected \"" + line.arguments[0] + "\" on the screen");
     });
 
 LauncherCommands::Registration chooseCommand("choose", "choose \"ACTION\" - picks an action of the alert shown",
@@ -111,14 +111,15 @@ LauncherCommands::Registration scrollCommand("scroll", "scroll POINTS | scroll \
             return status;
         char* end = nullptr;
         double dy = std::strtod(line.arguments[0].c_str(), &end);
-        Status status = (end && *end == '\0' && end != line.arguments[0].c_str()) ? context.driver.scroll(dy)
-                                                                                  : context.driver.scrollTo(line.arguments[0]);
+        Status status = (end && *end == '\0' && end != line.arguments[0].c_str())
+            ? context.driver.scroll(dy)
+            : context.driver.scrollTo(line.arguments[0]);
         context.driver.settle(kSettleSeconds);
         return status;
     });
 
-LauncherCommands::Registration screenCommand("screen", "screen - prints the screen text now",
-    [](ScriptContext& context, const ScriptLine&) -> Status {
+LauncherCommands::Registration screenCommand(
+    "screen", "screen - prints the screen text now", [](ScriptContext& context, const ScriptLine&) -> Status {
         context.print(context.driver.screenText());
         return Status::success();
     });

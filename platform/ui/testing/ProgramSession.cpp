@@ -18,46 +18,46 @@ namespace vyra::testing {
 
 namespace {
 
-    using vyra::launcher::LauncherCommands;
-    using vyra::launcher::ScriptContext;
-    using vyra::launcher::ScriptLine;
+using vyra::launcher::LauncherCommands;
+using vyra::launcher::ScriptContext;
+using vyra::launcher::ScriptLine;
 
-    // Prints the screen when it differs from what was printed last; saves a PNG of each new screen.
-    class ScreenRecorder {
-    public:
-        ScreenRecorder(UIDriver& driver, std::filesystem::path screens)
-            : m_driver(driver)
-            , m_screens(std::move(screens))
-        {
-        }
+// Prints the screen when it differs from what was printed last; saves a PNG of each new screen.
+class ScreenRecorder {
+public:
+    ScreenRecorder(UIDriver& driver, std::filesystem::path screens)
+        : m_driver(driver)
+        , m_screens(std::move(screens))
+    {
+    }
 
-        void capture()
-        {
-            std::string text = m_driver.screenText();
-            if (text == m_last)
-                return;
-            m_last = text;
-            ++m_count;
-            std::cout << "--- screen " << m_count << " ---\n" << text;
-            if (!text.empty() && text.back() != '\n')
-                std::cout << '\n';
-            std::cout.flush();
-            if (m_screens.empty())
-                return;
-            char name[32];
-            std::snprintf(name, sizeof name, "screen-%03d.png", m_count);
-            auto status = m_driver.renderPNG(m_screens / name);
-            if (!status.ok())
-                std::cerr << "phone: cannot save " << (m_screens / name).string() << ": "
-                          << status.error().description() << "\n";
-        }
+    void capture()
+    {
+        std::string text = m_driver.screenText();
+        if (text == m_last)
+            return;
+        m_last = text;
+        ++m_count;
+        std::cout << "--- screen " << m_count << " ---\n" << text;
+        if (!text.empty() && text.back() != '\n')
+            std::cout << '\n';
+        std::cout.flush();
+        if (m_screens.empty())
+            return;
+        char name[32];
+        std::snprintf(name, sizeof name, "screen-%03d.png", m_count);
+        auto status = m_driver.renderPNG(m_screens / name);
+        if (!status.ok())
+            std::cerr << "phone: cannot save " << (m_screens / name).string() << ": " << status.error().description()
+                      << "\n";
+    }
 
-    private:
-        UIDriver& m_driver;
-        std::filesystem::path m_screens;
-        std::string m_last;
-        int m_count = 0;
-    };
+private:
+    UIDriver& m_driver;
+    std::filesystem::path m_screens;
+    std::string m_last;
+    int m_count = 0;
+};
 
 }
 

@@ -34,7 +34,8 @@ bool matchesText(const View& view, const std::string& text)
         return title == text || title == "‹ " + text;
     }
     if (auto* field = dynamic_cast<const TextField*>(&view))
-        return (!field->text().empty() && field->text() == text) || (field->text().empty() && field->placeholder() == text);
+        return (!field->text().empty() && field->text() == text)
+            || (field->text().empty() && field->placeholder() == text);
     if (auto* cell = dynamic_cast<const TableViewCell*>(&view)) {
         auto label = cell->textLabelIfCreated();
         return label && label->displayedText() == text;

@@ -39,7 +39,7 @@ public:
     std::vector<std::shared_ptr<View>> findAllByText(const std::string& text) const;
     std::shared_ptr<View> findByIdentifier(const std::string& accessibilityIdentifier) const;
     std::vector<std::shared_ptr<View>> findByClass(const std::string& className) const;
-    template<typename T> std::shared_ptr<T> findFirst() const
+    template <typename T> std::shared_ptr<T> findFirst() const
     {
         for (auto& view : visibleViews())
             if (auto typed = std::dynamic_pointer_cast<T>(view))

@@ -66,22 +66,23 @@ std::string watchUsage()
     return usage;
 }
 
-LauncherCommands::Registration watchCommand("watch", watchUsage(), [](ScriptContext& context, const ScriptLine& line) -> Status {
-    if (line.arguments.size() >= 1 && line.arguments[0] == "app-icon") {
-        auto sent = sendAppIcon({ line.arguments.begin() + 1, line.arguments.end() });
-        if (sent.ok())
-            context.print("icon of " + line.arguments[1] + " sent");
-        return sent;
-    }
-    auto answer = SimulatedWatchScript::execute(line.text);
-    if (!answer)
-        return answer.error();
-    if (!answer->empty())
-        context.print(*answer);
-    // What the watch did may change what the app shows.
-    context.environment.runUntilIdle();
-    return Status::success();
-});
+LauncherCommands::Registration watchCommand(
+    "watch", watchUsage(), [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (line.arguments.size() >= 1 && line.arguments[0] == "app-icon") {
+            auto sent = sendAppIcon({ line.arguments.begin() + 1, line.arguments.end() });
+            if (sent.ok())
+                context.print("icon of " + line.arguments[1] + " sent");
+            return sent;
+        }
+        auto answer = SimulatedWatchScript::execute(line.text);
+        if (!answer)
+            return answer.error();
+        if (!answer->empty())
+            context.print(*answer);
+        // What the watch did may change what the app shows.
+        context.environment.runUntilIdle();
+        return Status::success();
+    });
 
 }
 

@@ -16,7 +16,10 @@ using namespace vyra;
 
 namespace {
 
-double opacityOf(const LayerPtr& layer) { return std::get<double>(*layer->presentationValueForKeyPath("opacity")); }
+double opacityOf(const LayerPtr& layer)
+{
+    return std::get<double>(*layer->presentationValueForKeyPath("opacity"));
+}
 
 class RecordingDelegate : public AnimationDelegate {
 public:

@@ -2,9 +2,9 @@
 // an alert to delete one. The test taps through it as a person would and reads the screen at each step.
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/runtime/TaskEnvironment.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -39,10 +39,11 @@ public:
         m_field->setBorderStyle(TextBorderStyle::RoundedRect);
         view()->addSubview(m_field);
         std::weak_ptr<AddFruitController> weak = std::static_pointer_cast<AddFruitController>(shared_from_this());
-        navigationItem()->setLeftBarButtonItem(std::make_shared<BarButtonItem>(BarButtonSystemItem::Cancel, [weak](BarButtonItem&) {
-            if (auto self = weak.lock())
-                self->dismissViewController(true);
-        }));
+        navigationItem()->setLeftBarButtonItem(
+            std::make_shared<BarButtonItem>(BarButtonSystemItem::Cancel, [weak](BarButtonItem&) {
+                if (auto self = weak.lock())
+                    self->dismissViewController(true);
+            }));
         auto save = std::make_shared<BarButtonItem>(BarButtonSystemItem::Save, [weak](BarButtonItem&) {
             auto self = weak.lock();
             if (!self)
@@ -77,10 +78,12 @@ public:
         button->setTitle("Delete");
         button->setFrame({ 16, 130, 100, 44 });
         std::weak_ptr<FruitDetailController> weak = std::static_pointer_cast<FruitDetailController>(shared_from_this());
-        button->addAction([weak](Control&) {
-            if (auto self = weak.lock())
-                self->confirmDelete();
-        }, ControlEvents::kTouchUpInside);
+        button->addAction(
+            [weak](Control&) {
+                if (auto self = weak.lock())
+                    self->confirmDelete();
+            },
+            ControlEvents::kTouchUpInside);
         view()->addSubview(button);
     }
     void confirmDelete()
@@ -141,7 +144,8 @@ public:
             if (!self)
                 return;
             self->m_store->fruits.erase(self->m_store->fruits.begin() + static_cast<long>(row));
-            self->tableView()->deleteRowsAtIndexPaths({ { 0, static_cast<long>(row) } }, TableViewRowAnimation::Automatic);
+            self->tableView()->deleteRowsAtIndexPaths(
+                { { 0, static_cast<long>(row) } }, TableViewRowAnimation::Automatic);
         });
         navigationController()->pushViewController(detail, true);
     }
@@ -169,7 +173,8 @@ TEST(UISampleApp, NavigationTableSheetAndAlertOnTheManualClock)
     vyra::testing::TaskEnvironment env;
     auto store = std::make_shared<FruitStore>();
     auto window = std::make_shared<Window>(Rect(0, 0, 375, 667));
-    window->setRootViewController(NavigationController::createWithRootViewController(std::make_shared<FruitListController>(store)));
+    window->setRootViewController(
+        NavigationController::createWithRootViewController(std::make_shared<FruitListController>(store)));
     window->makeKeyAndVisible();
     vyra::testing::UIDriver driver(window, &env);
     env.runUntilIdle();

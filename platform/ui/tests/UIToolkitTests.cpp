@@ -99,8 +99,9 @@ TEST(UILifecycle, PushDuringATransitionFinishesTheRunningOneFirst)
     nav->pushViewController(f.make("B"), true);
     nav->pushViewController(f.make("C"), true);
     f.env.advance(1);
-    EXPECT_EQ(f.take(), (Log { "B didLoad", "A willDisappear", "B willAppear", "A didDisappear", "B didAppear",
-                            "C didLoad", "B willDisappear", "C willAppear", "B didDisappear", "C didAppear" }));
+    EXPECT_EQ(f.take(),
+        (Log { "B didLoad", "A willDisappear", "B willAppear", "A didDisappear", "B didAppear", "C didLoad",
+            "B willDisappear", "C willAppear", "B didDisappear", "C didAppear" }));
     EXPECT_EQ(nav->viewControllers().size(), 3u);
 }
 
@@ -145,7 +146,8 @@ TEST(UILifecycle, TabSwitchesAppearOneAndDisappearTheOther)
     vyra::testing::UIDriver driver(f.window, &f.env);
     EXPECT_NE(driver.screenText().find("Tab \"One\" (selected)"), std::string::npos);
     ASSERT_TRUE(driver.tap("Two").ok());
-    EXPECT_EQ(f.take(), (Log { "Two didLoad", "One willDisappear", "Two willAppear", "One didDisappear", "Two didAppear" }));
+    EXPECT_EQ(
+        f.take(), (Log { "Two didLoad", "One willDisappear", "Two willAppear", "One didDisappear", "Two didAppear" }));
     EXPECT_EQ(tabs->selectedIndex(), 1u);
 }
 
@@ -193,7 +195,8 @@ TEST(UIHitTesting, TapsReachControlsAndTheirActionsThroughTheWindow)
     auto toggle = std::make_shared<Switch>(Rect(20, 100, 0, 0));
     toggle->setAccessibilityLabel("Wi-Fi");
     std::vector<bool> values;
-    toggle->addAction([&](Control& c) { values.push_back(static_cast<Switch&>(c).isOn()); }, ControlEvents::kValueChanged);
+    toggle->addAction(
+        [&](Control& c) { values.push_back(static_cast<Switch&>(c).isOn()); }, ControlEvents::kValueChanged);
     window->addSubview(button);
     window->addSubview(toggle);
     // A covering view that takes no touches lets them through.
@@ -296,7 +299,8 @@ TEST(UIGestures, ContinuousGesturesGoThroughBeganChangedEnded)
 
     // A long press begins only after its duration has passed on the clock, and a move beyond the
     // allowance before that makes it fail.
-    auto press = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& g) { states.push_back(g.state()); });
+    auto press
+        = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& g) { states.push_back(g.state()); });
     target->removeGestureRecognizer(pan);
     target->addGestureRecognizer(press);
     states.clear();
@@ -428,12 +432,10 @@ TEST(UIAlerts, ActionsRunTheirHandlerAfterDismissalAndOnlyOneCancelIsAllowed)
     window->makeKeyAndVisible();
     std::vector<std::string> chosen;
     auto alert = AlertController::create("Title", "Body");
-    alert->addAction(AlertAction::create("Later", AlertActionStyle::Default, [&](AlertAction& a) {
-        chosen.push_back(a.title());
-    }));
-    alert->addAction(AlertAction::create("Remove", AlertActionStyle::Destructive, [&](AlertAction& a) {
-        chosen.push_back(a.title());
-    }));
+    alert->addAction(
+        AlertAction::create("Later", AlertActionStyle::Default, [&](AlertAction& a) { chosen.push_back(a.title()); }));
+    alert->addAction(AlertAction::create(
+        "Remove", AlertActionStyle::Destructive, [&](AlertAction& a) { chosen.push_back(a.title()); }));
     EXPECT_TRUE(alert->addAction(AlertAction::create("Cancel", AlertActionStyle::Cancel)));
     EXPECT_FALSE(alert->addAction(AlertAction::create("Close", AlertActionStyle::Cancel)));
     root->presentViewController(alert, true);
@@ -457,9 +459,18 @@ namespace {
 class AlertViewRecorder : public AlertViewDelegate {
 public:
     std::vector<std::string> events;
-    void alertViewClickedButtonAtIndex(AlertView&, long i) override { events.push_back("clicked " + std::to_string(i)); }
-    void alertViewWillDismissWithButtonIndex(AlertView&, long i) override { events.push_back("will " + std::to_string(i)); }
-    void alertViewDidDismissWithButtonIndex(AlertView&, long i) override { events.push_back("did " + std::to_string(i)); }
+    void alertViewClickedButtonAtIndex(AlertView&, long i) override
+    {
+        events.push_back("clicked " + std::to_string(i));
+    }
+    void alertViewWillDismissWithButtonIndex(AlertView&, long i) override
+    {
+        events.push_back("will " + std::to_string(i));
+    }
+    void alertViewDidDismissWithButtonIndex(AlertView&, long i) override
+    {
+        events.push_back("did " + std::to_string(i));
+    }
 };
 
 class TestApp : public Application {
@@ -479,7 +490,8 @@ TEST(UIAlerts, LegacyAlertViewReportsButtonIndexesThroughAnAlertController)
     window->setRootViewController(std::make_shared<ViewController>());
     window->makeKeyAndVisible();
     auto recorder = std::make_shared<AlertViewRecorder>();
-    auto alert = std::make_shared<AlertView>("Trouble", "Try again", recorder, "Reset", std::vector<std::string> { "Wait" });
+    auto alert
+        = std::make_shared<AlertView>("Trouble", "Try again", recorder, "Reset", std::vector<std::string> { "Wait" });
     EXPECT_EQ(alert->cancelButtonIndex(), 0);
     EXPECT_EQ(alert->firstOtherButtonIndex(), 1);
     alert->show();
@@ -508,8 +520,8 @@ TEST(UIApplication, BackgroundTasksExpireOnTheClockOnlyInTheBackground)
     ASSERT_TRUE(app);
     EXPECT_EQ(app->applicationState(), Application::State::Active);
     std::vector<std::string> notices;
-    auto token = EventCenter::defaultCenter().observe(kApplicationWillEnterForegroundNotification,
-        [&](const Notification& n) { notices.push_back(n.name); });
+    auto token = EventCenter::defaultCenter().observe(
+        kApplicationWillEnterForegroundNotification, [&](const Notification& n) { notices.push_back(n.name); });
     int expired = 0;
     BackgroundTaskIdentifier id = kBackgroundTaskInvalid;
     id = app->beginBackgroundTaskWithName("work", [&] {

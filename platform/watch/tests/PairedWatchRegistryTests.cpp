@@ -40,7 +40,8 @@ public:
 
 class PropertyRecorder : public PairedWatchDevicePropertyObserver {
 public:
-    void devicePropertyDidChangeFromValue(const PairedWatchDevicePtr&, const std::string& key, const Value& old) override
+    void devicePropertyDidChangeFromValue(
+        const PairedWatchDevicePtr&, const std::string& key, const Value& old) override
     {
         std::lock_guard lock(mutex);
         changes.emplace_back(key, old);
@@ -247,7 +248,8 @@ TEST_F(WatchTest, WatchOutOfReachDuringHandshakeFails)
     watch->setReachable(false);
     env.advance(PairedWatchRegistry::kHandshakeDelay);
     ASSERT_EQ(failed.count(), 1u);
-    EXPECT_EQ(PairedWatchRegistry::errorFromNotification(failed.last())->code, PairedWatchRegistry::kPairingErrorUnreachable);
+    EXPECT_EQ(
+        PairedWatchRegistry::errorFromNotification(failed.last())->code, PairedWatchRegistry::kPairingErrorUnreachable);
 }
 
 TEST_F(WatchTest, AbortDuringPairingFailsWithCode25AndDropsTheRecord)
@@ -261,7 +263,8 @@ TEST_F(WatchTest, AbortDuringPairingFailsWithCode25AndDropsTheRecord)
     registry->abortPairingWithReason(PairedWatchRegistry::kAbortReasonUserRequested);
     env.runUntilIdle();
     ASSERT_EQ(failed.count(), 1u);
-    EXPECT_EQ(PairedWatchRegistry::errorFromNotification(failed.last())->code, PairedWatchRegistry::kPairingErrorAborted);
+    EXPECT_EQ(
+        PairedWatchRegistry::errorFromNotification(failed.last())->code, PairedWatchRegistry::kPairingErrorAborted);
     EXPECT_EQ(registry->lastAbortReason(), std::optional<std::string>(PairedWatchRegistry::kAbortReasonUserRequested));
     EXPECT_TRUE(registry->allDevices().empty());
     // A late go-ahead does nothing.
@@ -308,7 +311,8 @@ TEST_F(WatchTest, StatusChangesArePostedAndBlockPairing)
     ASSERT_EQ(status.count(), 1u);
     EXPECT_EQ(status.last().userInfo.at(PairedWatchRegistry::kStatusKey), Value(1));
     std::optional<Error> result;
-    registry->discoverAndPairWithOutOfBandName("Watch 0001", watch->identity().bluetoothData, [&](auto error) { result = error; });
+    registry->discoverAndPairWithOutOfBandName(
+        "Watch 0001", watch->identity().bluetoothData, [&](auto error) { result = error; });
     env.runUntilIdle();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->code, PairedWatchRegistry::kPairingErrorNotReady);

@@ -20,8 +20,8 @@ namespace {
 
 class UpdateDelegate : public WatchUpdateManagerDelegate {
 public:
-    void managerScanRequestDidLocateUpdateError(
-        WatchUpdateManager&, const std::optional<WatchUpdateDescriptor>& update, const std::optional<Error>& error) override
+    void managerScanRequestDidLocateUpdateError(WatchUpdateManager&, const std::optional<WatchUpdateDescriptor>& update,
+        const std::optional<Error>& error) override
     {
         record("scan", error);
         std::lock_guard lock(mutex);
@@ -33,18 +33,28 @@ public:
         ++progressReports;
         lastPortion = download.progress.portionComplete;
     }
-    void managerDidFailDownloadWithError(WatchUpdateManager&, const WatchUpdateDownload&, const Error& error) override { record("download-failed", error); }
+    void managerDidFailDownloadWithError(WatchUpdateManager&, const WatchUpdateDownload&, const Error& error) override
+    {
+        record("download-failed", error);
+    }
     void managerDidFinishDownloadWillProceedWithInstallationWaitingForAdmissionControl(
         WatchUpdateManager&, const WatchUpdateDownload&, bool, bool) override
     {
         record("downloaded", std::nullopt);
     }
-    void managerWillProceedWithInstallation(WatchUpdateManager&, const WatchUpdateDescriptor&) override { record("installing", std::nullopt); }
-    void managerDidFailInstallationWithError(WatchUpdateManager&, const WatchUpdateDescriptor&, const Error& error) override
+    void managerWillProceedWithInstallation(WatchUpdateManager&, const WatchUpdateDescriptor&) override
+    {
+        record("installing", std::nullopt);
+    }
+    void managerDidFailInstallationWithError(
+        WatchUpdateManager&, const WatchUpdateDescriptor&, const Error& error) override
     {
         record("install-failed", error);
     }
-    void managerDidFinishInstallation(WatchUpdateManager&, const WatchUpdateDescriptor&) override { record("installed", std::nullopt); }
+    void managerDidFinishInstallation(WatchUpdateManager&, const WatchUpdateDescriptor&) override
+    {
+        record("installed", std::nullopt);
+    }
 
     void record(std::string what, const std::optional<Error>& error)
     {
@@ -64,7 +74,8 @@ public:
 
 class PasscodeDelegate : public RemotePasscodeConnectionDelegate {
 public:
-    void remotePasscodeActionCompletedWithSuccessError(RemotePasscodeConnection&, bool ok, const std::optional<Error>& error) override
+    void remotePasscodeActionCompletedWithSuccessError(
+        RemotePasscodeConnection&, bool ok, const std::optional<Error>& error) override
     {
         std::lock_guard lock(mutex);
         completions.emplace_back(ok, error);
@@ -197,11 +208,12 @@ TEST_F(WatchTest, BackupRestoreSucceedsOrFailsWithDetails)
     std::optional<Error> result;
     std::atomic<bool> offMain { false };
     bool called = false;
-    manager.restoreBackupForPairingIDPairingDataStore(backups[0], device->pairingID(), storePath, [&](std::optional<Error> e) {
-        result = e;
-        called = true;
-        offMain = !TaskQueues::isMainThread();
-    });
+    manager.restoreBackupForPairingIDPairingDataStore(
+        backups[0], device->pairingID(), storePath, [&](std::optional<Error> e) {
+            result = e;
+            called = true;
+            offMain = !TaskQueues::isMainThread();
+        });
     env.advance(WatchBackupManager::kRestoreDuration);
     ASSERT_TRUE(called);
     ASSERT_TRUE(result);
@@ -210,10 +222,11 @@ TEST_F(WatchTest, BackupRestoreSucceedsOrFailsWithDetails)
     EXPECT_TRUE(watch->preferenceValue("com.quelm.vesk", "invertUI").isNull());
 
     called = false;
-    manager.restoreBackupForPairingIDPairingDataStore(backups[0], device->pairingID(), storePath, [&](std::optional<Error> e) {
-        result = e;
-        called = true;
-    });
+    manager.restoreBackupForPairingIDPairingDataStore(
+        backups[0], device->pairingID(), storePath, [&](std::optional<Error> e) {
+            result = e;
+            called = true;
+        });
     env.advance(WatchBackupManager::kRestoreDuration);
     ASSERT_TRUE(called);
     EXPECT_FALSE(result);
@@ -223,10 +236,11 @@ TEST_F(WatchTest, BackupRestoreSucceedsOrFailsWithDetails)
 
     // A store path of another pairing is refused.
     called = false;
-    manager.restoreBackupForPairingIDPairingDataStore(backups[0], device->pairingID(), "/var/mobile/elsewhere", [&](auto e) {
-        result = e;
-        called = true;
-    });
+    manager.restoreBackupForPairingIDPairingDataStore(
+        backups[0], device->pairingID(), "/var/mobile/elsewhere", [&](auto e) {
+            result = e;
+            called = true;
+        });
     env.advance(WatchBackupManager::kRestoreDuration);
     ASSERT_TRUE(called && result);
     EXPECT_EQ(result->code, WatchBackupManager::kErrorInvalidArgument);
@@ -278,9 +292,11 @@ TEST_F(WatchTest, SetupChannelAnswersAndFailsWhenUnreachable)
     env.runUntilIdle();
     ASSERT_EQ(failed.count(), 1u);
     EXPECT_TRUE(failed.allOffMain());
-    auto error = PairedWatchRegistry::errorFromValue(failed.last().userInfo.at(PairingSupportConstants::kMessageErrorKey));
+    auto error
+        = PairedWatchRegistry::errorFromValue(failed.last().userInfo.at(PairingSupportConstants::kMessageErrorKey));
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->is(PairingSupportConstants::kSetupChannelErrorDomain, PairingSupportConstants::kSetupChannelErrorUnreachable));
+    EXPECT_TRUE(error->is(
+        PairingSupportConstants::kSetupChannelErrorDomain, PairingSupportConstants::kSetupChannelErrorUnreachable));
     EXPECT_EQ(watch->pageStack(), (std::vector<int64_t> { 3 }));
 }
 
@@ -300,15 +316,16 @@ TEST_F(WatchTest, PasscodeActionsAndUnlockState)
         ASSERT_EQ(delegate->completions.size(), 2u);
         EXPECT_FALSE(delegate->completions[0].first);
         ASSERT_TRUE(delegate->completions[0].second);
-        EXPECT_TRUE(delegate->completions[0].second->is(RemotePasscodeConnection::kUnlockingErrorDomain, RemotePasscodeConnection::kErrorBusy));
+        EXPECT_TRUE(delegate->completions[0].second->is(
+            RemotePasscodeConnection::kUnlockingErrorDomain, RemotePasscodeConnection::kErrorBusy));
         EXPECT_TRUE(delegate->completions[1].first);
         EXPECT_TRUE(delegate->lastHasPasscode);
     }
     EXPECT_TRUE(watch->passcodeState().hasPasscode);
 
     std::optional<bool> unlockEnabled;
-    WatchUnlockManager::shared().isUnlockEnabledWithDevice(DeviceMessagingService::defaultPairedDeviceIdentifier(),
-        [&](bool enabled, std::optional<Error> error) {
+    WatchUnlockManager::shared().isUnlockEnabledWithDevice(
+        DeviceMessagingService::defaultPairedDeviceIdentifier(), [&](bool enabled, std::optional<Error> error) {
             EXPECT_FALSE(error);
             unlockEnabled = enabled;
         });
@@ -322,7 +339,8 @@ TEST_F(WatchTest, PasscodeActionsAndUnlockState)
     env.runUntilIdle();
     std::lock_guard lock(delegate->mutex);
     ASSERT_EQ(delegate->completions.size(), 3u);
-    EXPECT_TRUE(delegate->completions[2].second->is(RemotePasscodeConnection::kUnlockingErrorDomain, RemotePasscodeConnection::kErrorWatchLocked));
+    EXPECT_TRUE(delegate->completions[2].second->is(
+        RemotePasscodeConnection::kUnlockingErrorDomain, RemotePasscodeConnection::kErrorWatchLocked));
     EXPECT_EQ(delegate->unlocks, 1);
 }
 

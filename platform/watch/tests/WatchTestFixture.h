@@ -70,7 +70,8 @@ protected:
         env.runUntilIdle();
     }
 
-    SimulatedWatchPtr addWatch(std::string advertisedName = "Watch 0001", uint32_t version = PairingSupportConstants::kPairingVersionNumber)
+    SimulatedWatchPtr addWatch(
+        std::string advertisedName = "Watch 0001", uint32_t version = PairingSupportConstants::kPairingVersionNumber)
     {
         SimulatedWatchIdentity identity;
         identity.advertisedName = std::move(advertisedName);

@@ -1,0 +1,110 @@
+#include "companion/app/BRVBackupManager.h"
+
+#include "platform/runtime/PairingLog.h"
+#include "platform/runtime/TaskQueues.h"
+
+#include <algorithm>
+
+using namespace vyra;
+
+namespace {
+
+// The watch backup service. It is part of the platform here, so it is always there; a manager whose
+// controller is gone (setBackupController(nullptr)) behaves as when the service's library failed to load.
+std::shared_ptr<WatchBackupManager> loadBackupService()
+{
+    return std::make_shared<WatchBackupManager>(TaskQueues::global(TaskQueues::Priority::High));
+}
+
+}
+
+std::shared_ptr<BRVBackupManager> BRVBackupManager::sharedBackupManager()
+{
+    static std::once_flag once;
+    static std::shared_ptr<BRVBackupManager> manager;
+    std::call_once(once, [] { manager = std::make_shared<BRVBackupManager>(); });
+    return manager;
+}
+
+BRVBackupManager::BRVBackupManager()
+    : m_backupController(loadBackupService())
+{
+}
+
+void BRVBackupManager::sortNewestFirst(std::vector<WatchBackup>& backups)
+{
+    std::stable_sort(backups.begin(), backups.end(),
+        [](const WatchBackup& a, const WatchBackup& b) { return a.lastModificationDate > b.lastModificationDate; });
+}
+
+void BRVBackupManager::reloadBackups()
+{
+    setActiveBackup(std::nullopt);
+    auto controller = backupController();
+    if (!controller) {
+        // Without the service there is nothing to wait for: the list is empty.
+        setLocalBackups({});
+        PAIRING_LOG_ERROR("########### Error loading backups (%s)", "the backup service is not available");
+        return;
+    }
+    auto done = std::make_shared<Semaphore>();
+    std::weak_ptr<BRVBackupManager> weakSelf = std::static_pointer_cast<BRVBackupManager>(shared_from_this());
+    controller->listBackups([weakSelf, done](std::vector<WatchBackup> backups, std::optional<Error> error) {
+        if (auto self = weakSelf.lock()) {
+            sortNewestFirst(backups);
+            self->setLocalBackups(std::move(backups));
+        }
+        if (error)
+            PAIRING_LOG_ERROR("########### Error loading backups (%s)", error->description().c_str());
+        else
+            PAIRING_LOG_WARNING("########### Loaded Backups");
+        done->signal();
+    });
+    if (!done->wait(kReloadTimeout)) {
+        // A service that never answers must not hold the caller (the main thread) forever.
+        setLocalBackups({});
+        PAIRING_LOG_ERROR("########### Error loading backups (%s)", "the backup service did not answer in time");
+    }
+}
+
+bool BRVBackupManager::hasBackups() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_localBackups.empty();
+}
+
+std::optional<WatchBackup> BRVBackupManager::activeBackup() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_activeBackup;
+}
+
+void BRVBackupManager::setActiveBackup(std::optional<WatchBackup> backup)
+{
+    std::lock_guard lock(m_mutex);
+    m_activeBackup = std::move(backup);
+}
+
+std::shared_ptr<WatchBackupManager> BRVBackupManager::backupController() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_backupController;
+}
+
+void BRVBackupManager::setBackupController(std::shared_ptr<WatchBackupManager> controller)
+{
+    std::lock_guard lock(m_mutex);
+    m_backupController = std::move(controller);
+}
+
+std::vector<WatchBackup> BRVBackupManager::localBackups() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_localBackups;
+}
+
+void BRVBackupManager::setLocalBackups(std::vector<WatchBackup> backups)
+{
+    std::lock_guard lock(m_mutex);
+    m_localBackups = std::move(backups);
+}

@@ -1,0 +1,316 @@
+#include "BridgeAppTestSupport.h"
+
+#include "companion/app/BRVBackupManager.h"
+#include "companion/app/BRVBadgedTableCell.h"
+#include "companion/app/BRVClientContext.h"
+#include "companion/app/BRVJSPairedDeviceRegistry.h"
+#include "companion/settings/BRVPreferencesRootController.h"
+#include "companion/app/BRVReachabilityMonitor.h"
+#include "companion/settings/BRVSettingsListController.h"
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/net/HostReachability.h"
+#include "platform/prefs/PrefsDomainStore.h"
+#include "platform/prefs/WatchPrefsDomainAccessor.h"
+#include "platform/ui/ListController.h"
+#include "platform/ui/StoreApplicationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+#include "platform/watch/SimulatedWatchCenter.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace vyra;
+using vyra::testing::BridgeAppTest;
+
+namespace {
+
+WatchBackup backupOn(const char* name, const char* day)
+{
+    WatchBackup backup;
+    backup.name = name;
+    Date::parseIso8601(day, backup.lastModificationDate);
+    return backup;
+}
+
+TEST_F(BridgeAppTest, BackupsAreListedNewestFirstAndReloadingClearsTheChoice)
+{
+    SimulatedWatchCenter::shared().addBackup(backupOn("Monday", "2026-01-05T10:00:00Z"));
+    SimulatedWatchCenter::shared().addBackup(backupOn("Wednesday", "2026-01-07T10:00:00Z"));
+    SimulatedWatchCenter::shared().addBackup(backupOn("Tuesday", "2026-01-06T10:00:00Z"));
+    auto manager = std::make_shared<BRVBackupManager>();
+    manager->setActiveBackup(backupOn("Chosen", "2026-01-01T00:00:00Z"));
+    manager->reloadBackups();
+    EXPECT_FALSE(manager->activeBackup().has_value());
+    ASSERT_TRUE(manager->hasBackups());
+    auto backups = manager->backups();
+    ASSERT_EQ(backups.size(), 3u);
+    EXPECT_EQ(backups[0].name, "Wednesday");
+    EXPECT_EQ(backups[1].name, "Tuesday");
+    EXPECT_EQ(backups[2].name, "Monday");
+}
+
+// Without the backup service the caller is not held: the list is empty and the failure logged.
+TEST_F(BridgeAppTest, ReloadingWithoutTheBackupServiceCompletesEmpty)
+{
+    SimulatedWatchCenter::shared().addBackup(backupOn("Monday", "2026-01-05T10:00:00Z"));
+    auto manager = std::make_shared<BRVBackupManager>();
+    manager->setLocalBackups({ backupOn("Stale", "2026-01-01T00:00:00Z") });
+    manager->setBackupController(nullptr);
+    manager->reloadBackups();
+    EXPECT_FALSE(manager->hasBackups());
+    EXPECT_TRUE(logged("########### Error loading backups"));
+}
+
+TEST_F(BridgeAppTest, ReachabilityReadsTheFlagsAtStartAndFollowsChanges)
+{
+    auto& network = HostReachability::shared();
+    network.resetForTesting();
+    network.setFlags(0);
+    auto monitor = std::make_shared<BRVReachabilityMonitor>();
+    EXPECT_FALSE(monitor->isNetworkReachable());
+    EXPECT_FALSE(monitor->isConnectedOverWifi());
+    monitor->startMonitoring();
+    // Unreachable, and no cellular bit: "over Wi-Fi".
+    EXPECT_FALSE(monitor->isNetworkReachable());
+    EXPECT_TRUE(monitor->isConnectedOverWifi());
+
+    int changes = 0;
+    auto token = EventCenter::defaultCenter().observe(
+        kBRVReachabilityMonitorChangedNotification, [&](const Notification&) { ++changes; });
+    network.setFlags(HostReachability::cellularFlags());
+    env.runUntilIdle();
+    EXPECT_TRUE(monitor->isNetworkReachable());
+    EXPECT_FALSE(monitor->isConnectedOverWifi());
+    EXPECT_EQ(changes, 1);
+    monitor->stopMonitoring();
+    network.setFlags(HostReachability::wifiFlags());
+    env.runUntilIdle();
+    EXPECT_EQ(changes, 1);
+    token->remove();
+    network.resetForTesting();
+}
+
+TEST_F(BridgeAppTest, UnknownNetworkAtStartLeavesTheFlagsAlone)
+{
+    HostReachability::shared().resetForTesting();
+    HostReachability::shared().setFlags(std::nullopt);
+    auto monitor = std::make_shared<BRVReachabilityMonitor>();
+    monitor->startMonitoring();
+    EXPECT_FALSE(monitor->isNetworkReachable());
+    EXPECT_FALSE(monitor->isConnectedOverWifi());
+    monitor->stopMonitoring();
+    HostReachability::shared().resetForTesting();
+}
+
+TEST_F(BridgeAppTest, RootControllerConnectsTheFirstPaneAndPushesAtOnce)
+{
+    launch();
+    auto root = app->settingsController();
+    auto list = root->settingsListController();
+    EXPECT_EQ(list, root->rootListController());
+    EXPECT_EQ(list->rootController(), std::static_pointer_cast<ViewController>(root));
+    EXPECT_TRUE(list->edgeToEdgeCells());
+
+    auto pane = std::make_shared<ListController>();
+    root->setViewControllers({ pane }, false);
+    EXPECT_EQ(pane->parentController(), std::static_pointer_cast<ViewController>(list));
+
+    auto pushed = std::make_shared<ViewController>();
+    root->pushViewController(pushed, false);
+    EXPECT_EQ(root->topViewController(), pushed);
+    EXPECT_TRUE(root->isToolbarHidden());
+}
+
+TEST_F(BridgeAppTest, BadgedCellSharesOneBubble)
+{
+    launch();
+    BRVBadgedTableCell one;
+    BRVBadgedTableCell hundred;
+    one.setBadgeNumber(1);
+    hundred.setBadgeNumber(100);
+    EXPECT_EQ(one.unreadBubbleImage(), hundred.unreadBubbleImage());
+    EXPECT_LT(one.badgeSize().width, hundred.badgeSize().width);
+    EXPECT_EQ(one.reuseIdentifierForClassAndType(CellType::Link), "BRVBadgedTableCell");
+    EXPECT_EQ(one.badgePadding(), 13.5);
+    EXPECT_EQ(one.badgeNumberLabelTextColor(), Color::black());
+}
+
+TEST_F(BridgeAppTest, RootListHasTheGeneralRowAndPluginRows)
+{
+    // One plug-in bundle in the plug-in folder.
+    auto bundle
+        = ContainerPaths::resolve("/System/Library/VeskPreferenceBundles/Applications/VeskMapsBridgeSettings.bundle");
+    std::filesystem::create_directories(bundle);
+    std::ofstream(bundle / "Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>BundleIdentifier</key><string>com.quelm.VeskMapsBridgeSettings</string>"
+           "<key>BundleDisplayName</key><string>Maps</string></dict></plist>\n";
+    std::filesystem::create_directories(
+        ContainerPaths::resolve("/System/Library/VeskPreferenceBundles/Applications/Skip.dSYM"));
+    launch();
+    auto list = app->rootListController();
+    auto rows = list->loadedSpecifiers();
+    ASSERT_TRUE(list->indexOfGeneralController().has_value());
+    auto maps = list->specifierForBundle("com.quelm.VeskMapsBridgeSettings");
+    ASSERT_NE(maps, nullptr);
+    EXPECT_EQ(maps->name(), "Maps");
+    EXPECT_EQ(maps->identifier(), "com.quelm.VeskMapsBridgeSettings");
+    EXPECT_EQ(list->specifierForBundle("Skip"), nullptr);
+    EXPECT_NE(list->specifierForID("com.quelm.reminders"), nullptr);
+    EXPECT_EQ(list->title(), "My Watch");
+}
+
+TEST_F(BridgeAppTest, SensitiveRowsCanBeSuppressed)
+{
+    ASSERT_TRUE(PrefsDomainStore::forDomain("com.quelm.Bridge")->setBoolForKey(true, "SuppressSensitiveUI").ok());
+    launch();
+    auto list = app->rootListController();
+    list->loadedSpecifiers();
+    EXPECT_FALSE(list->indexOfGeneralController().has_value());
+    EXPECT_EQ(list->specifierForID("com.quelm.reminders"), nullptr);
+    // Selecting General does nothing now.
+    list->selectGeneralCategoryForced(true);
+}
+
+TEST_F(BridgeAppTest, GeneralRowShowsTheUpdateBadge)
+{
+    auto watch = addWatch();
+    ASSERT_NE(pairWatch(watch), nullptr);
+    watch->completeInitialSync();
+    env.runUntilIdle();
+    launch();
+    ASSERT_TRUE(app->perPindleBridgeDomain()->setBoolForKey(true, kBadgedForSoftwareUpdateKey).ok());
+    auto list = app->rootListController();
+    list->reloadSpecifiers();
+    EXPECT_EQ(list->specifierForID("GENERAL_LINK")->badgeNumber(), 1);
+}
+
+TEST_F(BridgeAppTest, NetworkIndicatorOutlivesAQuickStop)
+{
+    launch();
+    auto store = app->storeApplicationController();
+    store->beginNetworking();
+    store->endNetworking();
+    env.runUntilIdle();
+    EXPECT_TRUE(app->isNetworkActivityIndicatorVisible());
+    env.advance(0.3);
+    // A second start within the half second keeps it on until its own stop.
+    store->beginNetworking();
+    env.advance(0.3);
+    EXPECT_TRUE(app->isNetworkActivityIndicatorVisible());
+    EXPECT_EQ(app->networkStartCount(), 1);
+    store->endNetworking();
+    env.advance(0.6);
+    EXPECT_FALSE(app->isNetworkActivityIndicatorVisible());
+    EXPECT_EQ(app->networkStartCount(), 0);
+}
+
+TEST_F(BridgeAppTest, ScriptRegistryCountsPairedWatchesAndCallsOnUpdate)
+{
+    launch();
+    env.runUntilIdle();
+    auto appContext = app->storeApplicationController()->appContext();
+    ASSERT_NE(appContext, nullptr);
+    auto object = std::dynamic_pointer_cast<BRVJSPairedDeviceRegistry>(
+        appContext->scriptContext()->global("PairedDeviceRegistry"));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->numberOfPairedDevices(), 0);
+    std::atomic<int> updates { 0 };
+    object->defineScriptMethod("onUpdate", [&](const Array&) { ++updates; });
+    auto watch = addWatch();
+    ASSERT_NE(pairWatch(watch), nullptr);
+    env.runUntilIdle();
+    EXPECT_GE(updates.load(), 1);
+    EXPECT_EQ(object->numberOfPairedDevices(), 1);
+}
+
+TEST_F(BridgeAppTest, ClientContextNamesTheAppToMetrics)
+{
+    launch();
+    auto context = std::dynamic_pointer_cast<BRVClientContext>(app->storeApplicationController()->clientContext());
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->metricsConfigurationIdentifier(), "Bridge");
+    std::string identifier;
+    context->getDefaultMetricsControllerWithCompletionBlock(
+        [&](std::shared_ptr<StoreMetricsController> metrics) { identifier = metrics->applicationIdentifier(); });
+    EXPECT_EQ(identifier, "com.quelm.Bridge");
+    EXPECT_EQ(
+        context->localizedStringForKeyInTable("FEATURED_TAB_TITLE", "TabBar"), std::optional<std::string>("Featured"));
+    EXPECT_FALSE(context->localizedStringForKeyInTable("NO_SUCH_KEY", "TabBar").has_value());
+}
+
+TEST_F(BridgeAppTest, ReselectingTheWatchTabPopsTheSettingsToTheRoot)
+{
+    auto watch = addWatch();
+    ASSERT_NE(pairWatch(watch), nullptr);
+    watch->completeInitialSync();
+    env.runUntilIdle();
+    launch();
+    auto split = app->settingsSplitViewController();
+    auto navigation = std::dynamic_pointer_cast<NavigationController>(split->viewControllers().back());
+    ASSERT_NE(navigation, nullptr);
+    navigation->pushViewController(std::make_shared<ViewController>(), false);
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    app->storeApplicationController()->userSelectTabWithIdentifier("my_watch");
+    env.advance(1);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+}
+
+namespace {
+
+TEST_F(BridgeAppTest, DismissalIsAnimatedWhateverTheCallerAsks)
+{
+    launch();
+    app->presentSetupFlowAnimated(false);
+    auto navigation = flows.at(0)->navigationController();
+    ASSERT_NE(navigation->presentingViewController(), nullptr);
+    app->dismissSetupFlowCompleteAnimated(true, false);
+    env.runUntilIdle();
+    // Still on screen while the animation runs.
+    EXPECT_TRUE(app->isInSetupFlow());
+    EXPECT_EQ(flows[0]->holdsCancelled, 1);
+    env.advance(kTransitionDuration + 0.1);
+    EXPECT_FALSE(app->isInSetupFlow());
+    EXPECT_EQ(navigation->presentingViewController(), nullptr);
+}
+
+TEST_F(BridgeAppTest, DismissingWhenNothingIsShownOnlyWarns)
+{
+    launch();
+    app->dismissSetupFlowAnimated(true);
+    EXPECT_TRUE(logged("Warning: Attempting to dismiss Setup when not presented!"));
+}
+
+TEST_F(BridgeAppTest, ANewClientContextKeepsTheWatchTabFirst)
+{
+    launch();
+    Dictionary configuration;
+    configuration[StoreClientContext::kTabsKey] = Value(Array { Value("search"), Value("kembly"), Value("unknown") });
+    app->storeApplicationController()->setClientContextConfiguration(configuration);
+    const auto& items = app->storeApplicationController()->tabBarItems();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0]->identifier(), "my_watch");
+    EXPECT_EQ(items[1]->identifier(), "search");
+    EXPECT_EQ(items[2]->identifier(), "kembly");
+    EXPECT_EQ(app->window()->rootViewController(), app->storeApplicationController()->rootViewController());
+}
+
+TEST_F(BridgeAppTest, InternalStartAsksForManualPairingOnceTheFlowIsUp)
+{
+    launch();
+    int requests = 0;
+    auto token = EventCenter::defaultCenter().observe(
+        kBRVDevicePresentInternalManualPairingNotification, [&](const Notification&) { ++requests; });
+    app->tappedStartInternal();
+    EXPECT_EQ(requests, 0);
+    env.advance(kTransitionDuration + 0.1);
+    EXPECT_EQ(requests, 1);
+    app->_showSettingsUI();
+    EXPECT_EQ(requests, 1);
+    token->remove();
+}
+
+}

@@ -1,0 +1,267 @@
+#include "companion/settings/BRVPreferencesListController.h"
+
+#include "companion/app/BRVFlags.h"
+#include "companion/app/BRVPreferencesAppController.h"
+#include "companion/settings/BRVPreferencesRootController.h"
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/runtime/PairingLog.h"
+#include "platform/runtime/SystemConsoleLog.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/ListFile.h"
+#include "platform/ui/ListTableCell.h"
+#include "platform/ui/SettingsBundleLoader.h"
+#include "platform/ui/SplitViewController.h"
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace vyra;
+
+BRVPreferencesListController::BRVPreferencesListController()
+{
+    setBundleResourcePath(ResourceBundle::mainBundle()->bundlePath());
+}
+
+BRVPreferencesListController::~BRVPreferencesListController()
+{
+    if (m_becomeActiveToken)
+        m_becomeActiveToken->remove();
+}
+
+const MethodTable& BRVPreferencesListController::classMethodTable()
+{
+    static const MethodTable table = [] {
+        MethodTable t("BRVPreferencesListController", &ListController::classMethodTable());
+        t.add("launchBridgeSetup:", &BRVPreferencesListController::launchBridgeSetup);
+        return t;
+    }();
+    return table;
+}
+
+void BRVPreferencesListController::viewDidLoad()
+{
+    ListController::viewDidLoad();
+    if (!reloadsWhenBecomingActive() || m_becomeActiveToken)
+        return;
+    std::weak_ptr<BRVPreferencesListController> weakSelf
+        = std::static_pointer_cast<BRVPreferencesListController>(shared_from_this());
+    m_becomeActiveToken
+        = EventCenter::defaultCenter().observe(kWillBecomeActiveNotification, [weakSelf](const Notification&) {
+              TaskQueues::onMain([weakSelf] {
+                  if (auto self = weakSelf.lock())
+                      self->reloadSpecifiers();
+              });
+          });
+}
+
+namespace {
+
+// A file name's extension and the name without it, split at the last dot (".bundle" is all extension).
+std::pair<std::string, std::string> splitPathExtension(const std::string& name)
+{
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return { name, {} };
+    return { name.substr(0, dot), name.substr(dot + 1) };
+}
+
+}
+
+SpecifierList BRVPreferencesListController::pluginSpecifiers()
+{
+    namespace fs = std::filesystem;
+    fs::path folder = ContainerPaths::resolve(kSettingsPlugInFolder);
+    std::error_code error;
+    Array items;
+    // An unreadable folder lists nothing; the rest of the list is unaffected.
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::string entryName = it->path().filename().string();
+        auto [bundleName, extension] = splitPathExtension(entryName);
+        if (extension == "dSYM" || bundleName.empty())
+            continue;
+        std::error_code resolveError;
+        fs::path resolved = fs::weakly_canonical(folder / entryName, resolveError);
+        auto bundle = ResourceBundle::bundleWithHostPath(resolveError ? folder / entryName : resolved);
+        if (!bundle)
+            continue;
+        std::string title = bundle->objectForInfoDictionaryKey(ResourceBundle::kDisplayNameKey).toString();
+        if (title.empty())
+            title = localizedPrefsStringForString(bundleName).value_or(bundleName);
+        Dictionary row;
+        row[SpecifierKey::kCell] = Value("Link");
+        row[SpecifierKey::kLabel] = Value(title);
+        row[SpecifierKey::kIdentifier] = Value(bundle->bundleIdentifier());
+        row[SpecifierKey::kHasIcon] = Value(true);
+        row[SpecifierKey::kSearchApplicationsBundlePath] = Value(true);
+        row[SpecifierKey::kBundle] = Value(bundleName);
+        row[SpecifierKey::kIsController] = Value(true);
+        // Lets a settings position that names the bundle find its row (specifierForBundle).
+        row[SpecifierKey::kAppSettingsBundleIdentifier] = Value(bundle->bundleIdentifier());
+        items.push_back(Value(std::move(row)));
+    }
+    if (items.empty())
+        return {};
+    Dictionary description;
+    description[ListFile::kItemsKey] = Value(std::move(items));
+    ListFile::Options options;
+    options.target = std::static_pointer_cast<BRVPreferencesListController>(shared_from_this());
+    options.parent = specifier();
+    // Titles are texts already (display names or their localized fallback).
+    options.localize = [](const std::string& key, const std::string&) { return key; };
+    return ListFile::specifiersFromDictionary(description, options).specifiers;
+}
+
+std::shared_ptr<ViewController> BRVPreferencesListController::controllerForSpecifier(const SpecifierPtr& specifier)
+{
+    if (!specifier || !SettingsBundleLoader::isBundleSpecifier(*specifier))
+        return ListController::controllerForSpecifier(specifier);
+    auto page = SettingsBundleLoader::principalControllerForSpecifier(*specifier);
+    if (!page.ok()) {
+        presentBundleFailure(specifier, page.error());
+        return nullptr;
+    }
+    auto controller = page.value();
+    if (auto settings = std::dynamic_pointer_cast<SettingsController>(controller)) {
+        settings->setRootController(rootController() ? rootController() : navigationController());
+        settings->setParentController(std::static_pointer_cast<ViewController>(shared_from_this()));
+        settings->setSpecifier(specifier);
+    }
+    return controller;
+}
+
+void BRVPreferencesListController::presentBundleFailure(const SpecifierPtr& specifier, const Error& error)
+{
+    PAIRING_LOG_WARNING("Could not open the settings bundle \"%s\" of row \"%s\": %s",
+        specifier->stringProperty(SpecifierKey::kBundle).c_str(), specifier->identifier().c_str(),
+        error.description().c_str());
+    auto strings = ResourceBundle::mainBundle();
+    std::string message = strings->localizedStringForKey("PLUGIN_LOAD_FAILED_MESSAGE", {}, "Localizable");
+    if (size_t at = message.find("%@"); at != std::string::npos)
+        message.replace(at, 2, specifier->name());
+    auto alert = AlertController::create(strings->localizedStringForKey("PLUGIN_LOAD_FAILED_TITLE", {}, "Localizable"),
+        message, AlertControllerStyle::Alert);
+    alert->addAction(AlertAction::create(
+        strings->localizedStringForKey("OK", {}, "Localizable"), AlertActionStyle::Cancel, [](AlertAction&) {}));
+    presentViewController(alert, true);
+}
+
+SpecifierList BRVPreferencesListController::specifiers()
+{
+    if (hasCachedSpecifiers())
+        return cachedSpecifiers();
+    setTitle(listTitle());
+    SpecifierList rows;
+    if (auto file = settingsFileName()) {
+        auto fileRows = loadSpecifiersFromListFile(*file);
+        rows.insert(rows.end(), fileRows.begin(), fileRows.end());
+    }
+    if (!BRVShouldSuppressSensitiveUI()) {
+        SpecifierList sorted = pluginSpecifiers();
+        auto hardcoded = hardcodedSpecifiers();
+        sorted.insert(sorted.end(), hardcoded.begin(), hardcoded.end());
+        Specifier::sortByTitle(sorted);
+        rows.push_back(Specifier::emptyGroupSpecifier());
+        rows.insert(rows.end(), sorted.begin(), sorted.end());
+    }
+    auto additional = additionalSpecifiers();
+    rows.insert(rows.end(), additional.begin(), additional.end());
+    setCachedSpecifiers(rows);
+    return rows;
+}
+
+SpecifierPtr BRVPreferencesListController::specifierForBundle(const std::string& bundleIdentifier)
+{
+    for (const auto& row : loadedSpecifiers()) {
+        std::string identifier = row->stringProperty(SpecifierKey::kAppSettingsBundleIdentifier);
+        if (identifier.empty())
+            continue;
+        auto slash = identifier.find_last_of('/');
+        std::string last = slash == std::string::npos ? identifier : identifier.substr(slash + 1);
+        if (last == bundleIdentifier)
+            return row;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ViewController> BRVPreferencesListController::categoryController() const
+{
+    auto app = BRVPreferencesAppController::shared();
+    if (!app || !app->settingsController())
+        return nullptr;
+    const auto& stack = app->settingsController()->viewControllers();
+    return stack.empty() ? nullptr : stack.front();
+}
+
+void BRVPreferencesListController::selectGeneralCategoryForcedShowController(bool forced, bool show)
+{
+    auto index = indexOfGeneralController();
+    if (!index)
+        return;
+    auto indexPath = indexPathForIndex(*index);
+    if (!indexPath)
+        return;
+    auto tableView = table();
+    if (!forced) {
+        auto allowed = tableViewWillSelectRowAtIndexPath(*tableView, *indexPath);
+        if (!allowed || *allowed != *indexPath)
+            return;
+    }
+    tableView->selectRowAtIndexPath(*indexPath, false, TableViewScrollPosition::None);
+    if (show)
+        tableViewDidSelectRowAtIndexPath(*tableView, *indexPath);
+}
+
+void BRVPreferencesListController::launchBridgeSetup()
+{
+    if (auto app = BRVPreferencesAppController::shared())
+        app->presentSetupFlowAnimated(true);
+}
+
+std::optional<IndexPath> BRVPreferencesListController::tableViewWillSelectRowAtIndexPath(
+    TableView& tableView, const IndexPath& indexPath)
+{
+    if (auto navigation = navigationController()) {
+        if (navigation->isInTransition())
+            return std::nullopt;
+        if (auto top = navigation->topViewController(); top && top->presentedViewController())
+            return std::nullopt;
+    }
+    return ListController::tableViewWillSelectRowAtIndexPath(tableView, indexPath);
+}
+
+void BRVPreferencesListController::showAsCategory(const std::shared_ptr<ViewController>& controller)
+{
+    if (!controller)
+        return;
+    auto app = BRVPreferencesAppController::shared();
+    auto split = app ? app->settingsSplitViewController() : nullptr;
+    auto container = app ? app->settingsController() : nullptr;
+    if (!split || !container || split->isCollapsed()) {
+        showController(controller, true);
+        return;
+    }
+    container->setViewControllers({ controller }, false);
+    if (split->secondaryViewController() != container)
+        split->showDetailViewController(container);
+}
+
+void BRVPreferencesListController::tableViewDidSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath)
+{
+    auto row = specifierAtIndexPath(indexPath);
+    if (!row || (row->detailControllerClass().empty() && !SettingsBundleLoader::isBundleSpecifier(*row))) {
+        ListController::tableViewDidSelectRowAtIndexPath(tableView, indexPath);
+        return;
+    }
+    showAsCategory(controllerForSpecifier(row));
+}
+
+std::shared_ptr<TableViewCell> BRVPreferencesListController::tableViewCellForRowAtIndexPath(
+    TableView& tableView, const IndexPath& indexPath)
+{
+    auto cell = ListController::tableViewCellForRowAtIndexPath(tableView, indexPath);
+    auto split = splitViewController();
+    if (split && !split->isCollapsed() && std::dynamic_pointer_cast<ListTableCell>(cell))
+        cell->setAccessoryType(TableViewCellAccessoryType::None);
+    return cell;
+}

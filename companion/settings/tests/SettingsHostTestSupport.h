@@ -1,0 +1,47 @@
+#pragma once
+
+#include "SettingsBundleTestSupport.h"
+
+#include "companion/settings/BRVSettingsListController.h"
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/runtime/TaskEnvironment.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UIDriver.h"
+#include "platform/watch/SimulatedWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vyra::testing {
+
+// A fresh phone with the app's resources, a reachable simulated watch, and the root list shown on its own
+// navigation stack (no split view: selected pages are pushed).
+class SettingsHostTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void showRootList();
+    // Titles of the rows after the list file's rows and the first empty group that follows them.
+    std::vector<std::string> rowTitles() const;
+    std::vector<std::string> pluginRowIdentifiers() const;
+    std::shared_ptr<vyra::ViewController> topPage() const;
+    void setSuppressSensitiveUI(bool suppress);
+    // Installs `count` add-on apps named "App 01".. (app keys "com.example.app01.watchkitapp"..).
+    void installAddOnApps(int count);
+
+    TaskEnvironment environment;
+    ScopedRoot root;
+    vyra::SimulatedWatchPtr watch;
+    std::shared_ptr<BRVSettingsListController> list;
+    std::shared_ptr<vyra::NavigationController> navigation;
+    std::shared_ptr<vyra::Window> window;
+    std::unique_ptr<UIDriver> driver;
+    std::shared_ptr<vyra::ResourceBundle> previousMainBundle;
+};
+
+}

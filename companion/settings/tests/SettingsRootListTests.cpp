@@ -1,0 +1,245 @@
+#include "SettingsHostTestSupport.h"
+
+#include "companion/settings/BRVSettingsIcons.h"
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/prefs/PrefsDomainStore.h"
+#include "platform/runtime/EventCenter.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/SettingsBundleLoader.h"
+#include "platform/watch/WatchAddOnInstaller.h"
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace vyra;
+
+namespace {
+
+constexpr const char* kApplications = SettingsBundleLoader::kWatchApplicationsBundlePath;
+constexpr const char* kLayoutFolder = "/System/Library/VeskPreferenceBundles/Customization/";
+
+class SettingsRootListTest : public vyra::testing::SettingsHostTest {
+protected:
+    size_t indexOf(const std::string& identifier)
+    {
+        auto index = list->indexOfSpecifierID(identifier);
+        EXPECT_TRUE(index) << identifier;
+        return index.value_or(0);
+    }
+    std::string localizable(const std::string& key)
+    {
+        return ResourceBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
+    }
+};
+
+TEST_F(SettingsRootListTest, OneRowPerBundleSortedByTitleAfterTheFixedRows)
+{
+    auto alpha = vyra::testing::installTestBundle("TestAlphaSettings", kApplications);
+    vyra::testing::installTestBundle("TestBetaSettings", kApplications);
+    // Beside them: debug symbols of a bundle, an entry whose name is all extension, and a hidden file.
+    auto folder = ContainerPaths::resolve(kApplications);
+    std::filesystem::create_directories(folder / "TestAlphaSettings.bundle.dSYM");
+    std::filesystem::create_directories(folder / ".bundle");
+    showRootList();
+
+    EXPECT_EQ(pluginRowIdentifiers(),
+        (std::vector<std::string> { "com.quelm.TestAlphaSettings", "com.quelm.TestBetaSettings" }));
+    // Case-insensitive: "alpha Test" before "Beta Test" before "Reminders".
+    size_t general = indexOf("GENERAL_LINK");
+    size_t first = indexOf("com.quelm.TestAlphaSettings");
+    size_t second = indexOf("com.quelm.TestBetaSettings");
+    size_t reminders = indexOf("com.quelm.reminders");
+    EXPECT_LT(general, first);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, reminders);
+    EXPECT_TRUE(list->specifierAtIndex(first - 1)->isGroup()) << "an empty group starts the sorted rows";
+    auto row = list->specifierAtIndex(first);
+    EXPECT_EQ(row->name(), "alpha Test");
+    EXPECT_EQ(row->cellType(), CellType::Link);
+    EXPECT_EQ(row->stringProperty(SpecifierKey::kBundle), "TestAlphaSettings");
+    EXPECT_TRUE(row->property(SpecifierKey::kIsController).toBool());
+    EXPECT_TRUE(row->property(SpecifierKey::kHasIcon).toBool());
+    // Listing reads the bundles' info only.
+    EXPECT_FALSE(vyra::testing::isLibraryMapped(alpha / "TestAlphaSettings.so"));
+}
+
+TEST_F(SettingsRootListTest, ABundleWithoutDisplayNameIsTitledFromTheSettingsTable)
+{
+    vyra::testing::installBrokenBundle("VeskWalboBridgeSettings", kApplications, "com.quelm.Other", "");
+    vyra::testing::installBrokenBundle("NoSuchKeyBundle", kApplications, "com.quelm.Other2", "");
+    showRootList();
+    EXPECT_EQ(list->specifierForID("com.quelm.Other")->name(), "Wallet & Payments");
+    EXPECT_EQ(list->specifierForID("com.quelm.Other2")->name(), "NoSuchKeyBundle");
+}
+
+TEST_F(SettingsRootListTest, TappingARowLoadsItsLibraryOnceAndShowsItsPrincipalPane)
+{
+    vyra::testing::installTestBundle("TestAlphaSettings", kApplications);
+    showRootList();
+    int loads = 0;
+    auto token = EventCenter::defaultCenter().observe("TSTAlphaSettingsLoaded", [&](const Notification&) { ++loads; });
+
+    ASSERT_TRUE(driver->tap("alpha Test").ok());
+    driver->settle();
+    ASSERT_EQ(topPage()->className(), "TSTAlphaSettingsController");
+    EXPECT_EQ(topPage()->title(), "Alpha Pane");
+    EXPECT_TRUE(driver->isShowing("Alpha Row")) << driver->screenText();
+    auto first = topPage();
+
+    navigation->popViewControllerAnimated(false);
+    driver->settle();
+    ASSERT_TRUE(driver->tap("alpha Test").ok());
+    driver->settle();
+    token->remove();
+    EXPECT_EQ(topPage()->className(), "TSTAlphaSettingsController");
+    EXPECT_NE(topPage(), first) << "each opening makes a new page";
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(SettingsRootListTest, ABundleWhoseLibraryFailsToLoadShowsAnErrorAndTheHostRuns)
+{
+    vyra::testing::installBrokenBundle("Broken", kApplications, "com.quelm.Broken", "Broken Settings");
+    vyra::testing::installTestBundle("TestBetaSettings", kApplications);
+    showRootList();
+
+    ASSERT_TRUE(driver->tap("Broken Settings").ok());
+    driver->settle();
+    auto alert = driver->currentAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), localizable("PLUGIN_LOAD_FAILED_TITLE"));
+    EXPECT_EQ(topPage(), list);
+    ASSERT_TRUE(driver->chooseAlertAction(localizable("OK")).ok());
+    driver->settle();
+
+    ASSERT_TRUE(driver->tap("Beta Test").ok());
+    driver->settle();
+    EXPECT_EQ(topPage()->className(), "TSTBetaSettingsController");
+}
+
+TEST_F(SettingsRootListTest, SuppressSensitiveRemovesTheRowsItNames)
+{
+    vyra::testing::installTestBundle("TestAlphaSettings", kApplications);
+    setSuppressSensitiveUI(true);
+    showRootList();
+    EXPECT_TRUE(pluginRowIdentifiers().empty());
+    for (const char* identifier : { "GENERAL_LINK", "HEALTH_SETTINGS_ID", "DO_NOT_DISTURB_ID", "PASSCODE_ID",
+             "NOTIFICATIONS_ID", "com.quelm.reminders" })
+        EXPECT_FALSE(list->specifierForID(identifier)) << identifier;
+    EXPECT_TRUE(list->specifierForID("APP_LAYOUT_ID")) << "other rows of the list file stay";
+    list->selectGeneralCategory();
+    driver->settle();
+    EXPECT_EQ(topPage(), list) << "without a General row the request does nothing";
+}
+
+TEST_F(SettingsRootListTest, AddOnAppsFormTheLastSectionAndTheFirst25KeepTheirIcons)
+{
+    installAddOnApps(30);
+    showRootList();
+    SpecifierList addOns;
+    for (const auto& row : list->cachedSpecifiers()) {
+        if (row->hasProperty("BRVFennixAppBundleIDKey"))
+            addOns.push_back(row);
+    }
+    ASSERT_EQ(addOns.size(), 30u);
+    EXPECT_EQ(addOns.front()->name(), "App 01");
+    EXPECT_EQ(addOns.back()->name(), "App 30");
+    EXPECT_EQ(addOns.back(), list->cachedSpecifiers().back());
+    EXPECT_TRUE(list->specifierAtIndex(indexOf("com.example.app01") - 1)->isGroup());
+    for (size_t i = 0; i < addOns.size(); ++i) {
+        const auto& row = addOns[i];
+        EXPECT_EQ(row->property(SpecifierKey::kLazyIconKeepLoaded).toBool(), i < 25) << row->name();
+        EXPECT_EQ(row->cellType(), CellType::LinkList);
+        EXPECT_EQ(row->cellClass(), "BRVLinkCell");
+        EXPECT_TRUE(row->property(SpecifierKey::kLazyIconLoading).toBool());
+        EXPECT_EQ(row->stringProperty(SpecifierKey::kAppSettingsBundleIdentifier), row->identifier());
+    }
+    EXPECT_EQ(addOns[4]->stringProperty(SpecifierKey::kLazyIconAppIdentifier), "com.example.app05.watchkitapp");
+    EXPECT_EQ(list->specifierForBundle("com.example.app07"), addOns[6]);
+}
+
+TEST_F(SettingsRootListTest, StocksAndWeatherGetNoAddOnRowAndNoAppsAddNoSection)
+{
+    showRootList();
+    auto before = list->cachedSpecifiers();
+    EXPECT_FALSE(before.back()->isGroup());
+
+    Dictionary apps;
+    for (const char* key : { "com.quelm.stocks.watchapp", "com.quelm.weather.watchapp" }) {
+        Dictionary info;
+        info[WatchAddOnInstaller::kContainerAppBundleIDKey] = Value(key);
+        info[WatchAddOnInstaller::kAppNameKey] = Value(key);
+        apps[key] = Value(info);
+    }
+    ASSERT_TRUE(WatchAddOnInstaller::sharedDeviceConnection()->setInstalledApplications(apps).ok());
+    driver->settle();
+    EXPECT_EQ(list->cachedSpecifiers().size(), before.size()) << "the update event rebuilt the same rows";
+    EXPECT_FALSE(list->specifierForID("com.quelm.stocks.watchapp"));
+}
+
+TEST_F(SettingsRootListTest, TheLayoutRowShowsAnEmptyPageWhileTheEditorIsAbsent)
+{
+    showRootList();
+    ASSERT_TRUE(driver->tapIdentifier("APP_LAYOUT_ID").ok());
+    driver->settle();
+    ASSERT_NE(topPage(), list);
+    EXPECT_EQ(topPage()->title(), localizable("MY_PINDLE"));
+    EXPECT_FALSE(BRVSettingsListController::resetLayoutIconPositions());
+}
+
+TEST_F(SettingsRootListTest, TheLayoutRowShowsTheEditorsFirstPageAndResetGoesThroughItsPrincipalClass)
+{
+    auto built = vyra::testing::builtTestBundle("TestLayoutSettings");
+    auto target
+        = ContainerPaths::ensureDirectory(ContainerPaths::resolve(kLayoutFolder)) / "MerrowLayoutSettings.bundle";
+    std::filesystem::copy(built, target, std::filesystem::copy_options::recursive);
+    showRootList();
+    ASSERT_TRUE(driver->tapIdentifier("APP_LAYOUT_ID").ok());
+    driver->settle();
+    EXPECT_EQ(topPage()->className(), "TSTLayoutViewController");
+
+    int resets = 0;
+    auto token
+        = EventCenter::defaultCenter().observe("TSTLayoutIconPositionsReset", [&](const Notification&) { ++resets; });
+    EXPECT_TRUE(BRVSettingsListController::resetLayoutIconPositions());
+    token->remove();
+    EXPECT_EQ(resets, 1);
+}
+
+TEST_F(SettingsRootListTest, TheWalletRowTakesTheCachedAnswersTitle)
+{
+    ASSERT_TRUE(PrefsDomainStore::standard()->setBoolForKey(false, "walboRegistrationSupportedInRegion").ok());
+    vyra::testing::installBrokenBundle("VeskWalboBridgeSettings", kApplications, "com.quelm.Walbo", "Wallet Bundle");
+    showRootList();
+    EXPECT_EQ(list->specifierForID("com.quelm.Walbo")->name(), "Wallet");
+}
+
+TEST_F(SettingsRootListTest, RowsGetTheirIconsSetUp)
+{
+    vyra::testing::installBrokenBundle("VeskClockBridgeSettings", kApplications, "com.quelm.teshtimer", "Clock");
+    showRootList();
+    auto clock = list->specifierForID("com.quelm.teshtimer");
+    ASSERT_TRUE(clock);
+    EXPECT_EQ(clock->cellClass(), "BRVLinkCell");
+    EXPECT_EQ(clock->stringProperty(kBRVSquareIconNameKey), "clock");
+    auto reminders = list->specifierForID("com.quelm.reminders");
+    EXPECT_EQ(reminders->stringProperty(kBRVSquareIconNameKey), "reminders");
+}
+
+}
+
+namespace {
+
+TEST_F(SettingsRootListTest, AFixedRowOpensItsBundleFromTheFolderOutsideTheScan)
+{
+    auto target = ContainerPaths::ensureDirectory(ContainerPaths::resolve(SettingsBundleLoader::kBundlesPath))
+        / "KelvoranSettings.bundle";
+    std::filesystem::copy(
+        vyra::testing::builtTestBundle("TestBetaSettings"), target, std::filesystem::copy_options::recursive);
+    showRootList();
+    EXPECT_TRUE(pluginRowIdentifiers().empty()) << "bundles of fixed rows get no row of their own";
+    ASSERT_TRUE(driver->tapIdentifier("PASSCODE_ID").ok());
+    driver->settle();
+    EXPECT_EQ(topPage()->className(), "TSTBetaSettingsController");
+}
+
+}

@@ -1,0 +1,112 @@
+#include "companion/setup/BRVSetupStrings.h"
+
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/LocaleServices.h"
+#include "platform/prefs/PrefsDomainStore.h"
+#include "platform/runtime/SystemConsoleLog.h"
+#include "platform/ui/CompanionPalette.h"
+
+#include <cstdio>
+#include <mutex>
+
+using namespace vyra;
+
+namespace {
+
+// The help pages of the maker's web site; always over HTTPS.
+constexpr const char* kHelpHost = "https://www.quelm.com";
+constexpr const char* kLearnMorePath = "/help/watch-app/learn-more";
+constexpr const char* kGuidedToursPath = "/help/watch-app/guided-tours";
+
+// Escapes what may not stand in a URL as it is (spaces, non-ASCII bytes of UTF-8, quotes...); the URL's
+// own delimiters stay.
+std::string percentEscape(const std::string& text)
+{
+    static const std::string allowed = "-._~:/?#[]@!$&'()*+,;=%";
+    std::string result;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || allowed.find(static_cast<char>(c)) != std::string::npos) {
+            result.push_back(static_cast<char>(c));
+            continue;
+        }
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+        result += escaped;
+    }
+    return result;
+}
+
+std::string helpURL(const char* path, const char* overrideKey)
+{
+    if (auto override = PrefsDomainStore::standard()->stringForKey(overrideKey))
+        return *override;
+    return BRVURLStringWithLocaleQuery(std::string(kHelpHost) + path);
+}
+
+std::string orDefault(const std::string& value, const char* fallback)
+{
+    return value.empty() ? std::string(fallback) : value;
+}
+
+}
+
+std::string BRVSetupUserAgent()
+{
+    static std::once_flag once;
+    static std::string userAgent;
+    std::call_once(once, [] {
+        userAgent = "Vyra " + orDefault(DeviceInfo::productVersion(), "1.0") + " "
+            + orDefault(DeviceInfo::buildVersion(), "1A001a") + " " + DeviceInfo::deviceClass() + " Setup Assistant";
+        SystemConsoleLog::logf(LogLevel::Notice, "Bridge", "Bridge User-Agent = %s", userAgent.c_str());
+    });
+    return userAgent;
+}
+
+std::string BRVURLStringWithLocaleQuery(const std::string& base)
+{
+    std::string url = base;
+    std::string country = LocaleServices::regionCode();
+    auto languages = LocaleServices::preferredLanguages();
+    std::string language = languages.empty() ? std::string() : languages.front();
+    if (!country.empty() && !language.empty())
+        url += "/?country=" + country + "&lang=" + language;
+    return percentEscape(url);
+}
+
+std::string BRVLearnMoreURL()
+{
+    return helpURL(kLearnMorePath, "BRVHorvikLinkURLOverride");
+}
+
+std::string BRVGuidedToursURL()
+{
+    return helpURL(kGuidedToursPath, "BRVLearnMoreLinkURLOverride");
+}
+
+std::string BRVDeviceAssetsDirectory()
+{
+    return "DeviceAssets/";
+}
+
+std::string BRVDeviceAssetName(const std::string& name)
+{
+    return BRVDeviceAssetsDirectory() + name;
+}
+
+std::string BRVWebTextColorScript()
+{
+    static std::once_flag once;
+    static std::string script;
+    std::call_once(once, [] {
+        std::string color = CompanionPalette::cssString(CompanionPalette::textColor());
+        script = "        var spans = document.getElementsByTagName('SPAN');        for (var i = 0; i < spans.length; "
+                 "i += 1) {"
+                 "        spans[i].style.color='"
+            + color
+            + "';        }        var paragraphs = document.getElementsByTagName('P');        for (var i = 0; i < "
+              "paragraphs.length; i += 1) {        paragraphs[i].style.color='"
+            + color + "';        }";
+    });
+    return script;
+}
