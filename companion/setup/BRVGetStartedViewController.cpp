@@ -1,8 +1,8 @@
 #include "companion/setup/BRVGetStartedViewController.h"
 
 #include "companion/app/BRVApplicationGetStartedDelegate.h"
-#include "companion/setup/BRVGetStartedInternalViewController.h"
 #include "companion/app/BRVScreenSize.h"
+#include "companion/setup/BRVGetStartedInternalViewController.h"
 #include "companion/setup/BRVUnpairingViewController.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/PairingLog.h"

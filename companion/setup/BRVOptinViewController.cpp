@@ -1,8 +1,8 @@
 #include "companion/setup/BRVOptinViewController.h"
 
 #include "companion/app/BRVScreenSize.h"
-#include "companion/setup/BRVSetupStrings.h"
 #include "companion/app/BRVStyle.h"
+#include "companion/setup/BRVSetupStrings.h"
 #include "companion/setup/BRVWatchView.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/ui/AlertController.h"

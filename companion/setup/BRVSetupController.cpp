@@ -1,12 +1,12 @@
 #include "companion/setup/BRVSetupController.h"
 
 #include "companion/app/BRVApplicationSetupFlowHost.h"
+#include "companion/app/BRVStyle.h"
 #include "companion/setup/BRVGandleControllerClass.h"
 #include "companion/setup/BRVSetupPageTypeCode.h"
 #include "companion/setup/BRVSetupResetEvent.h"
 #include "companion/setup/BRVSetupSuccessorTable.h"
 #include "companion/setup/BRVSetupTracePoint.h"
-#include "companion/app/BRVStyle.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/PairingLog.h"
 #include "platform/runtime/TaskQueues.h"

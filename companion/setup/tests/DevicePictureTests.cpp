@@ -1,5 +1,5 @@
-#include "companion/setup/BRVPhoneView.h"
 #include "companion/app/BRVScreenSize.h"
+#include "companion/setup/BRVPhoneView.h"
 #include "companion/setup/BRVSetupDeviceSyncView.h"
 #include "companion/setup/BRVWatchView.h"
 #include "platform/foundation/ContainerPaths.h"

@@ -1,10 +1,10 @@
 #include "SetupFlowTestSupport.h"
 
+#include "companion/app/BRVReachabilityMonitor.h"
+#include "companion/app/BRVScreenSize.h"
 #include "companion/setup/BRVGetStartedInternalViewController.h"
 #include "companion/setup/BRVGetStartedView.h"
 #include "companion/setup/BRVGetStartedViewController.h"
-#include "companion/app/BRVReachabilityMonitor.h"
-#include "companion/app/BRVScreenSize.h"
 #include "companion/setup/BRVSetupController.h"
 #include "companion/setup/BRVSetupTracePoint.h"
 #include "companion/setup/BRVUnpairingViewController.h"
