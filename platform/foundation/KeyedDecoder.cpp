@@ -149,6 +149,17 @@ ArchivableObjectPtr KeyedDecoder::decodeObjectForKey(std::string_view key)
 std::optional<std::vector<ArchivableObjectPtr>> KeyedDecoder::decodeObjectsOfClassesForKey(
     const std::vector<std::string>& classes, std::string_view key)
 {
+    return decodeReferences(key, &classes);
+}
+
+std::optional<std::vector<ArchivableObjectPtr>> KeyedDecoder::decodeMembersForKey(std::string_view key)
+{
+    return decodeReferences(key, m_currentClasses);
+}
+
+std::optional<std::vector<ArchivableObjectPtr>> KeyedDecoder::decodeReferences(
+    std::string_view key, const std::vector<std::string>* classes)
+{
     auto* value = storedValue(key);
     if (!value || m_error || !value->isArray())
         return std::nullopt;
@@ -157,7 +168,7 @@ std::optional<std::vector<ArchivableObjectPtr>> KeyedDecoder::decodeObjectsOfCla
     for (auto& element : value->array()) {
         if (!referenceIndex(element))
             return std::nullopt;
-        auto object = decodeReference(element, &classes);
+        auto object = decodeReference(element, classes);
         if (m_error)
             return std::nullopt;
         if (object)
@@ -219,11 +230,14 @@ ArchivableObjectPtr KeyedDecoder::decodeReference(const Value& reference, const 
 
     m_states[slot] = 1;
     auto outer = m_current;
+    auto outerClasses = m_currentClasses;
     m_current = entry;
+    m_currentClasses = classes;
     ++m_depth;
     ArchivableObjectPtr object = factory(*this);
     --m_depth;
     m_current = outer;
+    m_currentClasses = outerClasses;
     m_states[slot] = 2;
     if (m_error)
         return nullptr;

@@ -44,6 +44,10 @@ public:
     std::optional<std::vector<ArchivableObjectPtr>> decodeObjectsOfClassesForKey(
         const std::vector<std::string>& classes, std::string_view key);
 
+    // For the factory of a collection object: its members, stored as an array of references under `key`, decoded
+    // under the class list the collection itself was decoded with (the archive's when it had none).
+    std::optional<std::vector<ArchivableObjectPtr>> decodeMembersForKey(std::string_view key);
+
     // Lets a factory refuse its entry; the decode then fails with this error.
     void failWithError(Error error);
     bool failed() const { return m_error.has_value(); }
@@ -56,6 +60,8 @@ private:
 
     const Value* storedValue(std::string_view key) const;
     ArchivableObjectPtr decodeReference(const Value& reference, const std::vector<std::string>* classes);
+    std::optional<std::vector<ArchivableObjectPtr>> decodeReferences(
+        std::string_view key, const std::vector<std::string>* classes);
     bool isAllowed(const std::string& className, const std::vector<std::string>* classes) const;
     void fail(int64_t code, std::string description, std::string className = {});
 
@@ -66,6 +72,8 @@ private:
     // 0: not decoded yet, 1: being decoded, 2: decoded.
     std::vector<uint8_t> m_states;
     const Dictionary* m_current = nullptr;
+    // The class list of the object whose factory is running (null: the archive's).
+    const std::vector<std::string>* m_currentClasses = nullptr;
     int m_depth = 0;
     std::optional<Error> m_error;
 };

@@ -3,7 +3,8 @@
 #include "layout-editor/UI/Vorpa/Models/MRWHex.h"
 #include "layout-editor/UI/Vorpa/Models/MRWHexAppGraphDelegate.h"
 #include "layout-editor/UI/Vorpa/Models/MRWHexAppNode.h"
-#include "platform/foundation/Object.h"
+#include "platform/foundation/ArchivableObject.h"
+#include "platform/foundation/Value.h"
 
 #include <map>
 #include <memory>
@@ -33,8 +34,13 @@
 // - nodes at equal distance from the centre are reflowed in ascending bundle identifier (byte order);
 // - nodesByBundle, enumeration, allNodes(), the delegate's three arrays and both loops of resetToDefaults
 //   go in ascending bundle identifier.
-class MRWHexAppGraph : public vyra::Object {
+//
+// Stored forms: a keyed archive (root MRWHexAppGraph with "Version" 1 and "Nodes", a mutable set of nodes),
+// and the default arrangement's property list (bundle identifier -> [q, r]).
+class MRWHexAppGraph : public vyra::ArchivableObject {
 public:
+    // The classes an IconPositions archive may hold.
+    static const std::vector<std::string>& archiveClasses();
     using NodeSet = std::unordered_set<const MRWHexAppNode*>;
     using NodesByBundle = std::map<std::string, MRWHexAppNodePtr>;
 
@@ -47,6 +53,15 @@ public:
 
     std::weak_ptr<MRWHexAppGraphDelegate> delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<MRWHexAppGraphDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    // The graph archived in `data`, or none (logged) when the data is no valid IconPositions archive.
+    static std::shared_ptr<MRWHexAppGraph> unarchiveFromData(const vyra::Data& data);
+    // The default arrangement's property list: anything but a dictionary gives none without a message.
+    static std::shared_ptr<MRWHexAppGraph> unarchiveFromPropertyList(const vyra::Value& propertyList);
+    // A graph from bundle identifier -> [q, r], or none (logged) when an entry or the arrangement is invalid.
+    static std::shared_ptr<MRWHexAppGraph> createFromPropertyList(const vyra::Dictionary& propertyList);
+    void encodeWithCoder(vyra::KeyedEncoder&) const override;
+    static vyra::ArchivableObjectPtr decode(vyra::KeyedDecoder&);
 
     // Queries.
     size_t count() const { return m_nodesByBundle.size(); }
@@ -146,6 +161,9 @@ public:
 
 private:
     bool holds(const MRWHexAppNodePtr& node) const;
+    // Both maps filled from stored nodes, the counts recounted and the integrity checked; false when the
+    // arrangement cannot be a valid one.
+    bool acceptStoredNodes();
     MRWHexAppNodePtr nodePtrAtHex(MRW::Hex hex) const;
     void invalidateNeighborCounts() { m_neighborCountsValid = false; }
     std::vector<MRWHexAppNodePtr> changedNodeList() const;

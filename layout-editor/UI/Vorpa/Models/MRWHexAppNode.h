@@ -1,13 +1,18 @@
 #pragma once
 
 #include "layout-editor/UI/Vorpa/Models/MRWHex.h"
-#include "platform/foundation/Object.h"
+#include "platform/foundation/ArchivableObject.h"
 
 #include <memory>
 #include <string>
 
-// One app on the grid: its cell now, and the cell it was committed to before the drag in progress.
-class MRWHexAppNode : public vyra::Object {
+namespace vyra {
+class KeyedDecoder;
+}
+
+// One app on the grid: its cell now, and the cell it was committed to before the drag in progress. Archived
+// as "Bundle" (the identifier) and "Position" (an MRWObjCHex of the current cell).
+class MRWHexAppNode : public vyra::ArchivableObject {
 public:
     // A placeholder app ("com.quelm.unknown.<UUID>") on the centre.
     MRWHexAppNode();
@@ -36,6 +41,10 @@ public:
     // "App: %@: hex: {%d, %d}".
     std::string description() const;
     virtual std::shared_ptr<MRWHexAppNode> copy() const;
+
+    void encodeWithCoder(vyra::KeyedEncoder&) const override;
+    // A node without a "Bundle" string is refused: the decode fails.
+    static vyra::ArchivableObjectPtr decode(vyra::KeyedDecoder&);
 
 private:
     std::string m_bundleIdentifier;
