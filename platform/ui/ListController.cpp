@@ -382,23 +382,7 @@ void ListController::setSpecifier(const SpecifierPtr& specifier)
 
 void ListController::showController(const std::shared_ptr<ViewController>& controller, bool animated)
 {
-    if (!controller)
-        return;
-    if (auto settings = std::dynamic_pointer_cast<SettingsController>(controller)) {
-        if (!settings->parentController())
-            settings->setParentController(std::static_pointer_cast<ViewController>(shared_from_this()));
-        if (!settings->rootController())
-            settings->setRootController(rootController() ? rootController() : navigationController());
-    }
-    if (auto navigation = navigationController()) {
-        navigation->pushViewController(controller, animated);
-        return;
-    }
-    if (auto root = std::dynamic_pointer_cast<NavigationController>(rootController())) {
-        root->pushViewController(controller, animated);
-        return;
-    }
-    presentViewController(controller, animated);
+    showControllerAbove(*this, controller, animated);
 }
 
 void ListController::handleURL(const Dictionary& url)

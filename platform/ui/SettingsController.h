@@ -23,6 +23,10 @@ public:
     virtual SpecifierPtr specifier() const = 0;
     virtual void setSpecifier(const SpecifierPtr& specifier) = 0;
 
+    // Shows `controller` above `page` (this controller as a view controller): a settings page learns its parent
+    // and root first; then it is pushed on the page's navigation stack, else the root's, else presented.
+    void showControllerAbove(ViewController& page, const std::shared_ptr<ViewController>& controller, bool animated);
+
     // Shows a page above this one (pushed on the navigation stack).
     virtual void showController(const std::shared_ptr<ViewController>& controller, bool animated) = 0;
     void showController(const std::shared_ptr<ViewController>& controller) { showController(controller, true); }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "layout-editor/UI/Vorpa/Models/MRWHexAppGraph.h"
+#include "layout-editor/UI/Vorpa/Models/MRWIconPositionsStore.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/SettingsViewController.h"
+
+#include <memory>
+
+// The layout editor's pane: the arrangement read from the store, saved after every edit, merged with changes
+// made elsewhere, and reset to the defaults. A spinner stands in while there is no arrangement to show.
+class MRWUILayoutViewController : public vyra::SettingsViewController, public MRWIconPostionsStoreDelegate {
+public:
+    // Creates the store and reads the stored arrangement; didCreate() then makes the pane its delegate.
+    MRWUILayoutViewController();
+    void didCreate();
+    static std::shared_ptr<MRWUILayoutViewController> create();
+    std::string className() const override { return "MRWUILayoutViewController"; }
+
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
+    void storeUpdatedIconGraph(MRWIconPositionsStore& store, std::shared_ptr<MRWHexAppGraph> graph) override;
+    void storeInitialSyncComplete(MRWIconPositionsStore& store, bool complete) override;
+
+    void updatedIconGraph(const std::shared_ptr<MRWHexAppGraph>& graph);
+    void createFieldOfIconsView();
+    void resetIconPositions();
+    void iconsEdited();
+
+    const std::shared_ptr<MRWHexAppGraph>& iconGraph() const { return m_iconGraph; }
+    const std::shared_ptr<MRWIconPositionsStore>& iconPositionsStore() const { return m_iconPositionsStore; }
+    std::shared_ptr<vyra::ActivityIndicatorView> spinner() const { return m_spinner.lock(); }
+
+    // A text of the bundle's "MerrowLayoutSettings" table (empty when missing).
+    static std::string localizedString(const std::string& key);
+
+private:
+    std::shared_ptr<MRWIconPositionsStore> m_iconPositionsStore;
+    std::shared_ptr<MRWHexAppGraph> m_iconGraph;
+    std::weak_ptr<vyra::ActivityIndicatorView> m_spinner;
+    std::weak_ptr<vyra::View> m_fieldOfIconsView;
+};
