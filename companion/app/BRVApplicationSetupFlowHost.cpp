@@ -48,3 +48,15 @@ void BRVApplicationSetupFlowHost::resetSetupFlowAnimatedForEvent(bool animated, 
     if (auto app = BRVPreferencesAppController::shared())
         app->resetSetupFlowAnimatedForEvent(animated, event);
 }
+
+void BRVApplicationSetupFlowHost::setSyncTrapEnabled(bool enabled)
+{
+    if (auto app = BRVPreferencesAppController::shared())
+        app->setSyncTrapEnabled(enabled);
+}
+
+void BRVApplicationSetupFlowHost::setSyncTrapCompleted(bool completed)
+{
+    if (auto app = BRVPreferencesAppController::shared())
+        app->setSyncTrapCompleted(completed);
+}

@@ -15,4 +15,6 @@ public:
     void setIsUpdatingPindleInSetupFlow(bool value) override;
     void dismissSetupFlowCompleteAnimated(bool complete, bool animated) override;
     void resetSetupFlowAnimatedForEvent(bool animated, uint64_t event) override;
+    void setSyncTrapEnabled(bool enabled) override;
+    void setSyncTrapCompleted(bool completed) override;
 };

@@ -25,4 +25,7 @@ public:
     virtual void dismissSetupFlowCompleteAnimated(bool complete, bool animated) = 0;
     // The one reset entry point (a BRVSetupResetEvent).
     virtual void resetSetupFlowAnimatedForEvent(bool animated, uint64_t event) = 0;
+    // The finish page's sync trap: entered while the first sync runs, completed when it is done.
+    virtual void setSyncTrapEnabled(bool) { }
+    virtual void setSyncTrapCompleted(bool) { }
 };

@@ -1,5 +1,7 @@
 #include "platform/foundation/LocaleServices.h"
 
+#include <unicode/locid.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -152,6 +154,13 @@ void LocaleServices::resetToDefaults()
     s.languages = { "en" };
     s.localeIdentifier = "en_US";
     s.forced24Hour.reset();
+}
+
+bool LocaleServices::isRightToLeftLanguage(std::string_view language)
+{
+    std::string identifier(language);
+    std::replace(identifier.begin(), identifier.end(), '-', '_');
+    return icu::Locale(identifier.c_str()).isRightToLeft();
 }
 
 }

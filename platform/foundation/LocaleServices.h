@@ -32,6 +32,8 @@ public:
     static std::string languageCodeOfIdentifier(std::string_view identifier);
     static std::string regionCodeOfIdentifier(std::string_view identifier);
     static bool regionUses24HourTime(std::string_view regionCode);
+    // Whether a language ("ar", "he-IL") is written right to left.
+    static bool isRightToLeftLanguage(std::string_view language);
 
     // Back to "en" / "en_US" / follow the region.
     static void resetToDefaults();

@@ -104,13 +104,18 @@ void CompanionPaneController::viewDidLoad()
 
 void CompanionPaneController::presentWatchUnreachableAlert(ViewController& from, std::function<void()> dismissed)
 {
+    from.presentViewController(watchUnreachableAlert(std::move(dismissed)), true);
+}
+
+std::shared_ptr<AlertController> CompanionPaneController::watchUnreachableAlert(std::function<void()> dismissed)
+{
     auto alert = AlertController::create("Unable to Connect to Watch",
         "Make sure your watch is nearby and connected to your phone, then try again.", AlertControllerStyle::Alert);
     alert->addAction(AlertAction::create("OK", AlertActionStyle::Cancel, [dismissed](AlertAction&) {
         if (dismissed)
             dismissed();
     }));
-    from.presentViewController(alert, true);
+    return alert;
 }
 
 }

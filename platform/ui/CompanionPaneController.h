@@ -6,6 +6,8 @@
 
 namespace vyra {
 
+class AlertController;
+
 // The app settings pane of the companion app: the base of every watch app's pane. It composes the page
 // from the overrides of its subclass: the app's own rows, the notification part with the choice between
 // mirroring the phone and custom settings (with its footer), the rows shown with each choice. A subclass
@@ -48,6 +50,8 @@ public:
 
     // The alert a pane shows when the watch cannot be reached; `dismissed` runs when the user closes it.
     static void presentWatchUnreachableAlert(ViewController& from, std::function<void()> dismissed = {});
+    // The same alert, not yet presented.
+    static std::shared_ptr<AlertController> watchUnreachableAlert(std::function<void()> dismissed = {});
 
 private:
     Value mirrorValue(Specifier&);

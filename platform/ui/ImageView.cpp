@@ -73,6 +73,9 @@ void ImageView::drawRect(GraphicsContext& context, const Rect&)
     context.save();
     if (clipsToBounds())
         context.clipToRect(b);
+    // A template image is drawn in the view's tint.
+    if (image->renderingMode() == Image::RenderingMode::AlwaysTemplate)
+        context.setFillColor(tintColor());
     context.drawImage(*image, target);
     context.restore();
 }

@@ -1,4 +1,5 @@
 #include "platform/ui/ListController.h"
+#include "platform/ui/ListHeaderFooterView.h"
 
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/ChoiceListController.h"
@@ -538,9 +539,14 @@ std::shared_ptr<TableView> ListController::table()
     return m_table;
 }
 
+std::shared_ptr<TableView> ListController::newTableView() const
+{
+    return std::make_shared<TableView>(tableViewStyle());
+}
+
 void ListController::loadView()
 {
-    m_table = std::make_shared<TableView>(tableViewStyle());
+    m_table = newTableView();
     m_table->setBackgroundColor(m_listAppearance.backgroundColor);
     m_table->setSeparatorColor(m_listAppearance.separatorColor);
     m_table->setTintColor(CompanionPalette::tintColor());
@@ -653,14 +659,37 @@ std::optional<std::string> ListController::tableViewTitleForHeaderInSection(Tabl
 std::optional<std::string> ListController::tableViewTitleForFooterInSection(TableView&, long section)
 {
     auto group = groupSpecifierForSection(static_cast<size_t>(std::max(0L, section)));
-    if (!group || group->footerText().empty() || group->hyperlinkFooter())
+    if (!group || group->footerText().empty() || group->hyperlinkFooter() || !footerViewClassOf(group).empty())
         return std::nullopt;
     return group->footerText();
+}
+
+std::shared_ptr<View> ListController::footerViewForGroup(const SpecifierPtr& group)
+{
+    auto name = footerViewClassOf(group);
+    if (name.empty())
+        return nullptr;
+    auto view = ClassRegistry::shared().createAs<View>(name);
+    auto footer = std::dynamic_pointer_cast<ListHeaderFooterView>(view);
+    if (!footer) {
+        SystemConsoleLog::logf(
+            LogLevel::Error, kLogSubsystem, "%s: no footer view class named \"%s\"", className().c_str(), name.c_str());
+        return nullptr;
+    }
+    footer->initWithSpecifier(group);
+    return view;
+}
+
+std::string ListController::footerViewClassOf(const SpecifierPtr& group)
+{
+    return group ? group->stringProperty(SpecifierKey::kFooterViewClass) : std::string();
 }
 
 std::shared_ptr<View> ListController::tableViewViewForFooterInSection(TableView&, long section)
 {
     auto group = groupSpecifierForSection(static_cast<size_t>(std::max(0L, section)));
+    if (auto view = footerViewForGroup(group))
+        return view;
     if (!group || !group->hyperlinkFooter())
         return nullptr;
     auto footer = std::make_shared<HyperlinkFooterView>(*group->hyperlinkFooter());
@@ -679,6 +708,13 @@ std::shared_ptr<View> ListController::tableViewViewForFooterInSection(TableView&
 double ListController::tableViewHeightForFooterInSection(TableView& table, long section)
 {
     auto group = groupSpecifierForSection(static_cast<size_t>(std::max(0L, section)));
+    if (auto view = footerViewForGroup(group)) {
+        // The view takes the group's text when it lays out: lay it out at the table's width first.
+        view->setFrame({ 0, 0, table.bounds().size.width, 0 });
+        view->layoutIfNeeded();
+        return std::dynamic_pointer_cast<ListHeaderFooterView>(view)->preferredHeightForWidth(
+            table.bounds().size.width);
+    }
     if (!group || !group->hyperlinkFooter())
         return kTableViewAutomaticDimension;
     HyperlinkFooterView footer(*group->hyperlinkFooter());

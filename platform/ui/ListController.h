@@ -139,6 +139,8 @@ public:
     // The table.
     std::shared_ptr<TableView> table();
     virtual TableViewStyle tableViewStyle() const { return TableViewStyle::Grouped; }
+    // The table the page's view is made of (subclasses may answer a table subclass).
+    virtual std::shared_ptr<TableView> newTableView() const;
     // The cell for a row: the row's cell class when the registry has it, else the list cell of its kind.
     virtual std::shared_ptr<ListTableCell> cellForSpecifier(const SpecifierPtr& specifier);
 
@@ -183,6 +185,9 @@ protected:
 
 private:
     void performActionForSpecifier(const SpecifierPtr& specifier);
+    // The view of a group's footer view class, made and handed the group; none without such a class.
+    std::shared_ptr<View> footerViewForGroup(const SpecifierPtr& group);
+    static std::string footerViewClassOf(const SpecifierPtr& group);
     void openFooterLink(const SpecifierPtr& group);
 
     SpecifierList m_specifiers;

@@ -2,9 +2,12 @@
 
 #include "platform/ui/Appearance.h"
 
+#include "platform/runtime/TaskQueues.h"
+#include "platform/ui/BezierPath.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 
 namespace vyra {
 
@@ -252,6 +255,26 @@ void NavigationBar::applyAppearance(const AppearanceSettings& settings)
         setBackgroundImage(image, BarMetrics::Default);
     if (auto image = settings.image(AppearanceKey::kShadowImage))
         setShadowImage(image);
+}
+
+ImagePtr NavigationBar::backIndicatorImage()
+{
+    static OnceFlag once;
+    static ImagePtr image;
+    once.call([] {
+        double scale = Screen::mainScreen().scale();
+        auto context = GraphicsContext::createImageContext({ 13, 21 }, false, scale);
+        BezierPath chevron;
+        chevron.moveTo({ 11, 1.5 });
+        chevron.lineTo({ 2, 10.5 });
+        chevron.lineTo({ 11, 19.5 });
+        context->setLineWidth(3);
+        context->setLineCap(LineCap::Round);
+        context->setLineJoin(LineJoin::Round);
+        context->strokePath(chevron, Color::black());
+        image = context->makeImage()->imageWithRenderingMode(Image::RenderingMode::AlwaysTemplate);
+    });
+    return image;
 }
 
 }

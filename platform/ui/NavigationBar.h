@@ -52,6 +52,8 @@ public:
     void setBackAction(std::function<void()> action) { m_backAction = std::move(action); }
 
     std::shared_ptr<Button> backButton() const { return m_backButton; }
+    // The back chevron of navigation bars (13 x 21 points, black on clear; drawn as a template image).
+    static ImagePtr backIndicatorImage();
     std::shared_ptr<Label> titleLabel() const { return m_titleLabel; }
     // The title shown on the back button ("Back" when the item below has no title).
     std::string backButtonTitle() const;

@@ -28,6 +28,14 @@ const MethodTable& PinEntryController::classMethodTable()
 std::shared_ptr<PinEntryController> PinEntryController::showPINSheet(
     ViewController& from, const SpecifierPtr& specifier)
 {
+    auto navigation = createPINSheet(from, specifier);
+    from.presentViewController(navigation, true);
+    return std::static_pointer_cast<PinEntryController>(navigation->viewControllers().front());
+}
+
+std::shared_ptr<NavigationController> PinEntryController::createPINSheet(
+    ViewController& from, const SpecifierPtr& specifier)
+{
     std::shared_ptr<PinEntryController> sheet;
     std::string custom = specifier ? specifier->stringProperty(kCustomControllerClassKey) : std::string();
     if (!custom.empty())
@@ -41,8 +49,7 @@ std::shared_ptr<PinEntryController> PinEntryController::showPINSheet(
         sheet->setDelegate(delegate);
     auto navigation = NavigationController::createWithRootViewController(sheet);
     CompanionPalette::styleNavigationBar(*navigation->navigationBar());
-    from.presentViewController(navigation, true);
-    return sheet;
+    return navigation;
 }
 
 int64_t PinEntryController::mode() const

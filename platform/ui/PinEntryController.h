@@ -6,6 +6,7 @@
 
 namespace vyra {
 
+class NavigationController;
 class PinEntryController;
 
 // What the page that asked for a PIN hears back.
@@ -36,6 +37,9 @@ public:
 
     // Shows the sheet for a row over `from`, whose delegate protocol (when it has it) hears the outcome.
     static std::shared_ptr<PinEntryController> showPINSheet(ViewController& from, const SpecifierPtr& specifier);
+    // The same sheet in its navigation controller (its root), not yet presented, for a page that presents it
+    // itself.
+    static std::shared_ptr<NavigationController> createPINSheet(ViewController& from, const SpecifierPtr& specifier);
 
     std::weak_ptr<PinEntryControllerDelegate> delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<PinEntryControllerDelegate> delegate) { m_delegate = std::move(delegate); }

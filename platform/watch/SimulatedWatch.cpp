@@ -593,6 +593,19 @@ void SimulatedWatch::stallDownload(bool stalled)
         scheduleDownloadTick(generation);
 }
 
+void SimulatedWatch::resumeDownload(const WatchUpdateDescriptor& descriptor)
+{
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_download || !m_download->descriptor.isSameUpdate(descriptor))
+            return;
+        m_downloadStalled = false;
+        generation = ++m_updateGeneration;
+    }
+    scheduleDownloadTick(generation);
+}
+
 int32_t SimulatedWatch::updateManagerState() const
 {
     std::lock_guard lock(m_mutex);

@@ -151,6 +151,9 @@ public:
     void setDownloadDuration(double seconds);
     void setInstallDuration(double seconds);
     void stallDownload(bool);
+    // The user asks a stalled download of this update to go on: the stall clears and the download ticks again
+    // (an unreachable watch stalls it again at the next tick).
+    void resumeDownload(const WatchUpdateDescriptor&);
     // The update manager state the watch is in (WatchUpdateManager::State values).
     int32_t updateManagerState() const;
     using ScanCompletion = std::function<void(std::optional<WatchUpdateDescriptor>, std::optional<Error>)>;

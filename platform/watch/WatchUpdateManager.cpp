@@ -183,6 +183,18 @@ void WatchUpdateManager::startDownload(const WatchUpdateDescriptor& update)
     });
 }
 
+void WatchUpdateManager::resumeDownload(const WatchUpdateDescriptor& update)
+{
+    if (auto watch = pairedWatch()) {
+        watch->resumeDownload(update);
+        return;
+    }
+    deliver([update](auto& d, auto& m) {
+        d.managerDidFailDownloadWithError(
+            m, WatchUpdateDownload { update, {} }, Error(kErrorDomain, kErrorWatchUnreachable));
+    });
+}
+
 void WatchUpdateManager::installUpdate(const WatchUpdateDescriptor& update)
 {
     if (auto watch = pairedWatch()) {

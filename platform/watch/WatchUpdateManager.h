@@ -89,6 +89,8 @@ public:
     void scanForUpdates();
     void userDidAcceptTermsAndConditionsForUpdate(const WatchUpdateDescriptor&);
     void startDownload(const WatchUpdateDescriptor&);
+    // Asks a stalled download of the update to go on; progress callbacks follow as for a started one.
+    void resumeDownload(const WatchUpdateDescriptor&);
     void installUpdate(const WatchUpdateDescriptor&);
 
 private:

@@ -1,0 +1,237 @@
+#include "platform/ui/WebView.h"
+
+#include "platform/foundation/CodecSupport.h"
+#include "platform/ui/GraphicsContext.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <regex>
+
+namespace vyra {
+
+namespace {
+
+std::string lowercase(std::string_view text)
+{
+    std::string out(text);
+    for (auto& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string trimmed(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+bool isBlockTag(const std::string& name)
+{
+    static const char* blocks[] = { "p", "br", "div", "li", "ul", "ol", "h1", "h2", "h3", "h4", "h5", "h6", "tr",
+        "table", "blockquote", "pre", "hr" };
+    return std::any_of(std::begin(blocks), std::end(blocks), [&](const char* b) { return name == b; });
+}
+
+std::string decodeEntity(std::string_view entity)
+{
+    if (entity == "amp")
+        return "&";
+    if (entity == "lt")
+        return "<";
+    if (entity == "gt")
+        return ">";
+    if (entity == "quot")
+        return "\"";
+    if (entity == "apos")
+        return "'";
+    if (entity == "nbsp")
+        return " ";
+    if (entity.size() > 1 && entity[0] == '#') {
+        long code = 0;
+        try {
+            code = entity[1] == 'x' || entity[1] == 'X' ? std::stol(std::string(entity.substr(2)), nullptr, 16)
+                                                        : std::stol(std::string(entity.substr(1)));
+        } catch (...) {
+            return {};
+        }
+        if (code <= 0 || code >= 0x110000)
+            return {};
+        std::string out;
+        CodecSupport::appendUtf8(out, static_cast<uint32_t>(code));
+        return out;
+    }
+    return {};
+}
+
+}
+
+WebView::WebView(const Rect& frame)
+    : View(frame)
+    , m_document(std::make_shared<TextView>(Rect { 0, 0, frame.width(), frame.height() }))
+{
+    m_document->setEditable(false);
+    m_document->setSelectable(true);
+    m_document->setBackgroundColor(Color::clear());
+    m_document->setFont(Font::systemFont(15));
+    addSubview(m_document);
+    setBackgroundColor(Color::whiteColor());
+}
+
+std::string WebView::plainTextFromHTML(std::string_view html)
+{
+    std::string out;
+    bool pendingSpace = false;
+    auto newline = [&] {
+        pendingSpace = false;
+        if (!out.empty() && out.back() != '\n')
+            out += '\n';
+    };
+    size_t i = 0;
+    while (i < html.size()) {
+        char c = html[i];
+        if (c == '<') {
+            size_t close = html.find('>', i);
+            if (close == std::string_view::npos)
+                break;
+            std::string tag = lowercase(html.substr(i + 1, close - i - 1));
+            bool closing = !tag.empty() && tag[0] == '/';
+            std::string name = tag.substr(closing ? 1 : 0);
+            name = name.substr(0, name.find_first_of(" \t\r\n/"));
+            i = close + 1;
+            if (!closing && (name == "script" || name == "style" || name == "head" || name == "title")) {
+                auto end = lowercase(html.substr(i)).find("</" + name);
+                i = end == std::string::npos ? html.size() : i + end;
+                continue;
+            }
+            if (isBlockTag(name))
+                newline();
+            continue;
+        }
+        if (c == '&') {
+            size_t semicolon = html.find(';', i);
+            if (semicolon != std::string_view::npos && semicolon - i <= 10) {
+                if (pendingSpace && !out.empty() && out.back() != '\n')
+                    out += ' ';
+                pendingSpace = false;
+                out += decodeEntity(html.substr(i + 1, semicolon - i - 1));
+                i = semicolon + 1;
+                continue;
+            }
+        }
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            pendingSpace = true;
+            ++i;
+            continue;
+        }
+        if (pendingSpace && !out.empty() && out.back() != '\n')
+            out += ' ';
+        pendingSpace = false;
+        out += c;
+        ++i;
+    }
+    return trimmed(out);
+}
+
+void WebView::loadHTMLString(std::string html)
+{
+    m_html = std::move(html);
+    m_document->setText(plainTextFromHTML(m_html));
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+std::string WebView::documentText() const
+{
+    return m_document->text();
+}
+
+std::optional<Color> WebView::colorFromCSS(std::string_view css)
+{
+    std::string text = lowercase(trimmed(css));
+    if (text == "white")
+        return Color::whiteColor();
+    if (text == "black")
+        return Color::black();
+    if (text == "transparent")
+        return Color::clear();
+    if (!text.empty() && text[0] == '#') {
+        std::string hex = text.substr(1);
+        if (hex.size() == 3)
+            hex = { hex[0], hex[0], hex[1], hex[1], hex[2], hex[2] };
+        if (hex.size() != 6 || !std::all_of(hex.begin(), hex.end(), ::isxdigit))
+            return std::nullopt;
+        auto channel = [&](int at) { return std::stoi(hex.substr(at, 2), nullptr, 16) / 255.0; };
+        return Color::rgb(channel(0), channel(2), channel(4), 1);
+    }
+    static const std::regex rgb(R"(rgba?\(\s*([0-9.]+)\s*,\s*([0-9.]+)\s*,\s*([0-9.]+)\s*(?:,\s*([0-9.]+)\s*)?\))");
+    std::smatch match;
+    if (std::regex_match(text, match, rgb)) {
+        double alpha = match[4].matched ? std::stod(match[4].str()) : 1.0;
+        return Color::rgb(std::stod(match[1].str()) / 255.0, std::stod(match[2].str()) / 255.0,
+            std::stod(match[3].str()) / 255.0, std::clamp(alpha, 0.0, 1.0));
+    }
+    return std::nullopt;
+}
+
+std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script)
+{
+    m_scripts.push_back(script);
+    static const std::regex assignment(R"(document\.body\.style\.([A-Za-z]+)\s*=\s*'([^']*)')");
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), assignment); it != std::sregex_iterator(); ++it) {
+        std::string property = (*it)[1].str();
+        std::string value = (*it)[2].str();
+        if (property == "backgroundColor")
+            m_bodyBackground = colorFromCSS(value);
+        else if (property == "color")
+            m_bodyText = colorFromCSS(value);
+        else if (lowercase(property).find("userselect") != std::string::npos)
+            m_allowsSelection = lowercase(value) != "none";
+    }
+    applyStyle();
+    return {};
+}
+
+void WebView::setUserStyleSheet(std::string css)
+{
+    m_userStyleSheet = std::move(css);
+    static const std::regex linkRule(R"(a:link\s*\{\s*color:\s*([^;}]+)\s*;?\s*\})");
+    std::smatch match;
+    if (std::regex_search(m_userStyleSheet, match, linkRule))
+        m_linkColor = colorFromCSS(match[1].str());
+}
+
+void WebView::applyStyle()
+{
+    if (m_bodyText)
+        m_document->setTextColor(*m_bodyText);
+    m_document->setSelectable(m_allowsSelection);
+    setNeedsDisplay();
+}
+
+Size WebView::sizeThatFits(Size size) const
+{
+    if (m_document->text().empty())
+        return { size.width, 0 };
+    return m_document->sizeThatFits(size);
+}
+
+void WebView::layoutSubviews()
+{
+    View::layoutSubviews();
+    m_document->setFrame({ 0, 0, bounds().width(), bounds().height() });
+}
+
+void WebView::drawRect(GraphicsContext& context, const Rect& rect)
+{
+    View::drawRect(context, rect);
+    if (m_bodyBackground)
+        context.fillRect(bounds(), *m_bodyBackground);
+}
+
+}
