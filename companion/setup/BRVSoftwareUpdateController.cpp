@@ -993,6 +993,8 @@ void BRVSoftwareUpdateController::presentTermsIfNecessaryWithAcceptanceAction(st
         text->setTintColor(CompanionPalette::tintColor());
         text->setBackgroundColor(CompanionPalette::backgroundColor());
         terms->setView(text);
+        // The licence starts below the bar rather than under it.
+        terms->setEdgesForExtendedLayout(RectEdge::kNone);
         auto navigation = NavigationController::createWithRootViewController(terms);
         CompanionPalette::styleNavigationBar(*navigation->navigationBar());
         auto disagree = std::make_shared<BarButtonItem>(

@@ -55,6 +55,8 @@ public:
     void setEnabled(bool enabled) override;
     void setSelected(bool selected) override;
     void setHighlighted(bool highlighted) override;
+    // A title that follows the tint takes the new one.
+    void tintColorDidChange() override { updateContent(); }
 
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override;
