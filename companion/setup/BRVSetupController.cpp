@@ -680,7 +680,11 @@ void BRVSetupController::handleCompatibilityVersionChange(const PairedWatchDevic
     PAIRING_LOG_WARNING("########### %d %s - Dismissing updateController: (%s)", __LINE__, __func__,
         m_updateController ? m_updateController->className().c_str() : "(null)");
     if (auto update = std::dynamic_pointer_cast<ViewController>(m_updateController)) {
-        if (auto presenting = update->presentingViewController())
+        // The update pane is presented inside a navigation controller of its own.
+        auto presenting = update->presentingViewController();
+        if (!presenting && update->navigationController())
+            presenting = update->navigationController()->presentingViewController();
+        if (presenting)
             presenting->dismissViewController(true);
     }
     m_updateController.reset();

@@ -1,4 +1,4 @@
-#include "SetupFlowTestSupport.h"
+#include "SetupScreenTestSupport.h"
 
 #include "companion/app/BRVFlags.h"
 #include "companion/setup/BRVInitialSyncMonitor.h"
@@ -42,40 +42,21 @@ public:
     std::vector<bool> syncTrapCompleted;
 };
 
-// Where the tests leave the screens they render, for a person to look at.
-std::filesystem::path screensFolder()
-{
-    auto folder = std::filesystem::temp_directory_path() / "bridge-screens";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 std::string text(const std::string& key)
 {
     return ResourceBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
 }
 
-class FinishPageTest : public ::testing::Test {
+class FinishPageTest : public vyra::testing::SetupScreenTest {
 protected:
     void SetUp() override
     {
-        m_previousBundle = ResourceBundle::mainBundle();
-        ResourceBundle::setMainBundle(ResourceBundle::bundleWithHostPath(BRIDGE_RESOURCE_DIR));
+        SetupScreenTest::SetUp();
         BRVResetFlagCachesForTesting();
-        SimulatedWatchCenter::shared().reset();
         AggregateReporter::shared().reset();
         PerformanceMonitor::setupMonitor().reset();
-        // What the capture page learnt from the watch's code: the pictures follow it.
-        WatchAttributeController::shared().setMaterial(1);
-        WatchAttributeController::shared().setSize(2);
-        env.runUntilIdle();
         host = std::make_shared<FinishHost>();
         host->channel = SetupChannelController::create();
-        window = std::make_shared<Window>(Screen::mainScreen().bounds());
-        root = std::make_shared<ViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        ui = std::make_unique<vyra::testing::UIDriver>(window, &env);
     }
 
     void TearDown() override
@@ -83,12 +64,8 @@ protected:
         page.reset();
         driver.reset();
         classes.clear();
-        window.reset();
-        env.runUntilIdle();
-        SimulatedWatchCenter::shared().reset();
-        env.runUntilIdle();
+        SetupScreenTest::TearDown();
         BRVResetFlagCachesForTesting();
-        ResourceBundle::setMainBundle(m_previousBundle);
     }
 
     SimulatedWatchPtr addAndPairWatch()
@@ -140,20 +117,12 @@ protected:
         return page;
     }
 
-    void render(const std::string& name) { ASSERT_TRUE(ui->renderPNG(screensFolder() / name).ok()); }
-
-    vyra::testing::ScopedRoot rootFolder;
-    vyra::testing::TaskEnvironment env;
     std::shared_ptr<FinishHost> host;
-    std::shared_ptr<Window> window;
-    std::shared_ptr<ViewController> root;
-    std::unique_ptr<vyra::testing::UIDriver> ui;
     std::vector<std::unique_ptr<ScopedPageClass>> classes;
     std::shared_ptr<BRVSetupController> driver;
     std::shared_ptr<TestSetupPage> appsPage;
     std::shared_ptr<BRVSetupFinishedViewController> page;
     SimulatedWatchPtr watch;
-    std::shared_ptr<ResourceBundle> m_previousBundle;
 };
 
 TEST_F(FinishPageTest, HoldsUntilThePrepareAnswerThenFollowsTheSyncToTheReadyScreenAndDismisses)

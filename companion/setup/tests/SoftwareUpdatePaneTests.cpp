@@ -1,4 +1,4 @@
-#include "SetupFlowTestSupport.h"
+#include "SetupScreenTestSupport.h"
 
 #include "companion/setup/BRVSetupResetEvent.h"
 #include "companion/setup/BRVSoftwareUpdateCellFooterView.h"
@@ -11,6 +11,7 @@
 #include "platform/runtime/TaskQueues.h"
 #include "platform/system/PasscodeKeyBag.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/ClassRegistry.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SoftwareUpdateAnimatedIcon.h"
@@ -31,13 +32,6 @@ using namespace vyra;
 using State = WatchUpdateManager::State;
 
 namespace {
-
-std::filesystem::path screensFolder()
-{
-    auto folder = std::filesystem::temp_directory_path() / "bridge-screens";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 std::string text(const std::string& key)
 {
@@ -75,37 +69,23 @@ std::vector<std::string> rowIDs(BRVSoftwareUpdateController& pane)
 const std::vector<std::string> kRowsWithNotes { "TITLE_GROUP", "title", "DETAILED_RELEASE_NOTES_LINK",
     "INSTALL_BUTTON_GROUP", "INSTALL_BUTTON" };
 
-class SoftwareUpdatePaneTest : public ::testing::Test {
+class SoftwareUpdatePaneTest : public vyra::testing::SetupScreenTest {
 protected:
     void SetUp() override
     {
-        m_previousBundle = ResourceBundle::mainBundle();
-        ResourceBundle::setMainBundle(ResourceBundle::bundleWithHostPath(BRIDGE_RESOURCE_DIR));
-        SimulatedWatchCenter::shared().reset();
+        SetupScreenTest::SetUp();
         PasscodeKeyBag::shared().setPasscode({});
-        WatchAttributeController::shared().setMaterial(1);
-        WatchAttributeController::shared().setSize(2);
-        env.runUntilIdle();
         host = std::make_shared<vyra::testing::TestSetupFlowHost>();
         host->channel = SetupChannelController::create();
-        window = std::make_shared<Window>(Screen::mainScreen().bounds());
-        root = std::make_shared<ViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        ui = std::make_unique<vyra::testing::UIDriver>(window, &env);
     }
 
     void TearDown() override
     {
         pane.reset();
         navigation.reset();
-        window.reset();
-        env.runUntilIdle();
         PairingSupportKit::setInternalInstallForTesting(false);
         PasscodeKeyBag::shared().setPasscode({});
-        SimulatedWatchCenter::shared().reset();
-        env.runUntilIdle();
-        ResourceBundle::setMainBundle(m_previousBundle);
+        SetupScreenTest::TearDown();
     }
 
     void pairWatch()
@@ -151,18 +131,10 @@ protected:
         return download;
     }
 
-    void render(const std::string& name) { ASSERT_TRUE(ui->renderPNG(screensFolder() / name).ok()); }
-
-    vyra::testing::ScopedRoot rootFolder;
-    vyra::testing::TaskEnvironment env;
     std::shared_ptr<vyra::testing::TestSetupFlowHost> host;
-    std::shared_ptr<Window> window;
-    std::shared_ptr<ViewController> root;
-    std::unique_ptr<vyra::testing::UIDriver> ui;
     std::shared_ptr<NavigationController> navigation;
     std::shared_ptr<BRVSoftwareUpdateController> pane;
     SimulatedWatchPtr watch;
-    std::shared_ptr<ResourceBundle> m_previousBundle;
 };
 
 TEST_F(SoftwareUpdatePaneTest, EveryManagerStateShowsItsRowsTitleActionAndEnabledFlag)
@@ -840,6 +812,58 @@ TEST_F(SoftwareUpdatePaneTest, TheGearSitsOnThePictureOfThePairedWatch)
     EXPECT_TRUE(icon->outerGearView());
     icon->layoutIfNeeded();
     EXPECT_EQ(icon->gearViews().size(), 1u);
+}
+
+}
+
+namespace {
+
+TEST_F(SoftwareUpdatePaneTest, TheSetupDriverPresentsThePaneAndDismissesItWhenTheUpdateIsDone)
+{
+    // The driver makes the pane by class name; here it gets this test's host.
+    auto host = this->host;
+    ClassRegistry::shared().registerClass("BRVSoftwareUpdateController",
+        [host] { return std::static_pointer_cast<Object>(std::make_shared<BRVSoftwareUpdateController>(host)); });
+    std::vector<std::unique_ptr<vyra::testing::ScopedPageClass>> pages;
+    for (auto* name : { "BRVPindleCaptureViewController", "BRVGandleWristSelectionController" }) {
+        BRVGandleControllerClass pageClass;
+        pageClass.name = name;
+        pageClass.create = [name] {
+            return std::static_pointer_cast<BRVGandleController>(std::make_shared<vyra::testing::TestSetupPage>(name));
+        };
+        pages.push_back(std::make_unique<vyra::testing::ScopedPageClass>(pageClass));
+    }
+
+    // A watch found and still pairing: the update inside setup comes before the pairing is done.
+    watch = *SimulatedWatchCenter::shared().addWatch(SimulatedWatchIdentity {});
+    auto registry = PairedWatchRegistry::sharedInstance();
+    registry->discoverAndPairWithOutOfBandName(
+        watch->identity().advertisedName, watch->identity().bluetoothData, [](std::optional<Error>) {});
+    env.advance(PairedWatchRegistry::kDiscoveryDelay);
+    ASSERT_EQ(registry->allDevices().size(), 1u);
+    host->device = registry->allDevices().front();
+    host->updating = true;
+
+    auto driver = BRVSetupController::create(host);
+    root->presentViewController(driver->navigationController(), false);
+    driver->run();
+    ui->settle();
+    auto update = std::dynamic_pointer_cast<BRVSoftwareUpdateController>(driver->updateController());
+    ASSERT_TRUE(update);
+    EXPECT_TRUE(update->isInSetupFlow());
+    EXPECT_TRUE(driver->navigationController()->presentedViewController());
+
+    // The watch now speaks the phone's pairing version: the update in setup is over.
+    driver->devicePropertyDidChangeFromValue(host->device, PairedWatchDevice::kPairingCompatibilityVersion, Value(1));
+    ui->settle();
+    EXPECT_FALSE(driver->updateController());
+    EXPECT_FALSE(driver->navigationController()->presentedViewController()) << "the pane's controller is dismissed";
+    EXPECT_FALSE(host->updating);
+
+    root->dismissViewController(false);
+    ui->settle();
+    ClassRegistry::shared().registerClass("BRVSoftwareUpdateController",
+        [] { return std::static_pointer_cast<Object>(std::make_shared<BRVSoftwareUpdateController>()); });
 }
 
 }
