@@ -116,11 +116,15 @@ std::string WebView::plainTextFromHTML(std::string_view html)
         if (c == '&') {
             size_t semicolon = html.find(';', i);
             if (semicolon != std::string_view::npos && semicolon - i <= 10) {
+                auto decoded = decodeEntity(html.substr(i + 1, semicolon - i - 1));
+                i = semicolon + 1;
+                // An entity that decodes to nothing leaves the white space around it as one blank.
+                if (decoded.empty())
+                    continue;
                 if (pendingSpace && !out.empty() && out.back() != '\n')
                     out += ' ';
                 pendingSpace = false;
-                out += decodeEntity(html.substr(i + 1, semicolon - i - 1));
-                i = semicolon + 1;
+                out += decoded;
                 continue;
             }
         }

@@ -2,6 +2,7 @@
 #include "platform/system/AppStateService.h"
 #include "platform/system/DevicePolicyService.h"
 #include "platform/system/KernelTrace.h"
+#include "platform/system/PasscodeKeyBag.h"
 #include "platform/system/PowerEvents.h"
 
 #include <gtest/gtest.h>
@@ -100,4 +101,21 @@ TEST(AppStateService, ReportsChangesOnly)
     EXPECT_EQ(service.applicationStateForBundleIdentifier("com.quelm.Bridge"), AppStateService::State::Suspended);
 }
 
+}
+
+TEST(PasscodeKeyBag, ChecksThePasscodeWithoutGivingItBack)
+{
+    auto& bag = PasscodeKeyBag::shared();
+    bag.setPasscode({});
+    EXPECT_FALSE(bag.isPasscodeSet());
+    EXPECT_FALSE(bag.verifyPasscode("")) << "no passcode is never a match";
+    bag.setPasscode("2468");
+    EXPECT_TRUE(bag.isPasscodeSet());
+    EXPECT_TRUE(bag.verifyPasscode("2468"));
+    for (const char* wrong : { "", "2467", "246", "24680", "1234" }) {
+        SCOPED_TRACE(wrong);
+        EXPECT_FALSE(bag.verifyPasscode(wrong));
+    }
+    bag.setPasscode({});
+    EXPECT_FALSE(bag.isPasscodeSet());
 }

@@ -138,6 +138,40 @@ TEST_F(WatchTest, UpdateScansDownloadsAndInstalls)
     EXPECT_EQ(device->valueForProperty(PairedWatchDevice::kPairingCompatibilityVersion), Value(3));
 }
 
+TEST_F(WatchTest, AStalledDownloadGoesOnWhenAskedToResume)
+{
+    auto watch = addWatch("Watch 0001", 2);
+    ASSERT_TRUE(pairByMagicCode(watch));
+    ASSERT_TRUE(SimulatedWatchScript::execute("watch offer-update 2.1 13S200").ok());
+    auto delegate = std::make_shared<UpdateDelegate>();
+    auto manager = std::make_shared<WatchUpdateManager>(delegate);
+    auto update = *watch->offeredUpdate();
+    manager->startDownload(update);
+    env.advance(2);
+    watch->stallDownload(true);
+    env.advance(3);
+    float stalledAt;
+    {
+        std::lock_guard lock(delegate->mutex);
+        stalledAt = delegate->lastPortion;
+    }
+    EXPECT_EQ(watch->updateManagerState(), WatchUpdateManager::kStateDownloading);
+    // Another update is not resumed.
+    auto other = update;
+    other.productBuildVersion = "13S999";
+    manager->resumeDownload(other);
+    env.advance(2);
+    {
+        std::lock_guard lock(delegate->mutex);
+        EXPECT_FLOAT_EQ(delegate->lastPortion, stalledAt);
+    }
+    manager->resumeDownload(update);
+    env.advance(SimulatedWatch::kDefaultDownloadDuration);
+    std::lock_guard lock(delegate->mutex);
+    EXPECT_FLOAT_EQ(delegate->lastPortion, 1.0f);
+    EXPECT_EQ(delegate->events.back(), "downloaded");
+}
+
 TEST_F(WatchTest, UpdateFailuresCarryTheServiceErrors)
 {
     auto watch = addWatch();
