@@ -239,6 +239,34 @@ TEST_F(SoftwareUpdatePaneTest, ManagerAnswersForTheSameStateOrAnotherUpdate)
     EXPECT_EQ(pane->kvdState(), State::kStateReadyToInstall);
 }
 
+TEST_F(SoftwareUpdatePaneTest, RowStatesReloadTheInstallGroupAndTheOtherStatesReplaceAllRows)
+{
+    showIdle();
+    auto update = makeUpdate();
+    auto notesRow = [&] { return pane->specifierForID(BRVSoftwareUpdateController::kReleaseNotesRowID); };
+    pane->handleManagerStateUpdateError(State::kStateUpdateAvailable, update, std::nullopt);
+    auto first = notesRow();
+    ASSERT_TRUE(first);
+    // Between two row states the rows stay; only the install group is reloaded.
+    pane->transitionToState(State::kStateReadyToInstall);
+    EXPECT_EQ(notesRow(), first);
+    pane->transitionToState(State::kStateInstalling);
+    EXPECT_EQ(notesRow(), first);
+    // Through a state without rows, they are made again.
+    pane->transitionToState(State::kStateScanning);
+    EXPECT_EQ(rowIDs(*pane), std::vector<std::string> {});
+    pane->transitionToState(State::kStateUpdateAvailable);
+    ASSERT_TRUE(notesRow());
+    EXPECT_NE(notesRow(), first);
+    // No release notes: no learn-more row, even with a summary.
+    auto bare = makeUpdate("13S300");
+    bare.documentation.releaseNotes.clear();
+    pane->handleManagerStateUpdateError(State::kStateReadyToInstall, bare, std::nullopt);
+    EXPECT_EQ(
+        rowIDs(*pane), (std::vector<std::string> { "TITLE_GROUP", "title", "INSTALL_BUTTON_GROUP", "INSTALL_BUTTON" }));
+    EXPECT_EQ(pane->titleCell()->releaseNotesSummary(), bare.documentation.releaseNotesSummary);
+}
+
 TEST_F(SoftwareUpdatePaneTest, DownloadProgressPhasesAndTheTimeRemainingText)
 {
     struct Case {
