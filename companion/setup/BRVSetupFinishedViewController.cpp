@@ -147,6 +147,15 @@ void BRVSetupFinishedViewController::build()
     m_appDetailLabel->setTextAlignment(TextAlignment::Center);
     m_appDetailLabel->setNumberOfLines(0);
 
+    // A flow resumed at launch never passed the capture page, which learns the watch's case: take it from the
+    // paired watch so the picture is of that watch.
+    auto device = m_host ? m_host->pairedPindle() : nullptr;
+    if (!device) {
+        auto paired = PairedWatchRegistry::sharedInstance()->pairedDevices();
+        device = paired.empty() ? nullptr : paired.front();
+    }
+    if (device)
+        WatchAttributeController::shared().setDevice(device);
     m_watchView = std::make_shared<BRVSetupDeviceSyncView>(BRVWatchViewStyleBlank);
     if (BRVInternalUIEnabled()) {
         m_progress = std::make_shared<Label>();
