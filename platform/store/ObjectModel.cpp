@@ -149,6 +149,21 @@ Result<ObjectModel> ObjectModel::fromPropertyList(const Value& propertyList)
                         relationship["Ordered"].toBool(), relationship["Inverse"].toString(), *rule });
             }
         }
+        if (auto* unique = description["UniqueAttributes"].ifArray()) {
+            for (auto& attributeName : *unique) {
+                if (!entity.attribute(attributeName.toString()))
+                    return modelError("unique attribute " + name + "." + attributeName.toString() + " does not exist");
+                entity.uniqueAttributes.push_back(attributeName.toString());
+            }
+        }
+        if (auto* fetched = description["FetchedProperties"].ifDictionary()) {
+            for (auto& [propertyName, property] : *fetched) {
+                if (!isIdentifier(propertyName))
+                    return modelError("bad fetched property " + name + "." + propertyName);
+                entity.fetchedProperties.push_back(
+                    { propertyName, property["Template"].toString(), property["UserInfo"].dictionary() });
+            }
+        }
         model.m_entities.emplace(name, std::move(entity));
     }
     // Every relationship names an entity, and an inverse that names it back.
@@ -171,6 +186,12 @@ Result<ObjectModel> ObjectModel::fromPropertyList(const Value& propertyList)
             if (!model.entity(request.entity))
                 return modelError("fetch request template " + templateName + " of no entity");
             model.m_templates.emplace(templateName, std::move(request));
+        }
+    }
+    for (auto& [name, entity] : model.m_entities) {
+        for (auto& property : entity.fetchedProperties) {
+            if (!model.fetchRequestTemplate(property.fetchRequestTemplate))
+                return modelError(name + "." + property.name + " names no fetch request template");
         }
     }
     return model;

@@ -60,6 +60,8 @@ struct EntityDescription {
     std::vector<AttributeDescription> attributes;
     std::vector<RelationshipDescription> relationships;
     std::vector<FetchedPropertyDescription> fetchedProperties;
+    // Attributes no two rows share a value of (a unique index; rows without a value do not count).
+    std::vector<std::string> uniqueAttributes;
 
     const AttributeDescription* attribute(std::string_view name) const;
     const RelationshipDescription* relationship(std::string_view name) const;

@@ -1,6 +1,7 @@
 #include "platform/store/ObjectStore.h"
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/PropertyListCodec.h"
 
 #include <random>
 
@@ -49,9 +50,26 @@ Value readAttribute(const AttributeDescription& attribute, Value stored)
         return Value(Date { stored.toReal() });
     case AttributeType::Double:
         return Value(stored.toReal());
+    case AttributeType::Archived: {
+        if (!stored.isData())
+            return Value();
+        auto value = PropertyListCodec::parse(stored.data());
+        return value ? *value : Value();
+    }
     default:
         return stored;
     }
+}
+
+// An archived attribute is kept as a binary property list of its value.
+Result<Value> storedAttribute(const AttributeDescription& attribute, const Value& value)
+{
+    if (attribute.type != AttributeType::Archived || value.isNull())
+        return value;
+    auto data = PropertyListCodec::serialize(value, PropertyListCodec::Format::Binary);
+    if (!data)
+        return data.error();
+    return Value(*data);
 }
 
 std::string newIdentifier()
@@ -139,6 +157,9 @@ Status ObjectStore::createTables(const EntityDescription& entity)
             columns += ", " + toOneColumn(relationship.name) + " INTEGER";
     }
     std::string sql = "CREATE TABLE IF NOT EXISTS " + table(entity.name) + " (" + columns + ");";
+    for (auto& unique : entity.uniqueAttributes)
+        sql += "CREATE UNIQUE INDEX IF NOT EXISTS \"U_" + entity.name + "_" + unique + "\" ON " + table(entity.name)
+            + " (" + attributeColumn(unique) + ");";
     for (auto& relationship : entity.relationships) {
         if (!relationship.toMany)
             sql += "CREATE INDEX IF NOT EXISTS \"I_" + entity.name + "_" + relationship.name + "\" ON "
@@ -544,8 +565,11 @@ Result<std::map<int64_t, int64_t>> ObjectStore::save(const StoreChanges& changes
                 auto* attribute = entity->attribute(key);
                 if (!attribute)
                     return error(kValidationError, "no attribute " + entityName + "." + key);
+                auto stored = storedAttribute(*attribute, value);
+                if (!stored)
+                    return stored.error();
                 assignments += ", " + attributeColumn(key) + " = ?";
-                parameters.push_back(value);
+                parameters.push_back(*stored);
             }
             for (auto& [key, target] : toOne) {
                 auto* relationship = entity->relationship(key);
