@@ -89,6 +89,11 @@ fs::path ContainerPaths::cachesDirectory()
 {
     return libraryDirectory() / "Caches";
 }
+
+fs::path ContainerPaths::applicationSupportDirectory()
+{
+    return libraryDirectory() / "Application Support";
+}
 fs::path ContainerPaths::documentsDirectory()
 {
     return homeDirectory() / "Documents";

@@ -25,6 +25,7 @@ public:
     static std::filesystem::path libraryDirectory();
     static std::filesystem::path preferencesDirectory();
     static std::filesystem::path cachesDirectory();
+    static std::filesystem::path applicationSupportDirectory();
     static std::filesystem::path documentsDirectory();
     static std::filesystem::path temporaryDirectory();
     static std::filesystem::path logsDirectory();

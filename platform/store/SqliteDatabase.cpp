@@ -97,6 +97,26 @@ Result<SqliteStatement> SqliteDatabase::prepare(std::string_view sql)
     return SqliteStatement(*this, statement);
 }
 
+Result<SqliteStatement> SqliteDatabase::prepare(std::string_view sql, const std::vector<Value>& parameters)
+{
+    auto statement = prepare(sql);
+    if (!statement)
+        return statement;
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        if (auto bound = statement->bind(static_cast<int>(i + 1), parameters[i]); !bound.ok())
+            return bound.error();
+    }
+    return statement;
+}
+
+Status SqliteDatabase::run(std::string_view sql, const std::vector<Value>& parameters)
+{
+    auto statement = prepare(sql, parameters);
+    if (!statement)
+        return statement.error();
+    return statement->run();
+}
+
 bool SqliteDatabase::inTransaction() const
 {
     return !sqlite3_get_autocommit(m_handle);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -53,6 +54,10 @@ public:
     // Runs one or more statements that take no values.
     Status execute(std::string_view sql);
     Result<SqliteStatement> prepare(std::string_view sql);
+    // Prepared with `parameters` bound in order from the first placeholder.
+    Result<SqliteStatement> prepare(std::string_view sql, const std::vector<Value>& parameters);
+    // Prepares, binds and runs a statement that returns no rows.
+    Status run(std::string_view sql, const std::vector<Value>& parameters);
 
     // Runs `body` inside BEGIN IMMEDIATE ... COMMIT; a failed body (or commit) rolls everything back and its
     // error is returned. Transactions do not nest.

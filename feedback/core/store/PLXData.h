@@ -1,0 +1,95 @@
+#pragma once
+
+#include "feedback/core/model/PLXManagedFeedbackObject.h"
+#include "feedback/core/model/PLXObjectContextConvenience.h"
+#include "platform/foundation/Object.h"
+#include "platform/runtime/EventCenter.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectStore.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// The signed-in participant. No methods of its own.
+class PLXUser : public PLXManagedFeedbackObject {
+public:
+    std::string className() const override { return "PLXUser"; }
+};
+
+// The feedback app's data manager: the object store ("feedback.sqlite" in the application-support folder
+// "com.quelm.ondrel.Plexa"), a private-queue context every import runs on and a main-queue context the screens
+// read, which merge each other's saves (by property, in-memory changes winning), and a private notification
+// centre for data and session changes.
+//
+// A store written by another model is migrated in place when entities, attributes or relationships were only
+// added or removed; one that cannot be migrated is renamed aside (never deleted: it may hold the only copy of an
+// outbox) and a new one opened.
+class PLXData : public vyra::Object {
+public:
+    static constexpr const char* kStoreFolder = "com.quelm.ondrel.Plexa";
+    static constexpr const char* kStoreFileName = "feedback.sqlite";
+    static constexpr const char* kMainContextName = "Plexa.mainContext";
+    static constexpr const char* kPrivateContextName = "Plexa.privateContext";
+
+    static std::shared_ptr<PLXData> sharedInstance();
+    // A new process's data manager (for tests, each with its own root).
+    static void resetSharedInstance();
+    PLXData();
+    ~PLXData() override;
+    void didCreate();
+    std::string className() const override { return "PLXData"; }
+
+    // The "Feedback.storemodel" resource with the four fetched answer properties of "FormResponse".
+    static std::shared_ptr<const vyra::ObjectModel> managedObjectModel();
+    static vyra::Status addFetchedFormResponsePropertyForAnswersWithRoleToModel(
+        const std::string& name, const std::string& role, vyra::ObjectModel& model);
+    static std::filesystem::path storePath();
+
+    vyra::ObjectStorePtr persistentStoreCoordinator();
+    vyra::ObjectContextPtr privateQueueContext();
+    vyra::ObjectContextPtr mainQueueContext();
+    vyra::EventCenter& notificationCenter() { return m_notificationCenter; }
+
+    // An object of the main-queue context; none until a sign-in.
+    std::shared_ptr<PLXUser> currentUser() const;
+    void setCurrentUser(std::shared_ptr<PLXUser> user);
+    // The current user's projects; none without a current user.
+    std::optional<std::vector<vyra::ManagedObjectPtr>> projects() const;
+    std::set<int64_t> projectsWithDetailsIDs() const;
+    void setProjectsWithDetailsIDs(std::set<int64_t> ids);
+    bool isRefreshingProjects() const { return m_refreshingProjects; }
+    void setRefreshingProjects(bool refreshing) { m_refreshingProjects = refreshing; }
+
+    // The login manager's delegate.
+    void didLogInWithUsernameParticipantID(const std::string& username, int64_t participantID);
+    void didLogOut();
+
+    // An object of the private-queue context, or none.
+    std::shared_ptr<PLXUser> userForUsername(const std::string& username);
+    vyra::ManagedObjectPtr fetchEntityWithRemoteID(const std::string& entity, int64_t remoteID);
+    vyra::Status saveToStore();
+    void reduceToFault(const vyra::ManagedObjectPtr& object);
+
+private:
+    vyra::ObjectStorePtr openStore();
+    void privateQueueContextDidSave(const vyra::Notification& notification);
+    void mainQueueContextDidSave(const vyra::Notification& notification);
+
+    std::mutex m_mutex;
+    vyra::ObjectStorePtr m_store;
+    bool m_storeOpened = false;
+    vyra::ObjectContextPtr m_privateContext;
+    vyra::ObjectContextPtr m_mainContext;
+    vyra::EventCenter m_notificationCenter;
+    std::shared_ptr<PLXUser> m_currentUser;
+    std::set<int64_t> m_projectsWithDetailsIDs;
+    std::atomic<bool> m_refreshingProjects { false };
+    vyra::EventCenter::TokenPtr m_privateSaved;
+    vyra::EventCenter::TokenPtr m_mainSaved;
+};
