@@ -109,6 +109,60 @@ private:
     std::vector<double> m_table;
 };
 
+// The nearest chroma level (halves away from zero), clamped to a byte.
+uint8_t toLevel(double value)
+{
+    if (value <= 0)
+        return 0;
+    if (value >= 255)
+        return 255;
+    return static_cast<uint8_t>(value + 0.5);
+}
+
+// The samples [firstColumn, endColumn) x [firstRow, endRow) of a frame whose footprint can reach the code.
+struct SampleSpan {
+    int firstColumn;
+    int endColumn;
+    int firstRow;
+    int endRow;
+};
+
+// Sample (i, j) sits at image point ((i - radius + 0.5) step, (j - radius + 0.5) step); its footprint on the code
+// plane is a square of half side halfAtUnit / w^1.5. All samples when the code's square reaches the horizon.
+SampleSpan codeSamples(const Matrix& toImage, double halfAtUnit, double step, int radius, int columns, int rows)
+{
+    const SampleSpan all { 0, columns, 0, rows };
+    constexpr double half = PairingCodeRenderer::kCodeChips / 2.0;
+    const double corners[4][2] = { { -half, -half }, { half, -half }, { -half, half }, { half, half } };
+    // w of the image-to-code map at a code point is the reciprocal of w of the code-to-image map there.
+    double largestFootprint = 0;
+    for (const auto& c : corners) {
+        double w = toImage[6] * c[0] + toImage[7] * c[1] + toImage[8];
+        if (w <= 0)
+            return all;
+        largestFootprint = std::max(largestFootprint, halfAtUnit * std::pow(w, 1.5));
+    }
+    // The square grown by two footprints, and a sample more on each side.
+    const double grown = half + 2 * largestFootprint;
+    double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+    for (const auto& c : corners) {
+        double u = c[0] < 0 ? -grown : grown;
+        double v = c[1] < 0 ? -grown : grown;
+        double w = toImage[6] * u + toImage[7] * v + toImage[8];
+        if (w <= 0)
+            return all;
+        auto p = apply(toImage, u, v);
+        left = std::min(left, p[0]);
+        right = std::max(right, p[0]);
+        top = std::min(top, p[1]);
+        bottom = std::max(bottom, p[1]);
+    }
+    auto index = [&](double coordinate) { return coordinate / step + radius - 0.5; };
+    auto clampTo = [](double value, int limit) { return static_cast<int>(std::clamp(value, 0.0, double(limit))); };
+    return { clampTo(std::floor(index(left)) - 1, columns), clampTo(std::ceil(index(right)) + 2, columns),
+        clampTo(std::floor(index(top)) - 1, rows), clampTo(std::ceil(index(bottom)) + 2, rows) };
+}
+
 // The taps, in samples, that turn `perPixel` x `perPixel` samples of the image in front of the lens into one chroma
 // pixel: the lens's Gaussian blur (sigma in chroma pixels) followed by the pixel's area. Taps start `radius` samples
 // before the pixel's first sample.
@@ -127,6 +181,11 @@ std::vector<double> pixelKernel(double sigma, int perPixel, int& radius)
     return taps;
 }
 
+}
+
+Matrix CameraModel::compose(const Matrix& outer, const Matrix& inner)
+{
+    return multiply(outer, inner);
 }
 
 CameraModel::CameraModel(const CameraSettings& settings)
@@ -192,7 +251,9 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
     const bool affine = toCode[6] == 0 && toCode[7] == 0;
     const double halfAtUnit = std::sqrt(std::abs(determinant)) / (2 * n);
     const double step = 1.0 / n;
-    for (int j = 0; j < rows; ++j) {
+    // Samples whose footprint misses the code's square integrate nothing: only those near the code are worked out.
+    const SampleSpan span = codeSamples(codeToImage(), halfAtUnit, step, radius, columns, rows);
+    for (int j = span.firstRow; j < span.endRow; ++j) {
         double x = (0.5 - radius) * step;
         double y = (j - radius + 0.5) * step;
         double u = toCode[0] * x + toCode[1] * y + toCode[2];
@@ -203,6 +264,13 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
         double half = halfAtUnit * std::sqrt(std::abs(inverseW * inverseW * inverseW));
         double perArea = half > 0 ? 1 / (4 * half * half) : 0;
         for (int i = 0; i < columns; ++i) {
+            if (i < span.firstColumn || i >= span.endColumn) {
+                out[i] = 0;
+                u += toCode[0] * step;
+                v += toCode[3] * step;
+                w += toCode[6] * step;
+                continue;
+            }
             if (!affine) {
                 inverseW = 1 / w;
                 half = halfAtUnit * std::sqrt(std::abs(inverseW * inverseW * inverseW));
@@ -216,10 +284,16 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
             w += toCode[6] * step;
         }
     }
-    std::vector<double> across(static_cast<size_t>(s.width) * rows);
-    for (int j = 0; j < rows; ++j) {
+    // Pixels whose taps see only samples outside the span stay 0.
+    const int tapCount = static_cast<int>(taps.size());
+    const int firstX = std::max(0, (span.firstColumn - tapCount + 1) / n);
+    const int endX = std::min(s.width, (span.endColumn + n - 1) / n);
+    const int firstY = std::max(0, (span.firstRow - tapCount + 1) / n);
+    const int endY = std::min(s.height, (span.endRow + n - 1) / n);
+    std::vector<double> across(static_cast<size_t>(s.width) * rows, 0);
+    for (int j = span.firstRow; j < span.endRow; ++j) {
         const double* row = samples.data() + static_cast<size_t>(j) * columns;
-        for (int x = 0; x < s.width; ++x) {
+        for (int x = firstX; x < endX; ++x) {
             double acc = 0;
             for (size_t t = 0; t < taps.size(); ++t)
                 acc += taps[t] * row[x * n + t];
@@ -227,11 +301,11 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
         }
     }
     std::vector<double> signal(static_cast<size_t>(s.width) * s.height, 0);
-    for (int y = 0; y < s.height; ++y) {
+    for (int y = firstY; y < endY; ++y) {
         double* out = signal.data() + static_cast<size_t>(y) * s.width;
         for (size_t t = 0; t < taps.size(); ++t) {
             const double* row = across.data() + (static_cast<size_t>(y) * n + t) * s.width;
-            for (int x = 0; x < s.width; ++x)
+            for (int x = firstX; x < endX; ++x)
                 out[x] += taps[t] * row[x];
         }
     }
@@ -250,8 +324,8 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
                 cb += noise(m_noise);
                 cr += noise(m_noise);
             }
-            row[2 * x] = static_cast<uint8_t>(std::clamp(std::lround(cb), 0L, 255L));
-            row[2 * x + 1] = static_cast<uint8_t>(std::clamp(std::lround(cr), 0L, 255L));
+            row[2 * x] = toLevel(cb);
+            row[2 * x + 1] = toLevel(cr);
         }
     }
     return plane;

@@ -50,6 +50,8 @@ public:
     // pixel's centre at +0.5).
     std::array<double, 9> codeToImage() const;
     std::array<double, 9> imageToCode() const;
+    // The map `inner` followed by `outer`.
+    static std::array<double, 9> compose(const std::array<double, 9>& outer, const std::array<double, 9>& inner);
 
     struct Pose {
         double chipScale; // window pixels per chip (what the reader reports as its scale, here unquantised)

@@ -182,3 +182,53 @@ TEST(CameraModel, TheLensBlursBeforeTheSensorSamples)
 }
 
 }
+
+TEST(CameraModel, OnlyTheSamplesNearTheCodeAreLeftOut)
+{
+    // The samples whose footprint misses the code are not worked out: the code's outline must still be whole, under
+    // tilt and blur, wherever it sits in the frame, and everything beyond the blur's reach blank.
+    auto code = staticCode();
+    struct Case {
+        const char* name;
+        double translateX;
+        double translateY;
+    };
+    for (const Case& c : { Case { "centred", 0, 0 }, Case { "partly off the frame", 150, -40 } }) {
+        SCOPED_TRACE(c.name);
+        CameraSettings settings;
+        settings.width = 400;
+        settings.height = 360;
+        settings.chipScale = 1.0;
+        // Edges along the frame's axes meet the bounds of the worked-out samples.
+        settings.tiltDegrees = 50;
+        settings.blurSigma = 0.5;
+        settings.translateX = c.translateX;
+        settings.translateY = c.translateY;
+        CameraModel camera(settings);
+        const auto plane = camera.capture(code, 0);
+        const auto toCode = camera.imageToCode();
+        int inner = 0, innerCoded = 0, outer = 0, outerCoded = 0;
+        for (int y = 0; y < settings.height; ++y) {
+            for (int x = 0; x < settings.width; ++x) {
+                double px = x + 0.5, py = y + 0.5;
+                double w = toCode[6] * px + toCode[7] * py + toCode[8];
+                double u = (toCode[0] * px + toCode[1] * py + toCode[2]) / w;
+                double v = (toCode[3] * px + toCode[4] * py + toCode[5]) / w;
+                // Chips beyond the code's edge (negative inside).
+                double beyond = std::max(std::abs(u), std::abs(v)) - PairingCodeRenderer::kCodeChips / 2.0;
+                bool coded = plane[y * 800 + 2 * x] != 128;
+                if (beyond > -2 && beyond < -0.5) {
+                    ++inner;
+                    innerCoded += coded;
+                } else if (beyond > 4) {
+                    ++outer;
+                    outerCoded += coded;
+                }
+            }
+        }
+        EXPECT_GT(inner, 500);
+        EXPECT_GT(innerCoded, inner * 9 / 10);
+        EXPECT_GT(outer, 10000);
+        EXPECT_EQ(outerCoded, 0);
+    }
+}
