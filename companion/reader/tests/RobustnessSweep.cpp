@@ -62,7 +62,7 @@ std::vector<Level> levelsOf(const SweepOptions& options)
 }
 
 // Scales the picture `from` of `source` into the picture `to` of `target` (both frame-sized planes), bilinear
-// with pixel centres aligned and 8-bit weights, as the scanner's pixel transfer does.
+// with pixel centres aligned and 8-bit weights: the stand-in for the scanner's pixel transfer.
 void scalePicture(const std::vector<uint8_t>& source, const Level& from, std::vector<uint8_t>& target, const Level& to,
     int bytesPerRow)
 {
