@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 namespace {
 
 struct Plane {
@@ -77,4 +80,34 @@ TEST(RobustnessSweep, FramesWithoutACodeDetectNothing)
     }
 }
 
+}
+
+TEST(RobustnessSweep, DiagnosisSeesTheHypothesisThatUndoesTheTilt)
+{
+    // 24 degrees about the horizontal: the 24-degree hypotheses turned by 90 degrees leave a square code in their
+    // window, the unwarped one a code foreshortened by cos 24; the levels sit centred in their planes.
+    auto payload = vyra::testing::textPayload("diagnosis");
+    vyra::testing::SweepCell cell { 1.0, 24, 33, 0, 0, 0, 30, 0 };
+    vyra::testing::SweepDiagnosis diagnosis
+        = vyra::testing::DiagnoseSweepCell(cell, optionsFor({ 640, 360 }, 1.0), payload, 0, 2);
+    SCOPED_TRACE(diagnosis.table());
+    ASSERT_EQ(diagnosis.buffers.size(), 5u);
+    const auto& frame = diagnosis.buffers[0].geometries;
+    ASSERT_EQ(frame.size(), 9u);
+    EXPECT_NEAR(frame[0].anisotropy, 1 / std::cos(24 * std::numbers::pi / 180), 0.005);
+    int decoded = 0;
+    for (const vyra::testing::GeometryFigures& g : frame) {
+        if (g.tiltDegrees != 24 || (g.rotationDegrees != 90 && g.rotationDegrees != 270))
+            continue;
+        EXPECT_LT(g.anisotropy, 1.005);
+        EXPECT_EQ(g.detected, 2);
+        decoded += g.decodes;
+    }
+    EXPECT_GE(decoded, 2);
+    const auto& level = diagnosis.buffers[1];
+    // 1280 x 720 luma over 1.3, rounded up to 16: 992 x 560.
+    EXPECT_EQ(level.width, 496);
+    EXPECT_EQ(level.height, 280);
+    EXPECT_EQ(level.left, 72);
+    EXPECT_EQ(level.top, 40);
 }
