@@ -1,6 +1,7 @@
 #include "companion/setup/BRVMagicCodeScanner.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/media/CaptureDevice.h"
+#include "platform/media/FrameFileSource.h"
 #include "platform/media/SimulatedWatchFrameSource.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/runtime/TaskEnvironment.h"
@@ -11,6 +12,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 
@@ -286,6 +289,54 @@ TEST_F(MagicCodeScannerTest, TheCameraIsSetUpForCloseFocusAndContinuousExposure)
     other->setupCameraSession();
     EXPECT_TRUE(other->canUseCamera());
     EXPECT_EQ(locked->configurationChangeCount(), 0);
+}
+
+}
+
+namespace {
+
+// Films the watch with the simulated camera into a Y4M recording (planar 4:2:0) of `frames` frames at 30 fps.
+void recordWatch(const std::filesystem::path& path, int width, int height, int frames)
+{
+    SimulatedWatchFrameSource camera;
+    std::ofstream file(path, std::ios::binary);
+    file << "YUV4MPEG2 W" << width << " H" << height << " F30:1 Ip A1:1 C420jpeg\n";
+    for (int i = 0; i < frames; ++i) {
+        auto frame = camera.frameAt(i / 30.0, width, height);
+        frame->lockBaseAddress(PixelBuffer::kLockReadOnly);
+        file << "FRAME\n";
+        for (int y = 0; y < height; ++y)
+            file.write(
+                reinterpret_cast<const char*>(frame->planeBaseAddress(0) + y * frame->planeBytesPerRow(0)), width);
+        for (int channel = 0; channel < 2; ++channel) {
+            for (int y = 0; y < height / 2; ++y) {
+                const uint8_t* row = frame->planeBaseAddress(1) + y * frame->planeBytesPerRow(1);
+                for (int x = 0; x < width / 2; ++x)
+                    file.put(static_cast<char>(row[2 * x + channel]));
+            }
+        }
+        frame->unlockBaseAddress(PixelBuffer::kLockReadOnly);
+    }
+}
+
+TEST_F(MagicCodeScannerTest, ARecordingPlayedIntoTheCameraIsReadLikeTheWatchItself)
+{
+    auto watch = addWatch();
+    auto recording = root.path() / "watch.y4m";
+    recordWatch(recording, 1280, 720, 45);
+    auto code = watch->magicCode();
+    // The watch goes away: only the recording shows its code now.
+    SimulatedWatchCenter::shared().reset();
+    env.runUntilIdle();
+    auto source = FrameFileSource::open(recording);
+    ASSERT_TRUE(source) << source.error().description();
+    CaptureDevice::setDefaultVideoDevice(CaptureDevice::create(CaptureDevice::Position::Back, *source));
+    startScanner();
+    for (int frames = 0; delegate->count() == 0 && frames < 90; ++frames)
+        env.advance(1.0 / 30);
+    ASSERT_EQ(delegate->count(), 1u);
+    EXPECT_EQ(delegate->texts[0], code);
+    EXPECT_EQ(scanner->captureQueueState().readerUVWidth, 640u);
 }
 
 }
