@@ -234,7 +234,7 @@ void BRVMagicCodeScanner::startRunning()
                 self->handleRuntimeError(notification);
         },
         m_session.get());
-    if (!m_canUseCamera)
+    if (!m_canUseCamera || !m_session)
         return;
     Transaction::begin();
     Transaction::setDisableActions(true);
@@ -247,7 +247,7 @@ void BRVMagicCodeScanner::startRunning()
 void BRVMagicCodeScanner::stopRunning()
 {
     PAIRING_LOG_WARNING("############ Stop Scanning");
-    if (m_canUseCamera) {
+    if (m_canUseCamera && m_session) {
         m_session->stopRunning();
         setIsScanningForCode(false);
     }
@@ -297,6 +297,9 @@ void BRVMagicCodeScanner::finishRuntimeErrorTeardown()
     if (m_session)
         m_session->stopRunning();
     m_session.reset();
+    // The camera is gone for this scanner: starting or stopping it again does nothing.
+    m_canUseCamera = false;
+    setIsScanningForCode(false);
     if (m_previewLayer)
         m_previewLayer->removeFromSuperlayer();
     EventCenter::defaultCenter().post(kBRVCameraHitRuntimeErrorNotification);

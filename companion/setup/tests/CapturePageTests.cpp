@@ -8,6 +8,7 @@
 #include "platform/media/CaptureDevice.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/runtime/SystemConsoleLog.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -363,6 +364,103 @@ TEST_F(CapturePageTest, TheWristChoiceTogglesAndTheRightWristAsksForTheCrownPage
     EXPECT_EQ(domain->objectForKey(BRVPindleWristSelectionView::kWornOnRightArmKey), Value(true));
     ASSERT_TRUE(driver->topGandleController());
     EXPECT_EQ(driver->topGandleController()->className(), kCrownClass);
+}
+
+}
+
+namespace {
+
+TEST_F(CapturePageTest, TheScannedCodeIsStoredOnTheMainQueueOnly)
+{
+    showPageWithoutCamera();
+    auto watch = addWatch();
+    // The scanner calls from its capture queue; the page keeps the text for the main queue to store.
+    auto capture = TaskQueues::createSerial(BRVMagicCodeScanner::kCaptureQueueLabel);
+    capture->sync([&] { page->receivedData(watch->magicCode()); });
+    EXPECT_FALSE(page->scannedCode());
+    env.runUntilIdle();
+    ASSERT_TRUE(page->scannedCode());
+    EXPECT_EQ(*page->scannedCode(), watch->magicCode());
+}
+
+}
+
+namespace {
+
+// Runs the action of the alert the page shows that has `title`.
+bool chooseAlertAction(ViewController& presenter, const std::string& title)
+{
+    auto shown = presenter.presentedViewController();
+    if (!shown && presenter.navigationController())
+        shown = presenter.navigationController()->presentedViewController();
+    auto alert = std::dynamic_pointer_cast<AlertController>(shown);
+    if (!alert)
+        return false;
+    for (auto& action : alert->actions()) {
+        if (action->title() == title && action->handler()) {
+            action->handler()(*action);
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(CapturePageTest, BackingOutAsksFirstAndResetsWithEvent15)
+{
+    showPageWithoutCamera();
+    page->back();
+    env.runUntilIdle();
+    ASSERT_TRUE(chooseAlertAction(*page, "CANCEL_RESET_GANDLE_ACTION"));
+    EXPECT_TRUE(host->resets.empty());
+    driver->navigationController()->dismissViewController(false);
+    env.runUntilIdle();
+    page->back();
+    env.runUntilIdle();
+    ASSERT_TRUE(chooseAlertAction(*page, "RESET_GANDLE_ACTION"));
+    ASSERT_EQ(host->resets.size(), 1u);
+    EXPECT_EQ(host->resets[0], std::make_pair(true, uint64_t(BRVSetupResetEventUserStartedOver)));
+}
+
+TEST_F(CapturePageTest, ResetReturnsToScanningWithAFreshScanner)
+{
+    showPageWithoutCamera();
+    auto watch = addWatch();
+    page->receivedData(watch->magicCode());
+    env.advance(PairedWatchRegistry::kDiscoveryDelay + 0.5);
+    ASSERT_TRUE(page->wristSelectionView());
+    // The camera is back, and no watch shows a code any more.
+    SimulatedWatchCenter::shared().removeWatch(watch);
+    CaptureDevice::resetDefaultVideoDevice();
+    page->reset();
+    env.advance(1);
+    EXPECT_FALSE(page->scannedCode());
+    EXPECT_FALSE(page->deviceSetupName());
+    EXPECT_FALSE(page->scannedDevice());
+    EXPECT_FALSE(page->wristSelectionView());
+    EXPECT_FALSE(page->discoveryExpiryTimer());
+    ASSERT_TRUE(page->magicCodeScanner());
+    EXPECT_TRUE(page->magicCodeScanner()->canUseCamera());
+    EXPECT_TRUE(page->magicCodeScanner()->isScanningForCode());
+    EXPECT_TRUE(page->scannerExpiryTimer());
+    EXPECT_TRUE(page->havingTroubleButton()->isEnabled());
+}
+
+TEST_F(CapturePageTest, ACameraRuntimeErrorTearsTheCameraDownAndOpensPasskeyPairingWithoutIt)
+{
+    runFlow();
+    auto scanner = page->magicCodeScanner();
+    ASSERT_TRUE(scanner && scanner->canUseCamera());
+    EXPECT_FALSE(page->noCameraMode());
+    scanner->session()->failWithRuntimeError(Error::withDescription(kPlatformErrorDomain, kErrorIO, "sensor lost"));
+    env.advance(0.5);
+    EXPECT_EQ(scanner->alpha(), 0);
+    EXPECT_FALSE(scanner->session());
+    EXPECT_FALSE(scanner->previewLayer()->superlayer());
+    EXPECT_FALSE(scanner->canUseCamera());
+    EXPECT_TRUE(page->noCameraMode());
+    // Stopping the torn-down camera again (as leaving the page does) is harmless.
+    scanner->stopRunning();
+    scanner->startRunning();
 }
 
 }
