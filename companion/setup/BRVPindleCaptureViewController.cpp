@@ -168,18 +168,20 @@ void BRVPindleCaptureViewController::build()
 
     m_transparentNavigationBar = std::make_shared<NavigationBar>();
     auto item = std::make_shared<NavigationItem>();
-    item->setRightBarButtonItem(std::make_shared<BarButtonItem>(
+    auto cancel = std::make_shared<BarButtonItem>(
         BRVLocalizedString("CANCEL_SETUP_FLOW"), BarButtonItemStyle::Plain,
         [weak](BarButtonItem&) {
             if (auto self = weak.lock())
                 self->dismissSetupFlow();
         },
-        shared_from_this()));
+        shared_from_this());
+    cancel->setTintColor(BRVButtonTintColor());
+    item->setRightBarButtonItem(cancel);
+    m_transparentNavigationBar->setTintColor(BRVButtonTintColor());
     m_transparentNavigationBar->setItems({ item });
     m_transparentNavigationBar->setBarStyle(BarStyle::Black);
     m_transparentNavigationBar->setShadowImage(BRVClearPixelImage());
     m_transparentNavigationBar->setBackgroundImage(BRVClearPixelImage(), BarMetrics::Default);
-    m_transparentNavigationBar->setTintColor(BRVButtonTintColor());
     m_transparentNavigationBar->setBackgroundColor(Color::clear());
 
     if (registry()->status() != PairedWatchRegistry::kStatusReady) {
@@ -190,6 +192,7 @@ void BRVPindleCaptureViewController::build()
 
     m_havingTroubleButton = Button::buttonWithType(ButtonType::System);
     m_havingTroubleButton->setTitle(BRVLocalizedStringWithProductName("PAIR_MANUALLY_%@"));
+    m_havingTroubleButton->setTitleColor(BRVButtonTintColor());
     m_havingTroubleButton->addAction(
         [weak](Control&) {
             if (auto self = weak.lock())
