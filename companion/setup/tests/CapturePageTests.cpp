@@ -5,20 +5,27 @@
 #include "companion/setup/BRVPindleWristSelectionView.h"
 #include "companion/setup/BRVSetupController.h"
 #include "companion/setup/BRVSetupResetEvent.h"
+#include "companion/setup/BRVUnpairingViewController.h"
 #include "platform/media/CaptureDevice.h"
+#include "platform/media/SimulatedWatchFrameSource.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ClassRegistry.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UIDriver.h"
+#include "platform/watch/AggregateReporter.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/PairingSupportConstants.h"
 #include "platform/watch/PairingSupportKit.h"
 #include "platform/watch/SimulatedWatchCenter.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 using namespace vyra;
 
@@ -461,6 +468,138 @@ TEST_F(CapturePageTest, ACameraRuntimeErrorTearsTheCameraDownAndOpensPasskeyPair
     // Stopping the torn-down camera again (as leaving the page does) is harmless.
     scanner->stopRunning();
     scanner->startRunning();
+}
+
+}
+
+namespace {
+
+// A stand-in for the passkey pairing flow.
+class TestSecurePairingFlow : public ViewController, public BRVSecurePairingFlow {
+public:
+    std::string className() const override { return "BRVSecurePairingFlowViewController"; }
+    void setOverCameraStyle(bool overCamera) override { m_overCamera = overCamera; }
+    bool isOverCamera() const override { return m_overCamera; }
+    void setPairingDelegate(std::weak_ptr<BRVManualSecurePairingDelegate> delegate) override
+    {
+        m_delegate = std::move(delegate);
+    }
+    std::shared_ptr<BRVManualSecurePairingDelegate> pairingDelegate() const { return m_delegate.lock(); }
+
+private:
+    bool m_overCamera = false;
+    std::weak_ptr<BRVManualSecurePairingDelegate> m_delegate;
+};
+
+class PasskeyPathTest : public CapturePageTest {
+protected:
+    void SetUp() override
+    {
+        CapturePageTest::SetUp();
+        ClassRegistry::shared().registerClass(BRVPindleCaptureViewController::kSecurePairingFlowClass,
+            [] { return std::static_pointer_cast<Object>(std::make_shared<TestSecurePairingFlow>()); });
+    }
+    void TearDown() override
+    {
+        ClassRegistry::shared().unregisterClass(BRVPindleCaptureViewController::kSecurePairingFlowClass);
+        CapturePageTest::TearDown();
+    }
+    std::shared_ptr<TestSecurePairingFlow> flow()
+    {
+        return std::dynamic_pointer_cast<TestSecurePairingFlow>(page->manualPairingController());
+    }
+};
+
+TEST_F(PasskeyPathTest, HavingTroubleOpensPasskeyPairingOverTheCameraAndCancellingGoesBackToScanning)
+{
+    auto device = CaptureDevice::create(CaptureDevice::Position::Back, std::make_shared<SimulatedWatchFrameSource>());
+    CaptureDevice::setDefaultVideoDevice(device);
+    runFlow();
+    auto passkeyCount
+        = AggregateReporter::shared().successCount(BRVPindleCaptureViewController::kPasskeyModeOpenedSuccess);
+    page->presentSecurePairingMode();
+    env.advance(1);
+    ASSERT_TRUE(flow());
+    EXPECT_TRUE(flow()->isOverCamera());
+    EXPECT_EQ(flow()->pairingDelegate().get(), static_cast<BRVManualSecurePairingDelegate*>(page.get()));
+    EXPECT_FALSE(page->scannerExpiryTimer());
+    EXPECT_FALSE(page->magicCodeScanner()->isScanningForCode());
+    EXPECT_EQ(AggregateReporter::shared().successCount(BRVPindleCaptureViewController::kPasskeyModeOpenedSuccess),
+        passkeyCount + 1);
+
+    page->cancelledSecurePairing();
+    env.advance(1);
+    EXPECT_FALSE(page->manualPairingController());
+    EXPECT_TRUE(page->scannerExpiryTimer());
+    EXPECT_TRUE(page->magicCodeScanner()->isScanningForCode());
+    EXPECT_TRUE(page->scanningForQRCode());
+    EXPECT_TRUE(host->dismissals.empty());
+}
+
+TEST_F(PasskeyPathTest, WithoutACameraCancellingPasskeyPairingDismissesTheFlow)
+{
+    showPageWithoutCamera();
+    EXPECT_TRUE(page->noCameraMode());
+    ASSERT_TRUE(flow());
+    EXPECT_FALSE(flow()->isOverCamera());
+    page->cancelledSecurePairing();
+    ASSERT_EQ(host->dismissals.size(), 1u);
+    EXPECT_EQ(host->dismissals[0], std::make_pair(false, true));
+}
+
+TEST_F(PasskeyPathTest, APasskeyPairingLocksOnAndTheWatchsCompatibilityPicksTheChoice)
+{
+    showPageWithoutCamera();
+    auto watch = addWatch();
+    ASSERT_TRUE(flow());
+    // The passkey road pairs the watch; the registry's compatibility state 1 hands over to the lock-on.
+    auto device = vyra::testing::pairWatchByMagicCode(env, watch);
+    ASSERT_TRUE(device);
+    host->device = device;
+    env.advance(1);
+    // State 1 locked on with the insignia (no code was scanned); state 3 (configure) then asked for the
+    // restore-or-new choice.
+    EXPECT_FALSE(page->manualPairingController());
+    ASSERT_TRUE(page->wristSelectionView());
+    EXPECT_EQ(page->wristSelectionView()->mode(), BRVWristSelectionModeRestoreOrNew);
+    EXPECT_EQ(page->wristSelectionView()->pairedTitleLabel()->alpha(), 1);
+    EXPECT_TRUE(page->wristSelectionView()->enabled());
+}
+
+TEST_F(CapturePageTest, ARefusedPairingIsPostedWithTheRegistrysError)
+{
+    showPageWithoutCamera();
+    auto watch = addWatch();
+    std::vector<Notification> failures;
+    std::mutex mutex;
+    auto token = EventCenter::defaultCenter().observe("BRVDevicePairingFailed", [&](const Notification& n) {
+        std::lock_guard lock(mutex);
+        failures.push_back(n);
+    });
+    // The watch's name with a key that is not its own.
+    page->receivedData(codeWith({ "1", "3", watch->identity().advertisedName, "00ff", "1", "2" }));
+    env.advance(1);
+    token->remove();
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].userInfo.at("device"), Value("NULL Device"));
+    auto error = PairedWatchRegistry::errorFromValue(failures[0].userInfo.at("error"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, PairedWatchRegistry::kPairingErrorOutOfBandKeyMismatch);
+}
+
+TEST_F(CapturePageTest, WhileTheRegistryIsBusyTheUnpairingPageCoversTheCameraUntilItIsReady)
+{
+    CaptureDevice::setDefaultVideoDevice(nullptr);
+    PairedWatchRegistry::sharedInstance()->setStatus(PairedWatchRegistry::kStatusBusy);
+    runFlow();
+    ASSERT_TRUE(page->unpairingVC());
+    auto unpairing = page->unpairingVC();
+    EXPECT_EQ(unpairing->view()->frame().y(), 0);
+    PairedWatchRegistry::sharedInstance()->setStatus(PairedWatchRegistry::kStatusReady);
+    env.advance(1);
+    EXPECT_FALSE(page->unpairingVC());
+    EXPECT_FALSE(unpairing->view()->superview());
 }
 
 }
