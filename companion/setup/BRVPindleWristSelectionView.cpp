@@ -75,7 +75,7 @@ Size fitted(const std::shared_ptr<View>& view, double width)
     return view->sizeThatFits({ width, std::numeric_limits<double>::max() });
 }
 
-// The back chevron of the system's navigation bar, as a template.
+// The back chevron of the navigation bar, drawn in the button tint (image views here do not tint templates).
 ImagePtr backChevronImage()
 {
     auto context = GraphicsContext::createImageContext({ 13, 21 }, false, Screen::mainScreen().scale());
@@ -84,8 +84,8 @@ ImagePtr backChevronImage()
     path.lineTo({ 2, 10.5 });
     path.lineTo({ 11, 19.5 });
     path.setLineWidth(3);
-    context->strokePath(path, Color::black());
-    return context->makeImage()->imageWithRenderingMode(Image::RenderingMode::AlwaysTemplate);
+    context->strokePath(path, BRVButtonTintColor());
+    return context->makeImage();
 }
 
 bool hasBackups()
@@ -550,7 +550,6 @@ std::shared_ptr<BarButtonItem> BRVPindleWristSelectionView::_fakeBackButtonItemF
         },
         ControlEvents::kTouchUpInside);
     auto chevron = std::make_shared<ImageView>(backChevronImage());
-    chevron->setTintColor(BRVButtonTintColor());
     chevron->sizeToFit();
     auto label = std::make_shared<Label>(Rect {});
     label->setText(BRVLocalizedString("BACK"));
