@@ -299,13 +299,17 @@ TEST_F(CapturePageTest, SixtySecondsFromTheCodeWithoutAPairingRequestAbortWithEv
         showPageWithoutCamera();
         auto watch = addWatch();
         auto registry = PairedWatchRegistry::sharedInstance();
-        if (c.readyAfter > 0)
+        if (c.readyAfter > 0) {
             registry->setStatus(PairedWatchRegistry::kStatusBusy);
+            env.runUntilIdle();
+        }
         std::string code
             = c.requestArrives ? watch->magicCode() : codeWith({ "1", "3", "Not Nearby", "00ff", "1", "2" });
         page->receivedData(code);
         env.runUntilIdle();
         ASSERT_TRUE(page->discoveryExpiryTimer());
+        // While the registry is busy the page waits to pair.
+        EXPECT_EQ(page->wristSelectionView() && page->wristSelectionView()->alpha() > 0, false);
         if (c.readyAfter > 0) {
             env.advance(c.readyAfter);
             registry->setStatus(PairedWatchRegistry::kStatusReady);
@@ -592,6 +596,7 @@ TEST_F(CapturePageTest, WhileTheRegistryIsBusyTheUnpairingPageCoversTheCameraUnt
 {
     CaptureDevice::setDefaultVideoDevice(nullptr);
     PairedWatchRegistry::sharedInstance()->setStatus(PairedWatchRegistry::kStatusBusy);
+    env.runUntilIdle();
     runFlow();
     ASSERT_TRUE(page->unpairingVC());
     auto unpairing = page->unpairingVC();
