@@ -2,6 +2,7 @@
 
 #include "companion/app/BRVApplicationSetupFlowHost.h"
 #include "companion/app/BRVFlags.h"
+#include "companion/app/BRVPreferencesAppController.h"
 #include "companion/app/BRVScreenSize.h"
 #include "companion/app/BRVStyle.h"
 #include "companion/setup/BRVGandleControllerClass.h"
@@ -149,7 +150,7 @@ void BRVPindleCaptureViewController::build()
     // Posted on the capture queue: the handler only hops to the main queue.
     m_pageObservations.push_back(
         center.observe(kBRVMagicCodeDidDecodeNotification, onMain(&BRVPindleCaptureViewController::deviceDidDecode)));
-    m_pageObservations.push_back(center.observe("BRVDevicePresentInternalManualPairing",
+    m_pageObservations.push_back(center.observe(kBRVDevicePresentInternalManualPairingNotification,
         onMain(&BRVPindleCaptureViewController::_presentInternalManualMode), nullptr, TaskQueues::main()));
 
     auto makeLabel = [](Font font, std::string text) {
@@ -560,7 +561,7 @@ void BRVPindleCaptureViewController::pair()
             details["device"] = Value(device->pairingID());
         else
             details["device"] = Value("NULL Device");
-        EventCenter::defaultCenter().post("BRVDevicePairingFailed", device, std::move(details));
+        EventCenter::defaultCenter().post(kBRVDevicePairingFailedNotification, device, std::move(details));
     });
 }
 

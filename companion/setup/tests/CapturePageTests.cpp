@@ -1,5 +1,6 @@
 #include "SetupFlowTestSupport.h"
 
+#include "companion/app/BRVPreferencesAppController.h"
 #include "companion/setup/BRVMagicCodeScanner.h"
 #include "companion/setup/BRVPindleCaptureViewController.h"
 #include "companion/setup/BRVPindleWristSelectionView.h"
@@ -576,7 +577,7 @@ TEST_F(CapturePageTest, ARefusedPairingIsPostedWithTheRegistrysError)
     auto watch = addWatch();
     std::vector<Notification> failures;
     std::mutex mutex;
-    auto token = EventCenter::defaultCenter().observe("BRVDevicePairingFailed", [&](const Notification& n) {
+    auto token = EventCenter::defaultCenter().observe(kBRVDevicePairingFailedNotification, [&](const Notification& n) {
         std::lock_guard lock(mutex);
         failures.push_back(n);
     });
