@@ -53,8 +53,6 @@ public:
     void setAdjustsImageWhenHighlighted(bool value) { m_adjustsImageWhenHighlighted = value; }
 
     void setEnabled(bool enabled) override;
-    // A title drawn in the tint follows it.
-    void tintColorDidChange() override { updateContent(); }
     void setSelected(bool selected) override;
     void setHighlighted(bool highlighted) override;
     // A title that follows the tint takes the new one.
