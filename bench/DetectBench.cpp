@@ -6,7 +6,7 @@
 #include "companion/reader/KernelPath.h"
 #include "companion/reader/SignalKernels.h"
 #include "companion/reader/UVPredistortBlockConfig.h"
-#include "platform/watch/CameraModel.h"
+#include "platform/media/CameraModel.h"
 #include "platform/watch/PairingCodeRenderer.h"
 
 #include <benchmark/benchmark.h>

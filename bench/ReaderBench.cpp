@@ -10,7 +10,7 @@
 // that reads and writes the bytes the full-size signal conversion reads and writes.
 #include "companion/reader/JWImagePerspectiveReader.h"
 #include "companion/reader/KernelPath.h"
-#include "platform/watch/CameraModel.h"
+#include "platform/media/CameraModel.h"
 #include "platform/watch/PairingCodeEncoder.h"
 #include "platform/watch/PairingCodeFountainEncoder.h"
 #include "platform/watch/PairingCodeRenderer.h"

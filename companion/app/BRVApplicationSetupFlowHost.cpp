@@ -60,3 +60,9 @@ void BRVApplicationSetupFlowHost::setSyncTrapCompleted(bool completed)
     if (auto app = BRVPreferencesAppController::shared())
         app->setSyncTrapCompleted(completed);
 }
+
+void BRVApplicationSetupFlowHost::resetFlowForCameraExpiry()
+{
+    if (auto app = BRVPreferencesAppController::shared())
+        app->resetFlowForCameraExpiry();
+}

@@ -17,4 +17,5 @@ public:
     void resetSetupFlowAnimatedForEvent(bool animated, uint64_t event) override;
     void setSyncTrapEnabled(bool enabled) override;
     void setSyncTrapCompleted(bool completed) override;
+    void resetFlowForCameraExpiry() override;
 };

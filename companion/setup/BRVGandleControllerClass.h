@@ -36,13 +36,21 @@ public:
     // Whether `className` is `ancestorName` or a registered subclass of it.
     bool isKindOf(const std::string& className, const std::string& ancestorName) const;
 
-    // The description of T: its static run checks are picked up when it has them.
+    // The description of T: its static create() and run checks are picked up when it has them.
     template <typename T> static BRVGandleControllerClass describe(std::string name, std::string superclassName = {})
     {
         BRVGandleControllerClass pageClass;
         pageClass.name = std::move(name);
         pageClass.superclassName = std::move(superclassName);
-        pageClass.create = [] { return std::static_pointer_cast<BRVGandleController>(std::make_shared<T>()); };
+        // A page that needs itself shared while it is set up makes itself through a static create().
+        if constexpr (requires {
+                          {
+                              T::create()
+                              } -> std::convertible_to<std::shared_ptr<T>>;
+                      })
+            pageClass.create = [] { return std::static_pointer_cast<BRVGandleController>(T::create()); };
+        else
+            pageClass.create = [] { return std::static_pointer_cast<BRVGandleController>(std::make_shared<T>()); };
         if constexpr (requires {
                           {
                               T::controllerNeedsToRun()

@@ -28,4 +28,6 @@ public:
     // The finish page's sync trap: entered while the first sync runs, completed when it is done.
     virtual void setSyncTrapEnabled(bool) { }
     virtual void setSyncTrapCompleted(bool) { }
+    // The camera sat too long without seeing a code.
+    virtual void resetFlowForCameraExpiry() { }
 };

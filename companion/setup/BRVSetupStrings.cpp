@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/LocaleServices.h"
+#include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/CompanionPalette.h"
@@ -109,4 +110,18 @@ std::string BRVWebTextColorScript()
             + color + "';        }";
     });
     return script;
+}
+
+std::string BRVLocalizedString(const std::string& key)
+{
+    return ResourceBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+}
+
+std::string BRVLocalizedStringWithProductName(const std::string& key)
+{
+    auto text = BRVLocalizedString(key);
+    auto at = text.find("%@");
+    if (at != std::string::npos)
+        text.replace(at, 2, BRVLocalizedString("HORVIK_ALL_STRING"));
+    return text;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "companion/reader/JWImagePerspectiveReader.h"
-#include "platform/watch/CameraModel.h"
+#include "platform/media/CameraModel.h"
 #include "platform/watch/PairingCodeRenderer.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "companion/reader/DetectTables.h"
 #include "companion/reader/ReaderResult.h"
 #include "companion/reader/UVPredistortBlockConfig.h"
-#include "platform/watch/CameraModel.h"
+#include "platform/media/CameraModel.h"
 #include "platform/watch/PairingCodeRenderer.h"
 
 #include <gtest/gtest.h>

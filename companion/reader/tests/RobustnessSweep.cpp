@@ -1,7 +1,7 @@
 #include "companion/reader/tests/RobustnessSweep.h"
 
 #include "companion/reader/JWImagePerspectiveReader.h"
-#include "platform/watch/CameraModel.h"
+#include "platform/media/CameraModel.h"
 #include "platform/watch/PairingCodeRenderer.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "companion/reader/UVPredistortBlockConfig.h"
 #include "companion/reader/ViterbiAcs.h"
 #include "companion/reader/tests/VectorTestSupport.h"
-#include "platform/watch/CameraModel.h"
+#include "platform/media/CameraModel.h"
 #include "platform/watch/PairingCodeRenderer.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "companion/reader/RefineState.h"
 #include "companion/reader/WarpKernels.h"
 #include "companion/reader/tests/VectorTestSupport.h"
-#include "platform/watch/CameraModel.h"
+#include "platform/media/CameraModel.h"
 #include "platform/watch/PairingCodeRenderer.h"
 
 #include <gtest/gtest.h>

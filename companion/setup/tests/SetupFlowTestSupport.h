@@ -159,8 +159,11 @@ public:
         resets.push_back({ animated, event });
     }
 
+    void resetFlowForCameraExpiry() override { ++cameraExpiries; }
+
     std::shared_ptr<vyra::SetupChannelController> channel;
     vyra::PairedWatchDevicePtr device;
+    int cameraExpiries = 0;
     int pairedPindleSets = 0;
     bool updating = false;
     std::vector<std::pair<bool, bool>> dismissals;

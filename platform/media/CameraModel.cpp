@@ -1,4 +1,4 @@
-#include "platform/watch/CameraModel.h"
+#include "platform/media/CameraModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,129 @@
+// The phone camera's script command: "camera pose tilt=20", "camera file recording.y4m", "camera none", ...
+#include "platform/media/CaptureDevice.h"
+#include "platform/media/FrameFileSource.h"
+#include "platform/media/SimulatedWatchFrameSource.h"
+#include "platform/ui/testing/LauncherCommands.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace vyra::launcher {
+
+namespace {
+
+constexpr const char* kCameraUsage
+    = "camera watch | pose KEY=VALUE... | file PATH [WIDTHxHEIGHT [FPS]] | none - what the phone's camera films:\n"
+      "    watch: the simulated watch's screen (the default)\n"
+      "    pose: how it is held: scale (chroma pixels per chip), rotation, tilt, tilt-axis (degrees), x, y (offset),\n"
+      "          blur, noise, exposure\n"
+      "    file: a recording played in: Y4M (4:2:0), or raw planar 4:2:0 frames of the size given\n"
+      "    none: the phone has no camera";
+
+Status commandError(const std::string& text)
+{
+    return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, text);
+}
+
+std::optional<double> number(const std::string& text)
+{
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || !end || *end != '\0')
+        return std::nullopt;
+    return value;
+}
+
+std::shared_ptr<SimulatedWatchFrameSource> watchCamera()
+{
+    auto device = CaptureDevice::defaultDeviceWithMediaType(CaptureDevice::kMediaTypeVideo);
+    return device ? std::dynamic_pointer_cast<SimulatedWatchFrameSource>(device->frameSource()) : nullptr;
+}
+
+Status setPose(const std::vector<std::string>& settings)
+{
+    auto camera = watchCamera();
+    if (!camera)
+        return commandError("the camera does not film the watch (\"camera watch\" first)");
+    CameraSettings pose = camera->settings();
+    const std::map<std::string, double CameraSettings::*> keys { { "scale", &CameraSettings::chipScale },
+        { "rotation", &CameraSettings::rotationDegrees }, { "tilt", &CameraSettings::tiltDegrees },
+        { "tilt-axis", &CameraSettings::tiltAxisDegrees }, { "x", &CameraSettings::translateX },
+        { "y", &CameraSettings::translateY }, { "blur", &CameraSettings::blurSigma },
+        { "noise", &CameraSettings::noiseSigma }, { "exposure", &CameraSettings::exposure } };
+    for (const auto& setting : settings) {
+        auto equals = setting.find('=');
+        auto key = keys.find(setting.substr(0, equals));
+        auto value = equals == std::string::npos ? std::nullopt : number(setting.substr(equals + 1));
+        if (key == keys.end() || !value)
+            return commandError("\"" + setting + "\" is not a pose setting KEY=NUMBER");
+        pose.*(key->second) = *value;
+    }
+    camera->setSettings(pose);
+    return Status::success();
+}
+
+Status playFile(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty() || arguments.size() > 3)
+        return commandError("\"camera file\" takes a path, optionally a raw size and rate");
+    std::optional<std::pair<int, int>> rawSize;
+    double rate = 30;
+    if (arguments.size() >= 2) {
+        auto x = arguments[1].find('x');
+        int width = 0, height = 0;
+        auto widthText = arguments[1].substr(0, x);
+        auto heightText = x == std::string::npos ? std::string() : arguments[1].substr(x + 1);
+        auto [widthEnd, widthFault] = std::from_chars(widthText.data(), widthText.data() + widthText.size(), width);
+        auto [heightEnd, heightFault]
+            = std::from_chars(heightText.data(), heightText.data() + heightText.size(), height);
+        if (widthFault != std::errc() || heightFault != std::errc() || widthEnd != widthText.data() + widthText.size()
+            || heightEnd != heightText.data() + heightText.size())
+            return commandError("\"" + arguments[1] + "\" is not a size WIDTHxHEIGHT");
+        rawSize = std::make_pair(width, height);
+    }
+    if (arguments.size() == 3) {
+        auto value = number(arguments[2]);
+        if (!value || *value <= 0)
+            return commandError("\"" + arguments[2] + "\" is not a frame rate");
+        rate = *value;
+    }
+    auto source = FrameFileSource::open(arguments[0], rawSize, rate);
+    if (!source)
+        return source.error();
+    CaptureDevice::Capabilities capabilities;
+    capabilities.maxWidth = std::max(capabilities.maxWidth, (*source)->width());
+    capabilities.maxHeight = std::max(capabilities.maxHeight, (*source)->height());
+    CaptureDevice::setDefaultVideoDevice(CaptureDevice::create(CaptureDevice::Position::Back, *source, capabilities));
+    return Status::success();
+}
+
+LauncherCommands::Registration cameraCommand(
+    "camera", kCameraUsage, [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (line.arguments.empty())
+            return commandError("\"camera\" takes watch, pose, file or none");
+        const std::string& what = line.arguments[0];
+        std::vector<std::string> rest(line.arguments.begin() + 1, line.arguments.end());
+        Status status = Status::success();
+        if (what == "watch" && rest.empty()) {
+            CaptureDevice::resetDefaultVideoDevice();
+            context.print("the camera films the watch");
+        } else if (what == "none" && rest.empty()) {
+            CaptureDevice::setDefaultVideoDevice(nullptr);
+            context.print("the phone has no camera");
+        } else if (what == "pose") {
+            status = setPose(rest);
+        } else if (what == "file") {
+            status = playFile(rest);
+            if (status.ok())
+                context.print("the camera plays " + rest[0]);
+        } else {
+            return commandError("\"camera " + what + "\" is not a camera command");
+        }
+        return status;
+    });
+
+}
+
+}
