@@ -7,10 +7,10 @@
 // Programs built as executables of their own (the apps) are started in their own process, with the session
 // handed over in the environment; the built-in sample runs in this process.
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/launcher/LauncherCommands.h"
+#include "platform/launcher/ProgramSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgramTable.h"
-#include "platform/ui/testing/LauncherCommands.h"
-#include "platform/ui/testing/ProgramSession.h"
 
 #include <CLI/CLI.hpp>
 
@@ -27,7 +27,7 @@ namespace {
 
 using namespace vyra;
 using vyra::launcher::LauncherCommands;
-using vyra::testing::ProgramSession;
+using vyra::launcher::ProgramSession;
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace vyra::testing {
+namespace vyra::launcher {
 
 // How `phone run` drives a program: with a script, on the manual clock, step by step; without one, on the
 // real clock. Either way the screen text is printed whenever it changes, and with a screens folder each new
