@@ -767,8 +767,13 @@ void BRVSetupController::_resetAnimated(bool animated)
     } else {
         m_navigationController->popToRootViewControllerAnimated(animated);
     }
-    // The capture page stays on screen as the root but is no longer in the list.
+    // The list starts over from what the stack holds: the capture page, the root. With it kept, the next attempt's
+    // wrist page goes in right after it and the terms page's leave-hierarchy step removes the terms page only.
     m_gandleControllers.clear();
+    auto& stack = m_navigationController->viewControllers();
+    if (m_pairingController && !stack.empty()
+        && stack.front() == _viewControllerForGandleController(m_pairingController))
+        m_gandleControllers.push_back(m_pairingController);
     if (channel)
         channel->beginSetupTransaction();
 
