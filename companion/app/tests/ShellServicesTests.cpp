@@ -16,7 +16,9 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/WatchBackupManager.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -60,6 +62,80 @@ TEST_F(BridgeAppTest, ReloadingWithoutTheBackupServiceCompletesEmpty)
     manager->reloadBackups();
     EXPECT_FALSE(manager->hasBackups());
     EXPECT_TRUE(logged("########### Error loading backups"));
+}
+
+// A backup service that keeps each completion until the test answers it (or never).
+class HeldBackupService : public WatchBackupManager {
+public:
+    using Completion = std::function<void(std::vector<WatchBackup>, std::optional<Error>)>;
+    void listBackups(Completion completion) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_held.push_back(std::move(completion));
+    }
+    // Answers the index-th request with these backups, from a platform queue as the service would.
+    void answer(size_t index, std::vector<WatchBackup> backups)
+    {
+        Completion completion;
+        {
+            std::lock_guard lock(m_mutex);
+            completion = m_held.at(index);
+        }
+        TaskQueues::global()->async([completion, backups] { completion(backups, std::nullopt); });
+    }
+    size_t requests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_held.size();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Completion> m_held;
+};
+
+// The reload blocks its caller, so the caller here is a queue of its own while the test moves the clock.
+TEST_F(BridgeAppTest, ReloadEndsAfterItsLimitAndALateAnswerChangesNothing)
+{
+    auto manager = std::make_shared<BRVBackupManager>();
+    auto service = std::make_shared<HeldBackupService>();
+    manager->setBackupController(service);
+    manager->setLocalBackups({ backupOn("Stale", "2026-01-01T00:00:00Z") });
+    auto caller = TaskQueues::createSerial("backup reload caller");
+    std::atomic<int> reloadsEnded { 0 };
+    auto reload = [&] {
+        caller->async([&] {
+            manager->reloadBackups();
+            ++reloadsEnded;
+        });
+        env.runUntilIdle();
+    };
+
+    // A service that never answers: the reload ends at its limit, with no backups.
+    reload();
+    ASSERT_EQ(service->requests(), 1u);
+    env.advance(BRVBackupManager::kReloadTimeout - 1);
+    EXPECT_EQ(reloadsEnded.load(), 0);
+    env.advance(1);
+    EXPECT_EQ(reloadsEnded.load(), 1);
+    EXPECT_FALSE(manager->hasBackups());
+    EXPECT_TRUE(logged("the backup service did not answer in time"));
+
+    // Its answer after the limit changes nothing.
+    service->answer(0, { backupOn("Late", "2026-01-02T00:00:00Z") });
+    env.runUntilIdle();
+    EXPECT_FALSE(manager->hasBackups());
+
+    // A newer reload takes its own answer; the first request's answer, arriving once more, does not replace it.
+    reload();
+    ASSERT_EQ(service->requests(), 2u);
+    service->answer(1, { backupOn("Current", "2026-01-03T00:00:00Z") });
+    env.runUntilIdle();
+    EXPECT_EQ(reloadsEnded.load(), 2);
+    service->answer(0, { backupOn("Late", "2026-01-02T00:00:00Z") });
+    env.runUntilIdle();
+    ASSERT_EQ(manager->localBackups().size(), 1u);
+    EXPECT_EQ(manager->localBackups()[0].name, "Current");
 }
 
 TEST_F(BridgeAppTest, ReachabilityReadsTheFlagsAtStartAndFollowsChanges)
