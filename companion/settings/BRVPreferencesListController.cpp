@@ -214,8 +214,13 @@ void BRVPreferencesListController::selectGeneralCategoryForcedShowController(boo
 
 void BRVPreferencesListController::launchBridgeSetup()
 {
-    if (auto app = BRVPreferencesAppController::shared())
-        app->presentSetupFlowAnimated(true);
+    auto app = BRVPreferencesAppController::shared();
+    if (!app)
+        return;
+    // The flow sets up a new watch: the one paired now is not its watch, and a reset of the flow must not
+    // unpair it (the welcome screen's Start clears it the same way).
+    app->setPairedPindle(nullptr);
+    app->presentSetupFlowAnimated(true);
 }
 
 std::optional<IndexPath> BRVPreferencesListController::tableViewWillSelectRowAtIndexPath(
