@@ -5,6 +5,7 @@
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/ListController.h"
 #include "platform/ui/SettingsBundleLoader.h"
 #include "platform/watch/WatchAddOnInstaller.h"
 
@@ -94,6 +95,27 @@ TEST_F(SettingsRootListTest, TappingARowLoadsItsLibraryOnceAndShowsItsPrincipalP
     EXPECT_EQ(topPage()->className(), "TSTAlphaSettingsController");
     EXPECT_NE(topPage(), first) << "each opening makes a new page";
     EXPECT_EQ(loads, 1);
+}
+
+// A page that a bundle's list file names reads its own list file and strings from that bundle, not the app's.
+TEST_F(SettingsRootListTest, ABundlesSubPageReadsItsRowsAndTextsFromTheBundle)
+{
+    vyra::testing::installTestBundle("TestBetaSettings", kApplications);
+    showRootList();
+    ASSERT_TRUE(driver->tap("Beta Test").ok());
+    driver->settle();
+    ASSERT_EQ(topPage()->className(), "TSTBetaSettingsController");
+    auto pane = std::dynamic_pointer_cast<ListController>(topPage());
+    ASSERT_NE(pane, nullptr);
+
+    ASSERT_TRUE(driver->tap("Beta Details").ok());
+    driver->settle();
+    ASSERT_EQ(topPage()->className(), "TSTBetaDetailController");
+    auto detail = std::dynamic_pointer_cast<ListController>(topPage());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->bundleResourcePath(), pane->bundleResourcePath());
+    EXPECT_EQ(detail->title(), "Beta Detail");
+    EXPECT_TRUE(driver->isShowing("Beta Detail Row")) << driver->screenText();
 }
 
 TEST_F(SettingsRootListTest, ABundleWhoseLibraryFailsToLoadShowsAnErrorAndTheHostRuns)
