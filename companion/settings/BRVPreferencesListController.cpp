@@ -66,6 +66,12 @@ std::pair<std::string, std::string> splitPathExtension(const std::string& name)
     return { name.substr(0, dot), name.substr(dot + 1) };
 }
 
+bool isFixedRowBundle(const std::string& identifier)
+{
+    const auto& fixed = BRVPreferencesListController::kFixedRowBundleIdentifiers;
+    return std::find(fixed.begin(), fixed.end(), identifier) != fixed.end();
+}
+
 }
 
 SpecifierList BRVPreferencesListController::pluginSpecifiers()
@@ -83,7 +89,7 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
         std::error_code resolveError;
         fs::path resolved = fs::weakly_canonical(folder / entryName, resolveError);
         auto bundle = ResourceBundle::bundleWithHostPath(resolveError ? folder / entryName : resolved);
-        if (!bundle)
+        if (!bundle || isFixedRowBundle(bundle->bundleIdentifier()))
             continue;
         std::string title = bundle->objectForInfoDictionaryKey(ResourceBundle::kDisplayNameKey).toString();
         if (title.empty())

@@ -3,6 +3,7 @@
 #include "platform/runtime/EventCenter.h"
 #include "platform/ui/ListController.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,11 @@ public:
     static constexpr const char* kSettingsPlugInFolder = "/System/Library/VeskPreferenceBundles/Applications/";
     // The in-process event the application object posts when it becomes active.
     static constexpr const char* kWillBecomeActiveNotification = "com.quelm.Sennary.willBecomeActive";
+
+    // Bundles that rows of the host's own list files open (Glances, Passcode, Health, Accessibility): put in the
+    // scanned folder they still get no second row of their own.
+    static constexpr std::array<const char*, 4> kFixedRowBundleIdentifiers { "com.quelm.Orlimbe.axbundle",
+        "com.quelm.KelvoranSettings", "com.quelm.Wistoria", "com.quelm.Pennivale" };
 
     BRVPreferencesListController();
     ~BRVPreferencesListController() override;

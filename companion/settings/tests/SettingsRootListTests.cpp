@@ -64,6 +64,38 @@ TEST_F(SettingsRootListTest, OneRowPerBundleSortedByTitleAfterTheFixedRows)
     EXPECT_FALSE(vyra::testing::isLibraryMapped(alpha / "TestAlphaSettings.so"));
 }
 
+TEST_F(SettingsRootListTest, BundlesOfFixedRowsInTheScannedFolderGetNoSecondRow)
+{
+    struct Case {
+        const char* name;
+        const char* identifier;
+    };
+    const Case fixed[] = {
+        { "Orlimbe", "com.quelm.Orlimbe.axbundle" },
+        { "KelvoranSettings", "com.quelm.KelvoranSettings" },
+        { "Wistoria", "com.quelm.Wistoria" },
+        { "Pennivale", "com.quelm.Pennivale" },
+    };
+    for (const auto& c : fixed)
+        vyra::testing::installBrokenBundle(c.name, kApplications, c.identifier, c.name);
+    vyra::testing::installBrokenBundle(
+        "VeskMapsBridgeSettings", kApplications, "com.quelm.VeskMapsBridgeSettings", "Maps");
+    showRootList();
+    EXPECT_EQ(pluginRowIdentifiers(), std::vector<std::string> { "com.quelm.VeskMapsBridgeSettings" });
+    for (const auto& c : fixed) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(list->specifierForID(c.identifier), nullptr);
+    }
+    // Their own fixed rows are still there, once each.
+    for (const char* id : { "PASSCODE_ID", "HEALTH_SETTINGS_ID", "GLANCES_ID" }) {
+        SCOPED_TRACE(id);
+        auto rows = list->loadedSpecifiers();
+        EXPECT_EQ(
+            std::count_if(rows.begin(), rows.end(), [&](const SpecifierPtr& row) { return row->identifier() == id; }),
+            1);
+    }
+}
+
 TEST_F(SettingsRootListTest, ABundleWithoutDisplayNameIsTitledFromTheSettingsTable)
 {
     vyra::testing::installBrokenBundle("VeskWalboBridgeSettings", kApplications, "com.quelm.Other", "");
