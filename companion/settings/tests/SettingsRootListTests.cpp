@@ -96,6 +96,25 @@ TEST_F(SettingsRootListTest, BundlesOfFixedRowsInTheScannedFolderGetNoSecondRow)
     }
 }
 
+TEST_F(SettingsRootListTest, TitlesSortByTheLocalesCollationIgnoringCase)
+{
+    const std::pair<const char*, const char*> bundles[] = {
+        { "Zed", "zebra" },
+        { "Eclair", "Éclair" },
+        { "Apple", "Apple" },
+        { "Banana", "banana" },
+    };
+    for (const auto& [name, title] : bundles)
+        vyra::testing::installBrokenBundle(name, kApplications, std::string("com.example.") + name, title);
+    showRootList();
+    EXPECT_EQ(pluginRowIdentifiers(),
+        (std::vector<std::string> {
+            "com.example.Apple", "com.example.Banana", "com.example.Eclair", "com.example.Zed" }));
+    // Among the fixed rows too: the accented title sits by its letter, not after every plain one.
+    EXPECT_LT(indexOf("com.example.Eclair"), indexOf("com.quelm.reminders"));
+    EXPECT_LT(indexOf("com.quelm.reminders"), indexOf("com.example.Zed"));
+}
+
 TEST_F(SettingsRootListTest, ABundleWithoutDisplayNameIsTitledFromTheSettingsTable)
 {
     vyra::testing::installBrokenBundle("VeskWalboBridgeSettings", kApplications, "com.quelm.Other", "");
@@ -209,6 +228,23 @@ TEST_F(SettingsRootListTest, AddOnAppsFormTheLastSectionAndTheFirst25KeepTheirIc
     }
     EXPECT_EQ(addOns[4]->stringProperty(SpecifierKey::kLazyIconAppIdentifier), "com.example.app05.watchkitapp");
     EXPECT_EQ(list->specifierForBundle("com.example.app07"), addOns[6]);
+}
+
+TEST_F(SettingsRootListTest, AddOnAppsSortByTheirNamesNotTheirKeys)
+{
+    installAddOnApps({ "Zephyr", "alpine", "Émeraude", "Birch" });
+    showRootList();
+    std::vector<std::string> names, keys;
+    for (const auto& row : list->cachedSpecifiers()) {
+        if (!row->hasProperty("BRVFennixAppBundleIDKey"))
+            continue;
+        names.push_back(row->name());
+        keys.push_back(row->identifier());
+    }
+    EXPECT_EQ(names, (std::vector<std::string> { "alpine", "Birch", "Émeraude", "Zephyr" }));
+    EXPECT_EQ(keys,
+        (std::vector<std::string> {
+            "com.example.app02", "com.example.app04", "com.example.app03", "com.example.app01" }));
 }
 
 TEST_F(SettingsRootListTest, StocksAndWeatherGetNoAddOnRowAndNoAppsAddNoSection)
