@@ -6,6 +6,7 @@
 #include "companion/app/BRVJSPairedDeviceRegistry.h"
 #include "companion/app/BRVReachabilityMonitor.h"
 #include "companion/app/BRVStyle.h"
+#include "companion/settings/BRVPreferencesListController.h"
 #include "companion/settings/BRVPreferencesRootController.h"
 #include "companion/settings/BRVSettingsListController.h"
 #include "companion/setup/BRVGandleNavigationController.h"
@@ -20,6 +21,7 @@
 #include "platform/runtime/PairingLog.h"
 #include "platform/runtime/RunLoopTimers.h"
 #include "platform/runtime/SystemConsoleLog.h"
+#include "platform/system/AppStateService.h"
 #include "platform/system/PowerEvents.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Appearance.h"
@@ -375,12 +377,32 @@ void BRVPreferencesAppController::applicationDidBecomeActive(Application&)
 {
     if (m_storeApplicationController)
         m_storeApplicationController->applicationDidBecomeActive();
+    if (m_firstLaunch) {
+        m_firstLaunch = false;
+        return;
+    }
+    if (!m_settingsWasResigned)
+        return;
+    SystemConsoleLog::logf(LogLevel::Error, "Bridge", "########### %d %s", __LINE__, __func__);
+    m_settingsWasResigned = false;
+    // The settings host's lists rebuild their rows on it.
+    EventCenter::defaultCenter().post(BRVPreferencesListController::kWillBecomeActiveNotification);
 }
 
 void BRVPreferencesAppController::applicationWillResignActive(Application&)
 {
     if (m_storeApplicationController)
         m_storeApplicationController->applicationWillResignActive();
+    // A real resignation leaves the foreground; an app the home screen reports obscured, or only starting up,
+    // is not leaving. Without a home screen that reports states every resignation is a real one.
+    auto state = AppStateService::shared().applicationStateForBundleIdentifier(
+        ResourceBundle::mainBundle() ? ResourceBundle::mainBundle()->bundleIdentifier() : std::string());
+    if (state != AppStateService::State::ForegroundRunning && state != AppStateService::State::Unknown)
+        return;
+    SystemConsoleLog::logf(LogLevel::Notice, "Bridge", "########### %d %s", __LINE__, __func__);
+    m_settingsWasResigned = true;
+    m_loadingExternalURL = false;
+    EventCenter::defaultCenter().post(BRVPreferencesListController::kWillResignActiveNotification);
 }
 
 bool BRVPreferencesAppController::applicationOpenURLOptions(Application&, const std::string& url, const Dictionary&)

@@ -13,8 +13,10 @@ class BRVPreferencesListController : public vyra::ListController {
 public:
     // The folder of the settings plug-in bundles.
     static constexpr const char* kSettingsPlugInFolder = "/System/Library/VeskPreferenceBundles/Applications/";
-    // The in-process event the application object posts when it becomes active.
+    // The in-process events the application object posts when it becomes active after a real resignation, and
+    // when it really leaves the foreground.
     static constexpr const char* kWillBecomeActiveNotification = "com.quelm.Sennary.willBecomeActive";
+    static constexpr const char* kWillResignActiveNotification = "com.quelm.Sennary.willResignActive";
 
     // Bundles that rows of the host's own list files open (Glances, Passcode, Health, Accessibility): put in the
     // scanned folder they still get no second row of their own.
