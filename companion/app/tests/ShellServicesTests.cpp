@@ -7,15 +7,18 @@
 #include "companion/app/BRVReachabilityMonitor.h"
 #include "companion/settings/BRVPreferencesRootController.h"
 #include "companion/settings/BRVSettingsListController.h"
+#include "companion/setup/BRVSetupStrings.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/net/HostReachability.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
+#include "platform/runtime/CrossProcessNotify.h"
 #include "platform/ui/ListController.h"
 #include "platform/ui/StoreApplicationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/WatchAddOnInstaller.h"
 #include "platform/watch/WatchBackupManager.h"
 
 #include <atomic>
@@ -260,6 +263,82 @@ TEST_F(BridgeAppTest, GeneralRowShowsTheUpdateBadge)
     auto list = app->rootListController();
     list->reloadSpecifiers();
     EXPECT_EQ(list->specifierForID("GENERAL_LINK")->badgeNumber(), 1);
+}
+
+// The update service (another process) tells through the cross-process badge event: the root list rebuilds
+// on it, so the General row takes or drops its badge without anything else asking.
+TEST_F(BridgeAppTest, TheBadgeEventRebuildsTheRootList)
+{
+    auto watch = addWatch();
+    ASSERT_NE(pairWatch(watch), nullptr);
+    watch->completeInitialSync();
+    env.runUntilIdle();
+    launch();
+    auto list = app->rootListController();
+    ASSERT_NE(list, nullptr);
+    auto before = list->specifierForID("GENERAL_LINK");
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->badgeNumber(), 0);
+
+    ASSERT_TRUE(app->perPindleBridgeDomain()->setBoolForKey(true, kBadgedForSoftwareUpdateKey).ok());
+    ASSERT_TRUE(CrossProcessNotify::post(kBRVSoftwareUpdateBadgeNotification).ok());
+    env.runUntilIdle();
+    auto badged = list->specifierForID("GENERAL_LINK");
+    ASSERT_NE(badged, nullptr);
+    EXPECT_NE(badged, before) << "the rows were built anew";
+    EXPECT_EQ(badged->badgeNumber(), 1);
+
+    ASSERT_TRUE(app->perPindleBridgeDomain()->removeObjectForKey(kBadgedForSoftwareUpdateKey).ok());
+    ASSERT_TRUE(CrossProcessNotify::post(kBRVSoftwareUpdateBadgeNotification).ok());
+    env.runUntilIdle();
+    EXPECT_EQ(list->specifierForID("GENERAL_LINK")->badgeNumber(), 0);
+}
+
+// The help link sits in the footer of the list's last group, whichever section that is.
+TEST_F(BridgeAppTest, TheRootListsLastGroupCarriesTheHelpFooter)
+{
+    auto watch = addWatch();
+    ASSERT_NE(pairWatch(watch), nullptr);
+    watch->completeInitialSync();
+    env.runUntilIdle();
+    for (bool withAddOns : { false, true }) {
+        SCOPED_TRACE(withAddOns ? "with add-on apps" : "without add-on apps");
+        if (withAddOns) {
+            Dictionary info;
+            info[WatchAddOnInstaller::kContainerAppBundleIDKey] = Value("com.example.app01");
+            info[WatchAddOnInstaller::kWatchAppBundleIDKey] = Value("com.example.app01.watchkitapp.watchkitextension");
+            info[WatchAddOnInstaller::kAppNameKey] = Value("App 01");
+            info[WatchAddOnInstaller::kInstallStateKey] = Value(int64_t(WatchAddOnInstaller::kInstalled));
+            ASSERT_TRUE(WatchAddOnInstaller::sharedDeviceConnection()
+                            ->setInstalledApplications({ { "com.example.app01.watchkitapp", Value(info) } })
+                            .ok());
+        }
+        if (!app)
+            launch();
+        auto list = app->rootListController();
+        list->reloadSpecifiers();
+        const auto& rows = list->loadedSpecifiers();
+        std::vector<SpecifierPtr> footed;
+        SpecifierPtr lastGroup;
+        for (const auto& row : rows) {
+            if (!row->isGroup())
+                continue;
+            lastGroup = row;
+            if (row->hyperlinkFooter())
+                footed.push_back(row);
+        }
+        ASSERT_EQ(footed.size(), 1u);
+        EXPECT_EQ(footed[0], lastGroup);
+        auto footer = *footed[0]->hyperlinkFooter();
+        std::string text = ResourceBundle::mainBundle()->localizedStringForKey("LEARN_MORE_FOOTER", {}, "Settings");
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(footer.text, text);
+        EXPECT_EQ(footer.location, 0u);
+        EXPECT_EQ(footer.length, text.size());
+        EXPECT_EQ(footer.url, BRVGuidedToursURL());
+        // With add-on apps the last group is theirs.
+        EXPECT_EQ(list->specifierForID("com.example.app01") != nullptr, withAddOns);
+    }
 }
 
 TEST_F(BridgeAppTest, NetworkIndicatorOutlivesAQuickStop)

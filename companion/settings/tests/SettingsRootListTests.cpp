@@ -189,6 +189,43 @@ TEST_F(SettingsRootListTest, ABundleWhoseLibraryFailsToLoadShowsAnErrorAndTheHos
     EXPECT_EQ(topPage()->className(), "TSTBetaSettingsController");
 }
 
+// Bundles the host cannot open: an alert names the row, no page is shown and the list stays usable.
+TEST_F(SettingsRootListTest, ABundleWithoutEntryPointOrWithAPrincipalClassThatIsNoPageShowsTheAlert)
+{
+    struct Case {
+        const char* bundle;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "TestNoEntrySettings", "No Entry Test" },
+        { "TestNotAPageSettings", "Not A Page Test" },
+    };
+    for (const auto& c : cases)
+        vyra::testing::installTestBundle(c.bundle, kApplications);
+    vyra::testing::installTestBundle("TestBetaSettings", kApplications);
+    showRootList();
+    auto messageFor = [this](const std::string& title) {
+        std::string message = localizable("PLUGIN_LOAD_FAILED_MESSAGE");
+        return message.replace(message.find("%@"), 2, title);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        ASSERT_TRUE(driver->tap(c.title).ok()) << driver->screenText();
+        driver->settle();
+        auto alert = driver->currentAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), localizable("PLUGIN_LOAD_FAILED_TITLE"));
+        EXPECT_EQ(alert->message(), messageFor(c.title));
+        EXPECT_EQ(topPage(), list);
+        ASSERT_TRUE(driver->chooseAlertAction(localizable("OK")).ok());
+        driver->settle();
+        EXPECT_FALSE(driver->currentAlert());
+    }
+    ASSERT_TRUE(driver->tap("Beta Test").ok());
+    driver->settle();
+    EXPECT_EQ(topPage()->className(), "TSTBetaSettingsController");
+}
+
 TEST_F(SettingsRootListTest, SuppressSensitiveRemovesTheRowsItNames)
 {
     vyra::testing::installTestBundle("TestAlphaSettings", kApplications);
