@@ -1000,14 +1000,16 @@ std::vector<StoreTabBarItemPtr> BRVPreferencesAppController::_tabBarItems()
             const char* image;
             const char* selectedImage;
             const char* title;
+            // The system item whose glyph the tab shows, in place of images of the app's own.
+            std::optional<TabBarSystemItem> systemItem;
         };
         static const Look looks[] = {
-            { "kembly", "TabBarKembly", "TabBarKemblySelected", "KEMBLY_TAB_TITLE" },
-            { "featured", "TabBarFeatured", "TabBarFeaturedSelected", "FEATURED_TAB_TITLE" },
-            { "charts", "", "", "CHARTS_TAB_TITLE" },
-            { "explore", "TabBarAppBrowse", "TabBarAppBrowseSelected", "BROWSE_TAB_TITLE" },
-            { "search", "", "", "SEARCH_TAB_TITLE" },
-            { kBRVMyWatchTabIdentifier, "TabBarMyWatch", "", "MY_WATCH_TAB_TITLE" },
+            { "kembly", "TabBarKembly", "TabBarKemblySelected", "KEMBLY_TAB_TITLE", {} },
+            { "featured", "TabBarFeatured", "TabBarFeaturedSelected", "FEATURED_TAB_TITLE", {} },
+            { "charts", "", "", "CHARTS_TAB_TITLE", TabBarSystemItem::MostViewed },
+            { "explore", "TabBarAppBrowse", "TabBarAppBrowseSelected", "BROWSE_TAB_TITLE", {} },
+            { "search", "", "", "SEARCH_TAB_TITLE", TabBarSystemItem::Search },
+            { kBRVMyWatchTabIdentifier, "TabBarMyWatch", "", "MY_WATCH_TAB_TITLE", {} },
         };
         const Look* look = nullptr;
         for (const auto& candidate : looks) {
@@ -1016,8 +1018,14 @@ std::vector<StoreTabBarItemPtr> BRVPreferencesAppController::_tabBarItems()
         }
         if (!look)
             continue;
-        auto tab = std::make_shared<TabBarItem>(
-            localized(look->title, "TabBar"), bundleImage(look->image), bundleImage(look->selectedImage));
+        std::shared_ptr<TabBarItem> tab;
+        if (look->systemItem) {
+            tab = std::make_shared<TabBarItem>(*look->systemItem, 0);
+            tab->setTitle(localized(look->title, "TabBar"));
+        } else {
+            tab = std::make_shared<TabBarItem>(
+                localized(look->title, "TabBar"), bundleImage(look->image), bundleImage(look->selectedImage));
+        }
         tab->setAccessibilityIdentifier(item->identifier());
         item->setUnderlyingTabBarItem(tab);
         result.push_back(item);

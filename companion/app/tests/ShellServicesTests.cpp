@@ -24,6 +24,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 using namespace vyra;
 using vyra::testing::BridgeAppTest;
@@ -451,6 +452,32 @@ TEST_F(BridgeAppTest, ANewClientContextKeepsTheWatchTabFirst)
     EXPECT_EQ(items[1]->identifier(), "search");
     EXPECT_EQ(items[2]->identifier(), "kembly");
     EXPECT_EQ(app->window()->rootViewController(), app->storeApplicationController()->rootViewController());
+}
+
+// Every tab has an image; the charts and search tabs take the system items' glyphs under the app's titles.
+TEST_F(BridgeAppTest, EveryTabHasAnImageAndChartsAndSearchAreSystemItems)
+{
+    launch();
+    Dictionary configuration;
+    configuration[StoreClientContext::kTabsKey]
+        = Value(Array { Value("kembly"), Value("featured"), Value("charts"), Value("explore"), Value("search") });
+    app->storeApplicationController()->setClientContextConfiguration(configuration);
+    const auto& items = app->storeApplicationController()->tabBarItems();
+    ASSERT_EQ(items.size(), 6u);
+    std::map<std::string, TabBarItemPtr> tabs;
+    for (const auto& item : items) {
+        SCOPED_TRACE(item->identifier());
+        auto tab = item->underlyingTabBarItem();
+        ASSERT_NE(tab, nullptr);
+        EXPECT_NE(tab->image(), nullptr);
+        tabs[item->identifier()] = tab;
+    }
+    EXPECT_EQ(tabs["charts"]->systemItem(), std::optional<TabBarSystemItem>(TabBarSystemItem::MostViewed));
+    EXPECT_EQ(tabs["charts"]->title(), "Top Charts");
+    EXPECT_EQ(tabs["charts"]->tag(), 0);
+    EXPECT_EQ(tabs["search"]->systemItem(), std::optional<TabBarSystemItem>(TabBarSystemItem::Search));
+    EXPECT_EQ(tabs["search"]->title(), "Search");
+    EXPECT_FALSE(tabs["explore"]->systemItem().has_value());
 }
 
 TEST_F(BridgeAppTest, InternalStartAsksForManualPairingOnceTheFlowIsUp)
