@@ -3,6 +3,7 @@
 #include "platform/foundation/Result.h"
 #include "platform/launcher/ScriptLine.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,6 +23,8 @@ struct ScriptContext {
     std::function<void(const std::string&)> print;
     // Starts the program; a script that has a "launch" line prepares the world before it.
     std::function<Status()> launch;
+    // Where the build describes the bundles it built ("<name>.bundle-build"); empty when it is unknown.
+    std::filesystem::path builtBundles;
 };
 
 // The commands of launcher scripts. The built-in ones (tap, type, wait, expect, ...) are registered by the

@@ -75,6 +75,8 @@ std::optional<ProgramSession> ProgramSession::fromEnvironment()
         options.script = script;
     if (const char* screens = std::getenv(kScreensVariable))
         options.screens = screens;
+    if (const char* built = std::getenv(kBuiltBundlesVariable))
+        options.builtBundles = built;
     return ProgramSession(std::move(options));
 }
 
@@ -123,7 +125,8 @@ int ProgramSession::runScript(const std::string& principalClassName, const std::
         }
     }
 
-    ScriptContext context { driver, environment, [](const std::string& line) { std::cout << line << "\n"; }, launch };
+    ScriptContext context { driver, environment, [](const std::string& line) { std::cout << line << "\n"; }, launch,
+        m_options.builtBundles };
     int number = 0;
     int status = 0;
     for (const auto& text : lines) {
