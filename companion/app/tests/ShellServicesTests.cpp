@@ -13,9 +13,12 @@
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/runtime/CrossProcessNotify.h"
+#include "platform/ui/CompanionPalette.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ListController.h"
 #include "platform/ui/StoreApplicationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "platform/watch/SimulatedWatchCenter.h"
 #include "platform/watch/WatchAddOnInstaller.h"
@@ -340,6 +343,34 @@ TEST_F(BridgeAppTest, TheRootListsLastGroupCarriesTheHelpFooter)
         // With add-on apps the last group is theirs.
         EXPECT_EQ(list->specifierForID("com.example.app01") != nullptr, withAddOns);
     }
+}
+
+// A selected root row shows the palette's dark highlight under its white title, not the toolkit's light grey.
+TEST_F(BridgeAppTest, ASelectedRootRowShowsThePalettesHighlightUnderItsTitle)
+{
+    auto watch = addWatch();
+    ASSERT_NE(pairWatch(watch), nullptr);
+    watch->completeInitialSync();
+    env.runUntilIdle();
+    launch();
+    auto list = app->rootListController();
+    auto path = list->indexPathForSpecifier(list->specifierForID("PASSCODE_ID"));
+    ASSERT_TRUE(path);
+    list->table()->selectRowAtIndexPath(*path, false, TableViewScrollPosition::None);
+    env.runUntilIdle();
+    auto cell = list->table()->cellForRowAtIndexPath(*path);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->isSelected());
+    cell->layoutIfNeeded();
+    auto image = ViewRenderer::renderImage(*cell, 1);
+    ASSERT_NE(image, nullptr);
+    // Right of the title, left of the disclosure mark: nothing but the fill.
+    Color fill = image->pixelAt(static_cast<int>(image->pixelWidth() * 0.7), image->pixelHeight() / 2);
+    Color highlight = CompanionPalette::cellHighlightColor();
+    EXPECT_NEAR(fill.red, highlight.red, 0.01);
+    EXPECT_NEAR(fill.green, highlight.green, 0.01);
+    EXPECT_NEAR(fill.blue, highlight.blue, 0.01);
+    EXPECT_EQ(cell->textLabel()->textColor(), CompanionPalette::textColor());
 }
 
 TEST_F(BridgeAppTest, NetworkIndicatorOutlivesAQuickStop)

@@ -5,6 +5,9 @@
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CompanionPalette.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ListController.h"
 #include "platform/ui/SettingsBundleLoader.h"
 #include "platform/watch/WatchAddOnInstaller.h"
@@ -330,6 +333,31 @@ TEST_F(SettingsRootListTest, TheLayoutRowShowsTheEditorsFirstPageAndResetGoesThr
     EXPECT_TRUE(BRVSettingsListController::resetLayoutIconPositions());
     token->remove();
     EXPECT_EQ(resets, 1);
+}
+
+// The layout editor's page and a plug-in's pane come back to the list through a back button of the same colour:
+// the bar's, the app's orange.
+TEST_F(SettingsRootListTest, TheLayoutEditorsBackButtonHasTheBarsTintLikeEveryOther)
+{
+    auto target
+        = ContainerPaths::ensureDirectory(ContainerPaths::resolve(kLayoutFolder)) / "MerrowLayoutSettings.bundle";
+    std::filesystem::copy(
+        vyra::testing::builtTestBundle("TestLayoutSettings"), target, std::filesystem::copy_options::recursive);
+    vyra::testing::installTestBundle("TestAlphaSettings", kApplications);
+    showRootList();
+    CompanionPalette::styleNavigationBar(*navigation->navigationBar());
+    auto backColour = [this] {
+        auto back = std::dynamic_pointer_cast<Button>(driver->findByIdentifier("BackButton"));
+        return back ? back->titleLabel()->textColor() : Color::clear();
+    };
+    for (const char* row : { "App Layout", "alpha Test" }) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(driver->tap(row).ok());
+        driver->settle();
+        EXPECT_EQ(backColour(), CompanionPalette::tintColor());
+        navigation->popViewControllerAnimated(false);
+        driver->settle();
+    }
 }
 
 TEST_F(SettingsRootListTest, TheWalletRowTakesTheCachedAnswersTitle)
