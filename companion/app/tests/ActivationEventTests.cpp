@@ -57,10 +57,8 @@ private:
 TEST_F(ActivationEventTest, ActivationAfterARealResignationPostsTheEventAndTheRootListRebuilds)
 {
     // A watch set up earlier: the watch tab shows the settings host's root list.
-    auto watch = addWatch();
-    ASSERT_NE(pairWatch(watch), nullptr);
-    watch->completeInitialSync();
-    env.runUntilIdle();
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
     launch();
     auto list = app->rootListController();
     ASSERT_NE(list, nullptr);

@@ -143,10 +143,8 @@ TEST_F(BridgeAppTest, MessageSendFailureResetsTheFlow)
 
 TEST_F(BridgeAppTest, UnpairEventResetsAndRebuildsTheTabs)
 {
-    auto watch = addWatch();
-    ASSERT_NE(pairWatch(watch), nullptr);
-    watch->completeInitialSync();
-    env.runUntilIdle();
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
     launch();
     auto before = app->storeApplicationController()->tabBarItems().front();
     postFromPlatformQueue(PairedWatchRegistry::kDeviceDidUnpairNotification, nullptr, {});

@@ -258,10 +258,8 @@ TEST_F(BridgeAppTest, SensitiveRowsCanBeSuppressed)
 
 TEST_F(BridgeAppTest, GeneralRowShowsTheUpdateBadge)
 {
-    auto watch = addWatch();
-    ASSERT_NE(pairWatch(watch), nullptr);
-    watch->completeInitialSync();
-    env.runUntilIdle();
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
     launch();
     ASSERT_TRUE(app->perPindleBridgeDomain()->setBoolForKey(true, kBadgedForSoftwareUpdateKey).ok());
     auto list = app->rootListController();
@@ -273,10 +271,8 @@ TEST_F(BridgeAppTest, GeneralRowShowsTheUpdateBadge)
 // on it, so the General row takes or drops its badge without anything else asking.
 TEST_F(BridgeAppTest, TheBadgeEventRebuildsTheRootList)
 {
-    auto watch = addWatch();
-    ASSERT_NE(pairWatch(watch), nullptr);
-    watch->completeInitialSync();
-    env.runUntilIdle();
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
     launch();
     auto list = app->rootListController();
     ASSERT_NE(list, nullptr);
@@ -301,10 +297,8 @@ TEST_F(BridgeAppTest, TheBadgeEventRebuildsTheRootList)
 // The help link sits in the footer of the list's last group, whichever section that is.
 TEST_F(BridgeAppTest, TheRootListsLastGroupCarriesTheHelpFooter)
 {
-    auto watch = addWatch();
-    ASSERT_NE(pairWatch(watch), nullptr);
-    watch->completeInitialSync();
-    env.runUntilIdle();
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
     for (bool withAddOns : { false, true }) {
         SCOPED_TRACE(withAddOns ? "with add-on apps" : "without add-on apps");
         if (withAddOns) {
@@ -348,10 +342,8 @@ TEST_F(BridgeAppTest, TheRootListsLastGroupCarriesTheHelpFooter)
 // A selected root row shows the palette's dark highlight under its white title, not the toolkit's light grey.
 TEST_F(BridgeAppTest, ASelectedRootRowShowsThePalettesHighlightUnderItsTitle)
 {
-    auto watch = addWatch();
-    ASSERT_NE(pairWatch(watch), nullptr);
-    watch->completeInitialSync();
-    env.runUntilIdle();
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
     launch();
     auto list = app->rootListController();
     auto path = list->indexPathForSpecifier(list->specifierForID("PASSCODE_ID"));
@@ -429,10 +421,8 @@ TEST_F(BridgeAppTest, ClientContextNamesTheAppToMetrics)
 
 TEST_F(BridgeAppTest, ReselectingTheWatchTabPopsTheSettingsToTheRoot)
 {
-    auto watch = addWatch();
-    ASSERT_NE(pairWatch(watch), nullptr);
-    watch->completeInitialSync();
-    env.runUntilIdle();
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
     launch();
     auto split = app->settingsSplitViewController();
     auto navigation = std::dynamic_pointer_cast<NavigationController>(split->viewControllers().back());
