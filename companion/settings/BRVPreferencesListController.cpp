@@ -77,7 +77,7 @@ bool isFixedRowBundle(const std::string& identifier)
 SpecifierList BRVPreferencesListController::pluginSpecifiers()
 {
     namespace fs = std::filesystem;
-    fs::path folder = ContainerPaths::resolve(kSettingsPlugInFolder);
+    fs::path folder = ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder);
     std::error_code error;
     Array items;
     // An unreadable folder lists nothing; the rest of the list is unaffected.

@@ -11,8 +11,6 @@
 // hard-coded rows (sorted by title), then the additional rows; and the selection of the General row.
 class BRVPreferencesListController : public vyra::ListController {
 public:
-    // The folder of the settings plug-in bundles.
-    static constexpr const char* kSettingsPlugInFolder = "/System/Library/VeskPreferenceBundles/Applications/";
     // The in-process events the application object posts when it becomes active after a real resignation, and
     // when it really leaves the foreground.
     static constexpr const char* kWillBecomeActiveNotification = "com.quelm.Sennary.willBecomeActive";

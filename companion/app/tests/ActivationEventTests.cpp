@@ -38,8 +38,7 @@ protected:
     // A plug-in bundle that arrives in the scanned folder while the app runs.
     void addMapsBundle()
     {
-        auto bundle = ContainerPaths::resolve(
-            "/System/Library/VeskPreferenceBundles/Applications/VeskMapsBridgeSettings.bundle");
+        auto bundle = ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder) / "VeskMapsBridgeSettings.bundle";
         std::filesystem::create_directories(bundle);
         std::ofstream(bundle / "Info.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"

@@ -222,15 +222,13 @@ TEST_F(BridgeAppTest, BadgedCellSharesOneBubble)
 TEST_F(BridgeAppTest, RootListHasTheGeneralRowAndPluginRows)
 {
     // One plug-in bundle in the plug-in folder.
-    auto bundle
-        = ContainerPaths::resolve("/System/Library/VeskPreferenceBundles/Applications/VeskMapsBridgeSettings.bundle");
+    auto bundle = ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder) / "VeskMapsBridgeSettings.bundle";
     std::filesystem::create_directories(bundle);
     std::ofstream(bundle / "Info.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
            "<key>BundleIdentifier</key><string>com.quelm.VeskMapsBridgeSettings</string>"
            "<key>BundleDisplayName</key><string>Maps</string></dict></plist>\n";
-    std::filesystem::create_directories(
-        ContainerPaths::resolve("/System/Library/VeskPreferenceBundles/Applications/Skip.dSYM"));
+    std::filesystem::create_directories(ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder) / "Skip.dSYM");
     launch();
     auto list = app->rootListController();
     auto rows = list->loadedSpecifiers();
