@@ -1,4 +1,5 @@
 #include "companion/app/BRVPreferencesAppController.h"
+#include "companion/setup/BRVSetupStrings.h"
 
 #include "companion/app/BRVBackupManager.h"
 #include "companion/app/BRVClientContext.h"
@@ -61,11 +62,6 @@ namespace {
 std::mutex s_seamMutex;
 BRVPreferencesAppController::SetupFlowFactory s_setupFlowFactory;
 std::function<bool()> s_updateInSetupFlowCheck;
-
-std::string localized(const std::string& key, const std::string& table = "Localizable")
-{
-    return ResourceBundle::mainBundle()->localizedStringForKey(key, {}, table);
-}
 
 std::string describe(const PairedWatchDevicePtr& device)
 {
@@ -459,8 +455,8 @@ std::shared_ptr<BRVSettingsListController> BRVPreferencesAppController::rootList
 void BRVPreferencesAppController::loadSettingsController()
 {
     auto self = std::static_pointer_cast<BRVPreferencesAppController>(shared_from_this());
-    m_settingsController
-        = std::make_shared<BRVPreferencesRootController>(localized("SETTINGS"), "com.quelm.preferences.settings");
+    m_settingsController = std::make_shared<BRVPreferencesRootController>(
+        BRVLocalizedString("SETTINGS"), "com.quelm.preferences.settings");
     m_settingsController->setToolbarHidden(true);
     m_settingsController->navigationBar()->setTintColor(BRVAppTintColor());
 
@@ -1021,10 +1017,10 @@ std::vector<StoreTabBarItemPtr> BRVPreferencesAppController::_tabBarItems()
         std::shared_ptr<TabBarItem> tab;
         if (look->systemItem) {
             tab = std::make_shared<TabBarItem>(*look->systemItem, 0);
-            tab->setTitle(localized(look->title, "TabBar"));
+            tab->setTitle(BRVLocalizedString(look->title, "TabBar"));
         } else {
             tab = std::make_shared<TabBarItem>(
-                localized(look->title, "TabBar"), bundleImage(look->image), bundleImage(look->selectedImage));
+                BRVLocalizedString(look->title, "TabBar"), bundleImage(look->image), bundleImage(look->selectedImage));
         }
         tab->setAccessibilityIdentifier(item->identifier());
         item->setUnderlyingTabBarItem(tab);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/LocaleServices.h"
+#include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/CompanionPalette.h"
@@ -49,6 +50,12 @@ std::string orDefault(const std::string& value, const char* fallback)
     return value.empty() ? std::string(fallback) : value;
 }
 
+}
+
+std::string BRVLocalizedString(const std::string& key, const std::string& table)
+{
+    auto bundle = ResourceBundle::mainBundle();
+    return bundle ? bundle->localizedStringForKey(key, {}, table) : std::string();
 }
 
 std::string BRVSetupUserAgent()

@@ -3,6 +3,9 @@
 #include <string>
 
 // Strings, URLs and resource paths shared by the setup pages and the settings host.
+
+// The text of `key` in a strings table of the app's main bundle; empty when the table lacks the key.
+std::string BRVLocalizedString(const std::string& key, const std::string& table = "Localizable");
 std::string BRVSetupUserAgent();
 std::string BRVURLStringWithLocaleQuery(const std::string& base);
 std::string BRVLearnMoreURL();
