@@ -375,6 +375,11 @@ void TableView::removeAllShownViews()
         enqueueCell(cell);
     }
     m_visibleCells.clear();
+    removeHeadersAndFooters();
+}
+
+void TableView::removeHeadersAndFooters()
+{
     for (auto& [s, v] : m_visibleHeaders)
         v->removeFromSuperview();
     for (auto& [s, v] : m_visibleFooters)

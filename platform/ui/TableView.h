@@ -239,6 +239,7 @@ private:
     void layoutVisibleCells();
     void enqueueCell(const std::shared_ptr<TableViewCell>& cell);
     void removeAllShownViews();
+    void removeHeadersAndFooters();
     void applyUpdates();
     // After a batch: visible cells and the selection move with their rows; the rest is laid out anew.
     void moveCellsAndSelection(const std::map<IndexPath, IndexPath>& oldToNew);

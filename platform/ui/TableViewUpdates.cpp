@@ -376,12 +376,7 @@ void TableView::moveCellsAndSelection(const std::map<IndexPath, IndexPath>& oldT
             selected.insert(it->second);
     }
     m_selected = std::move(selected);
-    for (auto& [s, v] : m_visibleHeaders)
-        v->removeFromSuperview();
-    for (auto& [s, v] : m_visibleFooters)
-        v->removeFromSuperview();
-    m_visibleHeaders.clear();
-    m_visibleFooters.clear();
+    removeHeadersAndFooters();
     m_dataValid = false;
     ensureData();
     setContentOffset(clampedContentOffset(contentOffset()));
