@@ -38,6 +38,53 @@ function(vyra_add_test_dir)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
+# vyra_copy_resources(TARGET <target> SOURCE <dir> DESTINATION <dir>)
+# Copies every file under SOURCE to the same place under DESTINATION whenever it changes; <target> depends on
+# the copies (through a target <target>_resources).
+function(vyra_copy_resources)
+  cmake_parse_arguments(ARG "" "TARGET;SOURCE;DESTINATION" "" ${ARGN})
+  file(GLOB_RECURSE resources CONFIGURE_DEPENDS ${ARG_SOURCE}/*)
+  set(outputs "")
+  foreach(resource ${resources})
+    file(RELATIVE_PATH relative ${ARG_SOURCE} ${resource})
+    add_custom_command(OUTPUT ${ARG_DESTINATION}/${relative}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${resource} ${ARG_DESTINATION}/${relative}
+      DEPENDS ${resource})
+    list(APPEND outputs ${ARG_DESTINATION}/${relative})
+  endforeach()
+  if(outputs)
+    add_custom_target(${ARG_TARGET}_resources DEPENDS ${outputs})
+    add_dependencies(${ARG_TARGET} ${ARG_TARGET}_resources)
+  endif()
+endfunction()
+
+# vyra_add_phone_test(NAME <name> PROGRAM <program> [SCRIPT <file>] [SCREENS] [EXPECT <exit status>]
+#                     [LABEL <label>])
+# Runs `phone run PROGRAM [--script SCRIPT]` on a fresh root (<binary dir>/<name>-root) and checks its exit
+# status (default 0); with SCREENS the PNG of each screen is kept in <binary dir>/<name>-screens.
+function(vyra_add_phone_test)
+  cmake_parse_arguments(ARG "SCREENS" "NAME;PROGRAM;SCRIPT;EXPECT;LABEL" "" ${ARGN})
+  if(NOT TARGET phone)
+    return()
+  endif()
+  set(arguments run ${ARG_PROGRAM})
+  if(ARG_SCRIPT)
+    list(APPEND arguments --script ${ARG_SCRIPT})
+  endif()
+  if(ARG_SCREENS)
+    list(APPEND arguments --screens ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-screens)
+  endif()
+  if(NOT DEFINED ARG_EXPECT)
+    set(ARG_EXPECT 0)
+  endif()
+  add_test(NAME ${ARG_NAME}
+    COMMAND ${CMAKE_COMMAND} -DPHONE=$<TARGET_FILE:phone> -DROOT=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-root
+      -DEXPECT=${ARG_EXPECT} "-DARGS=${arguments}" -P ${PROJECT_SOURCE_DIR}/platform/launcher/RunPhone.cmake)
+  if(ARG_LABEL)
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL})
+  endif()
+endfunction()
+
 # vyra_add_settings_bundle(NAME <Name> IDENTIFIER <id> PRINCIPAL_CLASS <class> SOURCES <cpp...>
 #                          [DISPLAY_NAME <text>] [VERSION <v>] [RESOURCES <dir>] [INSTALL_PATH <device folder>]
 #                          [OUTPUT_DIR <dir>] [LIBS <libs...>])
@@ -46,7 +93,8 @@ endfunction()
 # files of RESOURCES. With INSTALL_PATH (a device folder such as
 # "/System/Library/VeskPreferenceBundles/Applications/") the folder is installed under <prefix>/root/ at that
 # path, and <build>/installed-bundles/<Name>.bundle-install records it for the launcher
-# ("bundle=<build folder>", "bundlePath=<device path>").
+# ("bundle=<build folder>", "bundlePath=<device path>"). Every bundle is also described in
+# <build>/built-bundles/<Name>.bundle-build, so a launcher script can install it by name ("install-bundle").
 function(vyra_add_settings_bundle)
   cmake_parse_arguments(ARG ""
     "NAME;IDENTIFIER;PRINCIPAL_CLASS;DISPLAY_NAME;VERSION;RESOURCES;INSTALL_PATH;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
@@ -93,20 +141,11 @@ function(vyra_add_settings_bundle)
 ")
 
   if(ARG_RESOURCES)
-    file(GLOB_RECURSE resources CONFIGURE_DEPENDS ${ARG_RESOURCES}/*)
-    set(outputs "")
-    foreach(resource ${resources})
-      file(RELATIVE_PATH relative ${ARG_RESOURCES} ${resource})
-      add_custom_command(OUTPUT ${bundle_dir}/${relative}
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${resource} ${bundle_dir}/${relative}
-        DEPENDS ${resource})
-      list(APPEND outputs ${bundle_dir}/${relative})
-    endforeach()
-    if(outputs)
-      add_custom_target(${ARG_NAME}_resources DEPENDS ${outputs})
-      add_dependencies(${ARG_NAME} ${ARG_NAME}_resources)
-    endif()
+    vyra_copy_resources(TARGET ${ARG_NAME} SOURCE ${ARG_RESOURCES} DESTINATION ${bundle_dir})
   endif()
+
+  # Every built bundle is described for the launcher's "install-bundle" script line.
+  file(WRITE ${CMAKE_BINARY_DIR}/built-bundles/${ARG_NAME}.bundle-build "bundle=${bundle_dir}\n")
 
   if(ARG_INSTALL_PATH)
     string(REGEX REPLACE "/+$" "" install_folder "${ARG_INSTALL_PATH}")

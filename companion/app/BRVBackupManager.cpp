@@ -47,24 +47,43 @@ void BRVBackupManager::reloadBackups()
         PAIRING_LOG_ERROR("########### Error loading backups (%s)", "the backup service is not available");
         return;
     }
-    auto done = std::make_shared<Semaphore>();
+    // Whichever comes first, the service's answer or the time limit, settles this reload; what comes after it
+    // (an answer after the limit, or after a newer reload) changes nothing.
+    struct Attempt {
+        std::mutex mutex;
+        bool settled = false;
+        Semaphore done;
+    };
+    auto attempt = std::make_shared<Attempt>();
     std::weak_ptr<BRVBackupManager> weakSelf = std::static_pointer_cast<BRVBackupManager>(shared_from_this());
-    controller->listBackups([weakSelf, done](std::vector<WatchBackup> backups, std::optional<Error> error) {
-        if (auto self = weakSelf.lock()) {
-            sortNewestFirst(backups);
-            self->setLocalBackups(std::move(backups));
+    controller->listBackups([weakSelf, attempt](std::vector<WatchBackup> backups, std::optional<Error> error) {
+        {
+            std::lock_guard lock(attempt->mutex);
+            if (attempt->settled) {
+                PAIRING_LOG_ERROR("########### Backups arrived after the reload gave up; ignored");
+                return;
+            }
+            attempt->settled = true;
+            if (auto self = weakSelf.lock()) {
+                sortNewestFirst(backups);
+                self->setLocalBackups(std::move(backups));
+            }
         }
         if (error)
             PAIRING_LOG_ERROR("########### Error loading backups (%s)", error->description().c_str());
         else
             PAIRING_LOG_WARNING("########### Loaded Backups");
-        done->signal();
+        attempt->done.signal();
     });
-    if (!done->wait(kReloadTimeout)) {
-        // A service that never answers must not hold the caller (the main thread) forever.
-        setLocalBackups({});
-        PAIRING_LOG_ERROR("########### Error loading backups (%s)", "the backup service did not answer in time");
-    }
+    if (attempt->done.wait(kReloadTimeout))
+        return;
+    // A service that never answers must not hold the caller (the main thread) forever.
+    std::lock_guard lock(attempt->mutex);
+    if (attempt->settled)
+        return;
+    attempt->settled = true;
+    setLocalBackups({});
+    PAIRING_LOG_ERROR("########### Error loading backups (%s)", "the backup service did not answer in time");
 }
 
 bool BRVBackupManager::hasBackups() const

@@ -1,4 +1,5 @@
 #include "companion/app/BRVPreferencesAppController.h"
+#include "companion/setup/BRVSetupStrings.h"
 
 #include "companion/app/BRVBackupManager.h"
 #include "companion/app/BRVClientContext.h"
@@ -6,6 +7,7 @@
 #include "companion/app/BRVJSPairedDeviceRegistry.h"
 #include "companion/app/BRVReachabilityMonitor.h"
 #include "companion/app/BRVStyle.h"
+#include "companion/settings/BRVPreferencesListController.h"
 #include "companion/settings/BRVPreferencesRootController.h"
 #include "companion/settings/BRVSettingsListController.h"
 #include "companion/setup/BRVGandleNavigationController.h"
@@ -20,6 +22,7 @@
 #include "platform/runtime/PairingLog.h"
 #include "platform/runtime/RunLoopTimers.h"
 #include "platform/runtime/SystemConsoleLog.h"
+#include "platform/system/AppStateService.h"
 #include "platform/system/PowerEvents.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Appearance.h"
@@ -59,11 +62,6 @@ namespace {
 std::mutex s_seamMutex;
 BRVPreferencesAppController::SetupFlowFactory s_setupFlowFactory;
 std::function<bool()> s_updateInSetupFlowCheck;
-
-std::string localized(const std::string& key, const std::string& table = "Localizable")
-{
-    return ResourceBundle::mainBundle()->localizedStringForKey(key, {}, table);
-}
 
 std::string describe(const PairedWatchDevicePtr& device)
 {
@@ -375,12 +373,32 @@ void BRVPreferencesAppController::applicationDidBecomeActive(Application&)
 {
     if (m_storeApplicationController)
         m_storeApplicationController->applicationDidBecomeActive();
+    if (m_firstLaunch) {
+        m_firstLaunch = false;
+        return;
+    }
+    if (!m_settingsWasResigned)
+        return;
+    SystemConsoleLog::logf(LogLevel::Error, "Bridge", "########### %d %s", __LINE__, __func__);
+    m_settingsWasResigned = false;
+    // The settings host's lists rebuild their rows on it.
+    EventCenter::defaultCenter().post(BRVPreferencesListController::kWillBecomeActiveNotification);
 }
 
 void BRVPreferencesAppController::applicationWillResignActive(Application&)
 {
     if (m_storeApplicationController)
         m_storeApplicationController->applicationWillResignActive();
+    // A real resignation leaves the foreground; an app the home screen reports obscured, or only starting up,
+    // is not leaving. Without a home screen that reports states every resignation is a real one.
+    auto state = AppStateService::shared().applicationStateForBundleIdentifier(
+        ResourceBundle::mainBundle() ? ResourceBundle::mainBundle()->bundleIdentifier() : std::string());
+    if (state != AppStateService::State::ForegroundRunning && state != AppStateService::State::Unknown)
+        return;
+    SystemConsoleLog::logf(LogLevel::Notice, "Bridge", "########### %d %s", __LINE__, __func__);
+    m_settingsWasResigned = true;
+    m_loadingExternalURL = false;
+    EventCenter::defaultCenter().post(BRVPreferencesListController::kWillResignActiveNotification);
 }
 
 bool BRVPreferencesAppController::applicationOpenURLOptions(Application&, const std::string& url, const Dictionary&)
@@ -437,8 +455,8 @@ std::shared_ptr<BRVSettingsListController> BRVPreferencesAppController::rootList
 void BRVPreferencesAppController::loadSettingsController()
 {
     auto self = std::static_pointer_cast<BRVPreferencesAppController>(shared_from_this());
-    m_settingsController
-        = std::make_shared<BRVPreferencesRootController>(localized("SETTINGS"), "com.quelm.preferences.settings");
+    m_settingsController = std::make_shared<BRVPreferencesRootController>(
+        BRVLocalizedString("SETTINGS"), "com.quelm.preferences.settings");
     m_settingsController->setToolbarHidden(true);
     m_settingsController->navigationBar()->setTintColor(BRVAppTintColor());
 
@@ -978,14 +996,16 @@ std::vector<StoreTabBarItemPtr> BRVPreferencesAppController::_tabBarItems()
             const char* image;
             const char* selectedImage;
             const char* title;
+            // The system item whose glyph the tab shows, in place of images of the app's own.
+            std::optional<TabBarSystemItem> systemItem;
         };
         static const Look looks[] = {
-            { "kembly", "TabBarKembly", "TabBarKemblySelected", "KEMBLY_TAB_TITLE" },
-            { "featured", "TabBarFeatured", "TabBarFeaturedSelected", "FEATURED_TAB_TITLE" },
-            { "charts", "", "", "CHARTS_TAB_TITLE" },
-            { "explore", "TabBarAppBrowse", "TabBarAppBrowseSelected", "BROWSE_TAB_TITLE" },
-            { "search", "", "", "SEARCH_TAB_TITLE" },
-            { kBRVMyWatchTabIdentifier, "TabBarMyWatch", "", "MY_WATCH_TAB_TITLE" },
+            { "kembly", "TabBarKembly", "TabBarKemblySelected", "KEMBLY_TAB_TITLE", {} },
+            { "featured", "TabBarFeatured", "TabBarFeaturedSelected", "FEATURED_TAB_TITLE", {} },
+            { "charts", "", "", "CHARTS_TAB_TITLE", TabBarSystemItem::MostViewed },
+            { "explore", "TabBarAppBrowse", "TabBarAppBrowseSelected", "BROWSE_TAB_TITLE", {} },
+            { "search", "", "", "SEARCH_TAB_TITLE", TabBarSystemItem::Search },
+            { kBRVMyWatchTabIdentifier, "TabBarMyWatch", "", "MY_WATCH_TAB_TITLE", {} },
         };
         const Look* look = nullptr;
         for (const auto& candidate : looks) {
@@ -994,8 +1014,14 @@ std::vector<StoreTabBarItemPtr> BRVPreferencesAppController::_tabBarItems()
         }
         if (!look)
             continue;
-        auto tab = std::make_shared<TabBarItem>(
-            localized(look->title, "TabBar"), bundleImage(look->image), bundleImage(look->selectedImage));
+        std::shared_ptr<TabBarItem> tab;
+        if (look->systemItem) {
+            tab = std::make_shared<TabBarItem>(*look->systemItem, 0);
+            tab->setTitle(BRVLocalizedString(look->title, "TabBar"));
+        } else {
+            tab = std::make_shared<TabBarItem>(
+                BRVLocalizedString(look->title, "TabBar"), bundleImage(look->image), bundleImage(look->selectedImage));
+        }
         tab->setAccessibilityIdentifier(item->identifier());
         item->setUnderlyingTabBarItem(tab);
         result.push_back(item);

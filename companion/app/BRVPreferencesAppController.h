@@ -221,6 +221,7 @@ private:
     bool m_firstLaunch = false;
     bool m_launchedByVeskRegistry = false;
     bool m_loadingExternalURL = false;
+    bool m_settingsWasResigned = false;
     double m_timeoutLimit = 0;
     int m_networkStartCount = 0;
     int m_badgeToken = 0;

@@ -128,8 +128,7 @@ ImagePtr BRVClearPixelImage()
 
 ImagePtr BRVNavigationBarBackgroundImage()
 {
-    static ImagePtr image;
-    return cachedImage(image, [] { return BRVPixelImageWithColor(Color::black().withAlpha(0.99)); });
+    return CompanionPalette::navigationBarBackgroundImage();
 }
 
 ImagePtr BRVForegroundPixelImage()
@@ -146,8 +145,6 @@ ImagePtr BRVSeparatorPixelImage()
 
 void BRVStyleNavigationBar(NavigationBar& bar)
 {
-    bar.setBarStyle(BarStyle::Black);
-    bar.setShadowImage(BRVClearPixelImage());
-    bar.setBackgroundImage(BRVNavigationBarBackgroundImage(), BarMetrics::Default);
-    bar.setTintColor(BRVAppTintColor());
+    // The settings host styles its bars the same way: one styler for both.
+    CompanionPalette::styleNavigationBar(bar);
 }

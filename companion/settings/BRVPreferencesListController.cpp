@@ -66,12 +66,18 @@ std::pair<std::string, std::string> splitPathExtension(const std::string& name)
     return { name.substr(0, dot), name.substr(dot + 1) };
 }
 
+bool isFixedRowBundle(const std::string& identifier)
+{
+    const auto& fixed = BRVPreferencesListController::kFixedRowBundleIdentifiers;
+    return std::find(fixed.begin(), fixed.end(), identifier) != fixed.end();
+}
+
 }
 
 SpecifierList BRVPreferencesListController::pluginSpecifiers()
 {
     namespace fs = std::filesystem;
-    fs::path folder = ContainerPaths::resolve(kSettingsPlugInFolder);
+    fs::path folder = ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder);
     std::error_code error;
     Array items;
     // An unreadable folder lists nothing; the rest of the list is unaffected.
@@ -83,7 +89,7 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
         std::error_code resolveError;
         fs::path resolved = fs::weakly_canonical(folder / entryName, resolveError);
         auto bundle = ResourceBundle::bundleWithHostPath(resolveError ? folder / entryName : resolved);
-        if (!bundle)
+        if (!bundle || isFixedRowBundle(bundle->bundleIdentifier()))
             continue;
         std::string title = bundle->objectForInfoDictionaryKey(ResourceBundle::kDisplayNameKey).toString();
         if (title.empty())
@@ -214,8 +220,13 @@ void BRVPreferencesListController::selectGeneralCategoryForcedShowController(boo
 
 void BRVPreferencesListController::launchBridgeSetup()
 {
-    if (auto app = BRVPreferencesAppController::shared())
-        app->presentSetupFlowAnimated(true);
+    auto app = BRVPreferencesAppController::shared();
+    if (!app)
+        return;
+    // The flow sets up a new watch: the one paired now is not its watch, and a reset of the flow must not
+    // unpair it (the welcome screen's Start clears it the same way).
+    app->setPairedPindle(nullptr);
+    app->presentSetupFlowAnimated(true);
 }
 
 std::optional<IndexPath> BRVPreferencesListController::tableViewWillSelectRowAtIndexPath(

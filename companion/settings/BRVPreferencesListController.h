@@ -3,6 +3,7 @@
 #include "platform/runtime/EventCenter.h"
 #include "platform/ui/ListController.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -10,10 +11,15 @@
 // hard-coded rows (sorted by title), then the additional rows; and the selection of the General row.
 class BRVPreferencesListController : public vyra::ListController {
 public:
-    // The folder of the settings plug-in bundles.
-    static constexpr const char* kSettingsPlugInFolder = "/System/Library/VeskPreferenceBundles/Applications/";
-    // The in-process event the application object posts when it becomes active.
+    // The in-process events the application object posts when it becomes active after a real resignation, and
+    // when it really leaves the foreground.
     static constexpr const char* kWillBecomeActiveNotification = "com.quelm.Sennary.willBecomeActive";
+    static constexpr const char* kWillResignActiveNotification = "com.quelm.Sennary.willResignActive";
+
+    // Bundles that rows of the host's own list files open (Glances, Passcode, Health, Accessibility): put in the
+    // scanned folder they still get no second row of their own.
+    static constexpr std::array<const char*, 4> kFixedRowBundleIdentifiers { "com.quelm.Orlimbe.axbundle",
+        "com.quelm.KelvoranSettings", "com.quelm.Wistoria", "com.quelm.Pennivale" };
 
     BRVPreferencesListController();
     ~BRVPreferencesListController() override;

@@ -46,7 +46,7 @@ public:
 
 std::string SettingsLocalizedString(const std::string& key)
 {
-    return ResourceBundle::mainBundle()->localizedStringForKey(key, {}, "Settings");
+    return BRVLocalizedString(key, "Settings");
 }
 
 BRVSettingsListController::BRVSettingsListController() = default;

@@ -29,11 +29,6 @@ using namespace vyra;
 
 namespace {
 
-std::string localized(const std::string& key)
-{
-    return ResourceBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
-}
-
 const char* greetingKey(BRVGreetingTimeOfDay timeOfDay)
 {
     switch (timeOfDay) {
@@ -161,14 +156,14 @@ void BRVGetStartedView::build()
         return label;
     };
     m_welcomeLabel = makeLabel(BRVValueForScreenSize(25, 27, 27));
-    m_welcomeLabel->setText(localized(greetingKey(m_timeOfDay)));
+    m_welcomeLabel->setText(BRVLocalizedString(greetingKey(m_timeOfDay)));
     addSubview(m_welcomeLabel);
     m_titleLabel = makeLabel(BRVValueForScreenSize(15, 18, 18));
-    m_titleLabel->setText(localized("READY_TO_START"));
+    m_titleLabel->setText(BRVLocalizedString("READY_TO_START"));
     addSubview(m_titleLabel);
 
     std::weak_ptr<BRVGetStartedView> weak = std::static_pointer_cast<BRVGetStartedView>(shared_from_this());
-    auto start = localized("YES_START");
+    auto start = BRVLocalizedString("YES_START");
     double startWidth = BRVValueForScreenSize(288, 288, 270);
     m_acceptButton = Button::buttonWithType(ButtonType::System);
     m_acceptButton->setBackgroundImage(BRVPillImageWithMinimumSize(start, false, startWidth, 0), ControlState::kNormal);
@@ -201,7 +196,7 @@ void BRVGetStartedView::build()
     }
 
     m_learnMoreButton = Button::buttonWithType(ButtonType::System);
-    m_learnMoreButton->setTitle(localized("LEARN_MORE"));
+    m_learnMoreButton->setTitle(BRVLocalizedString("LEARN_MORE"));
     m_learnMoreButton->setTitleColor(BRVButtonTintColor());
     m_learnMoreButton->addAction(
         [weak](Control&) {
@@ -264,7 +259,7 @@ void BRVGetStartedView::updateWelcomeText()
 {
     auto timeOfDay = BRVGreetingTimeOfDayForHour(BRVCurrentLocalHour());
     if (timeOfDay != m_timeOfDay) {
-        m_welcomeLabel->setText(localized(greetingKey(timeOfDay)));
+        m_welcomeLabel->setText(BRVLocalizedString(greetingKey(timeOfDay)));
         setNeedsLayout();
     }
     m_timeOfDay = timeOfDay;
@@ -299,10 +294,10 @@ void BRVGetStartedView::updateProblemState()
 void BRVGetStartedView::updateContinueState()
 {
     if (m_pairingInfrastructureIsBusy) {
-        m_titleLabel->setText(localized("WAITING_FOR_VR"));
+        m_titleLabel->setText(BRVLocalizedString("WAITING_FOR_VR"));
     } else {
         updateProblemState();
-        m_titleLabel->setText(localized("READY_TO_START"));
+        m_titleLabel->setText(BRVLocalizedString("READY_TO_START"));
     }
     // Start cannot begin a pairing while the registry is still busy with an earlier watch.
     m_acceptButton->setEnabled(!m_pairingInfrastructureIsBusy);

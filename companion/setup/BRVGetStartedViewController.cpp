@@ -1,4 +1,5 @@
 #include "companion/setup/BRVGetStartedViewController.h"
+#include "companion/setup/BRVSetupStrings.h"
 
 #include "companion/app/BRVApplicationGetStartedDelegate.h"
 #include "companion/app/BRVScreenSize.h"
@@ -14,11 +15,6 @@
 using namespace vyra;
 
 namespace {
-
-std::string localized(const std::string& key)
-{
-    return ResourceBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
-}
 
 constexpr double kUnpairingSlideDuration = 0.25;
 
@@ -139,9 +135,9 @@ void BRVGetStartedViewController::presentUnpairingViewControllerAnimated(bool an
 void BRVGetStartedViewController::showConnectivityAlert()
 {
     // The platform has no regional variant of the Wi-Fi wording: the key is used as it stands.
-    auto alert = AlertController::create(
-        localized("PAIRING_GET_CONNECTED_ALERT_TITLE"), localized("PAIRING_GET_CONNECTED_ALERT_DETAIL_WIFI"));
-    alert->addAction(AlertAction::create(localized("OK"), AlertActionStyle::Cancel));
+    auto alert = AlertController::create(BRVLocalizedString("PAIRING_GET_CONNECTED_ALERT_TITLE"),
+        BRVLocalizedString("PAIRING_GET_CONNECTED_ALERT_DETAIL_WIFI"));
+    alert->addAction(AlertAction::create(BRVLocalizedString("OK"), AlertActionStyle::Cancel));
     presentViewController(alert, true);
 }
 

@@ -1,4 +1,5 @@
 #include "companion/setup/BRVSetupController.h"
+#include "companion/setup/BRVSetupStrings.h"
 
 #include "companion/app/BRVApplicationSetupFlowHost.h"
 #include "companion/app/BRVStyle.h"
@@ -41,11 +42,6 @@ constexpr const char* kFinishedClass = "BRVSetupFinishedViewController";
 constexpr const char* kUpdateControllerClass = "BRVSoftwareUpdateController";
 constexpr const char* kSoftwareUpdateSettingsURL = "prefs:root=General&path=SOFTWARE_UPDATE_LINK";
 constexpr int64_t kUserResetSuccessType = 15;
-
-std::string localized(const std::string& key)
-{
-    return ResourceBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
-}
 
 std::string replacingObjectPlaceholder(std::string format, const std::string& value)
 {
@@ -231,7 +227,7 @@ void BRVSetupController::pushDuringRun(const BRVGandleControllerPtr& page)
         return;
     }
     controller->navigationItem()->setBackBarButtonItem(
-        std::make_shared<BarButtonItem>(localized("BACK"), BarButtonItemStyle::Plain));
+        std::make_shared<BarButtonItem>(BRVLocalizedString("BACK"), BarButtonItemStyle::Plain));
     m_navigationController->pushViewController(controller, false);
     m_gandleControllers.push_back(page);
     m_navigationController->viewWillAppear(false);
@@ -361,7 +357,7 @@ void BRVSetupController::_transitionFromGandleControllerToGandleController(
     auto below = stack[stack.size() - 2];
     auto weak = weakSelf();
     auto back = std::make_shared<BarButtonItem>(
-        localized("BACK"), BarButtonItemStyle::Plain,
+        BRVLocalizedString("BACK"), BarButtonItemStyle::Plain,
         [weak](BarButtonItem&) {
             if (auto self = weak.lock())
                 self->promptWhetherToResetPairing();
@@ -517,14 +513,14 @@ void BRVSetupController::gandleControllerCancelAnyHold()
 void BRVSetupController::displayCompanionTooOldPairingFailureAlertWithDismissalHandler(std::function<void()> handler)
 {
     auto alert = AlertController::create(
-        localized("COMPANION_TOO_OLD_ALERT_TITLE"), localized("COMPANION_TOO_OLD_ALERT_BODY"));
+        BRVLocalizedString("COMPANION_TOO_OLD_ALERT_TITLE"), BRVLocalizedString("COMPANION_TOO_OLD_ALERT_BODY"));
     alert->addAction(AlertAction::create(
-        localized("COMPANION_TOO_OLD_ALERT_CANCEL"), AlertActionStyle::Cancel, [handler](AlertAction&) {
+        BRVLocalizedString("COMPANION_TOO_OLD_ALERT_CANCEL"), AlertActionStyle::Cancel, [handler](AlertAction&) {
             if (handler)
                 handler();
         }));
     alert->addAction(AlertAction::create(
-        localized("COMPANION_TOO_OLD_ALERT_UPDATE"), AlertActionStyle::Default, [handler](AlertAction&) {
+        BRVLocalizedString("COMPANION_TOO_OLD_ALERT_UPDATE"), AlertActionStyle::Default, [handler](AlertAction&) {
             if (auto app = Application::shared())
                 app->openURL(kSoftwareUpdateSettingsURL);
             if (handler)
@@ -535,14 +531,15 @@ void BRVSetupController::displayCompanionTooOldPairingFailureAlertWithDismissalH
 
 void BRVSetupController::promptWhetherToUpdatePindle(std::function<void(bool)> handler)
 {
-    auto alert = AlertController::create(localized("OUT_OF_DATE_ALERT_TITLE"), localized("OUT_OF_DATE_ALERT_BODY"));
-    alert->addAction(
-        AlertAction::create(localized("OUT_OF_DATE_ALERT_LATER"), AlertActionStyle::Cancel, [handler](AlertAction&) {
+    auto alert = AlertController::create(
+        BRVLocalizedString("OUT_OF_DATE_ALERT_TITLE"), BRVLocalizedString("OUT_OF_DATE_ALERT_BODY"));
+    alert->addAction(AlertAction::create(
+        BRVLocalizedString("OUT_OF_DATE_ALERT_LATER"), AlertActionStyle::Cancel, [handler](AlertAction&) {
             if (handler)
                 handler(false);
         }));
-    alert->addAction(
-        AlertAction::create(localized("OUT_OF_DATE_ALERT_NOW"), AlertActionStyle::Default, [handler](AlertAction&) {
+    alert->addAction(AlertAction::create(
+        BRVLocalizedString("OUT_OF_DATE_ALERT_NOW"), AlertActionStyle::Default, [handler](AlertAction&) {
             if (handler)
                 handler(true);
         }));
@@ -555,19 +552,19 @@ void BRVSetupController::displayPairingFailureAlertForReasonWithCompletion(
     std::string message;
     switch (reason) {
     case 1:
-        message = localized("PIN_INCORRECT_PAIRING_FAILURE_ALERT_BODY");
+        message = BRVLocalizedString("PIN_INCORRECT_PAIRING_FAILURE_ALERT_BODY");
         break;
     case 2:
         // The Wi-Fi wording has no regional variant on this platform.
-        message = localized("USER_ACTIONABLE_FAILURE_ALERT_BODY_WIFI");
+        message = BRVLocalizedString("USER_ACTIONABLE_FAILURE_ALERT_BODY_WIFI");
         break;
     default:
-        message = localized("GENERIC_PAIRING_FAILURE_ALERT_BODY");
+        message = BRVLocalizedString("GENERIC_PAIRING_FAILURE_ALERT_BODY");
         break;
     }
-    auto alert = AlertController::create(localized("GENERIC_PAIRING_FAILURE_ALERT_TITLE"), message);
-    alert->addAction(AlertAction::create(
-        localized("GENERIC_PAIRING_FAILURE_ALERT_START_OVER"), AlertActionStyle::Default, [completion](AlertAction&) {
+    auto alert = AlertController::create(BRVLocalizedString("GENERIC_PAIRING_FAILURE_ALERT_TITLE"), message);
+    alert->addAction(AlertAction::create(BRVLocalizedString("GENERIC_PAIRING_FAILURE_ALERT_START_OVER"),
+        AlertActionStyle::Default, [completion](AlertAction&) {
             if (completion)
                 completion();
         }));
@@ -585,11 +582,12 @@ void BRVSetupController::displayGenericPairingFailureAlertWithCompletion(std::fu
 void BRVSetupController::promptWhetherToResetPairing()
 {
     PAIRING_LOG_WARNING("########### User Backed Out");
-    auto message = replacingObjectPlaceholder(localized("RESET_GANDLE_MESSAGE_%@"), localized("HORVIK_ALL_STRING"));
-    auto alert = AlertController::create(localized("RESET_GANDLE_TITLE"), message);
+    auto message = replacingObjectPlaceholder(
+        BRVLocalizedString("RESET_GANDLE_MESSAGE_%@"), BRVLocalizedString("HORVIK_ALL_STRING"));
+    auto alert = AlertController::create(BRVLocalizedString("RESET_GANDLE_TITLE"), message);
     auto weak = weakSelf();
     alert->addAction(
-        AlertAction::create(localized("RESET_GANDLE_ACTION"), AlertActionStyle::Default, [weak](AlertAction&) {
+        AlertAction::create(BRVLocalizedString("RESET_GANDLE_ACTION"), AlertActionStyle::Default, [weak](AlertAction&) {
             auto self = weak.lock();
             if (!self)
                 return;
@@ -609,7 +607,7 @@ void BRVSetupController::promptWhetherToResetPairing()
             if (self->m_host)
                 self->m_host->resetSetupFlowAnimatedForEvent(true, BRVSetupResetEventUserStartedOver);
         }));
-    alert->addAction(AlertAction::create(localized("CANCEL_RESET_GANDLE_ACTION"), AlertActionStyle::Cancel,
+    alert->addAction(AlertAction::create(BRVLocalizedString("CANCEL_RESET_GANDLE_ACTION"), AlertActionStyle::Cancel,
         [](AlertAction&) { PAIRING_LOG_WARNING("########### User Did Not Reset Gandle."); }));
     m_navigationController->presentViewController(alert, true);
 }
@@ -767,8 +765,13 @@ void BRVSetupController::_resetAnimated(bool animated)
     } else {
         m_navigationController->popToRootViewControllerAnimated(animated);
     }
-    // The capture page stays on screen as the root but is no longer in the list.
+    // The list starts over from what the stack holds: the capture page, the root. With it kept, the next attempt's
+    // wrist page goes in right after it and the terms page's leave-hierarchy step removes the terms page only.
     m_gandleControllers.clear();
+    auto& stack = m_navigationController->viewControllers();
+    if (m_pairingController && !stack.empty()
+        && stack.front() == _viewControllerForGandleController(m_pairingController))
+        m_gandleControllers.push_back(m_pairingController);
     if (channel)
         channel->beginSetupTransaction();
 

@@ -52,6 +52,12 @@ std::string orDefault(const std::string& value, const char* fallback)
 
 }
 
+std::string BRVLocalizedString(const std::string& key, const std::string& table)
+{
+    auto bundle = ResourceBundle::mainBundle();
+    return bundle ? bundle->localizedStringForKey(key, {}, table) : std::string();
+}
+
 std::string BRVSetupUserAgent()
 {
     static std::once_flag once;
@@ -110,11 +116,6 @@ std::string BRVWebTextColorScript()
             + color + "';        }";
     });
     return script;
-}
-
-std::string BRVLocalizedString(const std::string& key)
-{
-    return ResourceBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
 }
 
 std::string BRVLocalizedStringWithProductName(const std::string& key)

@@ -3,6 +3,9 @@
 #include <string>
 
 // Strings, URLs and resource paths shared by the setup pages and the settings host.
+
+// The text of `key` in a strings table of the app's main bundle; empty when the table lacks the key.
+std::string BRVLocalizedString(const std::string& key, const std::string& table = "Localizable");
 std::string BRVSetupUserAgent();
 std::string BRVURLStringWithLocaleQuery(const std::string& base);
 std::string BRVLearnMoreURL();
@@ -11,7 +14,5 @@ std::string BRVDeviceAssetsDirectory();
 // "DeviceAssets/<name>": the relative resource path of device pictures, overlays and videos.
 std::string BRVDeviceAssetName(const std::string& name);
 std::string BRVWebTextColorScript();
-// A text of the app's "Localizable" table (empty when the key is missing), and one whose "%@" is filled with the
-// watch's product name ("HORVIK_ALL_STRING").
-std::string BRVLocalizedString(const std::string& key);
+// A text of the app's "Localizable" table whose "%@" is filled with the watch's product name ("HORVIK_ALL_STRING").
 std::string BRVLocalizedStringWithProductName(const std::string& key);

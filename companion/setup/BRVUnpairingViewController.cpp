@@ -1,4 +1,5 @@
 #include "companion/setup/BRVUnpairingViewController.h"
+#include "companion/setup/BRVSetupStrings.h"
 
 #include "companion/app/BRVNavigationController.h"
 #include "companion/app/BRVScreenSize.h"
@@ -16,11 +17,6 @@ using namespace vyra;
 
 namespace {
 
-std::string localized(const char* key)
-{
-    return ResourceBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
-}
-
 std::shared_ptr<Label> makeLabel(double fontSize, Color color, const char* key)
 {
     auto label = std::make_shared<Label>(Rect {});
@@ -30,14 +26,14 @@ std::shared_ptr<Label> makeLabel(double fontSize, Color color, const char* key)
     label->setTextAlignment(TextAlignment::Center);
     label->setAdjustsFontSizeToFitWidth(true);
     label->setNumberOfLines(0);
-    label->setText(localized(key));
+    label->setText(BRVLocalizedString(key));
     return label;
 }
 
 }
 
 BRVUnpairingViewController::BRVUnpairingViewController()
-    : m_titleString(localized("UNPAIRING_TITLE"))
+    : m_titleString(BRVLocalizedString("UNPAIRING_TITLE"))
 {
     m_activityIndicator = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::White);
     m_activityIndicator->startAnimating();

@@ -31,7 +31,7 @@ BundleRegistry& registry()
 const std::vector<std::string>& systemFolders()
 {
     static const std::vector<std::string> folders { "/System/Library/Frameworks", "/System/Library/PrivateFrameworks",
-        "/System/Library/VeskPreferenceBundles/Applications", "/Applications" };
+        fs::path(ResourceBundle::kSettingsPlugInFolder).parent_path().string(), "/Applications" };
     return folders;
 }
 

@@ -18,6 +18,9 @@ namespace vyra {
 // the library is.
 class ResourceBundle : public Object {
 public:
+    // The folder of the settings plug-in bundles: the settings host lists what it holds, the settings list kit
+    // opens its bundles by name, and bundles in it are found by identifier.
+    static constexpr const char* kSettingsPlugInFolder = "/System/Library/VeskPreferenceBundles/Applications/";
     static constexpr const char* kInfoFileName = "Info.plist";
     static constexpr const char* kIdentifierKey = "BundleIdentifier";
     static constexpr const char* kDisplayNameKey = "BundleDisplayName";

@@ -1,4 +1,49 @@
 #pragma once
 
-// Script commands live in the library, so the program that runs the script (its own process) has them all.
-#include "platform/ui/testing/LauncherCommands.h"
+#include "platform/foundation/Result.h"
+#include "platform/launcher/ScriptLine.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace vyra::testing {
+class TaskEnvironment;
+class UIDriver;
+}
+
+namespace vyra::launcher {
+
+// What a script command works with.
+struct ScriptContext {
+    vyra::testing::UIDriver& driver;
+    vyra::testing::TaskEnvironment& environment;
+    // Prints a line to the launcher's output.
+    std::function<void(const std::string&)> print;
+    // Starts the program; a script that has a "launch" line prepares the world before it.
+    std::function<Status()> launch;
+    // Where the build describes the bundles it built ("<name>.bundle-build"); empty when it is unknown.
+    std::filesystem::path builtBundles;
+};
+
+// The commands of launcher scripts. The built-in ones (tap, type, wait, expect, ...) are registered by the
+// runner; simulated devices add theirs ("watch nearby") from their own file in this folder with a static
+// LauncherCommands::Registration.
+class LauncherCommands {
+public:
+    using Handler = std::function<Status(ScriptContext& context, const ScriptLine& line)>;
+
+    static void registerCommand(const std::string& name, std::string usage, Handler handler);
+    static const Handler* find(const std::string& name);
+    static std::map<std::string, std::string> usages();
+
+    struct Registration {
+        Registration(const std::string& name, std::string usage, Handler handler)
+        {
+            registerCommand(name, std::move(usage), std::move(handler));
+        }
+    };
+};
+
+}

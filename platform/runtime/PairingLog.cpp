@@ -3,7 +3,6 @@
 #include "platform/runtime/SystemConsoleLog.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
 namespace vyra::PairingLog {
@@ -14,15 +13,9 @@ constexpr const char* kSubsystem = "pairing";
 
 void emit(LogLevel level, const char* tag, const char* function, int line, const char* format, va_list args)
 {
-    va_list copy;
-    va_copy(copy, args);
-    int size = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (size < 0)
+    auto text = SystemConsoleLog::formatv(format, args);
+    if (!text)
         return;
-    std::string text(static_cast<size_t>(size) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<size_t>(size));
 
     std::string message;
     if (tag) {
@@ -34,7 +27,7 @@ void emit(LogLevel level, const char* tag, const char* function, int line, const
     message += ':';
     message += std::to_string(line);
     message += ") ";
-    message += text;
+    message += *text;
     SystemConsoleLog::log(level, kSubsystem, message);
 }
 

@@ -114,20 +114,26 @@ void SystemConsoleLog::logf(LogLevel level, std::string_view subsystem, const ch
     va_end(args);
 }
 
-void SystemConsoleLog::logv(LogLevel level, std::string_view subsystem, const char* format, va_list args)
+std::optional<std::string> SystemConsoleLog::formatv(const char* format, va_list args)
 {
-    if (level < minimumLevel())
-        return;
     va_list copy;
     va_copy(copy, args);
     int size = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
     if (size < 0)
-        return;
+        return std::nullopt;
     std::string text(static_cast<size_t>(size) + 1, '\0');
     std::vsnprintf(text.data(), text.size(), format, args);
     text.resize(static_cast<size_t>(size));
-    log(level, subsystem, text);
+    return text;
+}
+
+void SystemConsoleLog::logv(LogLevel level, std::string_view subsystem, const char* format, va_list args)
+{
+    if (level < minimumLevel())
+        return;
+    if (auto text = formatv(format, args))
+        log(level, subsystem, *text);
 }
 
 void SystemConsoleLog::setEchoToStandardError(bool echo)

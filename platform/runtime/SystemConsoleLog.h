@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ public:
     static void logf(LogLevel level, std::string_view subsystem, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
     static void logv(LogLevel level, std::string_view subsystem, const char* format, va_list args);
+    // The text a printf-style format makes of its arguments; none when the format is broken.
+    static std::optional<std::string> formatv(const char* format, va_list args);
 
     static void setEchoToStandardError(bool echo);
     static void setMinimumLevel(LogLevel level);

@@ -80,14 +80,19 @@ std::string CompanionPalette::cssString(const Color& color)
     return buffer;
 }
 
+ImagePtr CompanionPalette::navigationBarBackgroundImage()
+{
+    static const ImagePtr background = Image::solid(Color::black().withAlpha(0.99), { 1, 1 }, 1);
+    return background;
+}
+
 void CompanionPalette::styleNavigationBar(NavigationBar& bar)
 {
     // One pixel images: cheap, and the bar stretches them over its whole size.
-    static const ImagePtr background = Image::solid(Color::black().withAlpha(0.99), { 1, 1 }, 1);
     static const ImagePtr noShadow = Image::solid(Color::clear(), { 1, 1 }, 1);
     bar.setBarStyle(BarStyle::Black);
     bar.setShadowImage(noShadow);
-    bar.setBackgroundImage(background, BarMetrics::Default);
+    bar.setBackgroundImage(navigationBarBackgroundImage(), BarMetrics::Default);
     bar.setTintColor(tintColor());
     bar.setTitleColor(textColor());
 }

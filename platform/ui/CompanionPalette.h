@@ -2,10 +2,12 @@
 
 #include "platform/ui/Color.h"
 
+#include <memory>
 #include <string>
 
 namespace vyra {
 
+class Image;
 class NavigationBar;
 
 // The dark look of the companion app's settings panes: one palette shared by the host and every plug-in,
@@ -31,8 +33,11 @@ public:
     // The style-sheet form of a colour: "rgba(255, 149, 0, 1)".
     static std::string cssString(const Color& color);
 
-    // Black bar, no shadow line, the near-opaque black background, orange tint.
+    // Black bar, no shadow line, the near-opaque black background, orange tint, white title: the one style of
+    // the companion app's navigation bars.
     static void styleNavigationBar(NavigationBar& bar);
+    // The bar's background: one black pixel at alpha 0.99 (the bar stretches it over its whole size).
+    static std::shared_ptr<Image> navigationBarBackgroundImage();
 };
 
 }

@@ -443,6 +443,9 @@ std::shared_ptr<ViewController> ListController::controllerForSpecifier(const Spe
     }
     if (!controller)
         return nullptr;
+    // A page named by this page's rows comes from the same bundle: it reads its list files and strings there.
+    if (auto list = std::dynamic_pointer_cast<ListController>(controller); list && list->bundleResourcePath().empty())
+        list->setBundleResourcePath(bundleResourcePath());
     if (auto settings = std::dynamic_pointer_cast<SettingsController>(controller)) {
         settings->setRootController(rootController() ? rootController() : navigationController());
         settings->setParentController(std::static_pointer_cast<ViewController>(shared_from_this()));

@@ -18,7 +18,7 @@ public:
     // Where rows find their bundle: the watch applications folder (the settings plug-ins) when the row has
     // "searchApplicationsBundlePath", the internal folder with "searchInternalBundlePath", else the folder of
     // the bundles that the host's own list files open.
-    static constexpr const char* kWatchApplicationsBundlePath = "/System/Library/VeskPreferenceBundles/Applications/";
+    static constexpr const char* kWatchApplicationsBundlePath = ResourceBundle::kSettingsPlugInFolder;
     static constexpr const char* kWatchInternalBundlePath = "/System/Library/VeskPreferenceBundles/Internal/";
     static constexpr const char* kBundlesPath = "/System/Library/VeskPreferenceBundles/";
     static constexpr const char* kSearchInternalBundlePathKey = "searchInternalBundlePath";

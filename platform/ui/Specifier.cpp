@@ -1,7 +1,8 @@
 #include "platform/ui/Specifier.h"
 
+#include "platform/foundation/Collation.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace vyra {
 
@@ -41,14 +42,6 @@ Array arrayOfStrings(const std::vector<std::string>& strings)
     Array result;
     for (const auto& s : strings)
         result.emplace_back(s);
-    return result;
-}
-
-std::string folded(const std::string& s)
-{
-    std::string result(s);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return result;
 }
 
@@ -413,11 +406,7 @@ bool Specifier::performAction()
 
 bool Specifier::titleCompare(const Specifier& a, const Specifier& b)
 {
-    std::string an = a.name(), bn = b.name();
-    std::string af = folded(an), bf = folded(bn);
-    if (af != bf)
-        return af < bf;
-    return an < bn;
+    return Collation::less(a.name(), b.name());
 }
 
 void Specifier::sortByTitle(std::vector<std::shared_ptr<Specifier>>& specifiers)

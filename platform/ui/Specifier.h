@@ -236,7 +236,7 @@ public:
     bool hasGetter() const { return !getter().empty(); }
     bool hasSetter() const { return !setter().empty(); }
 
-    // Ordering of rows by title: case-insensitive, then exact, as the locale's comparison orders them.
+    // Ordering of rows by title: the current locale's collation, case-insensitive (see Collation).
     static bool titleCompare(const Specifier& a, const Specifier& b);
     static void sortByTitle(std::vector<std::shared_ptr<Specifier>>& specifiers);
 

@@ -2,9 +2,53 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
+#include <algorithm>
+
 namespace vyra {
+
+namespace {
+
+// A tab's button: the image centred at the top, the title centred beneath it.
+class TabBarButton : public Button {
+public:
+    static constexpr double kImageTop = 4;
+    static constexpr double kTitleBottom = 3;
+
+    TabBarButton()
+        : Button(ButtonType::System)
+    {
+    }
+    std::string className() const override { return "TabBarButton"; }
+
+    void layoutSubviews() override
+    {
+        Rect content = bounds().inset(contentEdgeInsets());
+        auto title = titleLabel();
+        Size titleSize = title->sizeThatFits({ 0, 0 });
+        titleSize.width = std::min(titleSize.width, content.width());
+        double titleTop = content.maxY() - kTitleBottom - titleSize.height;
+        title->setFrame(Rect(content.midX() - titleSize.width / 2, titleTop, titleSize.width, titleSize.height)
+                            .inset(titleEdgeInsets()));
+        auto image = imageView();
+        Size imageSize = image->image() ? image->image()->size() : Size {};
+        // An image taller than the room above the title is scaled down to it.
+        double room = std::max(0.0, titleTop - content.y() - kImageTop);
+        if (imageSize.height > room && imageSize.height > 0) {
+            imageSize.width *= room / imageSize.height;
+            imageSize.height = room;
+        }
+        image->setContentMode(ContentMode::ScaleAspectFit);
+        image->setFrame(Rect(content.midX() - imageSize.width / 2,
+            content.y() + kImageTop + (room - imageSize.height) / 2, imageSize.width, imageSize.height)
+                            .inset(imageEdgeInsets()));
+    }
+};
+
+}
 
 TabBar::TabBar()
     : View(Rect(0, 0, 320, kHeight))
@@ -40,14 +84,20 @@ void TabBar::refresh()
     std::weak_ptr<TabBar> weak = std::static_pointer_cast<TabBar>(shared_from_this());
     for (size_t i = 0; i < m_items.size(); ++i) {
         auto& item = m_items[i];
-        auto button = std::make_shared<Button>(ButtonType::System);
+        auto button = std::make_shared<TabBarButton>();
+        bool selected = item == m_selectedItem;
+        Color color = selected ? m_selectedImageTintColor.value_or(tintColor()) : Color::gray();
         button->setTitle(item->title());
-        if (auto image = item == m_selectedItem && item->selectedImage() ? item->selectedImage() : item->image())
+        if (auto image = selected && item->selectedImage() ? item->selectedImage() : item->image()) {
+            // Template images (the system items' glyphs) take the colour of the title.
+            if (image->renderingMode() == Image::RenderingMode::AlwaysTemplate)
+                image = image->imageWithTintColor(color);
             button->setImage(image);
-        button->setSelected(item == m_selectedItem);
+        }
+        button->setSelected(selected);
         button->setEnabled(item->isEnabled());
         button->titleLabel()->setFont(Font::systemFont(10));
-        button->setTitleColor(item == m_selectedItem ? m_selectedImageTintColor.value_or(tintColor()) : Color::gray());
+        button->setTitleColor(color);
         button->setAccessibilityIdentifier(item->accessibilityIdentifier());
         button->addAction(
             [weak, i](Control&) {

@@ -28,7 +28,13 @@ public:
     TabBarItem() = default;
     TabBarItem(std::string title, ImagePtr image, long tag = 0);
     TabBarItem(std::string title, ImagePtr image, ImagePtr selectedImage);
+    // A system item: the system's title and a glyph of its kind (a template image, tinted by the bar).
+    explicit TabBarItem(TabBarSystemItem systemItem, long tag = 0);
     std::string className() const override { return "TabBarItem"; }
+
+    std::optional<TabBarSystemItem> systemItem() const { return m_systemItem; }
+    static std::string titleForSystemItem(TabBarSystemItem item);
+    static ImagePtr imageForSystemItem(TabBarSystemItem item);
 
     ImagePtr selectedImage() const { return m_selectedImage; }
     void setSelectedImage(ImagePtr image) { m_selectedImage = std::move(image); }
@@ -40,6 +46,7 @@ public:
     void setTitleFromController(std::string title);
 
 private:
+    std::optional<TabBarSystemItem> m_systemItem;
     ImagePtr m_selectedImage;
     std::optional<std::string> m_badgeValue;
     bool m_explicitTitle = false;

@@ -239,7 +239,10 @@ private:
     void layoutVisibleCells();
     void enqueueCell(const std::shared_ptr<TableViewCell>& cell);
     void removeAllShownViews();
+    void removeHeadersAndFooters();
     void applyUpdates();
+    // After a batch: visible cells and the selection move with their rows; the rest is laid out anew.
+    void moveCellsAndSelection(const std::map<IndexPath, IndexPath>& oldToNew);
     void queueUpdate(Update update);
     void queueSectionUpdates(Update::Kind kind, const std::set<long>& sections);
     void queueRowUpdates(Update::Kind kind, const std::vector<IndexPath>& indexPaths);

@@ -115,6 +115,12 @@ void TableViewCell::setBackgroundView(const std::shared_ptr<View>& view)
     }
 }
 
+void TableViewCell::setSelectedBackgroundView(const std::shared_ptr<View>& view)
+{
+    m_selectedBackgroundView = view;
+    setNeedsDisplay();
+}
+
 void TableViewCell::setSelected(bool selected, bool)
 {
     m_selected = selected;
@@ -374,8 +380,12 @@ void TableViewCell::writeScreenText(ScreenTextWriter& writer, const Rect& visibl
 void TableViewCell::drawRect(GraphicsContext& context, const Rect&)
 {
     Rect b = bounds();
-    if ((m_selected || m_highlighted) && m_selectionStyle != TableViewCellSelectionStyle::None)
-        context.fillRect(b, Color::white(0.85));
+    // The selection fill takes the colour of the selected background view (a theme's highlight), else the grey;
+    // the accessory is drawn over it.
+    if ((m_selected || m_highlighted) && m_selectionStyle != TableViewCellSelectionStyle::None) {
+        auto fill = m_selectedBackgroundView ? m_selectedBackgroundView->backgroundColor() : std::nullopt;
+        context.fillRect(b, fill.value_or(Color::white(0.85)));
+    }
     auto accessory = m_editing ? m_editingAccessoryType : m_accessoryType;
     if (m_accessoryView)
         return;

@@ -53,7 +53,8 @@ public:
     std::shared_ptr<View> backgroundView() const { return m_backgroundView; }
     void setBackgroundView(const std::shared_ptr<View>& view);
     std::shared_ptr<View> selectedBackgroundView() const { return m_selectedBackgroundView; }
-    void setSelectedBackgroundView(const std::shared_ptr<View>& view) { m_selectedBackgroundView = view; }
+    // Its background colour fills the cell while it is selected or highlighted; without one the toolkit's grey.
+    void setSelectedBackgroundView(const std::shared_ptr<View>& view);
     TableViewCellSelectionStyle selectionStyle() const { return m_selectionStyle; }
     void setSelectionStyle(TableViewCellSelectionStyle style) { m_selectionStyle = style; }
     double indentationLevel() const { return m_indentationLevel; }

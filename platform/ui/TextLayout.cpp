@@ -75,6 +75,426 @@ size_t trimTrailingSpaces(const std::vector<Glyph>& glyphs, size_t begin, size_t
     return end;
 }
 
+// The pieces of a shown line: glyph ranges of its paragraph in display order, and where the ellipsis goes.
+struct ShownLine {
+    struct Piece {
+        size_t begin, end;
+    };
+    static constexpr size_t kEllipsisFirst = SIZE_MAX;
+    std::vector<Piece> pieces;
+    std::optional<size_t> ellipsisAfter; // index in pieces after which the ellipsis goes (kEllipsisFirst: before all)
+    size_t ellipsisRun = 0;
+    bool truncated = false; // something of the line is not shown
+    bool truncating = false; // the line ends its text with an ellipsis treatment
+};
+
+// One layout, step by step: resolve the runs, split the paragraphs, break them into candidate lines, count
+// the lines that fit, build each shown line, align them.
+class LayoutBuilder {
+public:
+    LayoutBuilder(const AttributedString& text, const TextLayout::Options& options)
+        : m_text(text)
+        , m_string(text.string())
+        , m_options(options)
+        , m_width(options.width > 0 ? options.width : std::numeric_limits<double>::infinity())
+        , m_singleLine(options.numberOfLines == 1)
+    {
+    }
+
+    // False when there is nothing to lay out.
+    bool prepare()
+    {
+        if (m_string.empty())
+            return false;
+        resolveRuns();
+        if (m_runs.empty())
+            return false;
+        splitParagraphs();
+        breakIntoCandidates();
+        countVisibleLines();
+        return true;
+    }
+
+    void buildLines(std::vector<TextLayout::Line>& lines, bool& anyTruncated)
+    {
+        for (size_t index = 0; index < m_visible; ++index) {
+            const Candidate& candidate = m_candidates[index];
+            bool last = index + 1 == m_visible;
+            ShownLine shown = shownPieces(candidate, last);
+            anyTruncated = anyTruncated || shown.truncated;
+            lines.push_back(makeLine(candidate, shown));
+            if (!last) {
+                const Paragraph& p = m_paragraphs[candidate.paragraph];
+                m_y += p.style.lineSpacing + (candidate.lastOfParagraph ? p.style.paragraphSpacing : 0);
+            }
+        }
+    }
+
+    // Alignment within the box (the widest line when the width is unlimited).
+    void align(std::vector<TextLayout::Line>& lines) const
+    {
+        double boxWidth = m_options.width > 0 ? m_options.width : m_maxWidth;
+        size_t index = 0;
+        for (auto& line : lines) {
+            const Paragraph& p = m_paragraphs[m_candidates[index++].paragraph];
+            TextAlignment alignment = m_options.alignment.value_or(p.style.alignment);
+            double slack = boxWidth - line.frame.x() - line.frame.width();
+            if (alignment == TextAlignment::Center)
+                line.frame.origin.x += std::max(0.0, slack) / 2;
+            else if (alignment == TextAlignment::Right)
+                line.frame.origin.x += std::max(0.0, slack);
+        }
+    }
+
+    Size exactSize() const { return { m_maxWidth, m_y }; }
+
+private:
+    LineBreakMode modeOf(const Paragraph& p) const { return m_options.lineBreakMode.value_or(p.style.lineBreakMode); }
+    double ellipsisWidth(size_t run) const { return FontCache::advance(m_runs[run].font, kEllipsis); }
+
+    void resolveRuns()
+    {
+        for (auto& run : m_text.runs()) {
+            ResolvedRun r;
+            r.range = run.range;
+            r.font = run.attributes.font.value_or(m_options.defaultFont);
+            r.color = run.attributes.foregroundColor.value_or(m_options.defaultColor);
+            r.background = run.attributes.backgroundColor;
+            r.link = run.attributes.link;
+            r.underline = run.attributes.underlineStyle;
+            r.kern = run.attributes.kern.value_or(0);
+            m_runs.push_back(std::move(r));
+        }
+    }
+
+    // Paragraphs and their characters, split at hard breaks.
+    void splitParagraphs()
+    {
+        const std::string& s = m_string;
+        size_t runIndex = 0;
+        auto runFor = [&](size_t offset) {
+            while (runIndex + 1 < m_runs.size() && offset >= m_runs[runIndex].range.end())
+                ++runIndex;
+            return runIndex;
+        };
+        Paragraph current;
+        current.run = runFor(0);
+        current.style = m_text.attributesAt(0).paragraphStyle.value_or(ParagraphStyle {});
+        for (size_t i = 0; i < s.size();) {
+            size_t start = i;
+            char32_t c = decodeUtf8(s, i);
+            if (c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029) {
+                if (c == '\r' && i < s.size() && s[i] == '\n')
+                    ++i;
+                current.end = start;
+                m_paragraphs.push_back(std::move(current));
+                current = Paragraph {};
+                current.run = runFor(std::min(i, s.size() - 1));
+                current.style
+                    = m_text.attributesAt(i < s.size() ? i : start).paragraphStyle.value_or(ParagraphStyle {});
+                continue;
+            }
+            Glyph g;
+            g.offset = start;
+            g.length = i - start;
+            g.run = runFor(start);
+            g.advance = FontCache::advance(m_runs[g.run].font, c) + m_runs[g.run].kern;
+            g.space = isBreakingSpace(c);
+            g.breakAfter = g.space || c == '-' || c == 0x2010 || c == 0x2013 || c == 0x2014 || c == 0x200B;
+            current.glyphs.push_back(g);
+        }
+        current.end = s.size();
+        // A trailing line break does not open another line.
+        if (!(current.glyphs.empty() && !m_paragraphs.empty()))
+            m_paragraphs.push_back(std::move(current));
+    }
+
+    // Every paragraph broken into candidate lines, by word where the mode wraps.
+    void breakIntoCandidates()
+    {
+        for (size_t pi = 0; pi < m_paragraphs.size(); ++pi) {
+            const Paragraph& p = m_paragraphs[pi];
+            const auto& glyphs = p.glyphs;
+            LineBreakMode mode = modeOf(p);
+            bool wraps = !m_singleLine && mode != LineBreakMode::Clip;
+            size_t begin = 0;
+            bool first = true;
+            if (glyphs.empty())
+                m_candidates.push_back({ pi, 0, 0, true, true });
+            while (begin < glyphs.size()) {
+                double available = m_width - (first ? p.style.firstLineHeadIndent : p.style.headIndent);
+                size_t end = begin;
+                double w = 0;
+                size_t lastBreak = begin; // glyph index after the last break opportunity
+                while (end < glyphs.size()) {
+                    const Glyph& g = glyphs[end];
+                    if (wraps && !g.space && w + g.advance > available + kEpsilon && end > begin)
+                        break;
+                    w += g.advance;
+                    ++end;
+                    if (g.breakAfter)
+                        lastBreak = end;
+                }
+                if (end < glyphs.size() && mode != LineBreakMode::CharWrap && lastBreak > begin)
+                    end = lastBreak;
+                if (!wraps)
+                    end = glyphs.size();
+                m_candidates.push_back({ pi, begin, end, first, end >= glyphs.size() });
+                begin = end;
+                first = false;
+            }
+        }
+    }
+
+    struct Metrics {
+        double ascent = 0, descent = 0, height = 0;
+    };
+
+    // The height of a line of glyphs [begin, end) of a paragraph, with fonts of further runs it shows.
+    Metrics metricsOf(const Paragraph& p, size_t begin, size_t end, const std::vector<size_t>& extraRuns) const
+    {
+        Metrics m;
+        auto take = [&](const Font& f) {
+            m.ascent = std::max(m.ascent, f.ascender());
+            m.descent = std::max(m.descent, -f.descender());
+            m.height = std::max(m.height, f.lineHeight());
+        };
+        if (begin == end)
+            take(m_runs[p.run].font);
+        for (size_t i = begin; i < end; ++i)
+            take(m_runs[p.glyphs[i].run].font);
+        for (size_t r : extraRuns)
+            take(m_runs[r].font);
+        m.height = std::max(m.height, m.ascent + m.descent);
+        if (p.style.lineHeightMultiple > 0)
+            m.height *= p.style.lineHeightMultiple;
+        if (p.style.minimumLineHeight > 0)
+            m.height = std::max(m.height, p.style.minimumLineHeight);
+        if (p.style.maximumLineHeight > 0)
+            m.height = std::min(m.height, p.style.maximumLineHeight);
+        return m;
+    }
+
+    // How many lines are shown: the line limit, then the box height (the first line always shows).
+    void countVisibleLines()
+    {
+        m_visible = m_candidates.size();
+        if (m_options.numberOfLines > 0)
+            m_visible = std::min(m_visible, static_cast<size_t>(m_options.numberOfLines));
+        double y = 0;
+        for (size_t i = 0; i < m_visible; ++i) {
+            const Paragraph& p = m_paragraphs[m_candidates[i].paragraph];
+            double h = metricsOf(p, m_candidates[i].begin, m_candidates[i].end, {}).height;
+            if (i > 0 && y + h > m_options.height + kEpsilon) {
+                m_visible = i;
+                break;
+            }
+            y += h + p.style.lineSpacing + (m_candidates[i].lastOfParagraph ? p.style.paragraphSpacing : 0);
+        }
+        m_clippedAway = m_visible < m_candidates.size();
+    }
+
+    // What of a candidate line shows: all of it, a clipped part, or (the last line) a truncated rest.
+    ShownLine shownPieces(const Candidate& c, bool last) const
+    {
+        const Paragraph& p = m_paragraphs[c.paragraph];
+        const auto& glyphs = p.glyphs;
+        LineBreakMode mode = modeOf(p);
+        double available = m_width - (c.firstOfParagraph ? p.style.firstLineHeadIndent : p.style.headIndent);
+        bool moreText = m_clippedAway && last;
+        size_t end = trimTrailingSpaces(glyphs, c.begin, c.end);
+        double full = widthOf(glyphs, c.begin, end);
+        ShownLine shown;
+        shown.truncating = isTruncating(mode) && last && (moreText || full > available + kEpsilon);
+        if (shown.truncating) {
+            truncateRest(c, p, mode, available, moreText, shown);
+            return shown;
+        }
+        size_t shownEnd = end;
+        if (mode == LineBreakMode::Clip || m_singleLine) {
+            // Clipped text stops at the last character that fits whole.
+            double w = 0;
+            size_t k = c.begin;
+            while (k < end && w + glyphs[k].advance <= available + kEpsilon) {
+                w += glyphs[k].advance;
+                ++k;
+            }
+            if (k < end && mode == LineBreakMode::WordWrap && m_singleLine) {
+                size_t lastBreak = c.begin;
+                for (size_t j = c.begin; j < k; ++j) {
+                    if (glyphs[j].breakAfter)
+                        lastBreak = j + 1;
+                }
+                if (lastBreak > c.begin)
+                    k = trimTrailingSpaces(glyphs, c.begin, lastBreak);
+            }
+            shown.truncated = k < end;
+            shownEnd = std::isinf(available) ? end : k;
+        }
+        shown.pieces.push_back({ c.begin, shownEnd });
+        shown.truncated = shown.truncated || moreText;
+        return shown;
+    }
+
+    // The last line shows what it can of the rest of its paragraph, with the ellipsis at the mode's place.
+    void truncateRest(const Candidate& c, const Paragraph& p, LineBreakMode mode, double available, bool moreText,
+        ShownLine& shown) const
+    {
+        const auto& glyphs = p.glyphs;
+        size_t restEnd = trimTrailingSpaces(glyphs, c.begin, glyphs.size());
+        double restWidth = widthOf(glyphs, c.begin, restEnd);
+        bool needsEllipsis = moreText || restWidth > available + kEpsilon;
+        if (!needsEllipsis) {
+            shown.pieces.push_back({ c.begin, restEnd });
+            return;
+        }
+        shown.truncated = true;
+        if (mode == LineBreakMode::TruncateTail || restWidth <= available + kEpsilon) {
+            // Tail (also when the rest fits but later text is cut): keep a prefix, then the ellipsis.
+            size_t k = c.begin;
+            shown.ellipsisRun = restEnd > c.begin ? glyphs[c.begin].run : p.run;
+            double w = 0;
+            while (k < restEnd && w + glyphs[k].advance + ellipsisWidth(glyphs[k].run) <= available + kEpsilon) {
+                w += glyphs[k].advance;
+                ++k;
+            }
+            k = trimTrailingSpaces(glyphs, c.begin, k);
+            if (k > c.begin)
+                shown.ellipsisRun = glyphs[k - 1].run;
+            shown.pieces.push_back({ c.begin, k });
+            shown.ellipsisAfter = 0;
+        } else if (mode == LineBreakMode::TruncateHead) {
+            shown.ellipsisRun = glyphs[restEnd - 1].run;
+            size_t k = restEnd;
+            double w = ellipsisWidth(shown.ellipsisRun);
+            while (k > c.begin && w + glyphs[k - 1].advance <= available + kEpsilon) {
+                w += glyphs[k - 1].advance;
+                --k;
+            }
+            while (k < restEnd && glyphs[k].space)
+                ++k;
+            shown.pieces.push_back({ k, restEnd });
+            shown.ellipsisAfter = ShownLine::kEllipsisFirst;
+        } else {
+            // Middle: grow the head and the tail in turn while both fit.
+            shown.ellipsisRun = glyphs[c.begin].run;
+            size_t head = c.begin, tail = restEnd;
+            double w = ellipsisWidth(shown.ellipsisRun);
+            bool takeHead = true;
+            while (head < tail) {
+                size_t next = takeHead ? head : tail - 1;
+                if (w + glyphs[next].advance > available + kEpsilon)
+                    break;
+                w += glyphs[next].advance;
+                if (takeHead)
+                    ++head;
+                else
+                    --tail;
+                takeHead = !takeHead;
+            }
+            shown.pieces.push_back({ c.begin, trimTrailingSpaces(glyphs, c.begin, head) });
+            size_t tailStart = tail;
+            while (tailStart < restEnd && glyphs[tailStart].space)
+                ++tailStart;
+            shown.pieces.push_back({ tailStart, restEnd });
+            shown.ellipsisAfter = 0;
+        }
+    }
+
+    TextLayout::Fragment fragmentOfRun(size_t run, double x, double width) const
+    {
+        const ResolvedRun& r = m_runs[run];
+        TextLayout::Fragment f;
+        f.font = r.font;
+        f.color = r.color;
+        f.backgroundColor = r.background;
+        f.link = r.link;
+        f.underline = r.underline;
+        f.x = x;
+        f.width = width;
+        return f;
+    }
+
+    // The fragments of a shown line, placed at the current height; moves the height past it.
+    TextLayout::Line makeLine(const Candidate& c, const ShownLine& shown)
+    {
+        const Paragraph& p = m_paragraphs[c.paragraph];
+        const auto& glyphs = p.glyphs;
+        double indent = c.firstOfParagraph ? p.style.firstLineHeadIndent : p.style.headIndent;
+        TextLayout::Line line;
+        line.truncated = shown.truncated;
+        double x = 0;
+        auto addEllipsis = [&]() {
+            auto f = fragmentOfRun(shown.ellipsisRun, x, ellipsisWidth(shown.ellipsisRun));
+            f.text = kEllipsis;
+            f.sourceRange = { c.begin < glyphs.size() ? glyphs[c.begin].offset : p.end, 0 };
+            x += f.width;
+            line.fragments.push_back(std::move(f));
+        };
+        std::vector<size_t> usedRuns;
+        if (shown.ellipsisAfter == ShownLine::kEllipsisFirst)
+            addEllipsis();
+        for (size_t index = 0; index < shown.pieces.size(); ++index) {
+            const auto& piece = shown.pieces[index];
+            size_t i = piece.begin;
+            while (i < piece.end) {
+                size_t run = glyphs[i].run;
+                size_t j = i;
+                double w = 0;
+                while (j < piece.end && glyphs[j].run == run) {
+                    w += glyphs[j].advance;
+                    ++j;
+                }
+                auto f = fragmentOfRun(run, x, w);
+                size_t byteBegin = glyphs[i].offset;
+                size_t byteEnd = glyphs[j - 1].offset + glyphs[j - 1].length;
+                f.text = m_string.substr(byteBegin, byteEnd - byteBegin);
+                f.sourceRange = { byteBegin, byteEnd - byteBegin };
+                f.kern = m_runs[run].kern;
+                x += w;
+                line.fragments.push_back(std::move(f));
+                usedRuns.push_back(run);
+                i = j;
+            }
+            if (shown.ellipsisAfter && *shown.ellipsisAfter == index)
+                addEllipsis();
+        }
+        if (shown.ellipsisAfter && *shown.ellipsisAfter != ShownLine::kEllipsisFirst && shown.pieces.empty())
+            addEllipsis();
+        if (shown.truncating && shown.ellipsisAfter)
+            usedRuns.push_back(shown.ellipsisRun);
+
+        size_t mb = shown.pieces.empty() ? c.begin : shown.pieces.front().begin;
+        size_t me = shown.pieces.empty() ? c.begin : shown.pieces.back().end;
+        Metrics m = metricsOf(p, mb, std::max(mb, me), usedRuns);
+        size_t rangeBegin = c.begin < glyphs.size() ? glyphs[c.begin].offset : p.end;
+        size_t rangeEnd = c.end > c.begin ? glyphs[c.end - 1].offset + glyphs[c.end - 1].length : rangeBegin;
+        if (shown.truncating)
+            rangeEnd = p.glyphs.empty() ? rangeBegin : glyphs.back().offset + glyphs.back().length;
+        line.range = { rangeBegin, rangeEnd - rangeBegin };
+        line.ascent = m.ascent;
+        line.descent = m.descent;
+        line.frame = Rect(indent, m_y, x, m.height);
+        line.baseline = m_y + m.height - m.descent;
+        m_maxWidth = std::max(m_maxWidth, indent + x);
+        m_y += m.height;
+        return line;
+    }
+
+    const AttributedString& m_text;
+    const std::string& m_string;
+    const TextLayout::Options& m_options;
+    double m_width;
+    bool m_singleLine;
+    std::vector<ResolvedRun> m_runs;
+    std::vector<Paragraph> m_paragraphs;
+    std::vector<Candidate> m_candidates;
+    size_t m_visible = 0;
+    bool m_clippedAway = false;
+    double m_y = 0;
+    double m_maxWidth = 0;
+};
+
 }
 
 TextLayout::TextLayout(const AttributedString& text, Options options)
@@ -85,357 +505,13 @@ TextLayout::TextLayout(const AttributedString& text, Options options)
 
 void TextLayout::build(const AttributedString& text)
 {
-    const std::string& s = text.string();
-    if (s.empty())
+    LayoutBuilder builder(text, m_options);
+    if (!builder.prepare())
         return;
-
-    std::vector<ResolvedRun> runs;
-    for (auto& run : text.runs()) {
-        ResolvedRun r;
-        r.range = run.range;
-        r.font = run.attributes.font.value_or(m_options.defaultFont);
-        r.color = run.attributes.foregroundColor.value_or(m_options.defaultColor);
-        r.background = run.attributes.backgroundColor;
-        r.link = run.attributes.link;
-        r.underline = run.attributes.underlineStyle;
-        r.kern = run.attributes.kern.value_or(0);
-        runs.push_back(std::move(r));
-    }
-    if (runs.empty())
-        return;
-
-    // Paragraphs and their characters.
-    std::vector<Paragraph> paragraphs;
-    size_t runIndex = 0;
-    auto runFor = [&](size_t offset) {
-        while (runIndex + 1 < runs.size() && offset >= runs[runIndex].range.end())
-            ++runIndex;
-        return runIndex;
-    };
-    Paragraph current;
-    current.run = runFor(0);
-    current.style = text.attributesAt(0).paragraphStyle.value_or(ParagraphStyle {});
-    for (size_t i = 0; i < s.size();) {
-        size_t start = i;
-        char32_t c = decodeUtf8(s, i);
-        if (c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029) {
-            if (c == '\r' && i < s.size() && s[i] == '\n')
-                ++i;
-            current.end = start;
-            paragraphs.push_back(std::move(current));
-            current = Paragraph {};
-            current.run = runFor(std::min(i, s.size() - 1));
-            current.style = text.attributesAt(i < s.size() ? i : start).paragraphStyle.value_or(ParagraphStyle {});
-            continue;
-        }
-        Glyph g;
-        g.offset = start;
-        g.length = i - start;
-        g.run = runFor(start);
-        g.advance = FontCache::advance(runs[g.run].font, c) + runs[g.run].kern;
-        g.space = isBreakingSpace(c);
-        g.breakAfter = g.space || c == '-' || c == 0x2010 || c == 0x2013 || c == 0x2014 || c == 0x200B;
-        current.glyphs.push_back(g);
-    }
-    current.end = s.size();
-    // A trailing line break does not open another line.
-    if (!(current.glyphs.empty() && !paragraphs.empty()))
-        paragraphs.push_back(std::move(current));
-
-    auto modeOf = [&](const Paragraph& p) { return m_options.lineBreakMode.value_or(p.style.lineBreakMode); };
-    double width = m_options.width > 0 ? m_options.width : std::numeric_limits<double>::infinity();
-    bool singleLine = m_options.numberOfLines == 1;
-
-    // Pass 1: break every paragraph into candidate lines.
-    std::vector<Candidate> candidates;
-    for (size_t pi = 0; pi < paragraphs.size(); ++pi) {
-        const Paragraph& p = paragraphs[pi];
-        const auto& glyphs = p.glyphs;
-        LineBreakMode mode = modeOf(p);
-        bool wraps = !singleLine && mode != LineBreakMode::Clip;
-        size_t begin = 0;
-        bool first = true;
-        if (glyphs.empty())
-            candidates.push_back({ pi, 0, 0, true, true });
-        while (begin < glyphs.size()) {
-            double available = width - (first ? p.style.firstLineHeadIndent : p.style.headIndent);
-            size_t end = begin;
-            double w = 0;
-            size_t lastBreak = begin; // glyph index after the last break opportunity
-            while (end < glyphs.size()) {
-                const Glyph& g = glyphs[end];
-                if (wraps && !g.space && w + g.advance > available + kEpsilon && end > begin)
-                    break;
-                w += g.advance;
-                ++end;
-                if (g.breakAfter)
-                    lastBreak = end;
-            }
-            if (end < glyphs.size() && mode != LineBreakMode::CharWrap && lastBreak > begin)
-                end = lastBreak;
-            if (!wraps)
-                end = glyphs.size();
-            candidates.push_back({ pi, begin, end, first, end >= glyphs.size() });
-            begin = end;
-            first = false;
-        }
-    }
-
-    // Line heights before placement.
-    auto metricsOf = [&](const Paragraph& p, size_t begin, size_t end, const std::vector<size_t>& extraRuns,
-                         double& ascent, double& descent, double& height) {
-        ascent = descent = height = 0;
-        auto take = [&](const Font& f) {
-            ascent = std::max(ascent, f.ascender());
-            descent = std::max(descent, -f.descender());
-            height = std::max(height, f.lineHeight());
-        };
-        if (begin == end)
-            take(runs[p.run].font);
-        for (size_t i = begin; i < end; ++i)
-            take(runs[p.glyphs[i].run].font);
-        for (size_t r : extraRuns)
-            take(runs[r].font);
-        height = std::max(height, ascent + descent);
-        if (p.style.lineHeightMultiple > 0)
-            height *= p.style.lineHeightMultiple;
-        if (p.style.minimumLineHeight > 0)
-            height = std::max(height, p.style.minimumLineHeight);
-        if (p.style.maximumLineHeight > 0)
-            height = std::min(height, p.style.maximumLineHeight);
-    };
-
-    // Pass 2: how many lines are shown.
-    size_t visible = candidates.size();
-    if (m_options.numberOfLines > 0)
-        visible = std::min(visible, static_cast<size_t>(m_options.numberOfLines));
-    {
-        double y = 0;
-        for (size_t i = 0; i < visible; ++i) {
-            const Paragraph& p = paragraphs[candidates[i].paragraph];
-            double a, d, h;
-            metricsOf(p, candidates[i].begin, candidates[i].end, {}, a, d, h);
-            if (i > 0 && y + h > m_options.height + kEpsilon) {
-                visible = i;
-                break;
-            }
-            y += h + p.style.lineSpacing + (candidates[i].lastOfParagraph ? p.style.paragraphSpacing : 0);
-        }
-    }
-    bool clippedAway = visible < candidates.size();
-
-    // Pass 3: build the visible lines.
-    double y = 0;
-    double maxWidth = 0;
-    for (size_t li = 0; li < visible; ++li) {
-        const Candidate& c = candidates[li];
-        const Paragraph& p = paragraphs[c.paragraph];
-        const auto& glyphs = p.glyphs;
-        LineBreakMode mode = modeOf(p);
-        double indent = c.firstOfParagraph ? p.style.firstLineHeadIndent : p.style.headIndent;
-        double available = width - indent;
-
-        // The pieces of the line: [glyph range, ellipsis?] in display order.
-        struct Piece {
-            size_t begin, end;
-        };
-        std::vector<Piece> pieces;
-        std::optional<size_t> ellipsisAfter; // index in pieces after which the ellipsis goes (SIZE_MAX: before all)
-        size_t ellipsisRun = 0;
-        bool truncated = false;
-        bool last = li + 1 == visible;
-        bool moreText = clippedAway && last;
-        size_t end = trimTrailingSpaces(glyphs, c.begin, c.end);
-        double full = widthOf(glyphs, c.begin, end);
-
-        bool truncate = isTruncating(mode) && last && (moreText || full > available + kEpsilon);
-        if (truncate) {
-            // The last line shows what it can of the rest of its paragraph.
-            size_t restEnd = trimTrailingSpaces(glyphs, c.begin, glyphs.size());
-            double ellipsisWidth = 0;
-            auto ellipsisFor = [&](size_t run) { return FontCache::advance(runs[run].font, kEllipsis); };
-            double restWidth = widthOf(glyphs, c.begin, restEnd);
-            bool needsEllipsis = moreText || restWidth > available + kEpsilon;
-            if (!needsEllipsis) {
-                pieces.push_back({ c.begin, restEnd });
-            } else if (mode == LineBreakMode::TruncateTail || restWidth <= available + kEpsilon) {
-                // Tail (also when the rest fits but later text is cut): keep a prefix, then the ellipsis.
-                size_t k = c.begin;
-                ellipsisRun = restEnd > c.begin ? glyphs[c.begin].run : p.run;
-                ellipsisWidth = ellipsisFor(ellipsisRun);
-                double w = 0;
-                while (k < restEnd && w + glyphs[k].advance + ellipsisFor(glyphs[k].run) <= available + kEpsilon) {
-                    w += glyphs[k].advance;
-                    ++k;
-                }
-                k = trimTrailingSpaces(glyphs, c.begin, k);
-                if (k > c.begin)
-                    ellipsisRun = glyphs[k - 1].run;
-                pieces.push_back({ c.begin, k });
-                ellipsisAfter = 0;
-                truncated = true;
-            } else if (mode == LineBreakMode::TruncateHead) {
-                ellipsisRun = glyphs[restEnd - 1].run;
-                ellipsisWidth = ellipsisFor(ellipsisRun);
-                size_t k = restEnd;
-                double w = ellipsisWidth;
-                while (k > c.begin && w + glyphs[k - 1].advance <= available + kEpsilon) {
-                    w += glyphs[k - 1].advance;
-                    --k;
-                }
-                while (k < restEnd && glyphs[k].space)
-                    ++k;
-                pieces.push_back({ k, restEnd });
-                ellipsisAfter = SIZE_MAX;
-                truncated = true;
-            } else {
-                // Middle: grow the head and the tail in turn while both fit.
-                ellipsisRun = glyphs[c.begin].run;
-                ellipsisWidth = ellipsisFor(ellipsisRun);
-                size_t head = c.begin, tail = restEnd;
-                double w = ellipsisWidth;
-                bool takeHead = true;
-                while (head < tail) {
-                    size_t next = takeHead ? head : tail - 1;
-                    if (w + glyphs[next].advance > available + kEpsilon)
-                        break;
-                    w += glyphs[next].advance;
-                    if (takeHead)
-                        ++head;
-                    else
-                        --tail;
-                    takeHead = !takeHead;
-                }
-                pieces.push_back({ c.begin, trimTrailingSpaces(glyphs, c.begin, head) });
-                size_t tailStart = tail;
-                while (tailStart < restEnd && glyphs[tailStart].space)
-                    ++tailStart;
-                pieces.push_back({ tailStart, restEnd });
-                ellipsisAfter = 0;
-                truncated = true;
-            }
-        } else {
-            size_t shownEnd = end;
-            if (mode == LineBreakMode::Clip || singleLine) {
-                // Clipped text stops at the last character that fits whole.
-                double w = 0;
-                size_t k = c.begin;
-                while (k < end && w + glyphs[k].advance <= available + kEpsilon) {
-                    w += glyphs[k].advance;
-                    ++k;
-                }
-                if (k < end && mode == LineBreakMode::WordWrap && singleLine) {
-                    size_t lastBreak = c.begin;
-                    for (size_t j = c.begin; j < k; ++j) {
-                        if (glyphs[j].breakAfter)
-                            lastBreak = j + 1;
-                    }
-                    if (lastBreak > c.begin)
-                        k = trimTrailingSpaces(glyphs, c.begin, lastBreak);
-                }
-                truncated = k < end;
-                shownEnd = std::isinf(available) ? end : k;
-            }
-            pieces.push_back({ c.begin, shownEnd });
-            truncated = truncated || (moreText && last);
-        }
-
-        // Fragments.
-        Line line;
-        line.truncated = truncated;
-        m_truncated = m_truncated || truncated;
-        double x = 0;
-        auto addEllipsis = [&]() {
-            const ResolvedRun& r = runs[ellipsisRun];
-            Fragment f;
-            f.text = kEllipsis;
-            f.sourceRange = { c.begin < glyphs.size() ? glyphs[c.begin].offset : p.end, 0 };
-            f.font = r.font;
-            f.color = r.color;
-            f.backgroundColor = r.background;
-            f.link = r.link;
-            f.underline = r.underline;
-            f.x = x;
-            f.width = FontCache::advance(r.font, kEllipsis);
-            x += f.width;
-            line.fragments.push_back(std::move(f));
-        };
-        std::vector<size_t> usedRuns;
-        if (ellipsisAfter == SIZE_MAX)
-            addEllipsis();
-        for (size_t pi2 = 0; pi2 < pieces.size(); ++pi2) {
-            const Piece& piece = pieces[pi2];
-            size_t i = piece.begin;
-            while (i < piece.end) {
-                size_t run = glyphs[i].run;
-                size_t j = i;
-                double w = 0;
-                while (j < piece.end && glyphs[j].run == run) {
-                    w += glyphs[j].advance;
-                    ++j;
-                }
-                const ResolvedRun& r = runs[run];
-                Fragment f;
-                size_t byteBegin = glyphs[i].offset;
-                size_t byteEnd = glyphs[j - 1].offset + glyphs[j - 1].length;
-                f.text = s.substr(byteBegin, byteEnd - byteBegin);
-                f.sourceRange = { byteBegin, byteEnd - byteBegin };
-                f.font = r.font;
-                f.color = r.color;
-                f.backgroundColor = r.background;
-                f.link = r.link;
-                f.underline = r.underline;
-                f.kern = r.kern;
-                f.x = x;
-                f.width = w;
-                x += w;
-                line.fragments.push_back(std::move(f));
-                usedRuns.push_back(run);
-                i = j;
-            }
-            if (ellipsisAfter && *ellipsisAfter == pi2)
-                addEllipsis();
-        }
-        if (ellipsisAfter && *ellipsisAfter != SIZE_MAX && pieces.empty())
-            addEllipsis();
-        if (truncate && ellipsisAfter)
-            usedRuns.push_back(ellipsisRun);
-
-        double ascent, descent, height;
-        size_t mb = pieces.empty() ? c.begin : pieces.front().begin;
-        size_t me = pieces.empty() ? c.begin : pieces.back().end;
-        metricsOf(p, mb, std::max(mb, me), usedRuns, ascent, descent, height);
-        double lineWidth = x;
-        size_t rangeBegin = c.begin < glyphs.size() ? glyphs[c.begin].offset : p.end;
-        size_t rangeEnd = c.end > c.begin ? glyphs[c.end - 1].offset + glyphs[c.end - 1].length : rangeBegin;
-        if (truncate)
-            rangeEnd = p.glyphs.empty() ? rangeBegin : glyphs.back().offset + glyphs.back().length;
-        line.range = { rangeBegin, rangeEnd - rangeBegin };
-        line.ascent = ascent;
-        line.descent = descent;
-        line.frame = Rect(indent, y, lineWidth, height);
-        line.baseline = y + height - descent;
-        maxWidth = std::max(maxWidth, indent + lineWidth);
-        y += height;
-        if (li + 1 < visible)
-            y += p.style.lineSpacing + (c.lastOfParagraph ? p.style.paragraphSpacing : 0);
-        m_lines.push_back(std::move(line));
-    }
-
-    // Alignment within the box (the widest line when the width is unlimited).
-    double boxWidth = m_options.width > 0 ? m_options.width : maxWidth;
-    size_t li = 0;
-    for (auto& line : m_lines) {
-        const Paragraph& p = paragraphs[candidates[li++].paragraph];
-        TextAlignment alignment = m_options.alignment.value_or(p.style.alignment);
-        double slack = boxWidth - line.frame.x() - line.frame.width();
-        if (alignment == TextAlignment::Center)
-            line.frame.origin.x += std::max(0.0, slack) / 2;
-        else if (alignment == TextAlignment::Right)
-            line.frame.origin.x += std::max(0.0, slack);
-    }
-    m_exactSize = { maxWidth, y };
-    m_size = { std::ceil(maxWidth - kEpsilon), std::ceil(y - kEpsilon) };
+    builder.buildLines(m_lines, m_truncated);
+    builder.align(m_lines);
+    m_exactSize = builder.exactSize();
+    m_size = { std::ceil(m_exactSize.width - kEpsilon), std::ceil(m_exactSize.height - kEpsilon) };
 }
 
 double TextLayout::firstBaseline() const

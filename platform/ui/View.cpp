@@ -220,6 +220,7 @@ void View::attachSubview(const std::shared_ptr<View>& view, size_t index)
         return;
     }
     auto keep = view;
+    Color oldTint = view->tintColor();
     view->willMoveToSuperview(self);
     if (oldSuper)
         oldSuper->removeSubview(view.get());
@@ -233,6 +234,9 @@ void View::attachSubview(const std::shared_ptr<View>& view, size_t index)
         view->setWindowRecursive(newWindow);
     didAddSubview(view);
     view->didMoveToSuperview();
+    // A view that inherits its tint sees the new superview's.
+    if (view->tintColor() != oldTint)
+        notifyTintChanged(*view);
     view->setNeedsLayout();
     setNeedsLayout();
 }

@@ -28,7 +28,8 @@ public:
     explicit WatchBackupManager(TaskQueuePtr callbackQueue = nullptr);
     std::string className() const override { return "WatchBackupManager"; }
 
-    void listBackups(std::function<void(std::vector<WatchBackup>, std::optional<Error>)> completion);
+    // Virtual so a test can stand in a service that answers late or never.
+    virtual void listBackups(std::function<void(std::vector<WatchBackup>, std::optional<Error>)> completion);
     void restoreBackupForPairingIDPairingDataStore(const WatchBackup& backup, const std::string& pairingID,
         const std::string& pairingDataStorePath, std::function<void(std::optional<Error>)> completion);
 

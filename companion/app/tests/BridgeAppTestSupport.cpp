@@ -100,6 +100,16 @@ PairedWatchDevicePtr BridgeAppTest::pairWatch(const SimulatedWatchPtr& watch)
     return registry->deviceForPairingID(watch->pairingID());
 }
 
+SimulatedWatchPtr BridgeAppTest::addSetUpWatch()
+{
+    auto watch = addWatch();
+    if (!watch || !pairWatch(watch))
+        return nullptr;
+    watch->completeInitialSync();
+    env.runUntilIdle();
+    return watch;
+}
+
 void BridgeAppTest::postFromPlatformQueue(const std::string& name, ObjectPtr object, Dictionary details)
 {
     SimulatedWatchCenter::shared().queue()->async(

@@ -64,6 +64,8 @@ protected:
     SimulatedWatchPtr addWatch(std::string advertisedName = "Watch 0001", uint32_t version = 0);
     // Pairs a watch through the registry alone (as the capture page would); answers its record.
     PairedWatchDevicePtr pairWatch(const SimulatedWatchPtr& watch);
+    // A watch set up earlier: paired and through its first sync (none when pairing failed).
+    SimulatedWatchPtr addSetUpWatch();
     // Posts a registry-style event from a platform queue, as the registry does, and lets it arrive.
     void postFromPlatformQueue(const std::string& name, ObjectPtr object, Dictionary details);
 

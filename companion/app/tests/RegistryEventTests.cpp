@@ -1,5 +1,8 @@
 #include "BridgeAppTestSupport.h"
 
+#include "companion/app/BRVJSPairedDeviceRegistry.h"
+#include "companion/setup/BRVGetStartedViewController.h"
+
 #include "companion/setup/BRVSetupResetEvent.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/runtime/CrossProcessNotify.h"
@@ -7,6 +10,10 @@
 #include "platform/ui/TabBarItem.h"
 #include "platform/watch/AggregateReporter.h"
 #include "platform/watch/PairingSupportConstants.h"
+#include "platform/watch/SimulatedWatchCenter.h"
+
+#include <atomic>
+#include <sstream>
 
 using namespace vyra;
 using vyra::testing::BridgeAppTest;
@@ -136,10 +143,8 @@ TEST_F(BridgeAppTest, MessageSendFailureResetsTheFlow)
 
 TEST_F(BridgeAppTest, UnpairEventResetsAndRebuildsTheTabs)
 {
-    auto watch = addWatch();
-    ASSERT_NE(pairWatch(watch), nullptr);
-    watch->completeInitialSync();
-    env.runUntilIdle();
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
     launch();
     auto before = app->storeApplicationController()->tabBarItems().front();
     postFromPlatformQueue(PairedWatchRegistry::kDeviceDidUnpairNotification, nullptr, {});
@@ -164,6 +169,105 @@ TEST_F(BridgeAppTest, RegistryEventsAreHandledOnTheMainQueue)
     ASSERT_EQ(flows.size(), 1u);
     EXPECT_TRUE(flowMadeOnMain);
 }
+
+// Every registry event the app observes, posted from the watch link's queue: while only that queue has run the
+// app is as it was; its state changes once the main queue runs.
+struct LinkEventCase {
+    std::string name;
+    std::string notification;
+    bool withFlow;
+    Dictionary details;
+    // Devices updated reaches the script context only; the app object stays as it is.
+    bool changesApp = true;
+};
+
+void PrintTo(const LinkEventCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<LinkEventCase> linkEventCases()
+{
+    auto failure = [](int64_t code) {
+        return Dictionary { { PairedWatchRegistry::kErrorKey,
+            PairedWatchRegistry::errorToValue(Error(PairedWatchRegistry::kPairingErrorDomain, code)) } };
+    };
+    auto state = [](int64_t value) {
+        return Dictionary { { PairedWatchRegistry::kCompatibilityStateKey, Value(value) } };
+    };
+    return {
+        { "Unpaired", PairedWatchRegistry::kDeviceDidUnpairNotification, true, {} },
+        { "PairingFailed", PairedWatchRegistry::kDeviceDidFailToPairNotification, true,
+            failure(PairedWatchRegistry::kPairingErrorWrongPasscode) },
+        { "InitialPairingFailed", kBRVDevicePairingFailedNotification, true, {} },
+        { "MessageSendFailed", PairingSupportConstants::kMessageFailedToSendNotification, true,
+            { { PairingSupportConstants::kMessageErrorKey,
+                PairedWatchRegistry::errorToValue(Error::withDescription("link", 2, "watch unreachable")) } } },
+        { "DevicesUpdated", PairedWatchRegistry::kDevicesDidUpdateNotification, false, {}, false },
+        { "StatusBusy", PairedWatchRegistry::kStatusDidChangeNotification, false,
+            { { PairedWatchRegistry::kStatusKey, Value(int64_t(PairedWatchRegistry::kStatusBusy)) } } },
+        { "CompatibilityStateUpdateRequired", PairedWatchRegistry::kDeviceDidEnterCompatibilityStateNotification, false,
+            state(PairedWatchRegistry::kCompatibilityStateUpdateRequired) },
+        { "CompatibilityStateConfigure", PairedWatchRegistry::kDeviceDidEnterCompatibilityStateNotification, false,
+            state(PairedWatchRegistry::kCompatibilityStateConfigure) },
+    };
+}
+
+class LinkEventTest : public BridgeAppTest, public ::testing::WithParamInterface<LinkEventCase> {
+protected:
+    std::string appState() const
+    {
+        std::ostringstream out;
+        out << "paired " << app->pairedPindle().get() << ", flow " << app->isInSetupFlow() << ", flows "
+            << flows.size();
+        for (const auto& flow : flows)
+            out << " (runs " << flow->runs << ", resets " << flow->resets.size() << ", alerts "
+                << flow->alertReasons.size() << ")";
+        auto items = app->storeApplicationController()->tabBarItems();
+        out << ", watch tab " << (items.empty() ? nullptr : items.front().get());
+        auto welcome = app->getStartedViewController();
+        out << ", unpairing page " << (welcome && welcome->unpairingVC());
+        return out.str();
+    }
+};
+
+TEST_P(LinkEventTest, ChangesTheAppOnlyOnTheMainQueue)
+{
+    const auto& c = GetParam();
+    auto link = SimulatedWatchCenter::shared().queue();
+    launch();
+    std::atomic<int> scriptUpdates { 0 };
+    std::atomic<bool> scriptUpdateOnLink { false };
+    auto registryObject = std::dynamic_pointer_cast<BRVJSPairedDeviceRegistry>(
+        app->storeApplicationController()->appContext()->scriptContext()->global("PairedDeviceRegistry"));
+    ASSERT_NE(registryObject, nullptr);
+    registryObject->defineScriptMethod("onUpdate", [&](const Array&) {
+        ++scriptUpdates;
+        scriptUpdateOnLink = scriptUpdateOnLink || link->isCurrent();
+    });
+    auto device = std::make_shared<PairedWatchDevice>(Dictionary { { PairedWatchDevice::kPairingID, Value("w") } });
+    if (c.withFlow) {
+        app->presentSetupFlowAnimated(false);
+        app->setPairedPindle(device);
+    }
+    env.runUntilIdle();
+    auto before = appState();
+
+    link->sync([&] { EventCenter::defaultCenter().post(c.notification, device, c.details); });
+    EXPECT_EQ(appState(), before);
+
+    env.runUntilIdle();
+    if (c.changesApp) {
+        EXPECT_NE(appState(), before);
+    } else {
+        EXPECT_EQ(appState(), before);
+        EXPECT_EQ(scriptUpdates.load(), 1);
+    }
+    EXPECT_FALSE(scriptUpdateOnLink);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, LinkEventTest, ::testing::ValuesIn(linkEventCases()),
+    [](const ::testing::TestParamInfo<LinkEventCase>& info) { return info.param.name; });
 
 TEST_F(BridgeAppTest, UpdateBadgeFollowsTheCrossProcessNotification)
 {

@@ -1,6 +1,7 @@
 #include "BridgeAppTestSupport.h"
 
 #include "companion/app/BRVBackupManager.h"
+#include "companion/settings/BRVSettingsListController.h"
 #include "companion/setup/BRVSetupResetEvent.h"
 #include "platform/watch/AggregateReporter.h"
 #include "platform/watch/PairedWatchDevice.h"
@@ -144,6 +145,29 @@ TEST_F(BridgeAppTest, ResetLeavesAnEarlierPairedWatchAlone)
     app->resetSetupFlowAnimatedForEvent(true, BRVSetupResetEventUserStartedOver);
     env.advance(PairedWatchRegistry::kUnpairDelay + 1);
 
+    EXPECT_TRUE(earlier->isPaired());
+    EXPECT_EQ(registry->lastAbortReason(), std::optional<std::string>(PairedWatchRegistry::kAbortReasonUserRequested));
+}
+
+// Setting up another watch from the root list's set-up row: the flow starts with no watch of its own, so a
+// reset before the new watch pairs leaves the earlier one paired.
+TEST_F(BridgeAppTest, SetupFromTheRootListResetsOnlyTheWatchBeingSetUp)
+{
+    auto earlier = addWatch("Watch 0001");
+    ASSERT_NE(pairWatch(earlier), nullptr);
+    earlier->completeInitialSync();
+    env.runUntilIdle();
+    launch();
+    ASSERT_FALSE(app->isInSetupFlow());
+    ASSERT_NE(app->pairedPindle(), nullptr);
+
+    app->rootListController()->launchBridgeSetup();
+    env.runUntilIdle();
+    ASSERT_TRUE(app->isInSetupFlow());
+    EXPECT_EQ(app->pairedPindle(), nullptr);
+
+    app->resetSetupFlowAnimatedForEvent(true, BRVSetupResetEventUserStartedOver);
+    env.advance(PairedWatchRegistry::kUnpairDelay + 1);
     EXPECT_TRUE(earlier->isPaired());
     EXPECT_EQ(registry->lastAbortReason(), std::optional<std::string>(PairedWatchRegistry::kAbortReasonUserRequested));
 }

@@ -7,18 +7,27 @@
 #include "companion/app/BRVReachabilityMonitor.h"
 #include "companion/settings/BRVPreferencesRootController.h"
 #include "companion/settings/BRVSettingsListController.h"
+#include "companion/setup/BRVSetupStrings.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/net/HostReachability.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
+#include "platform/runtime/CrossProcessNotify.h"
+#include "platform/ui/CompanionPalette.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ListController.h"
 #include "platform/ui/StoreApplicationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/WatchAddOnInstaller.h"
+#include "platform/watch/WatchBackupManager.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 using namespace vyra;
 using vyra::testing::BridgeAppTest;
@@ -60,6 +69,80 @@ TEST_F(BridgeAppTest, ReloadingWithoutTheBackupServiceCompletesEmpty)
     manager->reloadBackups();
     EXPECT_FALSE(manager->hasBackups());
     EXPECT_TRUE(logged("########### Error loading backups"));
+}
+
+// A backup service that keeps each completion until the test answers it (or never).
+class HeldBackupService : public WatchBackupManager {
+public:
+    using Completion = std::function<void(std::vector<WatchBackup>, std::optional<Error>)>;
+    void listBackups(Completion completion) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_held.push_back(std::move(completion));
+    }
+    // Answers the index-th request with these backups, from a platform queue as the service would.
+    void answer(size_t index, std::vector<WatchBackup> backups)
+    {
+        Completion completion;
+        {
+            std::lock_guard lock(m_mutex);
+            completion = m_held.at(index);
+        }
+        TaskQueues::global()->async([completion, backups] { completion(backups, std::nullopt); });
+    }
+    size_t requests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_held.size();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Completion> m_held;
+};
+
+// The reload blocks its caller, so the caller here is a queue of its own while the test moves the clock.
+TEST_F(BridgeAppTest, ReloadEndsAfterItsLimitAndALateAnswerChangesNothing)
+{
+    auto manager = std::make_shared<BRVBackupManager>();
+    auto service = std::make_shared<HeldBackupService>();
+    manager->setBackupController(service);
+    manager->setLocalBackups({ backupOn("Stale", "2026-01-01T00:00:00Z") });
+    auto caller = TaskQueues::createSerial("backup reload caller");
+    std::atomic<int> reloadsEnded { 0 };
+    auto reload = [&] {
+        caller->async([&] {
+            manager->reloadBackups();
+            ++reloadsEnded;
+        });
+        env.runUntilIdle();
+    };
+
+    // A service that never answers: the reload ends at its limit, with no backups.
+    reload();
+    ASSERT_EQ(service->requests(), 1u);
+    env.advance(BRVBackupManager::kReloadTimeout - 1);
+    EXPECT_EQ(reloadsEnded.load(), 0);
+    env.advance(1);
+    EXPECT_EQ(reloadsEnded.load(), 1);
+    EXPECT_FALSE(manager->hasBackups());
+    EXPECT_TRUE(logged("the backup service did not answer in time"));
+
+    // Its answer after the limit changes nothing.
+    service->answer(0, { backupOn("Late", "2026-01-02T00:00:00Z") });
+    env.runUntilIdle();
+    EXPECT_FALSE(manager->hasBackups());
+
+    // A newer reload takes its own answer; the first request's answer, arriving once more, does not replace it.
+    reload();
+    ASSERT_EQ(service->requests(), 2u);
+    service->answer(1, { backupOn("Current", "2026-01-03T00:00:00Z") });
+    env.runUntilIdle();
+    EXPECT_EQ(reloadsEnded.load(), 2);
+    service->answer(0, { backupOn("Late", "2026-01-02T00:00:00Z") });
+    env.runUntilIdle();
+    ASSERT_EQ(manager->localBackups().size(), 1u);
+    EXPECT_EQ(manager->localBackups()[0].name, "Current");
 }
 
 TEST_F(BridgeAppTest, ReachabilityReadsTheFlagsAtStartAndFollowsChanges)
@@ -139,15 +222,13 @@ TEST_F(BridgeAppTest, BadgedCellSharesOneBubble)
 TEST_F(BridgeAppTest, RootListHasTheGeneralRowAndPluginRows)
 {
     // One plug-in bundle in the plug-in folder.
-    auto bundle
-        = ContainerPaths::resolve("/System/Library/VeskPreferenceBundles/Applications/VeskMapsBridgeSettings.bundle");
+    auto bundle = ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder) / "VeskMapsBridgeSettings.bundle";
     std::filesystem::create_directories(bundle);
     std::ofstream(bundle / "Info.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
            "<key>BundleIdentifier</key><string>com.quelm.VeskMapsBridgeSettings</string>"
            "<key>BundleDisplayName</key><string>Maps</string></dict></plist>\n";
-    std::filesystem::create_directories(
-        ContainerPaths::resolve("/System/Library/VeskPreferenceBundles/Applications/Skip.dSYM"));
+    std::filesystem::create_directories(ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder) / "Skip.dSYM");
     launch();
     auto list = app->rootListController();
     auto rows = list->loadedSpecifiers();
@@ -175,15 +256,111 @@ TEST_F(BridgeAppTest, SensitiveRowsCanBeSuppressed)
 
 TEST_F(BridgeAppTest, GeneralRowShowsTheUpdateBadge)
 {
-    auto watch = addWatch();
-    ASSERT_NE(pairWatch(watch), nullptr);
-    watch->completeInitialSync();
-    env.runUntilIdle();
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
     launch();
     ASSERT_TRUE(app->perPindleBridgeDomain()->setBoolForKey(true, kBadgedForSoftwareUpdateKey).ok());
     auto list = app->rootListController();
     list->reloadSpecifiers();
     EXPECT_EQ(list->specifierForID("GENERAL_LINK")->badgeNumber(), 1);
+}
+
+// The update service (another process) tells through the cross-process badge event: the root list rebuilds
+// on it, so the General row takes or drops its badge without anything else asking.
+TEST_F(BridgeAppTest, TheBadgeEventRebuildsTheRootList)
+{
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
+    launch();
+    auto list = app->rootListController();
+    ASSERT_NE(list, nullptr);
+    auto before = list->specifierForID("GENERAL_LINK");
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->badgeNumber(), 0);
+
+    ASSERT_TRUE(app->perPindleBridgeDomain()->setBoolForKey(true, kBadgedForSoftwareUpdateKey).ok());
+    ASSERT_TRUE(CrossProcessNotify::post(kBRVSoftwareUpdateBadgeNotification).ok());
+    env.runUntilIdle();
+    auto badged = list->specifierForID("GENERAL_LINK");
+    ASSERT_NE(badged, nullptr);
+    EXPECT_NE(badged, before) << "the rows were built anew";
+    EXPECT_EQ(badged->badgeNumber(), 1);
+
+    ASSERT_TRUE(app->perPindleBridgeDomain()->removeObjectForKey(kBadgedForSoftwareUpdateKey).ok());
+    ASSERT_TRUE(CrossProcessNotify::post(kBRVSoftwareUpdateBadgeNotification).ok());
+    env.runUntilIdle();
+    EXPECT_EQ(list->specifierForID("GENERAL_LINK")->badgeNumber(), 0);
+}
+
+// The help link sits in the footer of the list's last group, whichever section that is.
+TEST_F(BridgeAppTest, TheRootListsLastGroupCarriesTheHelpFooter)
+{
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
+    for (bool withAddOns : { false, true }) {
+        SCOPED_TRACE(withAddOns ? "with add-on apps" : "without add-on apps");
+        if (withAddOns) {
+            Dictionary info;
+            info[WatchAddOnInstaller::kContainerAppBundleIDKey] = Value("com.example.app01");
+            info[WatchAddOnInstaller::kWatchAppBundleIDKey] = Value("com.example.app01.watchkitapp.watchkitextension");
+            info[WatchAddOnInstaller::kAppNameKey] = Value("App 01");
+            info[WatchAddOnInstaller::kInstallStateKey] = Value(int64_t(WatchAddOnInstaller::kInstalled));
+            ASSERT_TRUE(WatchAddOnInstaller::sharedDeviceConnection()
+                            ->setInstalledApplications({ { "com.example.app01.watchkitapp", Value(info) } })
+                            .ok());
+        }
+        if (!app)
+            launch();
+        auto list = app->rootListController();
+        list->reloadSpecifiers();
+        const auto& rows = list->loadedSpecifiers();
+        std::vector<SpecifierPtr> footed;
+        SpecifierPtr lastGroup;
+        for (const auto& row : rows) {
+            if (!row->isGroup())
+                continue;
+            lastGroup = row;
+            if (row->hyperlinkFooter())
+                footed.push_back(row);
+        }
+        ASSERT_EQ(footed.size(), 1u);
+        EXPECT_EQ(footed[0], lastGroup);
+        auto footer = *footed[0]->hyperlinkFooter();
+        std::string text = ResourceBundle::mainBundle()->localizedStringForKey("LEARN_MORE_FOOTER", {}, "Settings");
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(footer.text, text);
+        EXPECT_EQ(footer.location, 0u);
+        EXPECT_EQ(footer.length, text.size());
+        EXPECT_EQ(footer.url, BRVGuidedToursURL());
+        // With add-on apps the last group is theirs.
+        EXPECT_EQ(list->specifierForID("com.example.app01") != nullptr, withAddOns);
+    }
+}
+
+// A selected root row shows the palette's dark highlight under its white title, not the toolkit's light grey.
+TEST_F(BridgeAppTest, ASelectedRootRowShowsThePalettesHighlightUnderItsTitle)
+{
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
+    launch();
+    auto list = app->rootListController();
+    auto path = list->indexPathForSpecifier(list->specifierForID("PASSCODE_ID"));
+    ASSERT_TRUE(path);
+    list->table()->selectRowAtIndexPath(*path, false, TableViewScrollPosition::None);
+    env.runUntilIdle();
+    auto cell = list->table()->cellForRowAtIndexPath(*path);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->isSelected());
+    cell->layoutIfNeeded();
+    auto image = ViewRenderer::renderImage(*cell, 1);
+    ASSERT_NE(image, nullptr);
+    // Right of the title, left of the disclosure mark: nothing but the fill.
+    Color fill = image->pixelAt(static_cast<int>(image->pixelWidth() * 0.7), image->pixelHeight() / 2);
+    Color highlight = CompanionPalette::cellHighlightColor();
+    EXPECT_NEAR(fill.red, highlight.red, 0.01);
+    EXPECT_NEAR(fill.green, highlight.green, 0.01);
+    EXPECT_NEAR(fill.blue, highlight.blue, 0.01);
+    EXPECT_EQ(cell->textLabel()->textColor(), CompanionPalette::textColor());
 }
 
 TEST_F(BridgeAppTest, NetworkIndicatorOutlivesAQuickStop)
@@ -242,10 +419,8 @@ TEST_F(BridgeAppTest, ClientContextNamesTheAppToMetrics)
 
 TEST_F(BridgeAppTest, ReselectingTheWatchTabPopsTheSettingsToTheRoot)
 {
-    auto watch = addWatch();
-    ASSERT_NE(pairWatch(watch), nullptr);
-    watch->completeInitialSync();
-    env.runUntilIdle();
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
     launch();
     auto split = app->settingsSplitViewController();
     auto navigation = std::dynamic_pointer_cast<NavigationController>(split->viewControllers().back());
@@ -296,6 +471,32 @@ TEST_F(BridgeAppTest, ANewClientContextKeepsTheWatchTabFirst)
     EXPECT_EQ(items[1]->identifier(), "search");
     EXPECT_EQ(items[2]->identifier(), "kembly");
     EXPECT_EQ(app->window()->rootViewController(), app->storeApplicationController()->rootViewController());
+}
+
+// Every tab has an image; the charts and search tabs take the system items' glyphs under the app's titles.
+TEST_F(BridgeAppTest, EveryTabHasAnImageAndChartsAndSearchAreSystemItems)
+{
+    launch();
+    Dictionary configuration;
+    configuration[StoreClientContext::kTabsKey]
+        = Value(Array { Value("kembly"), Value("featured"), Value("charts"), Value("explore"), Value("search") });
+    app->storeApplicationController()->setClientContextConfiguration(configuration);
+    const auto& items = app->storeApplicationController()->tabBarItems();
+    ASSERT_EQ(items.size(), 6u);
+    std::map<std::string, TabBarItemPtr> tabs;
+    for (const auto& item : items) {
+        SCOPED_TRACE(item->identifier());
+        auto tab = item->underlyingTabBarItem();
+        ASSERT_NE(tab, nullptr);
+        EXPECT_NE(tab->image(), nullptr);
+        tabs[item->identifier()] = tab;
+    }
+    EXPECT_EQ(tabs["charts"]->systemItem(), std::optional<TabBarSystemItem>(TabBarSystemItem::MostViewed));
+    EXPECT_EQ(tabs["charts"]->title(), "Top Charts");
+    EXPECT_EQ(tabs["charts"]->tag(), 0);
+    EXPECT_EQ(tabs["search"]->systemItem(), std::optional<TabBarSystemItem>(TabBarSystemItem::Search));
+    EXPECT_EQ(tabs["search"]->title(), "Search");
+    EXPECT_FALSE(tabs["explore"]->systemItem().has_value());
 }
 
 TEST_F(BridgeAppTest, InternalStartAsksForManualPairingOnceTheFlowIsUp)

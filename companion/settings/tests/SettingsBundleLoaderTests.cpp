@@ -138,6 +138,20 @@ TEST_F(SettingsBundleLoaderTest, FailuresAreErrorsNotCrashes)
     EXPECT_TRUE(noLibrary.error().is(BundleLoader::kErrorDomain, BundleLoader::kErrorNoExecutable));
 }
 
+TEST_F(SettingsBundleLoaderTest, ALibraryWithoutEntryPointAndAPrincipalClassThatIsNoPageAreErrors)
+{
+    vyra::testing::installTestBundle("TestNoEntrySettings", kApplications);
+    auto noEntry = SettingsBundleLoader::principalControllerForSpecifier(*bundleRow("TestNoEntrySettings"));
+    ASSERT_FALSE(noEntry.ok());
+    EXPECT_TRUE(noEntry.error().is(BundleLoader::kErrorDomain, BundleLoader::kErrorNoEntryPoint)) << noEntry.error();
+
+    vyra::testing::installTestBundle("TestNotAPageSettings", kApplications);
+    auto notAPage = SettingsBundleLoader::principalControllerForSpecifier(*bundleRow("TestNotAPageSettings"));
+    ASSERT_FALSE(notAPage.ok());
+    EXPECT_TRUE(notAPage.error().is(SettingsBundleLoader::kErrorDomain, SettingsBundleLoader::kErrorNotAPage))
+        << notAPage.error();
+}
+
 TEST_F(SettingsBundleLoaderTest, APrincipalClassTheLibraryLacksIsAnError)
 {
     auto folder = vyra::testing::installTestBundle("TestBetaSettings", kApplications);

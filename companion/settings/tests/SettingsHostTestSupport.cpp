@@ -72,14 +72,22 @@ void SettingsHostTest::setSuppressSensitiveUI(bool suppress)
 
 void SettingsHostTest::installAddOnApps(int count)
 {
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i)
+        names.push_back(std::string("App ") + (i < 10 ? "0" : "") + std::to_string(i));
+    installAddOnApps(names);
+}
+
+void SettingsHostTest::installAddOnApps(const std::vector<std::string>& names)
+{
     vyra::Dictionary apps;
-    for (int i = 1; i <= count; ++i) {
+    for (size_t i = 1; i <= names.size(); ++i) {
         std::string number = (i < 10 ? "0" : "") + std::to_string(i);
         std::string base = std::string("com.example.app") + number;
         vyra::Dictionary info;
         info[vyra::WatchAddOnInstaller::kContainerAppBundleIDKey] = vyra::Value(base);
         info[vyra::WatchAddOnInstaller::kWatchAppBundleIDKey] = vyra::Value(base + ".watchkitapp.watchkitextension");
-        info[vyra::WatchAddOnInstaller::kAppNameKey] = vyra::Value(std::string("App ") + number);
+        info[vyra::WatchAddOnInstaller::kAppNameKey] = vyra::Value(names[i - 1]);
         info[vyra::WatchAddOnInstaller::kInstallStateKey] = vyra::Value(int64_t(vyra::WatchAddOnInstaller::kInstalled));
         apps[base + ".watchkitapp"] = vyra::Value(std::move(info));
     }

@@ -33,6 +33,8 @@ protected:
     void setSuppressSensitiveUI(bool suppress);
     // Installs `count` add-on apps named "App 01".. (app keys "com.example.app01.watchkitapp"..).
     void installAddOnApps(int count);
+    // Installs one add-on app per name, keyed in the given order ("com.example.app01.watchkitapp" for the first).
+    void installAddOnApps(const std::vector<std::string>& names);
 
     TaskEnvironment environment;
     ScopedRoot root;

@@ -5,6 +5,10 @@
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CompanionPalette.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ListController.h"
 #include "platform/ui/SettingsBundleLoader.h"
 #include "platform/watch/WatchAddOnInstaller.h"
 
@@ -63,6 +67,57 @@ TEST_F(SettingsRootListTest, OneRowPerBundleSortedByTitleAfterTheFixedRows)
     EXPECT_FALSE(vyra::testing::isLibraryMapped(alpha / "TestAlphaSettings.so"));
 }
 
+TEST_F(SettingsRootListTest, BundlesOfFixedRowsInTheScannedFolderGetNoSecondRow)
+{
+    struct Case {
+        const char* name;
+        const char* identifier;
+    };
+    const Case fixed[] = {
+        { "Orlimbe", "com.quelm.Orlimbe.axbundle" },
+        { "KelvoranSettings", "com.quelm.KelvoranSettings" },
+        { "Wistoria", "com.quelm.Wistoria" },
+        { "Pennivale", "com.quelm.Pennivale" },
+    };
+    for (const auto& c : fixed)
+        vyra::testing::installBrokenBundle(c.name, kApplications, c.identifier, c.name);
+    vyra::testing::installBrokenBundle(
+        "VeskMapsBridgeSettings", kApplications, "com.quelm.VeskMapsBridgeSettings", "Maps");
+    showRootList();
+    EXPECT_EQ(pluginRowIdentifiers(), std::vector<std::string> { "com.quelm.VeskMapsBridgeSettings" });
+    for (const auto& c : fixed) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(list->specifierForID(c.identifier), nullptr);
+    }
+    // Their own fixed rows are still there, once each.
+    for (const char* id : { "PASSCODE_ID", "HEALTH_SETTINGS_ID", "GLANCES_ID" }) {
+        SCOPED_TRACE(id);
+        auto rows = list->loadedSpecifiers();
+        EXPECT_EQ(
+            std::count_if(rows.begin(), rows.end(), [&](const SpecifierPtr& row) { return row->identifier() == id; }),
+            1);
+    }
+}
+
+TEST_F(SettingsRootListTest, TitlesSortByTheLocalesCollationIgnoringCase)
+{
+    const std::pair<const char*, const char*> bundles[] = {
+        { "Zed", "zebra" },
+        { "Eclair", "Éclair" },
+        { "Apple", "Apple" },
+        { "Banana", "banana" },
+    };
+    for (const auto& [name, title] : bundles)
+        vyra::testing::installBrokenBundle(name, kApplications, std::string("com.example.") + name, title);
+    showRootList();
+    EXPECT_EQ(pluginRowIdentifiers(),
+        (std::vector<std::string> {
+            "com.example.Apple", "com.example.Banana", "com.example.Eclair", "com.example.Zed" }));
+    // Among the fixed rows too: the accented title sits by its letter, not after every plain one.
+    EXPECT_LT(indexOf("com.example.Eclair"), indexOf("com.quelm.reminders"));
+    EXPECT_LT(indexOf("com.quelm.reminders"), indexOf("com.example.Zed"));
+}
+
 TEST_F(SettingsRootListTest, ABundleWithoutDisplayNameIsTitledFromTheSettingsTable)
 {
     vyra::testing::installBrokenBundle("VeskWalboBridgeSettings", kApplications, "com.quelm.Other", "");
@@ -96,6 +151,27 @@ TEST_F(SettingsRootListTest, TappingARowLoadsItsLibraryOnceAndShowsItsPrincipalP
     EXPECT_EQ(loads, 1);
 }
 
+// A page that a bundle's list file names reads its own list file and strings from that bundle, not the app's.
+TEST_F(SettingsRootListTest, ABundlesSubPageReadsItsRowsAndTextsFromTheBundle)
+{
+    vyra::testing::installTestBundle("TestBetaSettings", kApplications);
+    showRootList();
+    ASSERT_TRUE(driver->tap("Beta Test").ok());
+    driver->settle();
+    ASSERT_EQ(topPage()->className(), "TSTBetaSettingsController");
+    auto pane = std::dynamic_pointer_cast<ListController>(topPage());
+    ASSERT_NE(pane, nullptr);
+
+    ASSERT_TRUE(driver->tap("Beta Details").ok());
+    driver->settle();
+    ASSERT_EQ(topPage()->className(), "TSTBetaDetailController");
+    auto detail = std::dynamic_pointer_cast<ListController>(topPage());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->bundleResourcePath(), pane->bundleResourcePath());
+    EXPECT_EQ(detail->title(), "Beta Detail");
+    EXPECT_TRUE(driver->isShowing("Beta Detail Row")) << driver->screenText();
+}
+
 TEST_F(SettingsRootListTest, ABundleWhoseLibraryFailsToLoadShowsAnErrorAndTheHostRuns)
 {
     vyra::testing::installBrokenBundle("Broken", kApplications, "com.quelm.Broken", "Broken Settings");
@@ -111,6 +187,43 @@ TEST_F(SettingsRootListTest, ABundleWhoseLibraryFailsToLoadShowsAnErrorAndTheHos
     ASSERT_TRUE(driver->chooseAlertAction(localizable("OK")).ok());
     driver->settle();
 
+    ASSERT_TRUE(driver->tap("Beta Test").ok());
+    driver->settle();
+    EXPECT_EQ(topPage()->className(), "TSTBetaSettingsController");
+}
+
+// Bundles the host cannot open: an alert names the row, no page is shown and the list stays usable.
+TEST_F(SettingsRootListTest, ABundleWithoutEntryPointOrWithAPrincipalClassThatIsNoPageShowsTheAlert)
+{
+    struct Case {
+        const char* bundle;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "TestNoEntrySettings", "No Entry Test" },
+        { "TestNotAPageSettings", "Not A Page Test" },
+    };
+    for (const auto& c : cases)
+        vyra::testing::installTestBundle(c.bundle, kApplications);
+    vyra::testing::installTestBundle("TestBetaSettings", kApplications);
+    showRootList();
+    auto messageFor = [this](const std::string& title) {
+        std::string message = localizable("PLUGIN_LOAD_FAILED_MESSAGE");
+        return message.replace(message.find("%@"), 2, title);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        ASSERT_TRUE(driver->tap(c.title).ok()) << driver->screenText();
+        driver->settle();
+        auto alert = driver->currentAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), localizable("PLUGIN_LOAD_FAILED_TITLE"));
+        EXPECT_EQ(alert->message(), messageFor(c.title));
+        EXPECT_EQ(topPage(), list);
+        ASSERT_TRUE(driver->chooseAlertAction(localizable("OK")).ok());
+        driver->settle();
+        EXPECT_FALSE(driver->currentAlert());
+    }
     ASSERT_TRUE(driver->tap("Beta Test").ok());
     driver->settle();
     EXPECT_EQ(topPage()->className(), "TSTBetaSettingsController");
@@ -155,6 +268,23 @@ TEST_F(SettingsRootListTest, AddOnAppsFormTheLastSectionAndTheFirst25KeepTheirIc
     }
     EXPECT_EQ(addOns[4]->stringProperty(SpecifierKey::kLazyIconAppIdentifier), "com.example.app05.watchkitapp");
     EXPECT_EQ(list->specifierForBundle("com.example.app07"), addOns[6]);
+}
+
+TEST_F(SettingsRootListTest, AddOnAppsSortByTheirNamesNotTheirKeys)
+{
+    installAddOnApps({ "Zephyr", "alpine", "Émeraude", "Birch" });
+    showRootList();
+    std::vector<std::string> names, keys;
+    for (const auto& row : list->cachedSpecifiers()) {
+        if (!row->hasProperty("BRVFennixAppBundleIDKey"))
+            continue;
+        names.push_back(row->name());
+        keys.push_back(row->identifier());
+    }
+    EXPECT_EQ(names, (std::vector<std::string> { "alpine", "Birch", "Émeraude", "Zephyr" }));
+    EXPECT_EQ(keys,
+        (std::vector<std::string> {
+            "com.example.app02", "com.example.app04", "com.example.app03", "com.example.app01" }));
 }
 
 TEST_F(SettingsRootListTest, StocksAndWeatherGetNoAddOnRowAndNoAppsAddNoSection)
@@ -203,6 +333,31 @@ TEST_F(SettingsRootListTest, TheLayoutRowShowsTheEditorsFirstPageAndResetGoesThr
     EXPECT_TRUE(BRVSettingsListController::resetLayoutIconPositions());
     token->remove();
     EXPECT_EQ(resets, 1);
+}
+
+// The layout editor's page and a plug-in's pane come back to the list through a back button of the same colour:
+// the bar's, the app's orange.
+TEST_F(SettingsRootListTest, TheLayoutEditorsBackButtonHasTheBarsTintLikeEveryOther)
+{
+    auto target
+        = ContainerPaths::ensureDirectory(ContainerPaths::resolve(kLayoutFolder)) / "MerrowLayoutSettings.bundle";
+    std::filesystem::copy(
+        vyra::testing::builtTestBundle("TestLayoutSettings"), target, std::filesystem::copy_options::recursive);
+    vyra::testing::installTestBundle("TestAlphaSettings", kApplications);
+    showRootList();
+    CompanionPalette::styleNavigationBar(*navigation->navigationBar());
+    auto backColour = [this] {
+        auto back = std::dynamic_pointer_cast<Button>(driver->findByIdentifier("BackButton"));
+        return back ? back->titleLabel()->textColor() : Color::clear();
+    };
+    for (const char* row : { "App Layout", "alpha Test" }) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(driver->tap(row).ok());
+        driver->settle();
+        EXPECT_EQ(backColour(), CompanionPalette::tintColor());
+        navigation->popViewControllerAnimated(false);
+        driver->settle();
+    }
 }
 
 TEST_F(SettingsRootListTest, TheWalletRowTakesTheCachedAnswersTitle)

@@ -162,6 +162,24 @@ protected:
         return names;
     }
 
+    // The view controller each entry of the page list pushes, in list order.
+    std::vector<std::shared_ptr<ViewController>> pageViews() const
+    {
+        std::vector<std::shared_ptr<ViewController>> views;
+        for (auto& page : driver->gandleControllers()) {
+            if (auto supplying = std::dynamic_pointer_cast<TestSupplyingPage>(page))
+                views.push_back(supplying->supplied);
+            else
+                views.push_back(std::dynamic_pointer_cast<ViewController>(page));
+        }
+        return views;
+    }
+
+    std::vector<std::shared_ptr<ViewController>> stack() const
+    {
+        return driver->navigationController()->viewControllers();
+    }
+
     std::shared_ptr<TestSetupPage> page(const std::string& name) { return pages[name]; }
 
     vyra::testing::TaskEnvironment env;
@@ -304,17 +322,46 @@ TEST_F(SetupControllerTest, ScriptedFlowFromCaptureToFinishMirrorsEveryPushAndPo
     EXPECT_TRUE(newMessages().empty());
     EXPECT_EQ(stackNames().back(), "BRVSetupFinishedViewController");
 
-    // Reset: back to the capture page, which is no longer in the list; a new setup transaction is open.
+    // Reset: back to the capture page, the list's only entry as the stack's; a new setup transaction is open.
     driver->resetAnimated(true);
     ui->settle();
-    EXPECT_TRUE(driver->gandleControllers().empty());
+    EXPECT_EQ(pageNames(), Names({ "BRVPindleCaptureViewController" }));
     EXPECT_EQ(stackNames(), Names({ "BRVPindleCaptureViewController" }));
     EXPECT_EQ(capture->resets, 1);
     EXPECT_FALSE(driver->wristController());
     EXPECT_TRUE(host->channel->isInSetupTransaction());
     capture->startedPairing = false;
     EXPECT_FALSE(driver->hasStartedPairing());
-    EXPECT_FALSE(driver->topGandleController());
+    EXPECT_EQ(driver->topGandleController(), capture->self());
+}
+
+TEST_F(SetupControllerTest, PairResetAndPairAgainKeepTheListEqualToTheStackAndTheTermsPage)
+{
+    termsHolds = false;
+    driver->run();
+    pairWatch();
+    const Names withTerms { "BRVPindleCaptureViewController", "BRVGandleWristSelectionController",
+        "TestRemotePageController" };
+    const Names withSignIn { "BRVPindleCaptureViewController", "BRVGandleWristSelectionController",
+        "BRVVellorLoginViewController" };
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        capture->done();
+        ui->settle();
+        EXPECT_EQ(stackNames(), withTerms);
+        EXPECT_EQ(pageViews(), stack());
+        EXPECT_EQ(terms->removedFromHierarchy, 0);
+
+        terms->self()->delegate()->gandleControllerDone(terms->self());
+        ui->settle();
+        EXPECT_EQ(stackNames(), withSignIn);
+        EXPECT_EQ(pageViews(), stack());
+
+        driver->resetAnimated(true);
+        ui->settle();
+        EXPECT_EQ(stackNames(), Names({ "BRVPindleCaptureViewController" }));
+        EXPECT_EQ(pageViews(), stack());
+    }
 }
 
 TEST_F(SetupControllerTest, EveryPushAndReportedPopLeavesATracePoint)

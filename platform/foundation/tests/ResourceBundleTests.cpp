@@ -28,7 +28,7 @@ class ResourceBundleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_bundlePath = ContainerPaths::resolve("/System/Library/VeskPreferenceBundles/Applications/Maps.bundle");
+        m_bundlePath = ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder) / "Maps.bundle";
         writeInfo(m_bundlePath,
             Dictionary { { ResourceBundle::kIdentifierKey, "com.quelm.VeskMaps.settings" },
                 { ResourceBundle::kNameKey, "Maps" }, { ResourceBundle::kDisplayNameKey, "Maps" },
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(ResourceBundleTest, ReadsItsInfoWithoutLoadingCode)
 {
-    auto bundle = ResourceBundle::bundleWithPath("/System/Library/VeskPreferenceBundles/Applications/Maps.bundle");
+    auto bundle = ResourceBundle::bundleWithPath(std::string(ResourceBundle::kSettingsPlugInFolder) + "Maps.bundle");
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->bundleIdentifier(), "com.quelm.VeskMaps.settings");
     EXPECT_EQ(bundle->name(), "Maps");
@@ -60,7 +60,7 @@ TEST_F(ResourceBundleTest, ReadsItsInfoWithoutLoadingCode)
     EXPECT_EQ(bundle->principalClassName(), "VeskMapsSettingsController");
     EXPECT_EQ(bundle->version(), "1.0");
     EXPECT_EQ(bundle->executablePath(), m_bundlePath / "libMaps.so");
-    EXPECT_EQ(bundle->devicePath(), "/System/Library/VeskPreferenceBundles/Applications/Maps.bundle");
+    EXPECT_EQ(bundle->devicePath(), std::string(ResourceBundle::kSettingsPlugInFolder) + "Maps.bundle");
     EXPECT_FALSE(bundle->infoError());
     // One object per folder.
     EXPECT_EQ(bundle, ResourceBundle::bundleWithHostPath(m_bundlePath));

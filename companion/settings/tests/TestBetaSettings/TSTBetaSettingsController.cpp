@@ -1,10 +1,11 @@
-// A test settings bundle whose principal class is a plain list built from its own list file, naming a further
-// class of the bundle as a detail page.
+// A two-page test settings bundle: its principal class is a plain list built from its own list file, naming a
+// further class of the bundle as a detail page.
 #include "platform/foundation/BundleClassFactory.h"
 #include "platform/ui/ListController.h"
 
 using namespace vyra;
 
+// The bundle's second page: its rows, title and texts come from the bundle's own list file and strings table.
 class TSTBetaDetailController : public ListController {
 public:
     std::string className() const override { return "TSTBetaDetailController"; }
@@ -12,10 +13,7 @@ public:
     {
         if (hasCachedSpecifiers())
             return cachedSpecifiers();
-        setTitle("Beta Detail");
-        auto self = std::static_pointer_cast<ListController>(shared_from_this());
-        auto row = Specifier::create("Beta Detail Row", self, {}, {}, {}, CellType::StaticText);
-        SpecifierList rows { Specifier::emptyGroupSpecifier(), row };
+        SpecifierList rows = loadSpecifiersFromListFile("BetaDetail");
         setCachedSpecifiers(rows);
         return rows;
     }

@@ -1,11 +1,11 @@
-#include "platform/ui/testing/ProgramSession.h"
+#include "platform/launcher/ProgramSession.h"
 
+#include "platform/launcher/LauncherCommands.h"
+#include "platform/launcher/ScriptLine.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/RunLoopTimers.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/testing/LauncherCommands.h"
-#include "platform/ui/testing/ScriptLine.h"
 #include "platform/ui/testing/UIDriver.h"
 
 #include <cstdio>
@@ -14,13 +14,12 @@
 #include <iostream>
 #include <vector>
 
-namespace vyra::testing {
+namespace vyra::launcher {
 
 namespace {
 
-using vyra::launcher::LauncherCommands;
-using vyra::launcher::ScriptContext;
-using vyra::launcher::ScriptLine;
+using vyra::testing::TaskEnvironment;
+using vyra::testing::UIDriver;
 
 // Prints the screen when it differs from what was printed last; saves a PNG of each new screen.
 class ScreenRecorder {
@@ -76,6 +75,8 @@ std::optional<ProgramSession> ProgramSession::fromEnvironment()
         options.script = script;
     if (const char* screens = std::getenv(kScreensVariable))
         options.screens = screens;
+    if (const char* built = std::getenv(kBuiltBundlesVariable))
+        options.builtBundles = built;
     return ProgramSession(std::move(options));
 }
 
@@ -124,7 +125,8 @@ int ProgramSession::runScript(const std::string& principalClassName, const std::
         }
     }
 
-    ScriptContext context { driver, environment, [](const std::string& line) { std::cout << line << "\n"; }, launch };
+    ScriptContext context { driver, environment, [](const std::string& line) { std::cout << line << "\n"; }, launch,
+        m_options.builtBundles };
     int number = 0;
     int status = 0;
     for (const auto& text : lines) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace vyra::testing {
+namespace vyra::launcher {
 
 // How `phone run` drives a program: with a script, on the manual clock, step by step; without one, on the
 // real clock. Either way the screen text is printed whenever it changes, and with a screens folder each new
@@ -15,6 +15,8 @@ public:
     static constexpr const char* kSessionVariable = "VYRA_PHONE_SESSION";
     static constexpr const char* kScriptVariable = "VYRA_PHONE_SCRIPT";
     static constexpr const char* kScreensVariable = "VYRA_PHONE_SCREENS";
+    // The build's folder of bundle descriptions ("<name>.bundle-build"), for the script's "install-bundle".
+    static constexpr const char* kBuiltBundlesVariable = "VYRA_PHONE_BUILT_BUNDLES";
 
     // Exit statuses.
     static constexpr int kExitScriptFailed = 1;
@@ -23,6 +25,7 @@ public:
     struct Options {
         std::filesystem::path script; // empty: interactive
         std::filesystem::path screens; // empty: no PNGs
+        std::filesystem::path builtBundles; // empty: no bundles to install
     };
 
     explicit ProgramSession(Options options);

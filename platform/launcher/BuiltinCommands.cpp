@@ -1,5 +1,5 @@
+#include "platform/launcher/LauncherCommands.h"
 #include "platform/runtime/TaskEnvironment.h"
-#include "platform/ui/testing/LauncherCommands.h"
 #include "platform/ui/testing/UIDriver.h"
 
 #include <cstdlib>

@@ -7,10 +7,11 @@
 // Programs built as executables of their own (the apps) are started in their own process, with the session
 // handed over in the environment; the built-in sample runs in this process.
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/launcher/BuildDescription.h"
+#include "platform/launcher/LauncherCommands.h"
+#include "platform/launcher/ProgramSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgramTable.h"
-#include "platform/ui/testing/LauncherCommands.h"
-#include "platform/ui/testing/ProgramSession.h"
 
 #include <CLI/CLI.hpp>
 
@@ -26,8 +27,10 @@
 namespace {
 
 using namespace vyra;
+using vyra::launcher::BuildDescription;
+using vyra::launcher::installBundleCopy;
 using vyra::launcher::LauncherCommands;
-using vyra::testing::ProgramSession;
+using vyra::launcher::ProgramSession;
 
 namespace fs = std::filesystem;
 
@@ -42,35 +45,13 @@ struct ProgramFile {
     std::string bundlePath;
 };
 
-// The "<name>.<extension>" description files of a build folder, parsed.
+// The "<name>.<extension>" description files of a build folder, read as programs.
 std::map<std::string, ProgramFile> descriptionFiles(const fs::path& folder, const std::string& extension)
 {
     std::map<std::string, ProgramFile> programs;
-    std::error_code error;
-    if (!fs::is_directory(folder, error))
-        return programs;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (entry.path().extension() != extension)
-            continue;
-        ProgramFile program;
-        program.name = entry.path().stem().string();
-        std::ifstream file(entry.path());
-        std::string line;
-        while (std::getline(file, line)) {
-            auto equals = line.find('=');
-            if (equals == std::string::npos)
-                continue;
-            std::string key = line.substr(0, equals);
-            std::string value = line.substr(equals + 1);
-            if (key == "executable")
-                program.executable = value;
-            else if (key == "bundle")
-                program.bundle = value;
-            else if (key == "bundlePath")
-                program.bundlePath = value;
-        }
-        programs[program.name] = std::move(program);
-    }
+    for (const auto& [name, description] : BuildDescription::inFolder(folder, extension))
+        programs[name]
+            = { name, description.value("executable"), description.value("bundle"), description.value("bundlePath") };
     return programs;
 }
 
@@ -105,14 +86,9 @@ bool installBundle(const ProgramFile& program)
 {
     if (program.bundle.empty() || program.bundlePath.empty())
         return true;
-    std::error_code error;
-    fs::path target = ContainerPaths::resolve(program.bundlePath);
-    fs::remove_all(target, error);
-    fs::create_directories(target.parent_path(), error);
-    fs::copy(program.bundle, target, fs::copy_options::recursive, error);
-    if (error) {
-        std::cerr << "phone: cannot install " << program.bundle.string() << " at " << target.string() << ": "
-                  << error.message() << "\n";
+    auto installed = installBundleCopy(program.bundle, ContainerPaths::resolve(program.bundlePath));
+    if (!installed.ok()) {
+        std::cerr << "phone: " << installed.error().description() << "\n";
         return false;
     }
     return true;
@@ -138,6 +114,7 @@ int execProgram(const ProgramFile& program, const fs::path& script, const fs::pa
         setenv(ProgramSession::kScreensVariable, fs::absolute(screens, error).c_str(), 1);
     else
         unsetenv(ProgramSession::kScreensVariable);
+    setenv(ProgramSession::kBuiltBundlesVariable, VYRA_BUILT_BUNDLES_DIR, 1);
     std::string path = program.executable.string();
     char* const arguments[] = { const_cast<char*>(path.c_str()), nullptr };
     execv(path.c_str(), arguments);
@@ -207,6 +184,6 @@ int main(int argc, char** argv)
         std::vector<std::string> arguments;
         return program->main(arguments);
     }
-    ProgramSession session({ scriptPath, screens });
+    ProgramSession session({ scriptPath, screens, VYRA_BUILT_BUNDLES_DIR });
     return session.run(program->principalClassName, program->delegateClassName);
 }

@@ -1,4 +1,4 @@
-#include "platform/ui/testing/ScriptLine.h"
+#include "platform/launcher/ScriptLine.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The phone camera's script command: "camera pose tilt=20", "camera file recording.y4m", "camera none", ...
+#include "platform/launcher/LauncherCommands.h"
 #include "platform/media/CaptureDevice.h"
 #include "platform/media/FrameFileSource.h"
 #include "platform/media/SimulatedWatchFrameSource.h"
-#include "platform/ui/testing/LauncherCommands.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The simulated watches' script command: "watch nearby", "watch fail-pairing 25", "watch sync-progress 0.5", ...
+#include "platform/launcher/LauncherCommands.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/IconRenderer.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/testing/LauncherCommands.h"
 #include "platform/watch/SimulatedWatchCenter.h"
 #include "platform/watch/SimulatedWatchScript.h"
 #include "platform/watch/WatchIconFetcher.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/testing/LauncherCommands.h"
+#include "platform/launcher/LauncherCommands.h"
 
 namespace vyra::launcher {
 

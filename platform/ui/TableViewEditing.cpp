@@ -1,0 +1,124 @@
+#include "platform/ui/TableView.h"
+
+#include "platform/ui/TableViewCell.h"
+
+#include <algorithm>
+#include <map>
+
+// Editing: the edit mode, the delete confirmation of one row and rows the user moves.
+
+namespace vyra {
+
+void TableView::setEditing(bool editing, bool animated)
+{
+    hideDeleteConfirmation(animated);
+    m_editing = editing;
+    for (auto& [path, cell] : m_visibleCells)
+        cell->setEditing(editing, animated);
+    if (editing && !m_allowsSelectionDuringEditing) {
+        m_selected.clear();
+        selectCellsForSelection();
+    }
+}
+
+void TableView::userCommitEditingStyleForRowAtIndexPath(TableViewCellEditingStyle style, const IndexPath& indexPath)
+{
+    auto dataSource = m_dataSource.lock();
+    if (!dataSource || !dataSource->tableViewCanEditRowAtIndexPath(*this, indexPath))
+        return;
+    auto keep = shared_from_this();
+    dataSource->tableViewCommitEditingStyleForRowAtIndexPath(*this, style, indexPath);
+}
+
+void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath& indexPath, bool animated)
+{
+    auto cell = cellForRowAtIndexPath(indexPath);
+    auto dataSource = m_dataSource.lock();
+    if (!cell || !dataSource || !dataSource->tableViewCanEditRowAtIndexPath(*this, indexPath))
+        return;
+    auto keep = shared_from_this();
+    auto delegate = m_delegate.lock();
+    auto style = delegate ? delegate->tableViewEditingStyleForRowAtIndexPath(*this, indexPath)
+                          : TableViewCellEditingStyle::Delete;
+    if (style != TableViewCellEditingStyle::Delete)
+        return;
+    if (m_deleteConfirmationCell.lock() == cell)
+        return;
+    hideDeleteConfirmation(animated);
+    std::string title = "Delete";
+    if (delegate) {
+        if (auto custom = delegate->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*this, indexPath))
+            title = *custom;
+    }
+    std::weak_ptr<TableView> weakTable = std::static_pointer_cast<TableView>(shared_from_this());
+    std::weak_ptr<TableViewCell> weakCell = cell;
+    m_deleteConfirmationCell = cell;
+    cell->setShowingDeleteConfirmation(true, animated, title, [weakTable, weakCell] {
+        auto table = weakTable.lock();
+        auto cell = weakCell.lock();
+        if (!table || !cell)
+            return;
+        // The row the cell shows now: rows above it may have come or gone since the confirmation showed.
+        auto path = table->indexPathForCell(*cell);
+        table->hideDeleteConfirmation(true);
+        if (path)
+            table->userCommitEditingStyleForRowAtIndexPath(TableViewCellEditingStyle::Delete, *path);
+    });
+}
+
+void TableView::hideDeleteConfirmation(bool animated)
+{
+    auto cell = m_deleteConfirmationCell.lock();
+    m_deleteConfirmationCell.reset();
+    if (cell)
+        cell->setShowingDeleteConfirmation(false, animated);
+}
+
+std::optional<IndexPath> TableView::indexPathForDeleteConfirmation() const
+{
+    auto cell = m_deleteConfirmationCell.lock();
+    if (!cell)
+        return std::nullopt;
+    return indexPathForCell(*cell);
+}
+
+void TableView::userMoveRowAtIndexPathToIndexPath(const IndexPath& from, const IndexPath& to)
+{
+    auto dataSource = m_dataSource.lock();
+    if (!dataSource || !dataSource->tableViewCanMoveRowAtIndexPath(*this, from))
+        return;
+    auto keep = shared_from_this();
+    IndexPath target = to;
+    if (auto delegate = m_delegate.lock())
+        target = delegate->tableViewTargetIndexPathForMoveFromRowAtIndexPathToProposedIndexPath(*this, from, to);
+    dataSource->tableViewMoveRowAtIndexPathToIndexPath(*this, from, target);
+    // The data source has moved its row; the table follows without asking for new cells.
+    ensureData();
+    if (m_sections.empty())
+        return;
+    auto cell = cellForRowAtIndexPath(from);
+    std::map<IndexPath, std::shared_ptr<TableViewCell>> remapped;
+    m_visibleCells.erase(from);
+    auto& fromInfo = m_sections[static_cast<size_t>(from.section)];
+    auto& toInfo = m_sections[static_cast<size_t>(target.section)];
+    double h = fromInfo.rowHeights[static_cast<size_t>(from.row)];
+    fromInfo.rowHeights.erase(fromInfo.rowHeights.begin() + from.row);
+    fromInfo.rows--;
+    toInfo.rowHeights.insert(toInfo.rowHeights.begin() + std::min<long>(target.row, toInfo.rows), h);
+    toInfo.rows++;
+    for (auto& [path, c] : m_visibleCells) {
+        IndexPath p = path;
+        if (p.section == from.section && p.row > from.row)
+            p.row--;
+        if (p.section == target.section && p.row >= target.row)
+            p.row++;
+        remapped[p] = c;
+    }
+    if (cell)
+        remapped[target] = cell;
+    m_visibleCells = std::move(remapped);
+    m_dataValid = false;
+    setNeedsLayout();
+}
+
+}
