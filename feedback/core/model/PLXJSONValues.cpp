@@ -116,3 +116,40 @@ vyra::Dictionary PLXDictionaryKeyedByID(const vyra::Array& array)
     }
     return keyed;
 }
+
+vyra::Value PLXValueOrNone(const vyra::Value& json, const char* key)
+{
+    return PLXNullToNil(json[key]);
+}
+
+vyra::Value PLXTextOrEmpty(const vyra::Value& json, const char* key)
+{
+    return PLXNullToEmptyString(json[key]);
+}
+
+bool PLXFlag(const vyra::Value& json, const char* key)
+{
+    auto& value = json[key];
+    if (value.isString())
+        return value.toBool();
+    return value.toInteger() != 0 || (value.isReal() && value.toReal() != 0);
+}
+
+bool PLXFlagDefaultTrue(const vyra::Value& json, const char* key)
+{
+    return PLXBoolValueOrYES(json[key]);
+}
+
+vyra::Value PLXDateValue(const vyra::Value& json, const char* key)
+{
+    auto date = PLXDateFromServerString(json[key]);
+    return date ? vyra::Value(*date) : vyra::Value();
+}
+
+vyra::Value PLXNumber(const vyra::Value& json, const char* key)
+{
+    auto& value = json[key];
+    if (value.isNull())
+        return value;
+    return vyra::Value(value.toInteger());
+}

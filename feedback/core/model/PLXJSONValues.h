@@ -37,3 +37,17 @@ std::optional<vyra::Date> PLXDateFromServerString(const vyra::Value& text);
 vyra::Dictionary PLXDictionaryKeyedByID(const vyra::Array& array);
 // An "id" as a number: an integer, or a text of digits; none otherwise.
 std::optional<int64_t> PLXIntegerID(const vyra::Value& id);
+
+// The readers' conventions for one member of a JSON object.
+// text or none / value or none: the member (null and missing are none).
+vyra::Value PLXValueOrNone(const vyra::Value& json, const char* key);
+// text or empty.
+vyra::Value PLXTextOrEmpty(const vyra::Value& json, const char* key);
+// flag: the member's boolean reading (a number: not 0), false when missing or null.
+bool PLXFlag(const vyra::Value& json, const char* key);
+// flag, default true.
+bool PLXFlagDefaultTrue(const vyra::Value& json, const char* key);
+// date: the text parsed with the server format, none otherwise.
+vyra::Value PLXDateValue(const vyra::Value& json, const char* key);
+// number: the member's integer reading.
+vyra::Value PLXNumber(const vyra::Value& json, const char* key);

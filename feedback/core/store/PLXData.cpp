@@ -1,5 +1,15 @@
 #include "feedback/core/store/PLXData.h"
 
+#include "feedback/core/model/PLXAnnouncement.h"
+#include "feedback/core/model/PLXBugForm.h"
+#include "feedback/core/model/PLXBuild.h"
+#include "feedback/core/model/PLXFilePredicate.h"
+#include "feedback/core/model/PLXFilePredicateCondition.h"
+#include "feedback/core/model/PLXFileRequirement.h"
+#include "feedback/core/model/PLXIssueArea.h"
+#include "feedback/core/model/PLXIssueDefinition.h"
+#include "feedback/core/model/PLXIssueType.h"
+#include "feedback/core/model/PLXProject.h"
 #include "feedback/core/settings/PLXLog.h"
 #include "feedback/core/settings/PLXSharedConstants.h"
 #include "platform/foundation/Clock.h"
@@ -22,15 +32,31 @@ std::shared_ptr<PLXData>& sharedSlot()
     return shared;
 }
 
-// Every feedback entity's class; those without a reader of their own are the base class.
+// Every feedback entity's class.
+template <typename T> void registerClass()
+{
+    vyra::ObjectContext::registerObjectClass(T().className(), [] { return std::make_shared<T>(); });
+}
+
 void registerFeedbackClasses()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        vyra::ObjectContext::registerObjectClass("PLXUser", [] { return std::make_shared<PLXUser>(); });
-        for (const char* name : { "PLXProject", "PLXBugForm", "PLXQuestionGroup", "PLXQuestion", "PLXIssueType",
-                 "PLXIssueArea", "PLXIssueDefinition", "PLXBuild", "PLXFormResponse", "PLXAnswer", "PLXFileRequirement",
-                 "PLXFilePredicate", "PLXFilePredicateCondition", "PLXAnnouncement" })
+        registerClass<PLXUser>();
+        registerClass<PLXProject>();
+        registerClass<PLXBugForm>();
+        registerClass<PLXQuestionGroup>();
+        registerClass<PLXQuestion>();
+        registerClass<PLXIssueType>();
+        registerClass<PLXIssueArea>();
+        registerClass<PLXIssueDefinition>();
+        registerClass<PLXBuild>();
+        registerClass<PLXFileRequirement>();
+        registerClass<PLXFilePredicate>();
+        registerClass<PLXFilePredicateCondition>();
+        registerClass<PLXAnnouncement>();
+        // Responses and answers have no reader of their own yet: the base class.
+        for (const char* name : { "PLXFormResponse", "PLXAnswer" })
             vyra::ObjectContext::registerObjectClass(name, [] { return std::make_shared<PLXManagedFeedbackObject>(); });
     });
 }

@@ -1,3 +1,4 @@
+#include "feedback/core/model/PLXBuild.h"
 #include "feedback/core/model/PLXObjectContextConvenience.h"
 #include "feedback/core/settings/PLXSharedConstants.h"
 #include "feedback/core/store/PLXData.h"
@@ -42,6 +43,7 @@ protected:
     }
     ~DataManagerTest() override
     {
+        vyra::ObjectContext::registerObjectClass("PLXBuild", [] { return std::make_shared<PLXBuild>(); });
         PLXData::resetSharedInstance();
         vyra::ResourceBundle::setMainBundle(m_previousBundle);
     }
@@ -118,7 +120,7 @@ TEST_F(DataManagerTest, ImportsFindWhatTheyCreated)
     // A class without a reader fails loudly, with an error rather than a crash.
     context->performAndWait([&] {
         auto project = PLXManagedFeedbackObject::importFromJSONObjectIntoContext(
-            "Project", Value(vyra::Dictionary { { "id", Value(int64_t(5)) } }), *context);
+            "FormResponse", Value(vyra::Dictionary { { "id", Value(int64_t(5)) } }), *context);
         ASSERT_FALSE(project);
         EXPECT_EQ(project.error().code, PLXManagedFeedbackObject::kNotImplementedError);
     });
