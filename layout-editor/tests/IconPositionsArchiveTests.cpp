@@ -5,6 +5,7 @@
 #include "platform/foundation/ObjectArchiver.h"
 #include "platform/foundation/ObjectSet.h"
 #include "platform/foundation/PropertyListCodec.h"
+#include "platform/watch/SimulatedWatchHomeScreen.h"
 
 using namespace layouttest;
 using MRW::Hex;
@@ -238,4 +239,20 @@ TEST_F(IconPositionsArchiveTest, DefaultArrangements)
             EXPECT_TRUE(vyra::SystemConsoleLog::recentLines().empty());
         }
     }
+}
+
+TEST_F(IconPositionsArchiveTest, TheWatchAndTheEditorSpeakTheSameFormat)
+{
+    // The watch's home screen reads and writes the archive by the format's class names and keys alone.
+    auto graph = graphWithCells({ { 0, 0 }, { 0, 1 }, { 1, 0 } });
+    auto cells = vyra::SimulatedWatchHomeScreen::cellsOfArchive(archive(graph));
+    ASSERT_TRUE(cells) << cells.error().description();
+    EXPECT_EQ(*cells,
+        (vyra::SimulatedWatchHomeScreen::Cells { { "0,0", { 0, 0 } }, { "0,1", { 0, 1 } }, { "1,0", { 1, 0 } } }));
+
+    auto fromWatch = vyra::SimulatedWatchHomeScreen::archive({ { "clock", { 0, 0 } }, { "mail", { 1, -1 } } });
+    ASSERT_TRUE(fromWatch);
+    auto read = MRWHexAppGraph::unarchiveFromData(*fromWatch);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(arrangement(*read), "clock@(0,0) mail@(1,-1)");
 }

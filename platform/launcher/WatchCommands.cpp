@@ -1,9 +1,12 @@
 // The simulated watches' script command: "watch nearby", "watch fail-pairing 25", "watch sync-progress 0.5", ...
+#include "platform/foundation/FileUtilities.h"
+#include "platform/foundation/PropertyListCodec.h"
 #include "platform/launcher/LauncherCommands.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/IconRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/SimulatedWatchHomeScreen.h"
 #include "platform/watch/SimulatedWatchScript.h"
 #include "platform/watch/WatchIconFetcher.h"
 
@@ -57,12 +60,58 @@ Status sendAppIcon(const std::vector<std::string>& arguments)
     return Status::success();
 }
 
+constexpr const char* kIconPositionsSummary = "icon-positions [FILE|none]: the arrangement of the watch's app icons: "
+                                              "printed, arranged as FILE says (bundle identifier -> [q, r]) or removed";
+
+// "watch icon-positions": prints the arrangement; with FILE or "none" the watch rearranges its icons and tells the
+// phone.
+Status iconPositions(ScriptContext& context, const std::vector<std::string>& arguments)
+{
+    auto pairing = WatchPrefsSync::activeWatch();
+    if (!pairing)
+        return commandError("no watch is paired");
+    if (arguments.empty()) {
+        auto cells = SimulatedWatchHomeScreen::iconPositions(pairing->pairingID);
+        if (!cells)
+            return cells.error();
+        if (!*cells) {
+            context.print("no icon positions");
+            return Status::success();
+        }
+        for (auto& [bundle, cell] : **cells)
+            context.print(bundle + " (" + std::to_string(cell.first) + ", " + std::to_string(cell.second) + ")");
+        return Status::success();
+    }
+    if (arguments.size() != 1)
+        return commandError("\"icon-positions\" takes a file or \"none\"");
+    std::optional<SimulatedWatchHomeScreen::Cells> cells;
+    if (arguments[0] != "none") {
+        auto data = FileUtilities::readFile(arguments[0]);
+        if (!data)
+            return data.error();
+        auto plist = PropertyListCodec::parse(*data);
+        if (!plist)
+            return plist.error();
+        auto parsed = SimulatedWatchHomeScreen::cellsOfPropertyList(*plist);
+        if (!parsed)
+            return parsed.error();
+        cells = *parsed;
+    }
+    if (auto set = SimulatedWatchHomeScreen::setIconPositions(*pairing, cells); !set.ok())
+        return set;
+    context.print(
+        cells ? "the watch arranged " + std::to_string(cells->size()) + " icons" : "the watch has no icon positions");
+    context.environment.runUntilIdle();
+    return Status::success();
+}
+
 std::string watchUsage()
 {
     std::string usage = "watch [@\"NAME\"] COMMAND ... - drives the simulated watches:";
     for (auto& summary : SimulatedWatchScript::commandSummaries())
         usage += "\n    " + summary;
     usage += std::string("\n    ") + kAppIconSummary;
+    usage += std::string("\n    ") + kIconPositionsSummary;
     return usage;
 }
 
@@ -74,6 +123,8 @@ LauncherCommands::Registration watchCommand(
                 context.print("icon of " + line.arguments[1] + " sent");
             return sent;
         }
+        if (line.arguments.size() >= 1 && line.arguments[0] == "icon-positions")
+            return iconPositions(context, { line.arguments.begin() + 1, line.arguments.end() });
         auto answer = SimulatedWatchScript::execute(line.text);
         if (!answer)
             return answer.error();

@@ -16,6 +16,7 @@
 #include "platform/ui/MethodTable.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/watch/SimulatedWatchHomeScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ constexpr const char* kLayoutBundle = "/System/Library/VeskPreferenceBundles/Cus
 constexpr const char* kPairingID = "LAYOUT-RESET-PAIRING";
 constexpr const char* kStorePath = "/var/user/Library/PairedDeviceRegistry/LAYOUT-RESET-PAIRING";
 
-// What the watch domain "com.quelm.Merrow" holds as "name@(q,r)" in name order, or "none".
+// What the phone's copy of the watch domain "com.quelm.Merrow" holds, "name@(q,r)" in name order, or "none", read
+// at the property-list level as the watch's home screen reads it: the host links none of the editor's classes.
 std::string storedCells()
 {
     auto accessor = WatchPrefsDomainAccessor::createForActiveWatch("com.quelm.Merrow");
@@ -37,54 +39,22 @@ std::string storedCells()
     auto data = accessor->dataForKey("IconPositions");
     if (!data)
         return "none";
-    // Read at the property-list level, as the watch's home screen does: the node entries' "Bundle" and the
-    // cell entries they point at.
-    auto archive = PropertyListCodec::parse(*data);
-    if (!archive)
+    auto cells = SimulatedWatchHomeScreen::cellsOfArchive(*data);
+    if (!cells)
         return "unreadable";
-    auto& objects = (*archive)["$objects"].array();
-    std::map<std::string, std::string> cells;
-    for (auto& entry : objects) {
-        if (!entry["$class"].isString() || entry["$class"].string() != "MRWHexAppNode")
-            continue;
-        auto& position = objects.at(static_cast<size_t>(entry["Position"]["$ref"].toInteger()));
-        cells[entry["Bundle"].string()]
-            = "(" + std::to_string(position["q"].toInteger()) + "," + std::to_string(position["r"].toInteger()) + ")";
-    }
     std::string text;
-    for (auto& [name, cell] : cells)
-        text += (text.empty() ? "" : " ") + name + "@" + cell;
+    for (auto& [name, cell] : *cells)
+        text += (text.empty() ? "" : " ") + name + "@(" + std::to_string(cell.first) + "," + std::to_string(cell.second)
+            + ")";
     return text;
 }
 
-// An arrangement as the watch would store it: name -> [q, r].
+// An arrangement as the watch stores it: name -> [q, r].
 void storeArrangement(const Dictionary& cells)
 {
-    // Written at the property-list level in the archive's format, as the watch writes it: the host links none
-    // of the editor's classes.
-    Array objects;
-    objects.push_back(Value("$null"));
-    Array nodeReferences;
-    Dictionary graph { { "$class", Value("MRWHexAppGraph") }, { "Version", Value(int64_t(1)) } };
-    objects.push_back(graph);
-    Dictionary set { { "$class", Value("MutableObjectSet") } };
-    objects.push_back(set);
-    for (auto& [name, cell] : cells) {
-        size_t hexIndex = objects.size() + 1;
-        nodeReferences.push_back(Dictionary { { "$ref", Value(int64_t(objects.size())) } });
-        objects.push_back(Dictionary { { "$class", Value("MRWHexAppNode") }, { "Bundle", Value(name) },
-            { "Position", Dictionary { { "$ref", Value(int64_t(hexIndex)) } } } });
-        objects.push_back(Dictionary { { "$class", Value("MRWObjCHex") }, { "q", cell.at(0) }, { "r", cell.at(1) } });
-    }
-    objects[1]["Nodes"] = Dictionary { { "$ref", Value(int64_t(2)) } };
-    objects[2]["members"] = nodeReferences;
-    Dictionary archive { { "$archiver", Value("ObjectArchiver") }, { "$version", Value(int64_t(1)) },
-        { "$root", Dictionary { { "$ref", Value(int64_t(1)) } } }, { "$objects", objects },
-        { "$classes",
-            Dictionary { { "MRWHexAppGraph", Array { Value("MRWHexAppGraph") } },
-                { "MRWHexAppNode", Array { Value("MRWHexAppNode") } }, { "MRWObjCHex", Array { Value("MRWObjCHex") } },
-                { "MutableObjectSet", Array { Value("MutableObjectSet"), Value("ObjectSet") } } } } };
-    auto data = PropertyListCodec::serialize(Value(archive), PropertyListCodec::Format::Binary);
+    auto parsed = SimulatedWatchHomeScreen::cellsOfPropertyList(Value(cells));
+    ASSERT_TRUE(parsed);
+    auto data = SimulatedWatchHomeScreen::archive(*parsed);
     ASSERT_TRUE(data);
     auto accessor = WatchPrefsDomainAccessor::createForActiveWatch("com.quelm.Merrow");
     ASSERT_TRUE(accessor->setObjectForKey(Value(*data), "IconPositions").ok());
