@@ -1,0 +1,1055 @@
+#include "platform/store/HealthRecordStore.h"
+
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/runtime/TaskQueues.h"
+#include "platform/store/SqliteDatabase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+namespace vyra {
+
+namespace {
+
+enum class Table { Samples, Summaries, Workouts, Achievements };
+
+Table tableForType(const std::string& type)
+{
+    if (type == HealthType::kActivitySummary)
+        return Table::Summaries;
+    if (type == HealthType::kWorkout)
+        return Table::Workouts;
+    if (type == HealthType::kAchievement)
+        return Table::Achievements;
+    return Table::Samples;
+}
+
+const char* tableName(Table table)
+{
+    switch (table) {
+    case Table::Samples:
+        return "samples";
+    case Table::Summaries:
+        return "summaries";
+    case Table::Workouts:
+        return "workouts";
+    case Table::Achievements:
+        return "achievements";
+    }
+    return "samples";
+}
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS samples (id INTEGER PRIMARY KEY AUTOINCREMENT, type TEXT NOT NULL,
+  start_date REAL NOT NULL, end_date REAL NOT NULL, value REAL NOT NULL, unit TEXT, source TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS samples_type_end ON samples (type, end_date);
+CREATE INDEX IF NOT EXISTS samples_type_start ON samples (type, start_date);
+CREATE TABLE IF NOT EXISTS summaries (id INTEGER PRIMARY KEY AUTOINCREMENT, era INTEGER, year INTEGER,
+  month INTEGER, day INTEGER, day_key INTEGER NOT NULL, source TEXT NOT NULL, energy REAL, energy_goal REAL,
+  brisk REAL, brisk_goal REAL, hours REAL, hours_goal REAL);
+CREATE INDEX IF NOT EXISTS summaries_day ON summaries (day_key);
+CREATE TABLE IF NOT EXISTS workouts (id INTEGER PRIMARY KEY AUTOINCREMENT, activity_type INTEGER,
+  start_date REAL NOT NULL, end_date REAL NOT NULL, duration REAL, energy REAL, distance REAL, indoor INTEGER,
+  weather TEXT, periods TEXT, goal_type INTEGER, goal REAL, source TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS workouts_end ON workouts (end_date);
+CREATE INDEX IF NOT EXISTS workouts_start ON workouts (start_date);
+CREATE TABLE IF NOT EXISTS achievements (id INTEGER PRIMARY KEY AUTOINCREMENT, identifier TEXT NOT NULL UNIQUE,
+  achievement_type INTEGER, completion_date REAL, value REAL, workout_activity_type INTEGER, viewed INTEGER,
+  source TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS achievements_completion ON achievements (completion_date);
+CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value);
+)sql";
+
+// Maps the record keys predicates may use onto one table's columns; any other key is refused.
+class ColumnResolver : public PredicateFilter::SqlResolver {
+public:
+    explicit ColumnResolver(Table table)
+        : m_table(table)
+    {
+    }
+    Result<std::string> columnForKeyPath(const std::vector<std::string>& keyPath) const override
+    {
+        if (keyPath.size() == 1) {
+            auto& key = keyPath[0];
+            if (key == "sourceName")
+                return std::string("source");
+            switch (m_table) {
+            case Table::Samples:
+                if (key == "startDate")
+                    return std::string("start_date");
+                if (key == "endDate")
+                    return std::string("end_date");
+                if (key == "value")
+                    return std::string("value");
+                break;
+            case Table::Summaries:
+                if (key == "dayKey")
+                    return std::string("day_key");
+                break;
+            case Table::Workouts:
+                if (key == "startDate")
+                    return std::string("start_date");
+                if (key == "endDate")
+                    return std::string("end_date");
+                if (key == "activityType")
+                    return std::string("activity_type");
+                break;
+            case Table::Achievements:
+                if (key == "completionDate")
+                    return std::string("completion_date");
+                if (key == "achievementType")
+                    return std::string("achievement_type");
+                break;
+            }
+        }
+        std::string joined;
+        for (auto& part : keyPath)
+            joined += (joined.empty() ? "" : ".") + part;
+        return Error::withDescription(HealthRecordStore::kErrorDomain, HealthRecordStore::kErrorInvalidArgument,
+            "unknown key " + joined + " for " + tableName(m_table));
+    }
+    Result<Value> valueForObject(const PredicateSubject&) const override
+    {
+        return Error::withDescription(
+            HealthRecordStore::kErrorDomain, HealthRecordStore::kErrorInvalidArgument, "objects are not keys");
+    }
+    Result<std::string> anyClause(const std::vector<std::string>&, const std::string&) const override
+    {
+        return Error::withDescription(
+            HealthRecordStore::kErrorDomain, HealthRecordStore::kErrorInvalidArgument, "no to-many keys");
+    }
+
+private:
+    Table m_table;
+};
+
+double real(const Value& value)
+{
+    if (auto* r = value.ifReal())
+        return *r;
+    if (auto* i = value.ifInteger())
+        return static_cast<double>(*i);
+    return 0;
+}
+
+std::string text(const Value& value)
+{
+    if (auto* s = value.ifString())
+        return *s;
+    return {};
+}
+
+std::string encodePeriods(const std::vector<std::pair<Date, Date>>& periods)
+{
+    std::ostringstream out;
+    out.precision(17);
+    for (auto& [start, end] : periods)
+        out << start.seconds << ' ' << end.seconds << ' ';
+    return out.str();
+}
+
+std::vector<std::pair<Date, Date>> decodePeriods(const std::string& encoded)
+{
+    std::vector<std::pair<Date, Date>> periods;
+    std::istringstream in(encoded);
+    double start, end;
+    while (in >> start >> end)
+        periods.push_back({ Date { start }, Date { end } });
+    return periods;
+}
+
+HealthObjectPtr objectFromRow(Table table, const SqliteStatement& row, const std::string& type)
+{
+    switch (table) {
+    case Table::Samples: {
+        auto sample = std::make_shared<QuantitySample>();
+        sample->rowID = row.columnInteger(0);
+        sample->sampleType = type;
+        sample->startDate = Date { real(row.column(1)) };
+        sample->endDate = Date { real(row.column(2)) };
+        sample->value = real(row.column(3));
+        sample->unit = text(row.column(4));
+        sample->sourceName = text(row.column(5));
+        return sample;
+    }
+    case Table::Summaries: {
+        auto summary = std::make_shared<DailyActivitySummary>();
+        summary->rowID = row.columnInteger(0);
+        summary->era = static_cast<int>(row.columnInteger(1));
+        summary->year = static_cast<int>(row.columnInteger(2));
+        summary->month = static_cast<int>(row.columnInteger(3));
+        summary->day = static_cast<int>(row.columnInteger(4));
+        summary->sourceName = text(row.column(5));
+        summary->energyBurned = real(row.column(6));
+        summary->energyBurnedGoal = real(row.column(7));
+        summary->briskMinutes = real(row.column(8));
+        summary->briskMinutesGoal = real(row.column(9));
+        summary->activeHours = real(row.column(10));
+        summary->activeHoursGoal = real(row.column(11));
+        return summary;
+    }
+    case Table::Workouts: {
+        auto workout = std::make_shared<Workout>();
+        workout->rowID = row.columnInteger(0);
+        workout->activityType = static_cast<uint32_t>(row.columnInteger(1));
+        workout->startDate = Date { real(row.column(2)) };
+        workout->endDate = Date { real(row.column(3)) };
+        workout->duration = real(row.column(4));
+        workout->totalEnergyBurned = real(row.column(5));
+        workout->totalDistance = real(row.column(6));
+        if (!row.column(7).isNull())
+            workout->metadata[Workout::kMetadataIndoor] = Value(row.columnInteger(7) != 0);
+        if (auto weather = row.column(8); weather.isString())
+            workout->metadata[Workout::kMetadataWeather] = weather;
+        workout->activePeriods = decodePeriods(text(row.column(9)));
+        workout->goalType = static_cast<uint32_t>(row.columnInteger(10));
+        workout->goal = real(row.column(11));
+        workout->sourceName = text(row.column(12));
+        return workout;
+    }
+    case Table::Achievements: {
+        auto achievement = std::make_shared<AchievementRecord>();
+        achievement->rowID = row.columnInteger(0);
+        achievement->identifier = text(row.column(1));
+        achievement->achievementType = static_cast<uint32_t>(row.columnInteger(2));
+        if (auto completion = row.column(3); !completion.isNull())
+            achievement->completionDate = Date { real(completion) };
+        if (auto value = row.column(4); !value.isNull())
+            achievement->value = real(value);
+        achievement->workoutActivityType = static_cast<uint32_t>(row.columnInteger(5));
+        achievement->viewed = row.columnInteger(6) != 0;
+        achievement->sourceName = text(row.column(7));
+        return achievement;
+    }
+    }
+    return nullptr;
+}
+
+const char* selectColumns(Table table)
+{
+    switch (table) {
+    case Table::Samples:
+        return "id, start_date, end_date, value, unit, source";
+    case Table::Summaries:
+        return "id, era, year, month, day, source, energy, energy_goal, brisk, brisk_goal, hours, hours_goal";
+    case Table::Workouts:
+        return "id, activity_type, start_date, end_date, duration, energy, distance, indoor, weather, periods, "
+               "goal_type, goal, source";
+    case Table::Achievements:
+        return "id, identifier, achievement_type, completion_date, value, workout_activity_type, viewed, source";
+    }
+    return "";
+}
+
+Error injectedError(const std::string& type)
+{
+    return Error::withDescription(
+        HealthRecordStore::kErrorDomain, HealthRecordStore::kErrorInjected, "injected failure of a " + type + " query");
+}
+
+}
+
+// The database, its queue and the live queries, shared by every store object of the process.
+class HealthStoreEngine {
+public:
+    HealthStoreEngine()
+        : m_queue(TaskQueues::createSerial("HealthRecordStore.queue"))
+    {
+    }
+
+    const TaskQueuePtr& queue() const { return m_queue; }
+
+    // Everything below runs on the queue.
+    Status open()
+    {
+        if (m_database)
+            return Status::success();
+        auto opened = SqliteDatabase::open(HealthRecordStore::databasePath());
+        if (!opened)
+            return opened.error();
+        if (auto status = (*opened)->execute(kSchema); !status.ok())
+            return status;
+        m_database = std::move(*opened);
+        return Status::success();
+    }
+
+    Result<std::vector<HealthObjectPtr>> fetch(const std::string& type, const PredicateFilterPtr& predicate,
+        const std::string& extraClause, const std::vector<Value>& extraParameters, const std::string& order,
+        size_t limit)
+    {
+        if (auto status = open(); !status.ok())
+            return status.error();
+        auto table = tableForType(type);
+        std::string sql = std::string("SELECT ") + selectColumns(table) + " FROM " + tableName(table) + " WHERE 1";
+        std::vector<Value> parameters;
+        if (table == Table::Samples) {
+            sql += " AND type = ?";
+            parameters.push_back(Value(type));
+        }
+        if (predicate) {
+            auto compiled = predicate->toSql(ColumnResolver(table));
+            if (!compiled)
+                return compiled.error();
+            sql += " AND (" + compiled->clause + ")";
+            parameters.insert(parameters.end(), compiled->parameters.begin(), compiled->parameters.end());
+        }
+        sql += extraClause;
+        parameters.insert(parameters.end(), extraParameters.begin(), extraParameters.end());
+        if (!order.empty())
+            sql += " ORDER BY " + order;
+        if (limit > 0) {
+            sql += " LIMIT ?";
+            parameters.push_back(Value(static_cast<int64_t>(limit)));
+        }
+        auto statement = m_database->prepare(sql);
+        if (!statement)
+            return statement.error();
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            if (auto bound = statement->bind(static_cast<int>(i + 1), parameters[i]); !bound.ok())
+                return bound.error();
+        }
+        std::vector<HealthObjectPtr> objects;
+        while (true) {
+            auto stepped = statement->step();
+            if (!stepped)
+                return stepped.error();
+            if (!*stepped)
+                break;
+            objects.push_back(objectFromRow(table, *statement, type));
+        }
+        return objects;
+    }
+
+    Status insert(const HealthObject& object, HealthObjectPtr& saved)
+    {
+        auto run = [&](const char* sql, const std::vector<Value>& values) -> Status {
+            auto statement = m_database->prepare(sql);
+            if (!statement)
+                return statement.error();
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (auto bound = statement->bind(static_cast<int>(i + 1), values[i]); !bound.ok())
+                    return bound;
+            }
+            return statement->run();
+        };
+        Status status = Status::success();
+        switch (object.kind()) {
+        case HealthObject::Kind::Sample: {
+            auto copy = std::make_shared<QuantitySample>(static_cast<const QuantitySample&>(object));
+            status
+                = run("INSERT INTO samples (type, start_date, end_date, value, unit, source) VALUES (?, ?, ?, ?, ?, ?)",
+                    { Value(copy->sampleType), Value(copy->startDate.seconds), Value(copy->endDate.seconds),
+                        Value(copy->value), Value(copy->unit), Value(copy->sourceName) });
+            copy->rowID = m_database->lastInsertRowID();
+            saved = copy;
+            break;
+        }
+        case HealthObject::Kind::Summary: {
+            auto copy = std::make_shared<DailyActivitySummary>(static_cast<const DailyActivitySummary&>(object));
+            status = run("INSERT INTO summaries (era, year, month, day, day_key, source, energy, energy_goal, brisk, "
+                         "brisk_goal, hours, hours_goal) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                { Value(int64_t(copy->era)), Value(int64_t(copy->year)), Value(int64_t(copy->month)),
+                    Value(int64_t(copy->day)), Value(copy->dayKey()), Value(copy->sourceName),
+                    Value(copy->energyBurned), Value(copy->energyBurnedGoal), Value(copy->briskMinutes),
+                    Value(copy->briskMinutesGoal), Value(copy->activeHours), Value(copy->activeHoursGoal) });
+            copy->rowID = m_database->lastInsertRowID();
+            saved = copy;
+            break;
+        }
+        case HealthObject::Kind::Workout: {
+            auto copy = std::make_shared<Workout>(static_cast<const Workout&>(object));
+            Value indoor, weather;
+            if (auto it = copy->metadata.find(Workout::kMetadataIndoor);
+                it != copy->metadata.end() && it->second.isBool())
+                indoor = Value(int64_t(it->second.toBool() ? 1 : 0));
+            if (auto it = copy->metadata.find(Workout::kMetadataWeather); it != copy->metadata.end())
+                weather = it->second;
+            status
+                = run("INSERT INTO workouts (activity_type, start_date, end_date, duration, energy, distance, indoor, "
+                      "weather, periods, goal_type, goal, source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    { Value(int64_t(copy->activityType)), Value(copy->startDate.seconds), Value(copy->endDate.seconds),
+                        Value(copy->duration), Value(copy->totalEnergyBurned), Value(copy->totalDistance), indoor,
+                        weather, Value(encodePeriods(copy->activePeriods)), Value(int64_t(copy->goalType)),
+                        Value(copy->goal), Value(copy->sourceName) });
+            copy->rowID = m_database->lastInsertRowID();
+            saved = copy;
+            break;
+        }
+        case HealthObject::Kind::Achievement: {
+            auto copy = std::make_shared<AchievementRecord>(static_cast<const AchievementRecord&>(object));
+            status = run("INSERT INTO achievements (identifier, achievement_type, completion_date, value, "
+                         "workout_activity_type, viewed, source) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                { Value(copy->identifier), Value(int64_t(copy->achievementType)),
+                    copy->completionDate ? Value(copy->completionDate->seconds) : Value(),
+                    copy->value ? Value(*copy->value) : Value(), Value(int64_t(copy->workoutActivityType)),
+                    Value(int64_t(copy->viewed ? 1 : 0)), Value(copy->sourceName) });
+            copy->rowID = m_database->lastInsertRowID();
+            saved = copy;
+            break;
+        }
+        }
+        return status;
+    }
+
+    Status remove(const HealthObject& object)
+    {
+        auto table = tableForType(object.type());
+        auto statement = m_database->prepare(std::string("DELETE FROM ") + tableName(table) + " WHERE id = ?");
+        if (!statement)
+            return statement.error();
+        if (auto bound = statement->bind(1, Value(object.rowID)); !bound.ok())
+            return bound;
+        return statement->run();
+    }
+
+    // Saves (or deletes) in one transaction, then wakes the live queries the change concerns.
+    Status commit(const std::vector<HealthObjectPtr>& objects, bool deleting)
+    {
+        if (auto status = open(); !status.ok())
+            return status;
+        std::vector<HealthObjectPtr> changed;
+        auto status = m_database->transaction([&]() -> Status {
+            changed.clear();
+            for (auto& object : objects) {
+                if (!object)
+                    continue;
+                if (deleting) {
+                    if (auto removed = remove(*object); !removed.ok())
+                        return removed;
+                    changed.push_back(object);
+                    continue;
+                }
+                HealthObjectPtr saved;
+                if (auto inserted = insert(*object, saved); !inserted.ok())
+                    return inserted;
+                changed.push_back(saved);
+            }
+            return Status::success();
+        });
+        if (!status.ok())
+            return status;
+        notifyChanges(changed, deleting);
+        return Status::success();
+    }
+
+    void notifyChanges(const std::vector<HealthObjectPtr>& changed, bool deleting)
+    {
+        auto live = m_live;
+        for (auto& query : live) {
+            if (query->isStopped())
+                continue;
+            bool matches = std::any_of(changed.begin(), changed.end(), [&](const HealthObjectPtr& object) {
+                return object->type() == query->type()
+                    && (!query->predicate() || query->predicate()->evaluateWithObject(*object));
+            });
+            if (matches)
+                report(query);
+        }
+        if (deleting || !m_achievementsAdded)
+            return;
+        std::vector<std::shared_ptr<const AchievementRecord>> added;
+        for (auto& object : changed) {
+            if (object->kind() == HealthObject::Kind::Achievement)
+                added.push_back(std::static_pointer_cast<const AchievementRecord>(object));
+        }
+        if (!added.empty())
+            deliver([handler = m_achievementsAdded, added] { handler(added); });
+    }
+
+    void start(const HealthQueryPtr& query)
+    {
+        if (query->isStopped())
+            return;
+        if (query->kind() == HealthQuery::Kind::Observer
+            || (query->kind() == HealthQuery::Kind::StatisticsCollection
+                && static_cast<StatisticsCollectionQuery&>(*query).updateHandler()))
+            m_live.push_back(query);
+        run(query, true);
+    }
+
+    void report(const HealthQueryPtr& query) { run(query, false); }
+
+    void stop(const HealthQueryPtr& query)
+    {
+        query->m_stopped = true;
+        std::erase(m_live, query);
+    }
+
+    Result<HealthStatistics> statistics(const std::string& type, const PredicateFilterPtr& predicate,
+        StatisticsOption option, Date start, Date end, const std::vector<HealthObjectPtr>& samples)
+    {
+        HealthStatistics statistics;
+        statistics.startDate = start;
+        statistics.endDate = end;
+        (void)type;
+        (void)predicate;
+        for (auto& object : samples) {
+            auto& sample = static_cast<const QuantitySample&>(*object);
+            statistics.sum += sample.value;
+            ++statistics.count;
+        }
+        statistics.average = statistics.count ? statistics.sum / static_cast<double>(statistics.count) : 0;
+        if (option == StatisticsOption::DiscreteAverage)
+            statistics.sum = 0;
+        return statistics;
+    }
+
+    // Hooks, on any thread.
+    void failNext(const std::string& type, int count)
+    {
+        std::lock_guard lock(m_hooksLock);
+        m_failNext[type] = count;
+    }
+    bool takeInjectedFailure(const std::string& type)
+    {
+        std::lock_guard lock(m_hooksLock);
+        ++m_queryCounts[type];
+        ++m_totalQueries;
+        auto it = m_failNext.find(type);
+        if (it == m_failNext.end() || it->second <= 0)
+            return false;
+        --it->second;
+        return true;
+    }
+    int queryCount(const std::string& type) const
+    {
+        std::lock_guard lock(m_hooksLock);
+        if (type.empty())
+            return m_totalQueries;
+        auto it = m_queryCounts.find(type);
+        return it == m_queryCounts.end() ? 0 : it->second;
+    }
+    void resetQueryCount()
+    {
+        std::lock_guard lock(m_hooksLock);
+        m_queryCounts.clear();
+        m_totalQueries = 0;
+    }
+    void setHold(bool hold)
+    {
+        std::vector<Task> released;
+        {
+            std::lock_guard lock(m_hooksLock);
+            m_hold = hold;
+            if (!hold)
+                released.swap(m_held);
+        }
+        if (!released.empty())
+            m_queue->async([released] {
+                for (auto& task : released)
+                    task();
+            });
+    }
+    void deliver(Task task)
+    {
+        {
+            std::lock_guard lock(m_hooksLock);
+            if (m_hold) {
+                m_held.push_back(std::move(task));
+                return;
+            }
+        }
+        task();
+    }
+
+    std::function<void(std::vector<std::shared_ptr<const AchievementRecord>>)> m_achievementsAdded;
+    std::unique_ptr<SqliteDatabase> m_database;
+
+private:
+    static std::string orderFor(SampleQuery::Sort sort)
+    {
+        switch (sort) {
+        case SampleQuery::Sort::None:
+            return "id";
+        case SampleQuery::Sort::StartDateAscending:
+            return "start_date ASC, id ASC";
+        case SampleQuery::Sort::StartDateDescending:
+            return "start_date DESC, id DESC";
+        case SampleQuery::Sort::EndDateAscending:
+            return "end_date ASC, id ASC";
+        case SampleQuery::Sort::EndDateDescending:
+            return "end_date DESC, id DESC";
+        }
+        return "id";
+    }
+
+    // One answer of a query; handlers are called only while the query is not stopped.
+    void run(const HealthQueryPtr& query, bool initial)
+    {
+        bool failed = takeInjectedFailure(query->type());
+        switch (query->kind()) {
+        case HealthQuery::Kind::Sample: {
+            auto sample = std::static_pointer_cast<SampleQuery>(query);
+            auto sort = sample->sort();
+            if (tableForType(sample->type()) == Table::Summaries && sort != SampleQuery::Sort::None)
+                sort = SampleQuery::Sort::None;
+            Result<std::vector<HealthObjectPtr>> result = failed
+                ? Result<std::vector<HealthObjectPtr>>(injectedError(query->type()))
+                : fetch(sample->type(), sample->predicate(), "", {}, orderFor(sort), sample->limit());
+            deliver([sample, result] {
+                if (!sample->isStopped())
+                    sample->handler()(sample, result);
+            });
+            break;
+        }
+        case HealthQuery::Kind::Anchored: {
+            auto anchored = std::static_pointer_cast<AnchoredQuery>(query);
+            Result<AnchoredQuery::Answer> answer = injectedError(query->type());
+            if (!failed) {
+                auto fetched = fetch(anchored->type(), anchored->predicate(), " AND id > ?",
+                    { Value(anchored->anchor()) }, "id ASC", anchored->limit());
+                if (!fetched) {
+                    answer = fetched.error();
+                } else {
+                    AnchoredQuery::Answer found { *fetched, anchored->anchor() };
+                    if (!found.samples.empty())
+                        found.newAnchor = found.samples.back()->rowID;
+                    answer = std::move(found);
+                }
+            }
+            deliver([anchored, answer] {
+                if (!anchored->isStopped())
+                    anchored->handler()(anchored, answer);
+            });
+            break;
+        }
+        case HealthQuery::Kind::Observer: {
+            auto observer = std::static_pointer_cast<ObserverQuery>(query);
+            std::optional<Error> error;
+            if (failed) {
+                error = injectedError(query->type());
+                std::erase(m_live, query);
+            } else if (auto status = open(); !status.ok()) {
+                error = status.error();
+            }
+            deliver([observer, error] {
+                if (!observer->isStopped())
+                    observer->handler()(
+                        observer, [] {}, error);
+            });
+            break;
+        }
+        case HealthQuery::Kind::Statistics: {
+            auto statisticsQuery = std::static_pointer_cast<StatisticsQuery>(query);
+            Result<HealthStatistics> result = injectedError(query->type());
+            if (!failed) {
+                auto fetched = fetch(query->type(), query->predicate(), "", {}, "", 0);
+                if (!fetched)
+                    result = fetched.error();
+                else
+                    result = statistics(
+                        query->type(), query->predicate(), statisticsQuery->option(), Date {}, Date {}, *fetched);
+            }
+            deliver([statisticsQuery, result] {
+                if (!statisticsQuery->isStopped())
+                    statisticsQuery->handler()(statisticsQuery, result);
+            });
+            break;
+        }
+        case HealthQuery::Kind::StatisticsCollection: {
+            auto collectionQuery = std::static_pointer_cast<StatisticsCollectionQuery>(query);
+            Result<StatisticsCollection> result = injectedError(query->type());
+            if (!failed) {
+                auto fetched = fetch(query->type(), query->predicate(), "", {}, "start_date ASC", 0);
+                if (!fetched) {
+                    result = fetched.error();
+                } else {
+                    result = collect(*collectionQuery, *fetched);
+                }
+            }
+            auto handler = initial ? collectionQuery->initialHandler() : collectionQuery->updateHandler();
+            deliver([collectionQuery, handler, result] {
+                if (!collectionQuery->isStopped() && handler)
+                    handler(collectionQuery, result);
+            });
+            break;
+        }
+        }
+    }
+
+    StatisticsCollection collect(const StatisticsCollectionQuery& query, const std::vector<HealthObjectPtr>& samples)
+    {
+        double interval = query.intervalSeconds() > 0 ? query.intervalSeconds() : 1;
+        std::map<int64_t, std::vector<HealthObjectPtr>> buckets;
+        for (auto& object : samples) {
+            auto& sample = static_cast<const QuantitySample&>(*object);
+            auto index
+                = static_cast<int64_t>(std::floor((sample.startDate.seconds - query.anchorDate().seconds) / interval));
+            buckets[index].push_back(object);
+        }
+        std::vector<HealthStatistics> list;
+        for (auto& [index, bucket] : buckets) {
+            Date start { query.anchorDate().seconds + static_cast<double>(index) * interval };
+            Date end { start.seconds + interval };
+            list.push_back(*statistics(query.type(), query.predicate(), query.option(), start, end, bucket));
+        }
+        return StatisticsCollection(std::move(list));
+    }
+
+    TaskQueuePtr m_queue;
+    std::vector<HealthQueryPtr> m_live;
+    mutable std::mutex m_hooksLock;
+    std::map<std::string, int> m_failNext;
+    std::map<std::string, int> m_queryCounts;
+    int m_totalQueries = 0;
+    bool m_hold = false;
+    std::vector<Task> m_held;
+};
+
+namespace {
+std::mutex s_engineLock;
+std::shared_ptr<HealthStoreEngine> s_engine;
+std::filesystem::path s_enginePath;
+
+Result<Value> readSetting(SqliteDatabase& database, const char* key)
+{
+    auto statement = database.prepare("SELECT value FROM settings WHERE key = ?");
+    if (!statement)
+        return statement.error();
+    if (auto bound = statement->bind(1, Value(key)); !bound.ok())
+        return bound.error();
+    auto stepped = statement->step();
+    if (!stepped)
+        return stepped.error();
+    return *stepped ? statement->column(0) : Value();
+}
+
+Status writeSetting(SqliteDatabase& database, const char* key, const Value& value)
+{
+    auto statement = database.prepare("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)");
+    if (!statement)
+        return statement.error();
+    if (auto bound = statement->bind(1, Value(key)); !bound.ok())
+        return bound;
+    if (auto bound = statement->bind(2, value); !bound.ok())
+        return bound;
+    return statement->run();
+}
+}
+
+std::filesystem::path HealthRecordStore::databasePath()
+{
+    return ContainerPaths::libraryDirectory() / "Health" / "HealthRecords.sqlite";
+}
+
+std::shared_ptr<HealthRecordStore> HealthRecordStore::create()
+{
+    std::lock_guard lock(s_engineLock);
+    auto path = databasePath();
+    if (!s_engine || s_enginePath != path) {
+        s_engine = std::make_shared<HealthStoreEngine>();
+        s_enginePath = path;
+    }
+    return std::shared_ptr<HealthRecordStore>(new HealthRecordStore(s_engine));
+}
+
+void HealthRecordStore::resetSharedEngine()
+{
+    std::lock_guard lock(s_engineLock);
+    s_engine.reset();
+    s_enginePath.clear();
+}
+
+PredicateFilterPtr HealthRecordStore::predicateForSamples(Date start, Date end, unsigned options)
+{
+    const char* format = "startDate <= %@ AND endDate >= %@";
+    std::vector<PredicateArgument> arguments { Value(end), Value(start) };
+    bool strictStart = options & kStrictStartDate;
+    bool strictEnd = options & kStrictEndDate;
+    if (strictStart && strictEnd) {
+        format = "startDate >= %@ AND endDate <= %@";
+        arguments = { Value(start), Value(end) };
+    } else if (strictStart) {
+        format = "startDate >= %@ AND startDate <= %@";
+        arguments = { Value(start), Value(end) };
+    } else if (strictEnd) {
+        format = "endDate >= %@ AND endDate <= %@";
+        arguments = { Value(start), Value(end) };
+    }
+    return *PredicateFilter::withFormat(format, arguments);
+}
+
+PredicateFilterPtr HealthRecordStore::predicateForActivitySummaries(
+    const DateComponents& start, const DateComponents& end)
+{
+    return *PredicateFilter::withFormat("dayKey >= %@ AND dayKey <= %@",
+        { Value(DailyActivitySummary::dayKeyFor(start.year, start.month, start.day)),
+            Value(DailyActivitySummary::dayKeyFor(end.year, end.month, end.day)) });
+}
+
+PredicateFilterPtr HealthRecordStore::predicateForObjectsFromSources(const std::set<std::string>& sourceNames)
+{
+    Array names;
+    for (auto& name : sourceNames)
+        names.push_back(Value(name));
+    return *PredicateFilter::withFormat("sourceName IN %@", { Value(std::move(names)) });
+}
+
+PredicateFilterPtr HealthRecordStore::andPredicate(const std::vector<PredicateFilterPtr>& parts)
+{
+    return PredicateFilter::andPredicate(parts);
+}
+
+PredicateFilterPtr HealthRecordStore::orPredicate(const std::vector<PredicateFilterPtr>& parts)
+{
+    return PredicateFilter::orPredicate(parts);
+}
+
+void HealthRecordStore::saveObjects(std::vector<HealthObjectPtr> objects, std::function<void(Status)> completion)
+{
+    m_engine->queue()->async([engine = m_engine, objects = std::move(objects), completion = std::move(completion)] {
+        auto status = engine->commit(objects, false);
+        if (completion)
+            engine->deliver([completion, status] { completion(status); });
+    });
+}
+
+void HealthRecordStore::deleteObjects(std::vector<HealthObjectPtr> objects, std::function<void(Status)> completion)
+{
+    m_engine->queue()->async([engine = m_engine, objects = std::move(objects), completion = std::move(completion)] {
+        auto status = engine->commit(objects, true);
+        if (completion)
+            engine->deliver([completion, status] { completion(status); });
+    });
+}
+
+Status HealthRecordStore::saveObjectsAndWait(std::vector<HealthObjectPtr> objects)
+{
+    Status status = Status::success();
+    m_engine->queue()->sync([&] { status = m_engine->commit(objects, false); });
+    return status;
+}
+
+Status HealthRecordStore::deleteObjectsAndWait(std::vector<HealthObjectPtr> objects)
+{
+    Status status = Status::success();
+    m_engine->queue()->sync([&] { status = m_engine->commit(objects, true); });
+    return status;
+}
+
+void HealthRecordStore::executeQuery(const HealthQueryPtr& query)
+{
+    if (!query)
+        return;
+    m_engine->queue()->async([engine = m_engine, query] { engine->start(query); });
+}
+
+void HealthRecordStore::stopQuery(const HealthQueryPtr& query)
+{
+    if (!query)
+        return;
+    // Marked at once so no handler runs after this call returns, even one already queued.
+    query->m_stopped = true;
+    m_engine->queue()->async([engine = m_engine, query] { engine->stop(query); });
+}
+
+void HealthRecordStore::basalMetabolicRateForDate(
+    Date date, const Calendar& calendar, std::function<void(Result<double>)> handler)
+{
+    auto start = calendar.startOfDay(date);
+    auto end = calendar.dateByAddingDays(start, 1);
+    auto birthYearOf = calendar.components(date);
+    m_engine->queue()->async([engine = m_engine, start, end, birthYearOf, handler = std::move(handler)] {
+        Result<double> rate = Error::withDescription(kErrorDomain, kErrorNoData, "no basal energy and no profile");
+        if (engine->takeInjectedFailure(HealthType::kBasalEnergy)) {
+            rate = injectedError(HealthType::kBasalEnergy);
+        } else {
+            auto samples = engine->fetch(HealthType::kBasalEnergy,
+                predicateForSamples(start, Date { end.seconds - 1 }, kStrictEndDate), "", {}, "", 0);
+            if (!samples) {
+                rate = samples.error();
+            } else if (!samples->empty()) {
+                double energy = 0, seconds = 0;
+                for (auto& object : *samples) {
+                    auto& sample = static_cast<const QuantitySample&>(*object);
+                    energy += sample.value;
+                    seconds += sample.endDate.seconds - sample.startDate.seconds;
+                }
+                rate = seconds > 0 ? energy / seconds : energy / (end.seconds - start.seconds);
+            } else {
+                auto profile = HealthRecordStore(engine).profile();
+                bool complete = profile.sex != BiologicalSex::NotSet && profile.birthDate
+                    && profile.heightCentimetres > 0 && profile.massKilograms > 0;
+                if (complete) {
+                    int age = birthYearOf.year - profile.birthDate->year;
+                    if (birthYearOf.month < profile.birthDate->month
+                        || (birthYearOf.month == profile.birthDate->month && birthYearOf.day < profile.birthDate->day))
+                        --age;
+                    double perDay = 10 * profile.massKilograms + 6.25 * profile.heightCentimetres - 5 * age
+                        + (profile.sex == BiologicalSex::Male ? 5 : -161);
+                    rate = perDay / 86400.0;
+                }
+            }
+        }
+        engine->deliver([handler, rate] { handler(rate); });
+    });
+}
+
+void HealthRecordStore::setProfile(const Profile& profile)
+{
+    m_engine->queue()->sync([&] {
+        if (!m_engine->open().ok())
+            return;
+        auto& db = *m_engine->m_database;
+        (void)db.transaction([&]() -> Status {
+            std::vector<std::pair<const char*, Value>> values {
+                { "profile.sex", Value(int64_t(profile.sex)) },
+                { "profile.height", Value(profile.heightCentimetres) },
+                { "profile.mass", Value(profile.massKilograms) },
+                { "profile.birthDate",
+                    profile.birthDate ? Value(DailyActivitySummary::dayKeyFor(
+                        profile.birthDate->year, profile.birthDate->month, profile.birthDate->day))
+                                      : Value() },
+            };
+            for (auto& [key, value] : values) {
+                if (auto status = writeSetting(db, key, value); !status.ok())
+                    return status;
+            }
+            return Status::success();
+        });
+    });
+}
+
+HealthRecordStore::Profile HealthRecordStore::profile() const
+{
+    Profile profile;
+    m_engine->queue()->sync([&] {
+        if (!m_engine->open().ok())
+            return;
+        auto& db = *m_engine->m_database;
+        if (auto sex = readSetting(db, "profile.sex"); sex && sex->isInteger())
+            profile.sex = static_cast<BiologicalSex>(sex->toInteger());
+        if (auto height = readSetting(db, "profile.height"); height)
+            profile.heightCentimetres = real(*height);
+        if (auto mass = readSetting(db, "profile.mass"); mass)
+            profile.massKilograms = real(*mass);
+        if (auto birth = readSetting(db, "profile.birthDate"); birth && birth->isInteger()) {
+            auto key = birth->toInteger();
+            DateComponents components;
+            components.year = static_cast<int>(key / 10000);
+            components.month = static_cast<int>(key / 100 % 100);
+            components.day = static_cast<int>(key % 100);
+            profile.birthDate = components;
+        }
+    });
+    return profile;
+}
+
+int HealthRecordStore::firstWeekdayForWeeklyGoals() const
+{
+    int weekday = 2;
+    m_engine->queue()->sync([&] {
+        if (!m_engine->open().ok())
+            return;
+        if (auto value = readSetting(*m_engine->m_database, "firstWeekdayForWeeklyGoals"); value && value->isInteger())
+            weekday = static_cast<int>(value->toInteger());
+    });
+    return weekday;
+}
+
+void HealthRecordStore::setFirstWeekdayForWeeklyGoals(int weekday)
+{
+    if (weekday < 1 || weekday > 7)
+        return;
+    m_engine->queue()->sync([&] {
+        if (m_engine->open().ok())
+            (void)writeSetting(*m_engine->m_database, "firstWeekdayForWeeklyGoals", Value(int64_t(weekday)));
+    });
+}
+
+Date HealthRecordStore::startOfFitnessWeekBeforeDate(Date date, const Calendar& calendar) const
+{
+    int first = firstWeekdayForWeeklyGoals();
+    auto day = calendar.startOfDay(date);
+    int weekday = calendar.components(day).weekday;
+    int back = (weekday - first + 7) % 7;
+    return calendar.dateByAddingDays(day, -back);
+}
+
+void HealthRecordStore::allAchievements(
+    std::function<void(Result<std::vector<std::shared_ptr<const AchievementRecord>>>)> handler)
+{
+    m_engine->queue()->async([engine = m_engine, handler = std::move(handler)] {
+        using Records = std::vector<std::shared_ptr<const AchievementRecord>>;
+        Result<Records> result = Records {};
+        if (engine->takeInjectedFailure(HealthType::kAchievement)) {
+            result = injectedError(HealthType::kAchievement);
+        } else if (auto fetched = engine->fetch(HealthType::kAchievement, nullptr, "", {}, "id ASC", 0); !fetched) {
+            result = fetched.error();
+        } else {
+            Records records;
+            for (auto& object : *fetched)
+                records.push_back(std::static_pointer_cast<const AchievementRecord>(object));
+            result = std::move(records);
+        }
+        engine->deliver([handler, result] { handler(result); });
+    });
+}
+
+void HealthRecordStore::markAchievementViewed(const std::shared_ptr<const AchievementRecord>& achievement,
+    std::function<void(Result<std::shared_ptr<const AchievementRecord>>)> handler)
+{
+    m_engine->queue()->async([engine = m_engine, achievement, handler = std::move(handler)] {
+        Result<std::shared_ptr<const AchievementRecord>> result
+            = Error::withDescription(kErrorDomain, kErrorInvalidArgument, "no achievement");
+        if (achievement) {
+            auto status = engine->open();
+            if (status.ok()) {
+                auto statement = engine->m_database->prepare("UPDATE achievements SET viewed = 1 WHERE identifier = ?");
+                if (!statement)
+                    status = statement.error();
+                else if (status = statement->bind(1, Value(achievement->identifier)); status.ok())
+                    status = statement->run();
+            }
+            if (!status.ok()) {
+                result = status.error();
+            } else if (engine->m_database->changes() == 0) {
+                result
+                    = Error::withDescription(kErrorDomain, kErrorNoData, "no achievement " + achievement->identifier);
+            } else {
+                auto updated = std::make_shared<AchievementRecord>(*achievement);
+                updated->viewed = true;
+                result = std::shared_ptr<const AchievementRecord>(updated);
+            }
+        }
+        if (handler)
+            engine->deliver([handler, result] { handler(result); });
+    });
+}
+
+void HealthRecordStore::setAchievementsAddedHandler(
+    std::function<void(std::vector<std::shared_ptr<const AchievementRecord>>)> handler)
+{
+    m_engine->queue()->async(
+        [engine = m_engine, handler = std::move(handler)] { engine->m_achievementsAdded = handler; });
+}
+
+void HealthRecordStore::failNextQueries(const std::string& type, int count)
+{
+    m_engine->failNext(type, count);
+}
+
+void HealthRecordStore::setHoldCallbacks(bool hold)
+{
+    m_engine->setHold(hold);
+}
+
+int HealthRecordStore::queryCount(const std::string& type) const
+{
+    return m_engine->queryCount(type);
+}
+
+void HealthRecordStore::resetQueryCount()
+{
+    m_engine->resetQueryCount();
+}
+
+void HealthRecordStore::waitUntilIdle()
+{
+    m_engine->queue()->sync([] {});
+}
+
+}
