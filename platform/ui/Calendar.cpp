@@ -8,8 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
 
 namespace vyra {
 
@@ -65,10 +69,47 @@ constexpr int kBuddhistOffset = 543;
 
 }
 
+namespace {
+std::mutex s_zoneLock;
+std::string s_deviceZoneName;
+}
+
+void TimeZone::setDeviceZoneName(std::string name)
+{
+    std::lock_guard lock(s_zoneLock);
+    s_deviceZoneName = std::move(name);
+}
+
+std::string TimeZone::deviceZoneName()
+{
+    std::lock_guard lock(s_zoneLock);
+    return s_deviceZoneName;
+}
+
+int TimeZone::secondsFromGMTInNamedZone(const std::string& name, Date date)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<icu::TimeZone>> zones;
+    std::lock_guard guard(lock);
+    auto& zone = zones[name];
+    if (!zone)
+        zone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(name)));
+    int32_t raw = 0, daylight = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone->getOffset(date.unixTime() * 1000.0, false, raw, daylight, status);
+    if (U_FAILURE(status))
+        return 0;
+    return (raw + daylight) / 1000;
+}
+
 int TimeZone::secondsFromGMTForDate(Date date) const
 {
     if (m_fixedOffset)
         return *m_fixedOffset;
+    if (m_name)
+        return secondsFromGMTInNamedZone(*m_name, date);
+    if (auto device = deviceZoneName(); !device.empty())
+        return secondsFromGMTInNamedZone(device, date);
     static std::once_flag once;
     std::call_once(once, [] { tzset(); });
     auto t = static_cast<time_t>(std::floor(date.unixTime()));

@@ -8,10 +8,21 @@
 
 namespace vyra {
 
-// A time zone: the device's own (the host's zone rules, daylight saving included) or a fixed offset.
+// A time zone: the device's own (the host's zone rules, daylight saving included, unless a device zone is
+// set), one by name ("Asia/Tokyo", with its daylight saving), or a fixed offset.
 class TimeZone {
 public:
     static TimeZone local() { return TimeZone(); }
+    // A zone of the zone database; an unknown name gives GMT.
+    static TimeZone withName(std::string name)
+    {
+        TimeZone zone;
+        zone.m_name = std::move(name);
+        return zone;
+    }
+    // The zone local() follows from now on (the device's setting); empty returns to the host's rules.
+    static void setDeviceZoneName(std::string name);
+    static std::string deviceZoneName();
     static TimeZone gmt() { return withSecondsFromGMT(0); }
     static TimeZone withSecondsFromGMT(int seconds)
     {
@@ -20,13 +31,16 @@ public:
         return zone;
     }
 
-    bool isLocal() const { return !m_fixedOffset; }
+    bool isLocal() const { return !m_fixedOffset && !m_name; }
     int secondsFromGMTForDate(Date date) const;
 
     friend bool operator==(const TimeZone&, const TimeZone&) = default;
 
 private:
+    static int secondsFromGMTInNamedZone(const std::string& name, Date date);
+
     std::optional<int> m_fixedOffset;
+    std::optional<std::string> m_name;
 };
 
 enum class CalendarIdentifier { Gregorian, Buddhist, Japanese };
