@@ -12,6 +12,9 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <unicode/locid.h>
+#include <unicode/simpletz.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -355,6 +358,23 @@ std::string mediumDate(Date date, const Calendar& calendar, std::string_view loc
     if (language == "en" && (region.empty() || region == "US"))
         return month + " " + day + ", " + yearText;
     return day + " " + month + " " + yearText;
+}
+
+std::string withPattern(
+    Date date, std::string_view pattern, const Calendar& calendar, std::string_view localeIdentifier)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(std::string(localeIdentifier).c_str());
+    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(std::string(pattern)), locale, status);
+    if (U_FAILURE(status))
+        return {};
+    // The offset the calendar's zone has at this instant; the text needs nothing more of the zone.
+    format.adoptTimeZone(new icu::SimpleTimeZone(calendar.timeZone().secondsFromGMTForDate(date) * 1000, "GMT"));
+    icu::UnicodeString text;
+    format.format(date.unixTime() * 1000.0, text);
+    std::string utf8;
+    text.toUTF8String(utf8);
+    return utf8;
 }
 
 std::string shortTime(Date date, const Calendar& calendar, std::string_view localeIdentifier, bool uses24HourTime)

@@ -108,6 +108,10 @@ namespace DateText {
 std::string mediumDate(Date date, const Calendar& calendar, std::string_view localeIdentifier);
 // Short time style ("2:05 PM", "14:05").
 std::string shortTime(Date date, const Calendar& calendar, std::string_view localeIdentifier, bool uses24HourTime);
+// A date by a fixed pattern of the locale data ("h:mm", "a" for the locale's AM/PM symbol), in the calendar's
+// time zone.
+std::string withPattern(
+    Date date, std::string_view pattern, const Calendar& calendar, std::string_view localeIdentifier);
 // Month names of a language (1 ... 12), abbreviated or in full.
 std::string monthName(int month, std::string_view languageCode, bool abbreviated);
 }

@@ -1,0 +1,100 @@
+#include "activity/util/FitnessUnitFormatter.h"
+
+#include "platform/foundation/LocaleServices.h"
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/ui/ActivityRingsKit/ActivityFonts.h"
+
+#include <cmath>
+
+using namespace vyra;
+
+namespace {
+
+TextAttributes fontOf(double size)
+{
+    TextAttributes attributes;
+    attributes.font = ActivityFonts::displayFont(size);
+    return attributes;
+}
+
+std::string localized(const char* key)
+{
+    auto bundle = ResourceBundle::mainBundle();
+    return bundle ? bundle->localizedStringForKey(key, key, "Localizable") : key;
+}
+
+Calendar deviceCalendar()
+{
+    return Calendar(CalendarIdentifier::Gregorian, TimeZone::local());
+}
+
+}
+
+std::string FitnessUnitFormatter::twelveHourText(Date date)
+{
+    return DateText::withPattern(date, "h:mm", deviceCalendar(), LocaleServices::currentLocaleIdentifier());
+}
+
+std::string FitnessUnitFormatter::meridianText(Date date)
+{
+    return DateText::withPattern(date, "a", deviceCalendar(), LocaleServices::currentLocaleIdentifier());
+}
+
+AttributedString FitnessUnitFormatter::attrStringWithValue(const std::string& value)
+{
+    return AttributedString(value, fontOf(kValuePointSize));
+}
+
+AttributedString FitnessUnitFormatter::attrStringWithValueUnit(const std::string& value, const std::string& unit)
+{
+    AttributedString text;
+    text.append(value, fontOf(kValuePointSize));
+    text.append(" ");
+    text.append(unit, fontOf(kUnitPointSize));
+    return text;
+}
+
+AttributedString FitnessUnitFormatter::twelveHourTimeFormatWithDate(Date date)
+{
+    return attrStringWithValueUnit(twelveHourText(date), meridianText(date));
+}
+
+AttributedString FitnessUnitFormatter::combinedAttrStringWithFirstSecondUnit(
+    double first, double second, const std::string& unit)
+{
+    return attrStringWithValueUnit(
+        ActivityNumberText::numberText(first, 0) + "/" + ActivityNumberText::numberText(second, 0), unit);
+}
+
+AttributedString FitnessUnitFormatter::timeIntervalHourMinuteFormatter(double minutes)
+{
+    double hours = std::floor(minutes / 60);
+    // The remainder of the truncated minutes by 60, with the sign of the minutes.
+    auto whole = static_cast<long long>(std::trunc(minutes));
+    double remainder = static_cast<double>(whole - 60 * (whole / 60));
+    AttributedString text;
+    text.append(ActivityNumberText::numberText(hours, 0), fontOf(kValuePointSize));
+    text.append(" ");
+    text.append(localized("HR"), fontOf(kUnitPointSize));
+    text.append(" ");
+    text.append(ActivityNumberText::numberText(remainder, 0), fontOf(kValuePointSize));
+    text.append(" ");
+    text.append(localized("MIN"), fontOf(kUnitPointSize));
+    return text;
+}
+
+AttributedString FitnessUnitFormatter::workoutAttrStringWithValueUnit(const std::string& value, const std::string& unit)
+{
+    auto text = attrStringWithValueUnit(value, unit);
+    TextAttributes white;
+    white.foregroundColor = Color::whiteColor();
+    text.addAttributes(white);
+    return text;
+}
+
+AttributedString FitnessUnitFormatter::workoutStandardAttributedString(const std::string& text)
+{
+    TextAttributes attributes = fontOf(kValuePointSize);
+    attributes.foregroundColor = Color::whiteColor();
+    return AttributedString(text, attributes);
+}
