@@ -154,3 +154,48 @@ function(vyra_add_settings_bundle)
       "bundle=${bundle_dir}\nbundlePath=${install_folder}/${ARG_NAME}.bundle\n")
   endif()
 endfunction()
+
+# vyra_add_app(NAME <Name> MAIN <main.cpp> CORE <static library> RESOURCES <dir>)
+# Builds the app's executable on its core library (whole archive: classes register themselves by name), copies
+# RESOURCES into the bundle folder <build>/<Name>.app, and writes <build>/programs/<Name>.program, through which
+# `phone run <Name>` finds the executable and installs the bundle at /Applications/<Name>.app.
+function(vyra_add_app)
+  cmake_parse_arguments(ARG "" "NAME;MAIN;CORE;RESOURCES" "" ${ARGN})
+  set(bundle_dir ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.app)
+  file(GLOB_RECURSE resources CONFIGURE_DEPENDS ${ARG_RESOURCES}/*)
+  set(outputs "")
+  foreach(resource ${resources})
+    file(RELATIVE_PATH relative ${ARG_RESOURCES} ${resource})
+    set(output ${bundle_dir}/${relative})
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${resource} ${output}
+      DEPENDS ${resource})
+    list(APPEND outputs ${output})
+  endforeach()
+  add_custom_target(${ARG_NAME}_bundle DEPENDS ${outputs})
+  add_executable(${ARG_NAME} ${ARG_MAIN})
+  vyra_target_warnings(${ARG_NAME})
+  target_link_libraries(${ARG_NAME} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${ARG_CORE}>")
+  set_target_properties(${ARG_NAME} PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(${ARG_NAME} ${ARG_NAME}_bundle)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/programs/${ARG_NAME}.program
+    CONTENT "executable=$<TARGET_FILE:${ARG_NAME}>\nbundle=${bundle_dir}\nbundlePath=/Applications/${ARG_NAME}.app\n")
+endfunction()
+
+# vyra_add_phone_test(NAME <test> LABEL <label> PROGRAM <Name> SCRIPT <file> [EXPECT <status>])
+# Runs `phone run <Name> --script <file> --screens <build>/<test>-screens` on a fresh root <build>/<test>-root.
+function(vyra_add_phone_test)
+  cmake_parse_arguments(ARG "" "NAME;LABEL;PROGRAM;SCRIPT;EXPECT" "" ${ARGN})
+  if(NOT TARGET phone)
+    return()
+  endif()
+  if(NOT DEFINED ARG_EXPECT)
+    set(ARG_EXPECT 0)
+  endif()
+  add_test(NAME ${ARG_NAME}
+    COMMAND ${CMAKE_COMMAND} -DPHONE=$<TARGET_FILE:phone> -DROOT=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-root
+      -DEXPECT=${ARG_EXPECT}
+      "-DARGS=run;${ARG_PROGRAM};--script;${ARG_SCRIPT};--screens;${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-screens"
+      -P ${PROJECT_SOURCE_DIR}/platform/launcher/RunPhone.cmake)
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL})
+endfunction()

@@ -147,6 +147,8 @@ void TabBar::drawRect(GraphicsContext& context, const Rect&)
 {
     if (m_barTintColor)
         context.fillRect(bounds(), *m_barTintColor);
+    else if (m_barStyle == BarStyle::Black)
+        context.fillRect(bounds(), Color::white(0.07, m_translucent ? 0.92 : 1));
     context.fillRect({ 0, 0, bounds().width(), 0.5 }, Color::white(0.7));
 }
 

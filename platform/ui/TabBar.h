@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/View.h"
 
@@ -26,6 +27,11 @@ public:
     void setSelectedItem(const TabBarItemPtr& item);
     std::optional<Color> barTintColor() const { return m_barTintColor; }
     void setBarTintColor(std::optional<Color> color) { m_barTintColor = color; }
+    // A black bar draws dark when it has no tint of its own.
+    BarStyle barStyle() const { return m_barStyle; }
+    void setBarStyle(BarStyle style) { m_barStyle = style; }
+    bool isTranslucent() const { return m_translucent; }
+    void setTranslucent(bool value) { m_translucent = value; }
     std::optional<Color> selectedImageTintColor() const { return m_selectedImageTintColor; }
     void setSelectedImageTintColor(std::optional<Color> color) { m_selectedImageTintColor = color; }
 
@@ -43,6 +49,8 @@ private:
     TabBarItemPtr m_selectedItem;
     std::optional<Color> m_barTintColor;
     std::optional<Color> m_selectedImageTintColor;
+    BarStyle m_barStyle = BarStyle::Default;
+    bool m_translucent = true;
     std::vector<std::shared_ptr<Button>> m_buttons;
     std::function<void(size_t)> m_selectionHandler;
 };

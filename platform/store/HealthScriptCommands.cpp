@@ -1,0 +1,112 @@
+// The health store's script command: "health seed 30" writes a deterministic history of 30 days ending today
+// before "launch"; "health none" leaves the store empty.
+#include "platform/foundation/Clock.h"
+#include "platform/store/HealthRecordStore.h"
+#include "platform/ui/Calendar.h"
+#include "platform/ui/testing/LauncherCommands.h"
+
+#include <cmath>
+
+namespace vyra::launcher {
+
+namespace {
+
+std::shared_ptr<QuantitySample> sample(const char* type, Date start, double seconds, double value, const char* unit)
+{
+    auto made = std::make_shared<QuantitySample>();
+    made->sampleType = type;
+    made->startDate = start;
+    made->endDate = Date { start.seconds + seconds };
+    made->value = value;
+    made->unit = unit;
+    made->sourceName = "Watch";
+    return made;
+}
+
+// Day d (0 = today, 1 = yesterday ...): a pattern that varies by day but never by run.
+std::vector<HealthObjectPtr> dayOfHistory(const Calendar& calendar, Date day, int d)
+{
+    std::vector<HealthObjectPtr> objects;
+    double energyGoal = 400;
+    double energy = 0, minutes = 0, hours = 0;
+    for (int hour = 8; hour < 21; ++hour) {
+        Date start { day.seconds + hour * 3600.0 };
+        double kcal = 10 + ((d * 7 + hour * 3) % 11) * 3;
+        energy += kcal;
+        objects.push_back(sample(HealthType::kActiveEnergy, start, 3000, kcal, "kcal"));
+        objects.push_back(sample(HealthType::kStepCount, start, 3000, 300 + (d * 13 + hour * 17) % 400, "count"));
+        objects.push_back(sample(HealthType::kDistance, start, 3000, 200 + (d * 11 + hour * 5) % 300, "m"));
+        bool stood = (hour + d) % 4 != 0;
+        hours += stood ? 1 : 0;
+        objects.push_back(sample(HealthType::kStandHour, start, 3600, stood ? 1 : 0, "count"));
+        if ((hour + d) % 3 == 0) {
+            minutes += 10;
+            objects.push_back(sample(HealthType::kBriskMinutes, start, 600, 10, "min"));
+        }
+    }
+    objects.push_back(sample(HealthType::kBasalEnergy, day, 86400, 1650, "kcal"));
+    auto c = calendar.components(day);
+    auto summary = std::make_shared<DailyActivitySummary>();
+    summary->era = c.era;
+    summary->year = c.year;
+    summary->month = c.month;
+    summary->day = c.day;
+    summary->energyBurned = energy;
+    summary->energyBurnedGoal = energyGoal;
+    summary->briskMinutes = minutes;
+    summary->briskMinutesGoal = HealthRecordStore::kDefaultBriskMinutesGoal;
+    summary->activeHours = hours;
+    summary->activeHoursGoal = HealthRecordStore::kDefaultStandHoursGoal;
+    summary->sourceName = "Watch";
+    objects.push_back(summary);
+    if (d % 3 == 1) {
+        auto workout = std::make_shared<Workout>();
+        workout->activityType = 37;
+        workout->startDate = Date { day.seconds + 7 * 3600.0 };
+        workout->endDate = Date { day.seconds + 7.5 * 3600 };
+        workout->duration = 1800;
+        workout->totalEnergyBurned = 240;
+        workout->totalDistance = 5000;
+        workout->metadata[Workout::kMetadataIndoor] = Value(false);
+        workout->metadata[Workout::kMetadataWeather] = Value("Clear");
+        workout->activePeriods = { { workout->startDate, workout->endDate } };
+        workout->sourceName = "Watch";
+        objects.push_back(workout);
+    }
+    return objects;
+}
+
+LauncherCommands::Registration healthCommand("health",
+    "health seed DAYS | health none - before \"launch\": a deterministic history of DAYS days ending today, or an "
+    "empty health store",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        auto usage = Error::withDescription(
+            kPlatformErrorDomain, kErrorInvalidArgument, "\"health\" takes \"seed DAYS\" or \"none\"");
+        if (line.arguments.size() == 1 && line.arguments[0] == "none")
+            return Status::success();
+        if (line.arguments.size() != 2 || line.arguments[0] != "seed")
+            return usage;
+        char* end = nullptr;
+        long days = std::strtol(line.arguments[1].c_str(), &end, 10);
+        if (!end || *end || days < 0 || days > 3650)
+            return usage;
+        auto store = HealthRecordStore::create();
+        auto calendar = Calendar::current();
+        auto today = calendar.startOfDay(Clock::currentDate());
+        std::vector<HealthObjectPtr> objects;
+        for (int d = static_cast<int>(days) - 1; d >= 0; --d) {
+            auto day = calendar.dateByAddingDays(today, -d);
+            if (d == static_cast<int>(days) - 1)
+                objects.push_back(sample(HealthType::kMoveGoal, day, 1, 400, "kcal"));
+            auto more = dayOfHistory(calendar, day, d);
+            objects.insert(objects.end(), more.begin(), more.end());
+        }
+        auto status = store->saveObjectsAndWait(objects);
+        if (status.ok())
+            context.print("health: " + std::to_string(days) + " days seeded");
+        return status;
+    });
+
+}
+
+}
