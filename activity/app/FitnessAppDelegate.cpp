@@ -1,5 +1,7 @@
 #include "activity/app/FitnessAppDelegate.h"
 
+#include "activity/app/FitnessAnimations.h"
+
 #include "activity/data/FitnessDayViewCache.h"
 #include "activity/data/FitnessThreeRingCache.h"
 #include "platform/foundation/ResourceBundle.h"
@@ -132,19 +134,12 @@ void FitnessAppDelegate::loadNavigationView()
         return;
     m_reachedHistory = true;
     auto tabView = m_tabBarController->view();
-    tabView->setTransform(AffineTransform::scale(kRevealStartScale, kRevealStartScale));
     auto loading = isOnSplashScreen() ? m_loadingView : nullptr;
-    View::animate(
-        kRevealDuration,
-        [tabView, loading] {
-            if (loading)
-                loading->setAlpha(0);
-            tabView->setTransform(AffineTransform::identity());
-        },
-        [loading](bool) {
-            if (loading)
-                loading->removeFromSuperview();
-        });
+    FitnessAnimations::animateScale(tabView, kRevealStartScale, 1, kRevealDuration);
+    if (!loading)
+        return;
+    FitnessAnimations::animateOpacity(loading, loading->alpha(), 0, kRevealDuration);
+    TaskQueues::main()->asyncAfter(kRevealDuration, [loading] { loading->removeFromSuperview(); });
 }
 
 void FitnessAppDelegate::applicationDidEnterBackground(Application&)

@@ -1,5 +1,7 @@
 #include "activity/app/LoadingView.h"
 
+#include "activity/app/FitnessAnimations.h"
+
 using namespace vyra;
 
 std::shared_ptr<LoadingView> LoadingView::create(const Rect& frame)
@@ -28,9 +30,6 @@ void LoadingView::showSplashMessageAnimated()
     }
     m_indicator->stopAnimating();
     addSubview(m_splash);
-    auto splash = m_splash;
-    View::animate(kSplashDuration, [splash] {
-        splash->setAlpha(1);
-        splash->setTransform(AffineTransform::identity());
-    });
+    FitnessAnimations::animateOpacity(m_splash, m_splash->alpha(), 1, kSplashDuration);
+    FitnessAnimations::animateScale(m_splash, m_splash->transform().a, 1, kSplashDuration);
 }
