@@ -61,6 +61,15 @@ void Clock::useManual(double start, Date wallStart)
     g_manual.store(true, std::memory_order_release);
 }
 
+void Clock::setManualWallDate(Date date)
+{
+    if (!isManual())
+        return;
+    auto& state = manualState();
+    std::lock_guard lock(state.mutex);
+    state.wallStart = Date { date.seconds - (state.now - state.start) };
+}
+
 void Clock::useReal()
 {
     g_manual.store(false, std::memory_order_release);

@@ -18,6 +18,9 @@ public:
     // Manual mode: monotonic time starts at `start`, the wall clock at `wallStart`.
     static void useManual(double start, Date wallStart);
     static void useReal();
+    // Manual mode: the wall clock reads `date` now (the device's clock was set); monotonic time and the
+    // timers on it do not move. Ignored on the real clock.
+    static void setManualWallDate(Date date);
     // Moves the manual clock forward (never back); ignored on the real clock.
     static void advanceManual(double seconds);
     // Sets the manual clock to `time` if that is later than now.

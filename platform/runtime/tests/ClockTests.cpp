@@ -63,3 +63,15 @@ TEST(TickClock, MovesWithTheManualClock)
     env.advance(3600);
     EXPECT_EQ(TickClock::ticksToNanoseconds(TickClock::now() - start), 3600'300'000'000ull);
 }
+
+TEST(Clock, SettingTheWallClockLeavesMonotonicTimeAlone)
+{
+    vyra::testing::TaskEnvironment env;
+    double before = Clock::now();
+    Date set = Date::fromUnixTime(1773147900); // 2026-03-10T13:05:00Z
+    Clock::setManualWallDate(set);
+    EXPECT_EQ(Clock::currentDate(), set);
+    EXPECT_EQ(Clock::now(), before);
+    env.advance(60);
+    EXPECT_EQ(Clock::currentDate(), (Date { set.seconds + 60 }));
+}

@@ -1,9 +1,12 @@
-// Script commands that move the app between states and set the device's clock zone: "background",
-// "foreground", "zone Asia/Tokyo".
+// Script commands that move the app between states and set the device's clock: "background", "foreground",
+// "date 2026-03-10", "time 13:05", "zone Asia/Tokyo".
+#include "platform/foundation/Clock.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Calendar.h"
 #include "platform/ui/testing/LauncherCommands.h"
+
+#include <cstdio>
 
 namespace vyra::launcher {
 
@@ -39,6 +42,33 @@ LauncherCommands::Registration foregroundCommand("foreground", "foreground - bri
     [](ScriptContext& context, const ScriptLine& line) -> Status {
         return withApplication(context, line, &Application::enterForeground);
     });
+
+// "date 2026-03-10" and "time 13:05": the device's wall clock in its zone; the other part stays.
+Status setWallClock(const ScriptLine& line, bool date)
+{
+    int a = 0, b = 0, c = 0;
+    bool parsed = line.arguments.size() == 1
+        && (date ? std::sscanf(line.arguments[0].c_str(), "%d-%d-%d", &a, &b, &c) == 3
+                 : std::sscanf(line.arguments[0].c_str(), "%d:%d", &a, &b) == 2);
+    if (!parsed)
+        return Error::withDescription(
+            kPlatformErrorDomain, kErrorInvalidArgument, date ? "\"date\" takes YYYY-MM-DD" : "\"time\" takes HH:MM");
+    Calendar local(CalendarIdentifier::Gregorian, TimeZone::local());
+    auto fields = local.components(Clock::currentDate());
+    if (date) {
+        fields.year = a, fields.month = b, fields.day = c;
+    } else {
+        fields.hour = a, fields.minute = b, fields.second = 0;
+    }
+    Clock::setManualWallDate(local.dateFromComponents(fields));
+    return Status::success();
+}
+
+LauncherCommands::Registration dateCommand("date", "date YYYY-MM-DD - sets the device's date (before \"launch\")",
+    [](ScriptContext&, const ScriptLine& line) -> Status { return setWallClock(line, true); });
+
+LauncherCommands::Registration timeCommand("time", "time HH:MM - sets the device's time of day (before \"launch\")",
+    [](ScriptContext&, const ScriptLine& line) -> Status { return setWallClock(line, false); });
 
 LauncherCommands::Registration zoneCommand("zone", "zone NAME - sets the device's time zone (\"Asia/Tokyo\")",
     [](ScriptContext&, const ScriptLine& line) -> Status {
