@@ -3,6 +3,7 @@
 #include "platform/foundation/LocaleServices.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/ui/ActivityRingsKit/ActivityFonts.h"
+#include "platform/ui/ActivityRingsKit/ActivityTexts.h"
 
 #include <cmath>
 
@@ -63,7 +64,7 @@ AttributedString FitnessUnitFormatter::combinedAttrStringWithFirstSecondUnit(
     double first, double second, const std::string& unit)
 {
     return attrStringWithValueUnit(
-        ActivityNumberText::numberText(first, 0) + "/" + ActivityNumberText::numberText(second, 0), unit);
+        ActivityTexts::numberText(first, 0) + "/" + ActivityTexts::numberText(second, 0), unit);
 }
 
 AttributedString FitnessUnitFormatter::timeIntervalHourMinuteFormatter(double minutes)
@@ -73,11 +74,11 @@ AttributedString FitnessUnitFormatter::timeIntervalHourMinuteFormatter(double mi
     auto whole = static_cast<long long>(std::trunc(minutes));
     double remainder = static_cast<double>(whole - 60 * (whole / 60));
     AttributedString text;
-    text.append(ActivityNumberText::numberText(hours, 0), fontOf(kValuePointSize));
+    text.append(ActivityTexts::numberText(hours, 0), fontOf(kValuePointSize));
     text.append(" ");
     text.append(localized("HR"), fontOf(kUnitPointSize));
     text.append(" ");
-    text.append(ActivityNumberText::numberText(remainder, 0), fontOf(kValuePointSize));
+    text.append(ActivityTexts::numberText(remainder, 0), fontOf(kValuePointSize));
     text.append(" ");
     text.append(localized("MIN"), fontOf(kUnitPointSize));
     return text;

@@ -3,6 +3,7 @@
 #include "platform/foundation/LocaleServices.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/ui/ActivityRingsKit/ActivityFonts.h"
+#include "platform/ui/ActivityRingsKit/ActivityTexts.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
@@ -116,6 +117,6 @@ TEST_F(FitnessUnitFormatterTest, DisplayFontAndMeridianOfTheLocale)
     TimeZone::setDeviceZoneName("Asia/Tokyo");
     EXPECT_EQ(FitnessUnitFormatter::twelveHourText(morning), "6:00");
     EXPECT_EQ(FitnessUnitFormatter::meridianText(morning), "PM");
-    EXPECT_EQ(ActivityNumberText::numberText(-59.5, 0), "-60");
-    EXPECT_EQ(ActivityNumberText::percentText(0.42), "42%");
+    EXPECT_EQ(ActivityTexts::numberText(-59.5, 0), "-60");
+    EXPECT_EQ(ActivityTexts::percentText(0.42), "42%");
 }

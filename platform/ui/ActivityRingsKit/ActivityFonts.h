@@ -2,8 +2,6 @@
 
 #include "platform/ui/Font.h"
 
-#include <string>
-
 namespace vyra {
 
 // The rings kit's type: a condensed display face for the big numbers, a medium face for small print.
@@ -15,13 +13,6 @@ public:
         return Font::named("DejaVu Sans Condensed", pointSize, Font::Weight::Bold);
     }
     static Font mediumFont(double pointSize) { return Font::named("DejaVu Sans", pointSize, Font::Weight::Medium); }
-};
-
-// Number texts of the rings kit in the current locale: grouped thousands, a fixed count of decimals.
-class ActivityNumberText {
-public:
-    static std::string numberText(double value, int decimalPlaces);
-    static std::string percentText(double fraction);
 };
 
 }
