@@ -1,10 +1,10 @@
 // Script commands that move the app between states and set the device's clock: "background", "foreground",
 // "date 2026-03-10", "time 13:05", "zone Asia/Tokyo".
 #include "platform/foundation/Clock.h"
+#include "platform/launcher/LauncherCommands.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Calendar.h"
-#include "platform/ui/testing/LauncherCommands.h"
 
 #include <cstdio>
 

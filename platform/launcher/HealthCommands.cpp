@@ -1,9 +1,9 @@
 // The health store's script command: "health seed 30" writes a deterministic history of 30 days ending today
 // before "launch"; "health none" leaves the store empty.
 #include "platform/foundation/Clock.h"
+#include "platform/launcher/LauncherCommands.h"
 #include "platform/store/HealthRecordStore.h"
 #include "platform/ui/Calendar.h"
-#include "platform/ui/testing/LauncherCommands.h"
 
 #include <cmath>
 
