@@ -448,15 +448,17 @@ public:
             if (matches)
                 report(query);
         }
-        if (deleting || !m_achievementsAdded)
+        if (deleting || m_achievementsAdded.empty())
             return;
         std::vector<std::shared_ptr<const AchievementRecord>> added;
         for (auto& object : changed) {
             if (object->kind() == HealthObject::Kind::Achievement)
                 added.push_back(std::static_pointer_cast<const AchievementRecord>(object));
         }
-        if (!added.empty())
-            deliver([handler = m_achievementsAdded, added] { handler(added); });
+        if (added.empty())
+            return;
+        for (auto& [identifier, handler] : m_achievementsAdded)
+            deliver([handler, added] { handler(added); });
     }
 
     void start(const HealthQueryPtr& query)
@@ -555,7 +557,8 @@ public:
         task();
     }
 
-    std::function<void(std::vector<std::shared_ptr<const AchievementRecord>>)> m_achievementsAdded;
+    std::map<int64_t, HealthRecordStore::AchievementsAddedHandler> m_achievementsAdded;
+    int64_t m_nextHandlerIdentifier = 1;
     std::unique_ptr<SqliteDatabase> m_database;
 
 private:
@@ -1020,11 +1023,19 @@ void HealthRecordStore::markAchievementViewed(const std::shared_ptr<const Achiev
     });
 }
 
-void HealthRecordStore::setAchievementsAddedHandler(
-    std::function<void(std::vector<std::shared_ptr<const AchievementRecord>>)> handler)
+int64_t HealthRecordStore::addAchievementsAddedHandler(AchievementsAddedHandler handler)
 {
-    m_engine->queue()->async(
-        [engine = m_engine, handler = std::move(handler)] { engine->m_achievementsAdded = handler; });
+    int64_t identifier = 0;
+    m_engine->queue()->sync([&] {
+        identifier = m_engine->m_nextHandlerIdentifier++;
+        m_engine->m_achievementsAdded[identifier] = std::move(handler);
+    });
+    return identifier;
+}
+
+void HealthRecordStore::removeAchievementsAddedHandler(int64_t identifier)
+{
+    m_engine->queue()->async([engine = m_engine, identifier] { engine->m_achievementsAdded.erase(identifier); });
 }
 
 void HealthRecordStore::failNextQueries(const std::string& type, int count)

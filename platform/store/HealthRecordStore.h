@@ -89,9 +89,11 @@ public:
     // Marks the record viewed and answers the updated record.
     void markAchievementViewed(const std::shared_ptr<const AchievementRecord>& achievement,
         std::function<void(Result<std::shared_ptr<const AchievementRecord>>)> handler);
-    // Called on the store thread with the records of each save that adds achievements.
-    void setAchievementsAddedHandler(
-        std::function<void(std::vector<std::shared_ptr<const AchievementRecord>>)> handler);
+    // Called on the store thread with the records of each save that adds achievements, for every handler
+    // added (each model of the process has its own) until it is removed.
+    using AchievementsAddedHandler = std::function<void(std::vector<std::shared_ptr<const AchievementRecord>>)>;
+    int64_t addAchievementsAddedHandler(AchievementsAddedHandler handler);
+    void removeAchievementsAddedHandler(int64_t identifier);
 
     // Test hooks. The next `count` queries of `type` fail with kErrorInjected.
     void failNextQueries(const std::string& type, int count);

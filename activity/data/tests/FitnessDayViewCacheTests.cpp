@@ -239,6 +239,10 @@ TEST_F(FitnessDayViewCacheTest, DeletingTheLastWorkoutDeliversTheEmptyList)
 
 TEST_F(FitnessDayViewCacheTest, AchievementsUpdatesArePostedAndFetchedByDay)
 {
+    // The week cache's model on the same store (made after the day cache's, as at launch) must not take the
+    // achievements feed from the day cache's.
+    FitnessThreeRingCache::setHealthStore(m_store);
+    FitnessThreeRingCache::waitForCacheQueue();
     int posts = 0;
     auto token = EventCenter::defaultCenter().observe(
         kFitnessAchievementsUpdatedNotification, [&](const Notification&) { ++posts; });

@@ -346,11 +346,15 @@ TEST_F(HealthRecordStoreTest, InjectedFailuresCountAndHeldCallbacks)
 
 TEST_F(HealthRecordStoreTest, AchievementsMarkViewedAndAddedHandler)
 {
-    std::vector<std::string> added;
-    m_store->setAchievementsAddedHandler([&](auto records) {
+    std::vector<std::string> added, alsoAdded;
+    m_store->addAchievementsAddedHandler([&](auto records) {
         for (auto& record : records)
             added.push_back(record->identifier);
     });
+    // A second model's handler hears the same save; a removed one nothing.
+    m_store->addAchievementsAddedHandler([&](auto records) { alsoAdded.push_back(records[0]->identifier); });
+    auto removed = m_store->addAchievementsAddedHandler([&](auto) { ADD_FAILURE() << "removed handler called"; });
+    m_store->removeAchievementsAddedHandler(removed);
     auto record = std::make_shared<AchievementRecord>();
     record->identifier = "A1";
     record->achievementType = 13;
@@ -359,6 +363,7 @@ TEST_F(HealthRecordStoreTest, AchievementsMarkViewedAndAddedHandler)
     record->sourceName = "Watch";
     save({ record });
     EXPECT_EQ(added, (std::vector<std::string> { "A1" }));
+    EXPECT_EQ(alsoAdded, (std::vector<std::string> { "A1" }));
 
     std::shared_ptr<const AchievementRecord> updated;
     m_store->markAchievementViewed(record, [&](auto result) { updated = *result; });

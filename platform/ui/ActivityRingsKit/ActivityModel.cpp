@@ -9,14 +9,17 @@ std::shared_ptr<ActivityModel> ActivityModel::create(HealthRecordStorePtr store)
 {
     auto model = std::shared_ptr<ActivityModel>(new ActivityModel(std::move(store)));
     std::weak_ptr<ActivityModel> weak = model;
-    model->m_store->setAchievementsAddedHandler([weak](auto) {
+    model->m_achievementsHandler = model->m_store->addAchievementsAddedHandler([weak](auto) {
         if (auto strong = weak.lock())
             strong->notifyAchievementsUpdated();
     });
     return model;
 }
 
-ActivityModel::~ActivityModel() = default;
+ActivityModel::~ActivityModel()
+{
+    m_store->removeAchievementsAddedHandler(m_achievementsHandler);
+}
 
 PredicateFilterPtr ActivityModel::sourcesPredicate() const
 {

@@ -100,6 +100,7 @@ private:
     mutable std::mutex m_lock;
     std::set<std::string> m_sourceNames;
     std::vector<std::weak_ptr<ActivityModelObserver>> m_observers;
+    int64_t m_achievementsHandler = 0;
 };
 
 using ActivityModelPtr = std::shared_ptr<ActivityModel>;
