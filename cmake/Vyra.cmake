@@ -181,21 +181,3 @@ function(vyra_add_app)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/programs/${ARG_NAME}.program
     CONTENT "executable=$<TARGET_FILE:${ARG_NAME}>\nbundle=${bundle_dir}\nbundlePath=/Applications/${ARG_NAME}.app\n")
 endfunction()
-
-# vyra_add_phone_test(NAME <test> LABEL <label> PROGRAM <Name> SCRIPT <file> [EXPECT <status>])
-# Runs `phone run <Name> --script <file> --screens <build>/<test>-screens` on a fresh root <build>/<test>-root.
-function(vyra_add_phone_test)
-  cmake_parse_arguments(ARG "" "NAME;LABEL;PROGRAM;SCRIPT;EXPECT" "" ${ARGN})
-  if(NOT TARGET phone)
-    return()
-  endif()
-  if(NOT DEFINED ARG_EXPECT)
-    set(ARG_EXPECT 0)
-  endif()
-  add_test(NAME ${ARG_NAME}
-    COMMAND ${CMAKE_COMMAND} -DPHONE=$<TARGET_FILE:phone> -DROOT=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-root
-      -DEXPECT=${ARG_EXPECT}
-      "-DARGS=run;${ARG_PROGRAM};--script;${ARG_SCRIPT};--screens;${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-screens"
-      -P ${PROJECT_SOURCE_DIR}/platform/launcher/RunPhone.cmake)
-  set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL})
-endfunction()
