@@ -168,11 +168,11 @@ template <int N, int K> int acs(TrellisState* t, uint16_t steps, const int32_t* 
     constexpr uint32_t half = 1u << (K - 1);
     constexpr int kTriples = (N + 2) / 3;
     if (!t)
-        return 4;
+        return kReaderNotReady;
     if (!trellisReady(t, steps) || t->n != N || t->K != K || t->generators.size() < size_t(N))
-        return 4;
+        return kReaderNotReady;
     if (!inputs)
-        return 3;
+        return kReaderNullPointer;
 
     // patterns[m]: bit k set where code bit k of butterfly m is 1 (the input enters negated). A code bit is the
     // parity of generator & m, linear in m: each pattern is that of m without its lowest bit, changed by that bit's
@@ -195,7 +195,7 @@ template <int N, int K> int acs(TrellisState* t, uint16_t steps, const int32_t* 
         t->decisionCursor, t->wordsPerRow, steps, inputs);
     t->current = previous;
     t->previous = current;
-    return 0;
+    return kReaderSuccess;
 }
 
 }

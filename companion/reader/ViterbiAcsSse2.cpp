@@ -48,11 +48,11 @@ template <int N, int K> int acs(TrellisState* t, uint16_t steps, const int32_t* 
     constexpr uint32_t half = 1u << (K - 1);
     constexpr int32_t kSafeInput = kMax / N;
     if (!t)
-        return 4;
+        return kReaderNotReady;
     if (!trellisReady(t, steps) || t->n != N || t->K != K || t->generators.size() < size_t(N))
-        return 4;
+        return kReaderNotReady;
     if (!inputs)
-        return 3;
+        return kReaderNullPointer;
 
     // masks[k][m]: all ones where code bit k of butterfly m is 1 (the input enters negated).
     alignas(16) int32_t masks[N][half];
@@ -115,7 +115,7 @@ template <int N, int K> int acs(TrellisState* t, uint16_t steps, const int32_t* 
     }
     t->current = previous;
     t->previous = current;
-    return 0;
+    return kReaderSuccess;
 }
 
 }

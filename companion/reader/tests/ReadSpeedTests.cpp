@@ -38,7 +38,7 @@ struct Stage {
     Stage()
     {
         EXPECT_TRUE(keys.Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)));
-        EXPECT_EQ(stage.Setup(&keys), 0);
+        EXPECT_EQ(stage.Setup(&keys), kReaderSuccess);
     }
     int read(const std::vector<uint8_t>& image, int32_t width, int32_t height, const BlockPose& pose)
     {
@@ -422,8 +422,8 @@ TEST_P(ReadSpeedKernels, AddCompareSelectAtTheMetricLimits)
             SCOPED_TRACE(::testing::Message() << "n=" << n << " K=" << K);
             ConvCodeConfig reference;
             ConvCodeConfig vector;
-            ASSERT_EQ(ConvCodeConfig::Build(&reference, uint32_t(924 / n), uint32_t(K)), 0);
-            ASSERT_EQ(ConvCodeConfig::Build(&vector, uint32_t(924 / n), uint32_t(K)), 0);
+            ASSERT_EQ(ConvCodeConfig::Build(&reference, uint32_t(924 / n), uint32_t(K)), kReaderSuccess);
+            ASSERT_EQ(ConvCodeConfig::Build(&vector, uint32_t(924 / n), uint32_t(K)), kReaderSuccess);
             ViterbiAcsKernel kernel = SelectViterbiAcsKernel(n, K, false, GetParam());
             ASSERT_NE(kernel, nullptr);
             const uint16_t steps = 12;
@@ -454,8 +454,8 @@ TEST_P(ReadSpeedKernels, AddCompareSelectAtTheMetricLimits)
                     t.current[s] = (s / 2) % 3 == 0 ? kMin + offset : ((s / 2) % 3 == 1 ? kMax - offset : offset);
                 }
             }
-            ASSERT_EQ(ViterbiAcs_generic(reference.trellis.get(), steps, inputs.data()), 0);
-            ASSERT_EQ(kernel(vector.trellis.get(), steps, inputs.data()), 0);
+            ASSERT_EQ(ViterbiAcs_generic(reference.trellis.get(), steps, inputs.data()), kReaderSuccess);
+            ASSERT_EQ(kernel(vector.trellis.get(), steps, inputs.data()), kReaderSuccess);
             EXPECT_EQ(reference.trellis->metricStore, vector.trellis->metricStore);
             EXPECT_EQ(reference.trellis->decisions, vector.trellis->decisions);
         }

@@ -21,7 +21,7 @@ struct Stage {
     Stage()
     {
         EXPECT_TRUE(keys.Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)));
-        EXPECT_EQ(stage.Setup(&keys), 0);
+        EXPECT_EQ(stage.Setup(&keys), kReaderSuccess);
     }
     int read(const std::vector<uint8_t>& image, int32_t width, int32_t height, const BlockPose& pose)
     {

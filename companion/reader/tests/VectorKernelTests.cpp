@@ -466,8 +466,8 @@ TEST_P(ViterbiAcsMatch, EveryShape)
             SCOPED_TRACE(::testing::Message() << "n=" << n << " K=" << K);
             ConvCodeConfig reference;
             ConvCodeConfig vector;
-            ASSERT_EQ(ConvCodeConfig::Build(&reference, uint32_t(924 / n), uint32_t(K)), 0);
-            ASSERT_EQ(ConvCodeConfig::Build(&vector, uint32_t(924 / n), uint32_t(K)), 0);
+            ASSERT_EQ(ConvCodeConfig::Build(&reference, uint32_t(924 / n), uint32_t(K)), kReaderSuccess);
+            ASSERT_EQ(ConvCodeConfig::Build(&vector, uint32_t(924 / n), uint32_t(K)), kReaderSuccess);
             ViterbiAcsKernel kernel = SelectViterbiAcsKernel(n, K, false, GetParam());
             ASSERT_NE(kernel, nullptr);
             ASSERT_NE(kernel, SelectViterbiAcsKernel(n, K, false, KernelPath::Scalar));
@@ -503,8 +503,9 @@ TEST_P(ViterbiAcsMatch, EveryShape)
             for (uint16_t part : { uint16_t(steps / 2), uint16_t(steps - steps / 2) }) {
                 size_t done = size_t(reference.trellis->decisionCursor - reference.trellis->decisions.data())
                     / size_t(reference.trellis->wordsPerRow);
-                ASSERT_EQ(ViterbiAcs_generic(reference.trellis.get(), part, inputs.data() + done * size_t(n)), 0);
-                ASSERT_EQ(kernel(vector.trellis.get(), part, inputs.data() + done * size_t(n)), 0);
+                ASSERT_EQ(ViterbiAcs_generic(reference.trellis.get(), part, inputs.data() + done * size_t(n)),
+                    kReaderSuccess);
+                ASSERT_EQ(kernel(vector.trellis.get(), part, inputs.data() + done * size_t(n)), kReaderSuccess);
             }
             const TrellisState& a = *reference.trellis;
             const TrellisState& b = *vector.trellis;
@@ -519,20 +520,20 @@ TEST_P(ViterbiAcsMatch, EveryShape)
 TEST_P(ViterbiAcsMatch, KernelErrors)
 {
     ConvCodeConfig config;
-    ASSERT_EQ(ConvCodeConfig::Build(&config, 149, 9), 0);
+    ASSERT_EQ(ConvCodeConfig::Build(&config, 149, 9), kReaderSuccess);
     ViterbiAcsKernel kernel = SelectViterbiAcsKernel(6, 9, false, GetParam());
     TrellisState& t = *config.trellis;
     t.current = t.metricStore.data();
     t.previous = t.metricStore.data() + t.slots;
     t.decisionCursor = t.decisions.data();
     std::vector<int32_t> inputs(6, 1);
-    EXPECT_EQ(kernel(&t, 1, nullptr), 3);
-    EXPECT_EQ(kernel(nullptr, 1, inputs.data()), 4);
-    EXPECT_EQ(kernel(&t, uint16_t(t.decisionRows + 1), inputs.data()), 4);
+    EXPECT_EQ(kernel(&t, 1, nullptr), kReaderNullPointer);
+    EXPECT_EQ(kernel(nullptr, 1, inputs.data()), kReaderNotReady);
+    EXPECT_EQ(kernel(&t, uint16_t(t.decisionRows + 1), inputs.data()), kReaderNotReady);
     // A kernel of another shape refuses the trellis.
     EXPECT_EQ(SelectViterbiAcsKernel(7, 9, false, GetParam())(&t, 1, inputs.data()), 4);
     t.current = nullptr;
-    EXPECT_EQ(kernel(&t, 1, inputs.data()), 4);
+    EXPECT_EQ(kernel(&t, 1, inputs.data()), kReaderNotReady);
     // Shapes without a specialised kernel fall back to the generic one only when allowed.
     EXPECT_EQ(SelectViterbiAcsKernel(2, 7, true, GetParam()), ViterbiAcs_generic);
     EXPECT_EQ(SelectViterbiAcsKernel(6, 10, false, GetParam()), nullptr);
@@ -588,7 +589,7 @@ std::vector<DetectState> detectAll(const std::vector<uint8_t>& plane, int width,
         const uint8_t* w = nullptr;
         int16_t stride = 0;
         int32_t bpp = 0;
-        EXPECT_EQ(config.GetDetectWindow(g, &w, &stride, &bpp), 0);
+        EXPECT_EQ(config.GetDetectWindow(g, &w, &stride, &bpp), kReaderSuccess);
         DetectState s {};
         for (int y = 0; y < 128; ++y)
             s.window.insert(s.window.end(), w + y * stride, w + y * stride + 128);
