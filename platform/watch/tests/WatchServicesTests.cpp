@@ -271,7 +271,7 @@ TEST_F(WatchTest, BackupRestoreSucceedsOrFailsWithDetails)
     // A store path of another pairing is refused.
     called = false;
     manager.restoreBackupForPairingIDPairingDataStore(
-        backups[0], device->pairingID(), "/var/mobile/elsewhere", [&](auto e) {
+        backups[0], device->pairingID(), PairedWatchRegistry::pairingDataStorePath("OTHER"), [&](auto e) {
             result = e;
             called = true;
         });
