@@ -1,5 +1,8 @@
 #include "companion/reader/tests/VectorTestSupport.h"
 
+#include "platform/media/CameraModel.h"
+#include "platform/watch/PairingCodeRenderer.h"
+
 #include <random>
 
 namespace vyra::testing {
@@ -25,6 +28,38 @@ std::vector<uint8_t> randomBytes(size_t count, uint32_t seed)
     for (auto& b : bytes)
         b = static_cast<uint8_t>(random());
     return bytes;
+}
+
+std::vector<uint8_t> renderedPlane(int width, int height, double rotation, double noise)
+{
+    std::vector<uint8_t> payload(110, 'x');
+    auto code = *PairingCodeRenderer::forPayload(payload);
+    CameraSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.chipScale = 0.8 * width / 320;
+    settings.rotationDegrees = rotation;
+    settings.blurSigma = 0.4;
+    settings.noiseSigma = noise;
+    return CameraModel(settings).capture(code, 0.01);
+}
+
+std::vector<uint8_t> renderedSignal(int width, int height)
+{
+    std::vector<uint8_t> payload(110, 'w');
+    auto code = *PairingCodeRenderer::forPayload(payload);
+    CameraSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.chipScale = 0.8 * width / 320;
+    settings.rotationDegrees = 25;
+    settings.blurSigma = 0.4;
+    settings.noiseSigma = 2;
+    auto plane = CameraModel(settings).capture(code, 0.01);
+    std::vector<uint8_t> signal(size_t(width) * height);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = plane[2 * i];
+    return signal;
 }
 
 }

@@ -415,6 +415,22 @@ TEST(PairingSupportKitTest, AdvertisingInfoNeedsEveryField)
         EXPECT_TRUE(PairingSupportKit::advertisingInfoFromAdvertisedName(bad).empty()) << bad;
 }
 
+TEST(PairingSupportKitTest, MagicCodeFieldsAreThoseItWasMadeFrom)
+{
+    auto code = PairingSupportKit::magicCodeFromBluetoothDataAndName(Data { 0xab, 0x01 }, "Watch 0001", 3, 2, 1);
+    auto fields = PairingSupportKit::magicCodeFields(code);
+    ASSERT_EQ(fields.size(), PairingSupportConstants::kMagicCodeFieldCount);
+    EXPECT_EQ(fields[0], PairingSupportConstants::kMagicCodeVersion);
+    EXPECT_EQ(fields[1], "3");
+    EXPECT_EQ(fields[2], "Watch 0001");
+    EXPECT_EQ(fields[3], "ab01");
+    EXPECT_EQ(fields[4], "2");
+    EXPECT_EQ(fields[5], "1");
+    // Empty fields stay in their places.
+    std::string divider = PairingSupportConstants::kMagicCodeDivider;
+    EXPECT_EQ(PairingSupportKit::magicCodeFields("a" + divider + divider + "b").size(), 3u);
+}
+
 TEST(ProgressRingModelTest, AnimatesTowardsTheTarget)
 {
     ProgressRingModel ring;
