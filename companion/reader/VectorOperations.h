@@ -40,6 +40,8 @@
     static Vec mulhi16(Vec a, Vec b) { return mm##_mulhi_epi16(a, b); }                                                \
     static Vec madd16(Vec a, Vec b) { return mm##_madd_epi16(a, b); }                                                  \
     static Vec add32(Vec a, Vec b) { return mm##_add_epi32(a, b); }                                                    \
+    static Vec sub32(Vec a, Vec b) { return mm##_sub_epi32(a, b); }                                                    \
+    static Vec sra32(Vec v, int n) { return mm##_srai_epi32(v, n); }                                                   \
     static Vec srl32(Vec v, int n) { return mm##_srli_epi32(v, n); }                                                   \
     static Vec unpackLo32(Vec a, Vec b) { return mm##_unpacklo_epi32(a, b); }                                          \
     static Vec unpackHi32(Vec a, Vec b) { return mm##_unpackhi_epi32(a, b); }                                          \

@@ -109,9 +109,7 @@ template <int N, int K> int acsSpecialised(TrellisState* t, uint16_t steps, cons
         t->decisionCursor += t->wordsPerRow;
         std::swap(previous, current);
     }
-    t->current = previous;
-    t->previous = current;
-    return kReaderSuccess;
+    return ViterbiAcsSupport::finishSteps(t, previous, current);
 }
 
 }
@@ -147,9 +145,7 @@ int ViterbiAcs_generic(TrellisState* t, uint16_t steps, const int32_t* inputs)
         t->decisionCursor += t->wordsPerRow;
         std::swap(previous, current);
     }
-    t->current = previous;
-    t->previous = current;
-    return kReaderSuccess;
+    return ViterbiAcsSupport::finishSteps(t, previous, current);
 }
 
 #define VITERBI_ACS_DEFINE(N, K)                                                                                       \
