@@ -37,6 +37,7 @@
     static Vec sll16(Vec v, int n) { return mm##_slli_epi16(v, n); }                                                   \
     static Vec srl16(Vec v, int n) { return mm##_srli_epi16(v, n); }                                                   \
     static Vec sra16(Vec v, int n) { return mm##_srai_epi16(v, n); }                                                   \
+    static Vec min16(Vec a, Vec b) { return mm##_min_epi16(a, b); }                                                    \
     static Vec mulhi16(Vec a, Vec b) { return mm##_mulhi_epi16(a, b); }                                                \
     static Vec madd16(Vec a, Vec b) { return mm##_madd_epi16(a, b); }                                                  \
     static Vec add32(Vec a, Vec b) { return mm##_add_epi32(a, b); }                                                    \
