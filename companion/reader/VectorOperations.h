@@ -42,6 +42,7 @@
     static Vec madd16(Vec a, Vec b) { return mm##_madd_epi16(a, b); }                                                  \
     static Vec add32(Vec a, Vec b) { return mm##_add_epi32(a, b); }                                                    \
     static Vec sub32(Vec a, Vec b) { return mm##_sub_epi32(a, b); }                                                    \
+    static Vec sll32(Vec v, int n) { return mm##_slli_epi32(v, n); }                                                   \
     static Vec sra32(Vec v, int n) { return mm##_srai_epi32(v, n); }                                                   \
     static Vec srl32(Vec v, int n) { return mm##_srli_epi32(v, n); }                                                   \
     static Vec unpackLo32(Vec a, Vec b) { return mm##_unpacklo_epi32(a, b); }                                          \
