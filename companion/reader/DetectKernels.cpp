@@ -397,13 +397,9 @@ const DetectKernelSet& DetectKernelSet::forPath(KernelPath path)
 #if READER_X86
     static const DetectKernelSet sse2 READER_DETECT_SET(sse2::);
     static const DetectKernelSet avx2 READER_DETECT_SET(avx2::);
-    if (path == KernelPath::Avx2 && KernelPathSupported(path))
-        return avx2;
-    if (path != KernelPath::Scalar)
-        return sse2;
+    return FormForPath(path, scalar, sse2, avx2);
 #else
-    (void)path;
+    return FormForPath(path, scalar, scalar, scalar);
 #endif
 #undef READER_DETECT_SET
-    return scalar;
 }
