@@ -30,9 +30,12 @@ std::vector<uint8_t> randomBytes(size_t count, uint32_t seed)
     return bytes;
 }
 
-std::vector<uint8_t> renderedPlane(int width, int height, double rotation, double noise)
+namespace {
+
+// A camera frame (its interleaved Cb/Cr plane) of the code of a payload of one repeated byte.
+std::vector<uint8_t> cameraPlane(char payloadByte, int width, int height, double rotation, double noise)
 {
-    std::vector<uint8_t> payload(110, 'x');
+    std::vector<uint8_t> payload(110, uint8_t(payloadByte));
     auto code = *PairingCodeRenderer::forPayload(payload);
     CameraSettings settings;
     settings.width = width;
@@ -44,18 +47,16 @@ std::vector<uint8_t> renderedPlane(int width, int height, double rotation, doubl
     return CameraModel(settings).capture(code, 0.01);
 }
 
+}
+
+std::vector<uint8_t> renderedPlane(int width, int height, double rotation, double noise)
+{
+    return cameraPlane('x', width, height, rotation, noise);
+}
+
 std::vector<uint8_t> renderedSignal(int width, int height)
 {
-    std::vector<uint8_t> payload(110, 'w');
-    auto code = *PairingCodeRenderer::forPayload(payload);
-    CameraSettings settings;
-    settings.width = width;
-    settings.height = height;
-    settings.chipScale = 0.8 * width / 320;
-    settings.rotationDegrees = 25;
-    settings.blurSigma = 0.4;
-    settings.noiseSigma = 2;
-    auto plane = CameraModel(settings).capture(code, 0.01);
+    auto plane = cameraPlane('w', width, height, 25, 2);
     std::vector<uint8_t> signal(size_t(width) * height);
     for (size_t i = 0; i < signal.size(); ++i)
         signal[i] = plane[2 * i];

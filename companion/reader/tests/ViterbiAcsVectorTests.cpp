@@ -17,24 +17,37 @@ using vyra::testing::randomBytes;
 using vyra::testing::ScopedKernelPath;
 using vyra::testing::vectorPaths;
 
+constexpr int32_t kMax = 2147483647;
+constexpr int32_t kMin = -kMax - 1;
+
+// The generic reference's and a vector path's configurations of the shape (n, K), and the path's kernel for it.
+struct ShapeUnderTest {
+    ConvCodeConfig reference;
+    ConvCodeConfig vector;
+    ViterbiAcsKernel kernel = nullptr;
+};
+
+void buildShape(int32_t n, int32_t K, KernelPath path, ShapeUnderTest& shape)
+{
+    ASSERT_EQ(ConvCodeConfig::Build(&shape.reference, uint32_t(924 / n), uint32_t(K)), kReaderSuccess);
+    ASSERT_EQ(ConvCodeConfig::Build(&shape.vector, uint32_t(924 / n), uint32_t(K)), kReaderSuccess);
+    shape.kernel = SelectViterbiAcsKernel(n, K, false, path);
+    ASSERT_NE(shape.kernel, nullptr);
+}
+
 class ViterbiAcsMatch : public ::testing::TestWithParam<KernelPath> { };
 
 // Metrics and decisions of every specialised shape against the generic reference, over ordinary inputs, inputs
 // at the 32-bit limits (whose sums saturate) and start metrics near the bottom of the range.
 TEST_P(ViterbiAcsMatch, EveryShape)
 {
-    constexpr int32_t kMax = 2147483647;
-    constexpr int32_t kMin = -kMax - 1;
     std::mt19937 random(7);
     for (int32_t K = 7; K <= 9; ++K) {
         for (int32_t n = 6; n <= 13; ++n) {
             SCOPED_TRACE(::testing::Message() << "n=" << n << " K=" << K);
-            ConvCodeConfig reference;
-            ConvCodeConfig vector;
-            ASSERT_EQ(ConvCodeConfig::Build(&reference, uint32_t(924 / n), uint32_t(K)), kReaderSuccess);
-            ASSERT_EQ(ConvCodeConfig::Build(&vector, uint32_t(924 / n), uint32_t(K)), kReaderSuccess);
-            ViterbiAcsKernel kernel = SelectViterbiAcsKernel(n, K, false, GetParam());
-            ASSERT_NE(kernel, nullptr);
+            ShapeUnderTest shape;
+            ASSERT_NO_FATAL_FAILURE(buildShape(n, K, GetParam(), shape));
+            auto& [reference, vector, kernel] = shape;
             ASSERT_NE(kernel, SelectViterbiAcsKernel(n, K, false, KernelPath::Scalar));
 
             const uint16_t steps = 40;
@@ -108,18 +121,13 @@ TEST_P(ViterbiAcsMatch, KernelErrors)
 // not. Every specialised shape against the generic reference.
 TEST_P(ViterbiAcsMatch, AddCompareSelectAtTheMetricLimits)
 {
-    constexpr int32_t kMax = 2147483647;
-    constexpr int32_t kMin = -kMax - 1;
     std::mt19937 random(131);
     for (int32_t K = 7; K <= 9; ++K) {
         for (int32_t n = 6; n <= 13; ++n) {
             SCOPED_TRACE(::testing::Message() << "n=" << n << " K=" << K);
-            ConvCodeConfig reference;
-            ConvCodeConfig vector;
-            ASSERT_EQ(ConvCodeConfig::Build(&reference, uint32_t(924 / n), uint32_t(K)), kReaderSuccess);
-            ASSERT_EQ(ConvCodeConfig::Build(&vector, uint32_t(924 / n), uint32_t(K)), kReaderSuccess);
-            ViterbiAcsKernel kernel = SelectViterbiAcsKernel(n, K, false, GetParam());
-            ASSERT_NE(kernel, nullptr);
+            ShapeUnderTest shape;
+            ASSERT_NO_FATAL_FAILURE(buildShape(n, K, GetParam(), shape));
+            auto& [reference, vector, kernel] = shape;
             const uint16_t steps = 12;
             // The largest inputs whose sums stay exact, their negations, and ordinary ones.
             const int32_t bound = kMax / n - 1;
