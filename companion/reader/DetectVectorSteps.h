@@ -267,7 +267,7 @@ template <class V, class Column> inline void rowPassColumns(const int16_t* scrat
 }
 
 // The remap row by row: block(out, entry) writes the `step` entries from `entry` at out (and again at out +
-// columns), rest(r, e) the row's entries from e on.
+// columns), rest(r, e) the row's entries from e on, if any.
 template <class V, int32_t step, class Block, class Rest>
 inline void remapRows(uint8_t* destination, int32_t rows, int32_t columns, Block block, Rest rest)
 {
@@ -276,7 +276,8 @@ inline void remapRows(uint8_t* destination, int32_t rows, int32_t columns, Block
         int32_t e = 0;
         for (; e + step <= columns; e += step)
             block(out + e, r * columns + e);
-        rest(r, e);
+        if (e < columns)
+            rest(r, e);
     }
 }
 
