@@ -188,7 +188,7 @@ void processFrame(benchmark::State& state, Plane plane, Outcome outcome, bool ve
     ForcedPath forced(state, vector);
     const Frames& f = frames(plane);
     JWImagePerspectiveReader reader(uint32_t(plane.height), uint32_t(plane.width), uint32_t(f.bytesPerRow), 1);
-    if (reader.Initialize()) {
+    if (reader.Initialize() != kReaderSuccess) {
         state.SkipWithError("Initialize failed");
         return;
     }
@@ -238,7 +238,7 @@ void worstFrame(benchmark::State& state, Plane plane, bool vector)
     ForcedPath forced(state, vector);
     const Frames& f = frames(plane);
     JWImagePerspectiveReader reader(uint32_t(plane.height), uint32_t(plane.width), uint32_t(f.bytesPerRow), 1);
-    if (reader.Initialize()) {
+    if (reader.Initialize() != kReaderSuccess) {
         state.SkipWithError("Initialize failed");
         return;
     }
@@ -266,7 +266,7 @@ void frameSequence(benchmark::State& state, Plane plane, bool vector)
     ForcedPath forced(state, vector);
     const Frames& f = frames(plane);
     JWImagePerspectiveReader reader(uint32_t(plane.height), uint32_t(plane.width), uint32_t(f.bytesPerRow), 1);
-    if (reader.Initialize()) {
+    if (reader.Initialize() != kReaderSuccess) {
         state.SkipWithError("Initialize failed");
         return;
     }

@@ -59,7 +59,7 @@ void BM_TailBiting(benchmark::State& state)
     auto path = static_cast<KernelPath>(state.range(2));
     SetKernelPath(path);
     ConvCodeConfig config;
-    if (ConvCodeConfig::Build(&config, uint32_t(state.range(0)), uint32_t(state.range(1))) != 0) {
+    if (ConvCodeConfig::Build(&config, uint32_t(state.range(0)), uint32_t(state.range(1))) != kReaderSuccess) {
         state.SkipWithError("Build failed");
         return;
     }
@@ -86,7 +86,7 @@ BENCHMARK(BM_TailBiting)->Apply([](benchmark::internal::Benchmark* b) {
 void BM_AcsKernel(benchmark::State& state)
 {
     ConvCodeConfig config;
-    if (ConvCodeConfig::Build(&config, uint32_t(state.range(0)), uint32_t(state.range(1))) != 0) {
+    if (ConvCodeConfig::Build(&config, uint32_t(state.range(0)), uint32_t(state.range(1))) != kReaderSuccess) {
         state.SkipWithError("Build failed");
         return;
     }

@@ -74,7 +74,7 @@ std::vector<uint16_t> BuildRepeatPattern(uint32_t codedBits)
 int ConvCodeConfig::Build(ConvCodeConfig* c, uint32_t infoBits, uint32_t K)
 {
     if (!c)
-        return 3;
+        return kReaderNullPointer;
     Release(c);
     uint32_t n = infoBits ? kCodedSymbols / infoBits : 0;
     uint32_t codedBits = infoBits * n;
@@ -85,16 +85,16 @@ int ConvCodeConfig::Build(ConvCodeConfig* c, uint32_t infoBits, uint32_t K)
 
     c->repeatPattern = BuildRepeatPattern(codedBits);
     if (c->repeatPattern.empty())
-        return 2;
+        return kReaderBadArgument;
 
     c->trellis = std::make_unique<TrellisState>();
     TrellisState& t = *c->trellis;
     t.genericAllowed = true;
     if (n < 2 || n > 13)
-        return 2;
+        return kReaderBadArgument;
     const int16_t* generators = ConvCodeGenerators(n, K);
     if (!generators)
-        return 2;
+        return kReaderBadArgument;
 
     t.n = static_cast<int32_t>(n);
     t.K = static_cast<int32_t>(K);
@@ -112,7 +112,7 @@ int ConvCodeConfig::Build(ConvCodeConfig* c, uint32_t infoBits, uint32_t K)
     t.decisionRows = 2 * t.steps;
     t.decisions.assign(size_t(t.decisionRows) * size_t(t.wordsPerRow), 0);
     t.decisionCursor = t.decisions.data();
-    return 0;
+    return kReaderSuccess;
 }
 
 void ConvCodeConfig::Release(ConvCodeConfig* c)

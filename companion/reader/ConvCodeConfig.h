@@ -1,5 +1,6 @@
 #pragma once
 
+#include "companion/reader/ReaderResult.h"
 #include "companion/reader/TrellisState.h"
 
 #include <cstdint>
@@ -16,7 +17,8 @@ struct ConvCodeConfig {
     uint8_t K { 0 };
     uint8_t n { 0 };
 
-    // 0, or 2 for an unsupported rate or constraint length (what was built stays until Release).
+    // kReaderSuccess; kReaderNullPointer for a null config; kReaderBadArgument for an unsupported rate or constraint
+    // length (what was built stays until Release).
     static int Build(ConvCodeConfig*, uint32_t infoBits, uint32_t K);
     static void Release(ConvCodeConfig*);
 };

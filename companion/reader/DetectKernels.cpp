@@ -70,14 +70,6 @@ Complex rotateTimes4(int32_t re, int32_t im, Complex w)
         Sat16(mulQ14Times4(re, w.im) + mulQ14Times4(im, w.re)) };
 }
 
-int32_t bitReverse(int32_t i, int32_t bits)
-{
-    int32_t r = 0;
-    for (int32_t b = 0; b < bits; ++b)
-        r |= ((i >> b) & 1) << (bits - 1 - b);
-    return r;
-}
-
 // Radix-2 decimation in frequency over x[0..n), starting at the butterfly span `span`, saturating every addition
 // and rounding every twiddle product. Leaves the outputs in bit-reversed order.
 void dif(Complex* x, int32_t n, int32_t span)
@@ -102,7 +94,7 @@ void dft16(const Complex* in, Complex* out)
     std::copy(in, in + 16, x);
     dif(x, 16, 8);
     for (int32_t i = 0; i < 16; ++i)
-        out[bitReverse(i, 4)] = x[i];
+        out[BitReverse4(i)] = x[i];
 }
 
 void dft8(const Complex* in, Complex* out)
@@ -111,7 +103,7 @@ void dft8(const Complex* in, Complex* out)
     std::copy(in, in + 8, x);
     dif(x, 8, 4);
     for (int32_t i = 0; i < 8; ++i)
-        out[bitReverse(i, 3)] = x[i];
+        out[BitReverse3(i)] = x[i];
 }
 
 // The first butterfly stage of the column transform adds the int8 signs with 8-bit saturation and widens by 4.
@@ -129,7 +121,7 @@ void dft8FromSigns(const int8_t (&re)[8], const int8_t (&im)[8], Complex* out)
     }
     dif(x, 8, 2);
     for (int32_t i = 0; i < 8; ++i)
-        out[bitReverse(i, 3)] = x[i];
+        out[BitReverse3(i)] = x[i];
 }
 
 Complex load(const int16_t* p)
@@ -295,27 +287,11 @@ void FMagCorrelation_N(int32_t* scores, const uint16_t* magnitude, int32_t candi
         int32_t c = m[2];
         int32_t total = 0;
         for (int32_t i = 0; i < componentCount; ++i) {
-            int32_t vpos
-                = static_cast<int32_t>((static_cast<int64_t>(k) * fy[i] + static_cast<int64_t>(c) * fx[i] + 16) >> 5);
-            int32_t upos
-                = static_cast<int32_t>((static_cast<int64_t>(k) * fx[i] - static_cast<int64_t>(c) * fy[i] + 16) >> 5);
-            if (vpos < 0) {
-                vpos = -vpos;
-                upos = -upos;
-            }
-            upos += 1 << 21;
-            if (vpos < (1 << 16) || vpos > 0x1E8000 || upos < (1 << 16) || upos > 0x3E8000)
-                continue;
-            int32_t row = vpos >> 15;
-            int32_t col = upos >> 15;
-            int32_t fr = vpos & 0x7FFF;
-            int32_t fc = upos & 0x7FFF;
-            int32_t wr[2] = { 0x7F00 - fr, fr };
-            int32_t wc[2] = { 0x7F00 - fc, fc };
+            int32_t row = 0;
+            int32_t col = 0;
             int32_t w[2][2];
-            for (int32_t a = 0; a < 2; ++a)
-                for (int32_t b = 0; b < 2; ++b)
-                    w[a][b] = Dmulh(wr[a], wc[b]);
+            if (!CandidateComponentCell(k, c, fx[i], fy[i], row, col, w))
+                continue;
             auto sample = [&](int32_t dr, int32_t dc) {
                 int64_t acc = 0;
                 for (int32_t a = 0; a < 2; ++a)
@@ -340,22 +316,29 @@ void LogPolarRemap_N(const uint8_t* source, const uint16_t* index, const uint8_t
     uint32_t* sum)
 {
     uint32_t total = 0;
-    for (int32_t r = 0; r < rows; ++r) {
-        uint8_t* out = destination + r * 2 * columns;
-        for (int32_t e = 0; e < columns; ++e) {
-            int32_t entry = r * columns + e;
-            int32_t i = index[entry];
-            uint32_t acc = source[i] * weightsTop[2 * entry] + source[i + 1] * weightsTop[2 * entry + 1]
-                + source[i + sourceStride] * weightsBottom[2 * entry]
-                + source[i + sourceStride + 1] * weightsBottom[2 * entry + 1];
-            auto value = static_cast<uint8_t>((acc & 0xFFFF) >> 8);
-            out[e] = value;
-            out[e + columns] = value;
-            total += value;
-        }
-    }
+    for (int32_t r = 0; r < rows; ++r)
+        total += LogPolarRemapRow(source, index, weightsTop, weightsBottom, sourceStride, destination, r, columns, 0);
     if (sum)
         *sum = total;
+}
+
+uint32_t LogPolarRemapRow(const uint8_t* source, const uint16_t* index, const uint8_t* weightsTop,
+    const uint8_t* weightsBottom, int32_t sourceStride, uint8_t* destination, int32_t r, int32_t columns, int32_t first)
+{
+    uint8_t* out = destination + r * 2 * columns;
+    uint32_t total = 0;
+    for (int32_t e = first; e < columns; ++e) {
+        int32_t entry = r * columns + e;
+        int32_t i = index[entry];
+        uint32_t acc = source[i] * weightsTop[2 * entry] + source[i + 1] * weightsTop[2 * entry + 1]
+            + source[i + sourceStride] * weightsBottom[2 * entry]
+            + source[i + sourceStride + 1] * weightsBottom[2 * entry + 1];
+        auto value = static_cast<uint8_t>((acc & 0xFFFF) >> 8);
+        out[e] = value;
+        out[e + columns] = value;
+        total += value;
+    }
+    return total;
 }
 
 void ImpulseMatchedFilter_160_N(const uint8_t* logPolar, int32_t rows, const int16_t* taps, const uint8_t* rowRanges,
@@ -376,18 +359,19 @@ void ImpulseMatchedFilter_160_N(const uint8_t* logPolar, int32_t rows, const int
         int32_t g1 = rowGains[2 * i + 1];
         if (g0 == 512)
             continue;
-        int64_t bias = (static_cast<int64_t>(norm) * g1 + 2) >> 2;
-        for (int32_t a = 0; a < angles; ++a)
-            out[a] = static_cast<uint16_t>((Sat32(2 * static_cast<int64_t>(out[a]) * g0) + bias) >> 10);
+        ImpulseRowGain(out, angles, g0, (static_cast<int64_t>(norm) * g1 + 2) >> 2);
     }
+}
+
+void ImpulseRowGain(uint16_t* sums, int32_t count, int32_t g0, int64_t bias)
+{
+    for (int32_t a = 0; a < count; ++a)
+        sums[a] = static_cast<uint16_t>((Sat32(2 * static_cast<int64_t>(sums[a]) * g0) + bias) >> 10);
 }
 
 uint16_t findMaxBlock8x16_N(const uint16_t* map, int32_t firstRow, int32_t firstColumn, int32_t rowLength)
 {
-    while (firstColumn < 0)
-        firstColumn += rowLength;
-    while (firstColumn >= rowLength)
-        firstColumn -= rowLength;
+    firstColumn = WrapBlockColumn(firstColumn, rowLength);
     uint16_t best = 0;
     for (int32_t r = firstRow; r < firstRow + 8; ++r) {
         for (int32_t i = 0; i < 16; ++i) {
@@ -413,13 +397,9 @@ const DetectKernelSet& DetectKernelSet::forPath(KernelPath path)
 #if READER_X86
     static const DetectKernelSet sse2 READER_DETECT_SET(sse2::);
     static const DetectKernelSet avx2 READER_DETECT_SET(avx2::);
-    if (path == KernelPath::Avx2 && KernelPathSupported(path))
-        return avx2;
-    if (path != KernelPath::Scalar)
-        return sse2;
+    return FormForPath(path, scalar, sse2, avx2);
 #else
-    (void)path;
+    return FormForPath(path, scalar, scalar, scalar);
 #endif
 #undef READER_DETECT_SET
-    return scalar;
 }

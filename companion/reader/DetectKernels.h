@@ -53,6 +53,71 @@ void ImpulseMatchedFilter_160_N(const uint8_t* logPolar, int32_t rows, const int
 // The largest M[r][c] + max(M[r][c + 1], M[r + 1][c]) over an 8 x 16 block; columns wrap at `rowLength` (160).
 uint16_t findMaxBlock8x16_N(const uint16_t* map, int32_t firstRow, int32_t firstColumn, int32_t rowLength);
 
+// Pieces the reference and the vector forms share, baseline code in every one of them.
+
+// The output order of the 8- and 16-point transforms: i with its 3 (or 4) low bits reversed.
+constexpr int32_t BitReverse3(int32_t i)
+{
+    return ((i & 1) << 2) | (i & 2) | ((i >> 2) & 1);
+}
+constexpr int32_t BitReverse4(int32_t i)
+{
+    return ((i & 1) << 3) | ((i & 2) << 1) | ((i >> 1) & 2) | ((i >> 3) & 1);
+}
+
+// Where the candidate (k, -c, c, k) puts the component (fx, fy) of the template, in Q15 bins, before the fold into
+// the upper half plane.
+inline void CandidateComponentPosition(int32_t k, int32_t c, int8_t fx, int8_t fy, int32_t& v, int32_t& u)
+{
+    v = static_cast<int32_t>((static_cast<int64_t>(k) * fy + static_cast<int64_t>(c) * fx + 16) >> 5);
+    u = static_cast<int32_t>((static_cast<int64_t>(k) * fx - static_cast<int64_t>(c) * fy + 16) >> 5);
+}
+
+// The 2x2 cell that component samples: its top left bin and the bilinear weights (2 wr wc) >> 16; false when the
+// cell lies outside the map.
+inline bool CandidateComponentCell(
+    int32_t k, int32_t c, int8_t fx, int8_t fy, int32_t& row, int32_t& col, int32_t (&w)[2][2])
+{
+    int32_t vpos = 0;
+    int32_t upos = 0;
+    CandidateComponentPosition(k, c, fx, fy, vpos, upos);
+    if (vpos < 0) {
+        vpos = -vpos;
+        upos = -upos;
+    }
+    upos += 1 << 21;
+    if (vpos < (1 << 16) || vpos > 0x1E8000 || upos < (1 << 16) || upos > 0x3E8000)
+        return false;
+    row = vpos >> 15;
+    col = upos >> 15;
+    int32_t fr = vpos & 0x7FFF;
+    int32_t fc = upos & 0x7FFF;
+    int32_t wr[2] = { 0x7F00 - fr, fr };
+    int32_t wc[2] = { 0x7F00 - fc, fc };
+    for (int32_t a = 0; a < 2; ++a)
+        for (int32_t b = 0; b < 2; ++b)
+            w[a][b] = static_cast<int16_t>((2 * wr[a] * wc[b]) >> 16);
+    return true;
+}
+
+// Entries first..columns - 1 of remap row r, as LogPolarRemap_N writes them; returns the sum of their values.
+uint32_t LogPolarRemapRow(const uint8_t* source, const uint16_t* index, const uint8_t* weightsTop,
+    const uint8_t* weightsBottom, int32_t sourceStride, uint8_t* destination, int32_t r, int32_t columns,
+    int32_t first);
+
+// The matched filter's gain of one row of sums, (sat32(2 v g0) + bias) >> 10, for any gain.
+void ImpulseRowGain(uint16_t* sums, int32_t count, int32_t g0, int64_t bias);
+
+// A block's first column within 0..rowLength - 1 (columns wrap).
+inline int32_t WrapBlockColumn(int32_t column, int32_t rowLength)
+{
+    while (column < 0)
+        column += rowLength;
+    while (column >= rowLength)
+        column -= rowLength;
+    return column;
+}
+
 // The detect kernels of one path; the detect stage calls them through `active()`.
 struct DetectKernelSet {
     void (*octaxis)(const uint8_t*, int32_t, int8_t*);

@@ -1,9 +1,11 @@
 // AVX2 forms of the detect kernels, 16 or 32 lanes wide. The transforms run 16 DFTs side by side, one per 16-bit
 // lane, with the reference's rounding and saturation at every step; their twiddle products are single rounding
 // multiplies, since doubled Q14 twiddles fit 16 bits wherever the reference really multiplies. Gathers are slow on
-// the machines these run on, so the table-driven remap reads words it tabulates per call instead.
+// the machines these run on, so the table-driven remap reads words it tabulates per call instead. The steps both
+// vector forms share are in DetectVectorSteps.h, instantiated here with the AVX2 operations.
 #include "companion/reader/DetectKernels.h"
 #include "companion/reader/DetectTables.h"
+#include "companion/reader/VectorOperations.h"
 #include "companion/reader/VectorTarget.h"
 
 #if READER_X86
@@ -16,9 +18,6 @@
 READER_AVX2_BEGIN
 
 namespace {
-
-constexpr int32_t kSize = 128;
-constexpr int32_t kSpectrumRows = 65;
 
 inline __m256i load(const void* p)
 {
@@ -39,152 +38,131 @@ inline void store2(void* low, void* high, __m256i v)
     _mm_storeu_si128(static_cast<__m128i*>(high), _mm256_extracti128_si256(v, 1));
 }
 
-// ---- Sign filters ----
+// The AVX2 operations the shared steps are written in.
+struct Avx2 {
+    READER_VECTOR_OPERATIONS(_mm256, 256)
+    // Doubled twiddles, for the single rounding multiply (see mulTwiddle).
+    static constexpr int32_t kTwiddleScale = 2;
 
-// 32 sign sums of one row against the neighbour row `n` (shifted by -1, 0, +1), biased bytes.
-inline __m256i signStep(__m256i sum, __m256i p, __m256i n)
-{
-    return _mm256_add_epi8(_mm256_sub_epi8(sum, _mm256_cmpgt_epi8(p, n)), _mm256_cmpgt_epi8(n, p));
-}
-
-// Rows of 128 biased pixels at offset 32 of 192-byte buffers; `above` and `below` are null outside the window.
-void signRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, int8_t* out)
-{
-    for (int32_t x = 0; x < kSize; x += 32) {
-        __m256i p = load(row + 32 + x);
-        __m256i left = _mm256_setzero_si256();
-        __m256i middle = _mm256_setzero_si256();
-        __m256i right = _mm256_setzero_si256();
-        for (const uint8_t* n : { above, row, below }) {
-            if (!n)
-                continue;
-            left = signStep(left, p, load(n + 31 + x));
-            if (n != row)
-                middle = signStep(middle, p, load(n + 32 + x));
-            right = signStep(right, p, load(n + 33 + x));
-        }
-        // Neighbours left of column 0 and right of column 127 count 0.
-        if (x == 0)
-            left = _mm256_and_si256(left,
-                _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-        if (x == kSize - 32)
-            right = _mm256_and_si256(right,
-                _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                    -1, -1, -1, -1, -1, -1, -1, -1, -1, 0));
-        store(out + x, _mm256_add_epi8(_mm256_add_epi8(left, middle), right));
+    // round(a t / 2^14) for |t| < 16384 is one rounding multiply by 2 t.
+    static Vec mulTwiddle(Vec a, Vec doubled) { return _mm256_mulhrs_epi16(a, doubled); }
+    static Vec allButFirstByte()
+    {
+        return _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+            -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     }
-}
-
-template <int32_t bytesPerPixel> void signFilter(const uint8_t* source, int32_t stride, int8_t* destination)
-{
-    alignas(32) uint8_t rows[4][192] = {};
-    const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
-    auto fill = [&](uint8_t* buffer, int32_t y) {
-        const uint8_t* in = source + y * stride;
-        for (int32_t x = 0; x < kSize; x += 32) {
-            __m256i v;
-            if (bytesPerPixel == 1) {
-                v = load(in + x);
-            } else {
-                __m256i a = _mm256_srli_epi16(load(in + 2 * x), 8);
-                __m256i b = _mm256_srli_epi16(load(in + 2 * x + 32), 8);
-                v = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
-            }
-            store(buffer + 32 + x, _mm256_xor_si256(v, bias));
-        }
-    };
-    // Each row is filled a row ahead of its first use, so that its reads at odd offsets find the stores done.
-    fill(rows[0], 0);
-    fill(rows[1], 1);
-    for (int32_t y = 0; y < kSize; ++y) {
-        if (y + 2 < kSize)
-            fill(rows[(y + 2) & 3], y + 2);
-        signRow(y ? rows[(y - 1) & 3] : nullptr, rows[y & 3], y + 1 < kSize ? rows[(y + 1) & 3] : nullptr,
-            destination + y * kSize);
+    static Vec allButLastByte()
+    {
+        return _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+            -1, -1, -1, -1, -1, -1, -1, -1, -1, 0);
     }
-}
-
-// ---- Transforms ----
-
-struct CV {
-    __m256i re;
-    __m256i im;
+    // The odd bytes of a then b, in order.
+    static Vec oddBytes(Vec a, Vec b)
+    {
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8)), 0xD8);
+    }
+    // The 16-bit lanes moved up by one, the first from previous's last; and down by one, the last from next's first.
+    static Vec withPrevious16(Vec previous, Vec here)
+    {
+        return _mm256_alignr_epi8(here, _mm256_permute2x128_si256(previous, here, 0x21), 14);
+    }
+    static Vec withNext16(Vec here, Vec next)
+    {
+        return _mm256_alignr_epi8(_mm256_permute2x128_si256(here, next, 0x21), here, 2);
+    }
+    static Vec packus16(Vec a, Vec b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
+    // The low 16 bits of ((2 v g) + offset) >> 10 for 16-bit v and g.
+    static Vec gainLow16(Vec v, Vec gain, Vec offset)
+    {
+        const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+        __m256i lo = _mm256_mullo_epi16(v, gain);
+        __m256i hi = _mm256_mulhi_epu16(v, gain);
+        __m256i p0
+            = _mm256_srli_epi32(_mm256_add_epi32(_mm256_slli_epi32(_mm256_unpacklo_epi16(lo, hi), 1), offset), 10);
+        __m256i p1
+            = _mm256_srli_epi32(_mm256_add_epi32(_mm256_slli_epi32(_mm256_unpackhi_epi16(lo, hi), 1), offset), 10);
+        return _mm256_packus_epi32(_mm256_and_si256(p0, low16), _mm256_and_si256(p1, low16));
+    }
+    // Column transforms v..v + 3 (of rows v1 = 4q..4q + 3, by halves), their 4 complex columns interleaved.
+    static void storeColumnTransform(int16_t (*z)[8], int32_t v, Vec re, Vec im)
+    {
+        store2(z[v], z[v + 2], _mm256_unpacklo_epi16(re, im));
+        store2(z[v + 1], z[v + 3], _mm256_unpackhi_epi16(re, im));
+    }
+    // Lanes of a and b alternately, in order.
+    static void storeInterleaved16(void* p, Vec a, Vec b)
+    {
+        __m256i first = _mm256_unpacklo_epi16(a, b);
+        __m256i second = _mm256_unpackhi_epi16(a, b);
+        _mm256_storeu_si256(static_cast<__m256i*>(p), _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(static_cast<__m256i*>(p) + 1, _mm256_permute2x128_si256(first, second, 0x31));
+    }
+    static Vec select(Vec mask, Vec ifSet, Vec ifClear) { return _mm256_blendv_epi8(ifClear, ifSet, mask); }
+    // The contrast ratio's divisor shifted to its top bit, T = s 2^n, and P = 2^n.
+    static Vec normalise(Vec s, Vec& power)
+    {
+        // n = leading zeros of s from those of its bytes (by nibbles), capped at 15; P = 2^n, T = s P.
+        const __m256i nibbles = _mm256_set1_epi8(0x0F);
+        const __m256i highNibbleZeros = _mm256_setr_epi8(
+            8, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 8, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+        const __m256i lowNibbleZeros = _mm256_setr_epi8(
+            8, 7, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4, 4, 4, 4, 4, 8, 7, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4, 4, 4, 4, 4);
+        __m256i byteZeros
+            = _mm256_min_epu8(_mm256_shuffle_epi8(highNibbleZeros, _mm256_and_si256(_mm256_srli_epi16(s, 4), nibbles)),
+                _mm256_shuffle_epi8(lowNibbleZeros, _mm256_and_si256(s, nibbles)));
+        __m256i highZeros = _mm256_srli_epi16(byteZeros, 8);
+        __m256i n = _mm256_add_epi16(highZeros,
+            _mm256_and_si256(_mm256_and_si256(byteZeros, _mm256_set1_epi16(0xFF)),
+                _mm256_cmpeq_epi16(highZeros, _mm256_set1_epi16(8))));
+        n = _mm256_min_epi16(n, _mm256_set1_epi16(15));
+        const __m256i lowPowers = _mm256_setr_epi8(
+            1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+        const __m256i highPowers = _mm256_setr_epi8(
+            0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128);
+        power = _mm256_or_si256(
+            _mm256_shuffle_epi8(lowPowers, _mm256_or_si256(n, _mm256_set1_epi16(static_cast<int16_t>(0x8000)))),
+            _mm256_shuffle_epi8(highPowers, _mm256_or_si256(_mm256_slli_epi16(n, 8), _mm256_set1_epi16(0x0080))));
+        return _mm256_mullo_epi16(s, power);
+    }
 };
 
-inline CV add(CV a, CV b)
-{
-    return { _mm256_adds_epi16(a.re, b.re), _mm256_adds_epi16(a.im, b.im) };
-}
-inline CV sub(CV a, CV b)
-{
-    return { _mm256_subs_epi16(a.re, b.re), _mm256_subs_epi16(a.im, b.im) };
 }
 
-// A rotation by doubled Q14 twiddles, |t| < 16384: round(a t / 2^14) is one rounding multiply by 2t.
-inline CV rotate(CV a, CV w)
+#include "companion/reader/DetectVectorSteps.h"
+
+namespace {
+
+using namespace DetectVectorSteps;
+using CVec = CV<Avx2>;
+
+// Lane selections and half exchanges of both parts of complex vectors (the intrinsics' masks are immediates).
+template <int mask> inline CVec blend32(CVec a, CVec b)
 {
-    return { _mm256_subs_epi16(_mm256_mulhrs_epi16(a.re, w.re), _mm256_mulhrs_epi16(a.im, w.im)),
-        _mm256_adds_epi16(_mm256_mulhrs_epi16(a.re, w.im), _mm256_mulhrs_epi16(a.im, w.re)) };
+    return { _mm256_blend_epi32(a.re, b.re, mask), _mm256_blend_epi32(a.im, b.im, mask) };
 }
-
-// The rotation by (0, -1) as the reference rounds and saturates it: (-(-im), -re).
-inline CV minusJ(CV a)
+template <int mask> inline CVec blend16(CVec a, CVec b)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    return { _mm256_subs_epi16(zero, _mm256_subs_epi16(zero, a.im)), _mm256_subs_epi16(zero, a.re) };
+    return { _mm256_blend_epi16(a.re, b.re, mask), _mm256_blend_epi16(a.im, b.im, mask) };
 }
-
-#define READER_BLEND32(a, b, mask)                                                                                     \
-    CV                                                                                                                 \
-    {                                                                                                                  \
-        _mm256_blend_epi32((a).re, (b).re, mask), _mm256_blend_epi32((a).im, (b).im, mask)                             \
-    }
-#define READER_BLEND16(a, b, mask)                                                                                     \
-    CV                                                                                                                 \
-    {                                                                                                                  \
-        _mm256_blend_epi16((a).re, (b).re, mask), _mm256_blend_epi16((a).im, (b).im, mask)                             \
-    }
-#define READER_PERMUTE(a, b, mask)                                                                                     \
-    CV                                                                                                                 \
-    {                                                                                                                  \
-        _mm256_permute2x128_si256((a).re, (b).re, mask), _mm256_permute2x128_si256((a).im, (b).im, mask)               \
-    }
-
-struct alignas(32) TwiddleVector {
-    int16_t re[16];
-    int16_t im[16];
-
-    CV get() const
-    {
-        return { _mm256_load_si256(reinterpret_cast<const __m256i*>(re)),
-            _mm256_load_si256(reinterpret_cast<const __m256i*>(im)) };
-    }
-    void set(int32_t lane, int32_t k, const DetectTables& t)
-    {
-        k &= 127;
-        re[lane] = static_cast<int16_t>(2 * t.twiddleCol[2 * k]);
-        im[lane] = static_cast<int16_t>(2 * t.twiddleCol[2 * k + 1]);
-    }
-};
+template <int mask> inline CVec permute2x128(CVec a, CVec b)
+{
+    return { _mm256_permute2x128_si256(a.re, b.re, mask), _mm256_permute2x128_si256(a.im, b.im, mask) };
+}
 
 // Doubled twiddles of the butterflies and of the second passes' lanes. Lanes whose product the reference skips,
 // or whose twiddle is (0, -1), hold 0 and are patched after the rotation.
 struct Twiddles {
-    TwiddleVector uniform[64];
+    UniformTwiddles<Avx2> uniform;
     // Column pass: lanes (v1 = 4q, 4q + 1 | v1 = 4q + 2, 4q + 3), four columns each; index r.
-    TwiddleVector column[2][16];
+    TwiddleVector<Avx2> column[2][16];
     // Row pass: register c in {0..3, 8..11} holds (point c | point c + 4), lanes v1 = 0..7; index c.
-    TwiddleVector row[12];
+    TwiddleVector<Avx2> row[12];
     // The row pass's first butterflies: (k = c | k = c + 4) of 8.
-    TwiddleVector rowSpan8[4];
+    TwiddleVector<Avx2> rowSpan8[4];
 
     Twiddles()
     {
         const DetectTables& t = DetectTables::get();
-        for (int32_t k = 0; k < 64; ++k)
-            for (int32_t lane = 0; lane < 16; ++lane)
-                uniform[k].set(lane, k, t);
         for (int32_t q = 0; q < 2; ++q) {
             for (int32_t r = 0; r < 16; ++r) {
                 for (int32_t lane = 0; lane < 16; ++lane) {
@@ -219,93 +197,15 @@ struct Twiddles {
     }
 };
 
-// One butterfly of the decimation in frequency with twiddle index K of 128.
-template <int32_t K> inline void butterfly(CV& a, CV& b, const Twiddles& tw)
-{
-    CV s = add(a, b);
-    CV d = sub(a, b);
-    a = s;
-    if constexpr (K == 0)
-        b = d;
-    else if constexpr (K == 32)
-        b = minusJ(d);
-    else
-        b = rotate(d, tw.uniform[K].get());
-}
-
-// The last three stages of an 8-point decimation (spans 4, 2, 1) and the last two (spans 2, 1).
-inline void difSpan2(CV* x, const Twiddles& tw)
-{
-    butterfly<0>(x[0], x[2], tw);
-    butterfly<32>(x[1], x[3], tw);
-    butterfly<0>(x[4], x[6], tw);
-    butterfly<32>(x[5], x[7], tw);
-    butterfly<0>(x[0], x[1], tw);
-    butterfly<0>(x[2], x[3], tw);
-    butterfly<0>(x[4], x[5], tw);
-    butterfly<0>(x[6], x[7], tw);
-}
-inline void difSpan4(CV* x, const Twiddles& tw)
-{
-    butterfly<0>(x[0], x[4], tw);
-    butterfly<16>(x[1], x[5], tw);
-    butterfly<32>(x[2], x[6], tw);
-    butterfly<48>(x[3], x[7], tw);
-    difSpan2(x, tw);
-}
-
-inline void dif16(CV* x, const Twiddles& tw)
-{
-    butterfly<0>(x[0], x[8], tw);
-    butterfly<8>(x[1], x[9], tw);
-    butterfly<16>(x[2], x[10], tw);
-    butterfly<24>(x[3], x[11], tw);
-    butterfly<32>(x[4], x[12], tw);
-    butterfly<40>(x[5], x[13], tw);
-    butterfly<48>(x[6], x[14], tw);
-    butterfly<56>(x[7], x[15], tw);
-    difSpan4(x, tw);
-    difSpan4(x + 8, tw);
-}
-
-constexpr int32_t bitReverse3(int32_t i)
-{
-    return ((i & 1) << 2) | (i & 2) | ((i >> 2) & 1);
-}
-constexpr int32_t bitReverse4(int32_t i)
-{
-    return ((i & 1) << 3) | ((i & 2) << 1) | ((i >> 1) & 2) | ((i >> 3) & 1);
-}
-
 // Interleaved (re, im) pairs of two vectors to lanes of real and imaginary parts, within each 128-bit half:
 // lanes (a's 4 | b's 4) per half.
-inline CV deinterleave(__m256i a, __m256i b)
+inline CVec deinterleave(__m256i a, __m256i b)
 {
     const __m256i split = _mm256_setr_epi8(
         0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
     a = _mm256_shuffle_epi8(a, split);
     b = _mm256_shuffle_epi8(b, split);
     return { _mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b) };
-}
-
-// 4x4 transposes of 32-bit values within each 128-bit half.
-inline void transpose4(__m256i& a, __m256i& b, __m256i& c, __m256i& d)
-{
-    __m256i t0 = _mm256_unpacklo_epi32(a, b);
-    __m256i t1 = _mm256_unpacklo_epi32(c, d);
-    __m256i t2 = _mm256_unpackhi_epi32(a, b);
-    __m256i t3 = _mm256_unpackhi_epi32(c, d);
-    a = _mm256_unpacklo_epi64(t0, t1);
-    b = _mm256_unpackhi_epi64(t0, t1);
-    c = _mm256_unpacklo_epi64(t2, t3);
-    d = _mm256_unpackhi_epi64(t2, t3);
-}
-
-// Sign bytes (re, im) to 16-bit lanes times 4.
-inline CV widenTimes4(__m256i v)
-{
-    return { _mm256_srai_epi16(_mm256_slli_epi16(v, 8), 6),
-        _mm256_srai_epi16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<int16_t>(0xFF00))), 6) };
 }
 
 // floor((a + b) / 2) and floor((a - b) / 2) of 16-bit lanes, exactly.
@@ -337,62 +237,13 @@ inline void separate(__m256i a, __m256i b, __m256i& lowRow, __m256i& highRow)
 }
 
 // Alpha-max plus beta-min magnitudes; |-32768| saturates to 32767 as the reference clamps it.
-inline __m256i magnitude(CV x)
+inline __m256i magnitude(CVec x)
 {
     const __m256i zero = _mm256_setzero_si256();
     __m256i a = _mm256_max_epi16(x.re, _mm256_subs_epi16(zero, x.re));
     __m256i b = _mm256_max_epi16(x.im, _mm256_subs_epi16(zero, x.im));
     return _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_max_epi16(a, b), _mm256_set1_epi16(ConstMag[0])),
         _mm256_mulhrs_epi16(_mm256_min_epi16(a, b), _mm256_set1_epi16(ConstMag[1])));
-}
-
-// ---- Contrast ratio, 16 lanes ----
-
-// ContrastRatio of 16 (v, s) pairs before the final clamp: 0..4095, which the caller clamps to 255.
-//
-// With n the leading zeros of s and T = s << n, m = (T + 32) >> 6 (halved, with n - 1, from 686 up) and
-// w = 4096 - 4 m, the ratio is min(255, floor(min(v 2^n, 32767) w / 2^16)). As w >= 1356, any centre from 32767 up
-// gives at least 677, so the centre may saturate at 65535 instead; and s = 0 (n = 16, w = 4096) comes out of the
-// same steps with n = 15. When n - 1 = -1 the centre is v >> 1.
-inline __m256i contrastRatio(__m256i v, __m256i s)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    // n = leading zeros of s from those of its bytes (by nibbles), capped at 15; P = 2^n, T = s P.
-    const __m256i nibbles = _mm256_set1_epi8(0x0F);
-    const __m256i highNibbleZeros = _mm256_setr_epi8(
-        8, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 8, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m256i lowNibbleZeros = _mm256_setr_epi8(
-        8, 7, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4, 4, 4, 4, 4, 8, 7, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4, 4, 4, 4, 4);
-    __m256i byteZeros
-        = _mm256_min_epu8(_mm256_shuffle_epi8(highNibbleZeros, _mm256_and_si256(_mm256_srli_epi16(s, 4), nibbles)),
-            _mm256_shuffle_epi8(lowNibbleZeros, _mm256_and_si256(s, nibbles)));
-    __m256i highZeros = _mm256_srli_epi16(byteZeros, 8);
-    __m256i n = _mm256_add_epi16(highZeros,
-        _mm256_and_si256(
-            _mm256_and_si256(byteZeros, _mm256_set1_epi16(0xFF)), _mm256_cmpeq_epi16(highZeros, _mm256_set1_epi16(8))));
-    n = _mm256_min_epi16(n, _mm256_set1_epi16(15));
-    const __m256i lowPowers = _mm256_setr_epi8(
-        1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m256i highPowers = _mm256_setr_epi8(
-        0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128);
-    __m256i power = _mm256_or_si256(
-        _mm256_shuffle_epi8(lowPowers, _mm256_or_si256(n, _mm256_set1_epi16(static_cast<int16_t>(0x8000)))),
-        _mm256_shuffle_epi8(highPowers, _mm256_or_si256(_mm256_slli_epi16(n, 8), _mm256_set1_epi16(0x0080))));
-    __m256i t = _mm256_mullo_epi16(s, power);
-
-    // m = (T + 32) >> 6; from 686 up, m = (m + 1) >> 1 and P = P / 2 (0 for P = 1: the centre is v >> 1).
-    __m256i m = _mm256_avg_epu16(_mm256_srli_epi16(t, 5), zero);
-    __m256i upper = _mm256_cmpgt_epi16(m, _mm256_set1_epi16(static_cast<int16_t>(ConstUpper_FFM - 1)));
-    m = _mm256_blendv_epi8(m, _mm256_avg_epu16(m, zero), upper);
-    power = _mm256_blendv_epi8(power, _mm256_srli_epi16(power, 1), upper);
-    __m256i w
-        = _mm256_sub_epi16(_mm256_set1_epi16(static_cast<int16_t>(2048 + 4 * ConstA_FFM)), _mm256_slli_epi16(m, 2));
-
-    // centre = min(v P, 65535); v P < 2^31, so its high half is a non-negative int16.
-    __m256i centre
-        = _mm256_or_si256(_mm256_mullo_epi16(v, power), _mm256_cmpgt_epi16(_mm256_mulhi_epu16(v, power), zero));
-    centre = _mm256_or_si256(centre, _mm256_and_si256(_mm256_srli_epi16(v, 1), _mm256_cmpeq_epi16(power, zero)));
-    return _mm256_mulhi_epu16(centre, w);
 }
 
 // ---- Candidate correlation ----
@@ -443,12 +294,8 @@ void setUpComponents(
         } else {
             alignas(32) int32_t v[8];
             alignas(32) int32_t u[8];
-            for (int32_t j = 0; j < 8; ++j) {
-                v[j] = static_cast<int32_t>(
-                    (static_cast<int64_t>(k) * gy[j] + static_cast<int64_t>(c) * gx[j] + 16) >> 5);
-                u[j] = static_cast<int32_t>(
-                    (static_cast<int64_t>(k) * gx[j] - static_cast<int64_t>(c) * gy[j] + 16) >> 5);
-            }
+            for (int32_t j = 0; j < 8; ++j)
+                CandidateComponentPosition(k, c, gx[j], gy[j], v[j], u[j]);
             vpos = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
             upos = _mm256_load_si256(reinterpret_cast<const __m256i*>(u));
         }
@@ -529,54 +376,11 @@ inline __m256i componentPair(const uint16_t* a, const uint16_t* b, const Compone
     return _mm256_blend_epi32(sum, cells[1], 0x22);
 }
 
-// ---- Matched filter ----
-
-// Sums over the taps of 160 bytes in 16-bit lanes: pairs[k] adds the byte pairs (2j, 2j + 1) as they are, even +
-// 256 odd (mod 2^16), and odd[k] the odd bytes; every sum is below 2^16, so even = pairs - 256 odd exactly.
-struct TapSums {
-    __m256i pairs[5];
-    __m256i odd[5];
-};
-
-// Out of line so that the accumulators live in registers across the loop.
-__attribute__((noinline)) void sumTaps(const uint8_t* row, const int16_t* tap, const int16_t* lastTap, TapSums& sums)
-{
-    __m256i p0 = _mm256_setzero_si256();
-    __m256i p1 = p0, p2 = p0, p3 = p0, p4 = p0, o0 = p0, o1 = p0, o2 = p0, o3 = p0, o4 = p0;
-    for (; tap <= lastTap; ++tap) {
-        const uint8_t* at = row + *tap;
-        __m256i b0 = load(at);
-        __m256i b1 = load(at + 32);
-        __m256i b2 = load(at + 64);
-        __m256i b3 = load(at + 96);
-        __m256i b4 = load(at + 128);
-        p0 = _mm256_add_epi16(p0, b0);
-        p1 = _mm256_add_epi16(p1, b1);
-        p2 = _mm256_add_epi16(p2, b2);
-        p3 = _mm256_add_epi16(p3, b3);
-        p4 = _mm256_add_epi16(p4, b4);
-        o0 = _mm256_add_epi16(o0, _mm256_srli_epi16(b0, 8));
-        o1 = _mm256_add_epi16(o1, _mm256_srli_epi16(b1, 8));
-        o2 = _mm256_add_epi16(o2, _mm256_srli_epi16(b2, 8));
-        o3 = _mm256_add_epi16(o3, _mm256_srli_epi16(b3, 8));
-        o4 = _mm256_add_epi16(o4, _mm256_srli_epi16(b4, 8));
-    }
-    sums = { { p0, p1, p2, p3, p4 }, { o0, o1, o2, o3, o4 } };
-}
-
 }
 
 namespace avx2 {
 
-void octaxis_128x128_N(const uint8_t* source, int32_t sourceStride, int8_t* destination)
-{
-    signFilter<1>(source, sourceStride, destination);
-}
-
-void octaxis_128x128_YUV422_N(const uint8_t* source, int32_t sourceStride, int8_t* destination)
-{
-    signFilter<2>(source, sourceStride, destination);
-}
+READER_DETECT_SHARED_KERNELS(Avx2)
 
 void fft8_i16_col16_N(const int8_t* strip, int16_t* scratch)
 {
@@ -584,26 +388,19 @@ void fft8_i16_col16_N(const int8_t* strip, int16_t* scratch)
     // Two rows r, r + 1 per register, lanes the 8 complex columns; the first stage adds the int8 signs with 8-bit
     // saturation, and its products by 4 t are rounding multiplies of 4 d by 2 t.
     for (int32_t r = 0; r < 16; r += 2) {
-        CV x[8];
-        for (int32_t k = 0; k < 4; ++k) {
-            const int8_t* a = strip + (r + 16 * k) * kSize;
-            const int8_t* b = strip + (r + 16 * (k + 4)) * kSize;
-            __m256i first = load2(a, a + kSize);
-            __m256i second = load2(b, b + kSize);
-            x[k] = widenTimes4(_mm256_adds_epi8(first, second));
-            CV d = widenTimes4(_mm256_subs_epi8(first, second));
-            if (k == 0)
-                x[k + 4] = d;
-            else if (k == 2)
-                x[k + 4] = minusJ(d);
-            else
-                x[k + 4] = rotate(d, tw.uniform[16 * k].get());
-        }
-        difSpan2(x, tw);
+        CVec x[8];
+        dif8FromSigns(
+            x,
+            [&](int32_t k) {
+                const int8_t* a = strip + (r + 16 * k) * kSize;
+                const int8_t* b = strip + (r + 16 * (k + 4)) * kSize;
+                return SignRows<Avx2> { load2(a, a + kSize), load2(b, b + kSize) };
+            },
+            tw.uniform);
         for (int32_t i = 0; i < 8; ++i) {
             __m256i low = _mm256_unpacklo_epi16(x[i].re, x[i].im);
             __m256i high = _mm256_unpackhi_epi16(x[i].re, x[i].im);
-            int16_t* out = scratch + (bitReverse3(i) * 16 + r) * 16;
+            int16_t* out = scratch + (BitReverse3(i) * 16 + r) * 16;
             store(out, _mm256_permute2x128_si256(low, high, 0x20));
             store(out + 16, _mm256_permute2x128_si256(low, high, 0x31));
         }
@@ -615,33 +412,20 @@ void fft16_i16_col8_N(const int16_t* scratch, int16_t* spectrum)
     const Twiddles& tw = Twiddles::get();
     // z[v][j]: the 128-point column transforms of the 4 complex columns, v = v1 + 8 v2.
     alignas(32) int16_t z[kSize][8];
-    for (int32_t q = 0; q < 2; ++q) {
-        CV x[16];
-        for (int32_t r = 0; r < 16; ++r) {
-            const int16_t* row = scratch + r * 16;
-            CV y = deinterleave(load2(row + 4 * q * 256, row + (4 * q + 2) * 256),
-                load2(row + (4 * q + 1) * 256, row + (4 * q + 3) * 256));
-            if (r == 0) {
-                x[r] = y;
-                continue;
-            }
-            CV rotated = rotate(y, tw.column[q][r].get());
-            // v1 = 0 takes no product; r v1 = 32 is the rotation by (0, -1).
-            if (q == 0)
-                rotated = READER_BLEND32(rotated, y, 0x03);
-            else if (r == 8)
-                rotated = READER_BLEND32(rotated, minusJ(y), 0x03);
-            x[r] = rotated;
-        }
-        dif16(x, tw);
-        for (int32_t i = 0; i < 16; ++i) {
-            int32_t v = 4 * q + 8 * bitReverse4(i);
-            __m256i low = _mm256_unpacklo_epi16(x[i].re, x[i].im);
-            __m256i high = _mm256_unpackhi_epi16(x[i].re, x[i].im);
-            store2(z[v], z[v + 2], low);
-            store2(z[v + 1], z[v + 3], high);
-        }
-    }
+    columnTransforms(z, tw.uniform, [&](int32_t q, int32_t r) {
+        const int16_t* row = scratch + r * 16;
+        CVec y = deinterleave(
+            load2(row + 4 * q * 256, row + (4 * q + 2) * 256), load2(row + (4 * q + 1) * 256, row + (4 * q + 3) * 256));
+        if (r == 0)
+            return y;
+        CVec rotated = rotate(y, tw.column[q][r].get());
+        // v1 = 0 takes no product; r v1 = 32 is the rotation by (0, -1).
+        if (q == 0)
+            return blend32<0x03>(rotated, y);
+        if (r == 8)
+            return blend32<0x03>(rotated, minusJ(y));
+        return rotated;
+    });
     // Two real columns travelled as one complex one: separate them, halving sums and differences (floored, exact).
     __m256i lowRow;
     __m256i highRow;
@@ -661,12 +445,12 @@ void fft8_i16_row_N(const int16_t* spectrumRow, int16_t* scratch)
 {
     const Twiddles& tw = Twiddles::get();
     // Lanes are the 16 columns c (in the order the in-half deinterleave leaves them, which the store undoes).
-    CV x[8];
+    CVec x[8];
     for (int32_t k = 0; k < 8; ++k)
         x[k] = deinterleave(load(spectrumRow + 32 * k), load(spectrumRow + 32 * k + 16));
-    difSpan4(x, tw);
+    difSpan4(x, tw.uniform);
     for (int32_t i = 0; i < 8; ++i) {
-        int16_t* out = scratch + bitReverse3(i) * 32;
+        int16_t* out = scratch + BitReverse3(i) * 32;
         store(out, _mm256_unpacklo_epi16(x[i].re, x[i].im));
         store(out + 16, _mm256_unpackhi_epi16(x[i].re, x[i].im));
     }
@@ -678,96 +462,40 @@ void fft16_i16_row_N(const int16_t* scratch, int16_t* spectrumRow, uint16_t* mag
     // Lanes are v1 = 0..7 in each half. x[c] for c in {0..3, 8..11} holds (point c | point c + 4): the first
     // butterflies (c, c + 8) stay within halves; the halves are then exchanged so that every later register holds
     // (point p | point p + 8) and all its lanes share one twiddle.
-    CV x[12];
-    for (int32_t base = 0; base < 16; base += 8) {
-        __m256i l[8];
-        for (int32_t v1 = 0; v1 < 8; ++v1)
-            l[v1] = load(scratch + (v1 * 16 + base) * 2);
-        transpose4(l[0], l[1], l[2], l[3]);
-        transpose4(l[4], l[5], l[6], l[7]);
-        for (int32_t j = 0; j < 4; ++j) {
-            int32_t c = base + j;
-            CV y = deinterleave(l[j], l[4 + j]);
-            CV rotated = READER_BLEND16(rotate(y, tw.row[c].get()), y, 0x01);
-            if (c == 0) {
-                rotated = READER_BLEND32(rotated, y, 0x0F);
-            } else if (c == 8) {
-                const __m256i lane4 = _mm256_setr_epi16(0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-                CV turned = minusJ(y);
-                rotated = { _mm256_or_si256(rotated.re, _mm256_and_si256(turned.re, lane4)),
-                    _mm256_or_si256(rotated.im, _mm256_and_si256(turned.im, lane4)) };
-            }
-            x[c] = rotated;
+    CVec x[12];
+    rowPassColumns<Avx2>(scratch, [&](int32_t c, __m256i a, __m256i b) {
+        CVec y = deinterleave(a, b);
+        CVec rotated = blend16<0x01>(rotate(y, tw.row[c].get()), y);
+        if (c == 0) {
+            rotated = blend32<0x0F>(rotated, y);
+        } else if (c == 8) {
+            const __m256i lane4 = _mm256_setr_epi16(0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            CVec turned = minusJ(y);
+            rotated = { _mm256_or_si256(rotated.re, _mm256_and_si256(turned.re, lane4)),
+                _mm256_or_si256(rotated.im, _mm256_and_si256(turned.im, lane4)) };
         }
-    }
+        x[c] = rotated;
+    });
     for (int32_t c = 0; c < 4; ++c) {
-        CV s = add(x[c], x[c + 8]);
-        CV d = sub(x[c], x[c + 8]);
+        CVec s = add(x[c], x[c + 8]);
+        CVec d = sub(x[c], x[c + 8]);
         x[c] = s;
-        x[c + 8] = c ? rotate(d, tw.rowSpan8[c].get()) : READER_BLEND32(d, minusJ(d), 0xF0);
+        x[c + 8] = c ? rotate(d, tw.rowSpan8[c].get()) : blend32<0xF0>(d, minusJ(d));
     }
-    CV p[8];
+    CVec p[8];
     for (int32_t c = 0; c < 4; ++c) {
-        p[c] = READER_PERMUTE(x[c], x[c + 8], 0x20);
-        p[c + 4] = READER_PERMUTE(x[c], x[c + 8], 0x31);
+        p[c] = permute2x128<0x20>(x[c], x[c + 8]);
+        p[c + 4] = permute2x128<0x31>(x[c], x[c + 8]);
     }
-    difSpan4(p, tw);
+    difSpan4(p, tw.uniform);
     for (int32_t i = 0; i < 8; ++i) {
         // Low half: point i, frequency v2; high half: point i + 8, frequency v2 + 1.
-        int32_t column = (8 * bitReverse4(i) + 64) & (kSize - 1);
+        int32_t column = (8 * BitReverse4(i) + 64) & (kSize - 1);
         __m256i low = _mm256_unpacklo_epi16(p[i].re, p[i].im);
         __m256i high = _mm256_unpackhi_epi16(p[i].re, p[i].im);
         store(spectrumRow + column * 2, _mm256_permute2x128_si256(low, high, 0x20));
         store(spectrumRow + column * 2 + 16, _mm256_permute2x128_si256(low, high, 0x31));
         store(magnitudeRow + column, magnitude(p[i]));
-    }
-}
-
-void FilterFMag_65x128_N(const uint16_t* magnitude, uint8_t* destination)
-{
-    // Horizontal sums of three (saturating) for the rows -1..65, each row extended by its edge bins; row -1 is row 1
-    // mirrored, by the conjugate symmetry of a real image's spectrum.
-    alignas(32) uint16_t mirrored[kSize];
-    alignas(32) uint16_t sums[3][kSize];
-    mirrored[0] = magnitude[2 * kSize - 1];
-    for (int32_t c = 1; c < kSize; ++c)
-        mirrored[c] = magnitude[2 * kSize - c];
-    auto horizontal = [&](const uint16_t* row, uint16_t* out) {
-        __m256i previous = _mm256_set1_epi16(static_cast<int16_t>(row[0]));
-        __m256i here = load(row);
-        for (int32_t c = 0; c < kSize; c += 16) {
-            __m256i next
-                = c + 16 < kSize ? load(row + c + 16) : _mm256_set1_epi16(static_cast<int16_t>(row[kSize - 1]));
-            __m256i left = _mm256_alignr_epi8(here, _mm256_permute2x128_si256(previous, here, 0x21), 14);
-            __m256i right = _mm256_alignr_epi8(_mm256_permute2x128_si256(here, next, 0x21), here, 2);
-            store(out + c, _mm256_adds_epu16(_mm256_adds_epu16(left, here), right));
-            previous = here;
-            here = next;
-        }
-    };
-    uint16_t* above = sums[0];
-    uint16_t* middle = sums[1];
-    uint16_t* below = sums[2];
-    horizontal(mirrored, above);
-    horizontal(magnitude, middle);
-    for (int32_t r = 0; r < kSpectrumRows; ++r) {
-        horizontal(magnitude + std::min(r + 1, kSpectrumRows - 1) * kSize, below);
-        const uint16_t* row = magnitude + r * kSize;
-        for (int32_t c = 0; c < kSize; c += 32) {
-            __m256i ratios[2];
-            for (int32_t k = 0; k < 2; ++k) {
-                int32_t at = c + 16 * k;
-                __m256i centre = load(row + at);
-                __m256i s = _mm256_add_epi16(_mm256_add_epi16(load(above + at), load(middle + at)), load(below + at));
-                ratios[k] = contrastRatio(centre, _mm256_sub_epi16(s, centre));
-            }
-            store(
-                destination + r * kSize + c, _mm256_permute4x64_epi64(_mm256_packus_epi16(ratios[0], ratios[1]), 0xD8));
-        }
-        uint16_t* recycled = above;
-        above = middle;
-        middle = below;
-        below = recycled;
     }
 }
 
@@ -802,16 +530,12 @@ void FMagCorrelation_N(int32_t* scores, const uint16_t* magnitude, int32_t candi
                     counted[j + h] = -1;
                 }
             }
-            __m256i ratio = contrastRatio(load(centres), load(arounds));
+            __m256i ratio = contrastRatio<Avx2>(load(centres), load(arounds));
             __m256i value = _mm256_sub_epi16(_mm256_min_epi16(ratio, _mm256_set1_epi16(255)), _mm256_set1_epi16(127));
             total = _mm256_add_epi16(total, _mm256_and_si256(value, load(counted)));
         }
-        // The 16-bit sum of the lanes.
-        __m128i half = _mm_add_epi16(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
-        half = _mm_add_epi16(half, _mm_srli_si128(half, 8));
-        half = _mm_add_epi16(half, _mm_srli_si128(half, 4));
-        half = _mm_add_epi16(half, _mm_srli_si128(half, 2));
-        scores[n] = static_cast<int16_t>(_mm_cvtsi128_si32(half)) >> 4;
+        scores[n]
+            = laneSumScore<Avx2>(_mm_add_epi16(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1)));
     }
 }
 
@@ -889,11 +613,9 @@ void LogPolarRemap_N(const uint8_t* source, const uint16_t* index, const uint8_t
 
     const __m256i lowBytes = _mm256_set1_epi16(0xFF);
     __m256i total = _mm256_setzero_si256();
-    for (int32_t r = 0; r < rows; ++r) {
-        uint8_t* out = destination + r * 2 * columns;
-        int32_t e = 0;
-        for (; e + 16 <= columns; e += 16) {
-            int32_t entry = r * columns + e;
+    remapRows<Avx2, 16>(
+        destination, rows, columns,
+        [&](uint8_t* out, int32_t entry) {
             const uint16_t* i = index + entry;
             // Four entries' words per 128-bit lane.
             auto word = [&](int32_t j) { return static_cast<int32_t>(quads[uint32_t(i[j]) - uint32_t(firstIndex)]); };
@@ -919,91 +641,24 @@ void LogPolarRemap_N(const uint8_t* source, const uint16_t* index, const uint8_t
             __m256i values = _mm256_packus_epi32(
                 entryValues(first, _mm256_unpacklo_epi16(wt, wb)), entryValues(second, _mm256_unpackhi_epi16(wt, wb)));
             __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + e), bytes);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + e + columns), bytes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + columns), bytes);
             total = _mm256_add_epi64(total, _mm256_castsi128_si256(_mm_sad_epu8(bytes, _mm_setzero_si128())));
-        }
-        uint32_t rest = 0;
-        for (; e < columns; ++e) {
-            int32_t entry = r * columns + e;
-            int32_t i = index[entry];
-            uint32_t acc = source[i] * weightsTop[2 * entry] + source[i + 1] * weightsTop[2 * entry + 1]
-                + source[i + sourceStride] * weightsBottom[2 * entry]
-                + source[i + sourceStride + 1] * weightsBottom[2 * entry + 1];
-            auto value = static_cast<uint8_t>((acc & 0xFFFF) >> 8);
-            out[e] = value;
-            out[e + columns] = value;
-            rest += value;
-        }
-        total = _mm256_add_epi64(total, _mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(rest))));
-    }
+        },
+        [&](int32_t r, int32_t e) {
+            uint32_t rest
+                = LogPolarRemapRow(source, index, weightsTop, weightsBottom, sourceStride, destination, r, columns, e);
+            total = _mm256_add_epi64(total, _mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(rest))));
+        });
     if (sum) {
         __m128i half = _mm256_castsi256_si128(total);
         *sum = static_cast<uint32_t>(_mm_cvtsi128_si32(half)) + static_cast<uint32_t>(_mm_extract_epi32(half, 2));
     }
 }
 
-void ImpulseMatchedFilter_160_N(const uint8_t* logPolar, int32_t rows, const int16_t* taps, const uint8_t* rowRanges,
-    uint16_t* destination, const uint16_t* rowGains, uint16_t norm)
-{
-    constexpr int32_t angles = 160;
-    constexpr int32_t rowBytes = 320;
-    for (int32_t i = 0; i < rows; ++i) {
-        const uint8_t* row = logPolar + i * rowBytes;
-        uint16_t* out = destination + i * angles;
-        TapSums sums;
-        sumTaps(row, taps + rowRanges[2 * i], taps + rowRanges[2 * i + 1], sums);
-        __m256i evens[5];
-        __m256i* odds = sums.odd;
-        for (int32_t k = 0; k < 5; ++k)
-            evens[k] = _mm256_sub_epi16(sums.pairs[k], _mm256_slli_epi16(odds[k], 8));
-
-        int32_t g0 = rowGains[2 * i];
-        int32_t g1 = rowGains[2 * i + 1];
-        int64_t bias = (static_cast<int64_t>(norm) * g1 + 2) >> 2;
-        bool gained = g0 != 512;
-        bool inRange = gained && g0 < 8192 && bias < (1 << 30);
-        if (inRange) {
-            // 2 v g0 + bias stays below 2^31: no saturation; keep the low 16 bits of the shifted sums.
-            const __m256i gain = _mm256_set1_epi16(static_cast<int16_t>(g0));
-            const __m256i offset = _mm256_set1_epi32(static_cast<int32_t>(bias));
-            const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-            auto apply = [&](__m256i v) {
-                __m256i lo = _mm256_mullo_epi16(v, gain);
-                __m256i hi = _mm256_mulhi_epu16(v, gain);
-                __m256i p0 = _mm256_srli_epi32(
-                    _mm256_add_epi32(_mm256_slli_epi32(_mm256_unpacklo_epi16(lo, hi), 1), offset), 10);
-                __m256i p1 = _mm256_srli_epi32(
-                    _mm256_add_epi32(_mm256_slli_epi32(_mm256_unpackhi_epi16(lo, hi), 1), offset), 10);
-                return _mm256_packus_epi32(_mm256_and_si256(p0, low16), _mm256_and_si256(p1, low16));
-            };
-            for (int32_t k = 0; k < 5; ++k) {
-                evens[k] = apply(evens[k]);
-                odds[k] = apply(odds[k]);
-            }
-        }
-        for (int32_t k = 0; k < 5; ++k) {
-            __m256i first = _mm256_unpacklo_epi16(evens[k], odds[k]);
-            __m256i second = _mm256_unpackhi_epi16(evens[k], odds[k]);
-            store(out + 32 * k, _mm256_permute2x128_si256(first, second, 0x20));
-            store(out + 32 * k + 16, _mm256_permute2x128_si256(first, second, 0x31));
-        }
-        if (gained && !inRange) {
-            // Outside the tables' range the 32-bit lanes could saturate: the reference's arithmetic.
-            for (int32_t a = 0; a < angles; ++a) {
-                int64_t doubled = std::min<int64_t>(2 * static_cast<int64_t>(out[a]) * g0, INT32_MAX);
-                out[a] = static_cast<uint16_t>((doubled + bias) >> 10);
-            }
-        }
-    }
-}
-
 uint16_t findMaxBlock8x16_N(const uint16_t* map, int32_t firstRow, int32_t firstColumn, int32_t rowLength)
 {
-    while (firstColumn < 0)
-        firstColumn += rowLength;
-    while (firstColumn >= rowLength)
-        firstColumn -= rowLength;
+    firstColumn = WrapBlockColumn(firstColumn, rowLength);
     __m256i best = _mm256_setzero_si256();
     auto add = [&](__m256i here, __m256i right, __m256i below) {
         best = _mm256_max_epu16(best, _mm256_add_epi16(here, _mm256_max_epu16(right, below)));
@@ -1040,10 +695,6 @@ uint16_t findMaxBlock8x16_N(const uint16_t* map, int32_t firstRow, int32_t first
 }
 
 }
-
-#undef READER_BLEND32
-#undef READER_BLEND16
-#undef READER_PERMUTE
 
 READER_AVX2_END
 

@@ -29,7 +29,8 @@ public:
     DetectStage(const DetectStage&) = delete;
     DetectStage& operator=(const DetectStage&) = delete;
 
-    // Fills the pose's matrices, scale and angle; 0, or 9 when the hook cancels.
+    // Fills the pose's matrices, scale and angle; kReaderSuccess, or kReaderCancelled when the hook
+    // cancels.
     int Detect(const uint8_t* window, uint16_t stride, const int32_t* bytesPerPixel, BlockPose*, const CancelHook*);
 
     int32_t score() const { return m_score; }

@@ -17,13 +17,13 @@ int FountainState::Reset()
     m_rhs.assign(m_capacity, 0);
     m_savedMatrix.assign(size_t(m_capacity) * m_k, 0);
     m_savedRhs.assign(m_capacity, 0);
-    return 0;
+    return kReaderSuccess;
 }
 
 int FountainState::AddPayloadBlock(const uint32_t* words)
 {
     if (!words)
-        return 7;
+        return kReaderFrameFailed;
     auto bit = [words](uint32_t i) { return (words[i / 32] >> (i % 32)) & 1u; };
     uint32_t seed = 0;
     for (uint32_t i = 0; i < kSeedBits; ++i)
@@ -41,7 +41,7 @@ int FountainState::AddPayloadBlock(const uint32_t* words)
 int FountainState::AddBlock(uint32_t seed, const uint8_t* data)
 {
     if (m_matrix.empty() || m_rhs.empty() || !data || m_rows + kRowsPerBlock > m_capacity)
-        return 7;
+        return kReaderFrameFailed;
 
     uint32_t heldRows = m_rows;
     std::copy_n(m_matrix.begin(), size_t(heldRows) * m_k, m_savedMatrix.begin());
@@ -65,17 +65,17 @@ int FountainState::AddBlock(uint32_t seed, const uint8_t* data)
             std::copy_n(m_savedMatrix.begin(), size_t(heldRows) * m_k, m_matrix.begin());
             std::copy_n(m_savedRhs.begin(), heldRows, m_rhs.begin());
             m_rows = heldRows;
-            return 7;
+            return kReaderFrameFailed;
         }
     }
     m_rows = rank;
 
     if (!IsSolved())
-        return 0;
+        return kReaderSuccess;
     BackSubstitute();
     if (SolutionCrcHolds())
         m_payloadReady = true;
-    return 0;
+    return kReaderSuccess;
 }
 
 // Forward elimination to row echelon form. A column without a pivot is skipped (the pivot row stays for the next

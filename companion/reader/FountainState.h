@@ -1,5 +1,7 @@
 #pragma once
 
+#include "companion/reader/ReaderResult.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,14 +41,16 @@ public:
 
     FountainState() = default;
 
-    // Allocates the matrix once and clears every equation: rows 0, no payload. Returns 0.
+    // Allocates the matrix once and clears every equation: rows 0, no payload. Returns kReaderSuccess.
     int Reset();
 
-    // Takes the 125 information bits of a decoded payload block, bit i in bit (i mod 32) of words[i / 32].
+    // Takes the 125 information bits of a decoded payload block, bit i in bit (i mod 32) of words[i / 32]; results as
+    // AddBlock, kReaderFrameFailed for null words.
     int AddPayloadBlock(const uint32_t* words);
     // Adds the 15 equations of one block, reduces the system and, when it is solved and its CRC-32 holds, makes the
-    // payload available. 0 when the block was taken (solved or not); 7 when the matrix is missing or full, or when the
-    // block contradicts the equations held, in which case the held equations are left exactly as they were.
+    // payload available. kReaderSuccess when the block was taken (solved or not); kReaderFrameFailed when the matrix is
+    // missing or full, or when the block contradicts the equations held, in which case the held equations are left
+    // exactly as they were.
     int AddBlock(uint32_t seed, const uint8_t* data);
 
     uint32_t k() const { return m_k; }

@@ -41,7 +41,7 @@ JWImagePerspectiveReader::~JWImagePerspectiveReader() = default;
 int JWImagePerspectiveReader::Initialize()
 {
     int result = Reset();
-    if (result)
+    if (result != kReaderSuccess)
         return result;
     m_initialised = true;
     return kReaderSuccess;
@@ -61,7 +61,7 @@ int JWImagePerspectiveReader::Reset()
     }
 
     m_internal->fountain = std::make_unique<FountainState>();
-    if (m_internal->fountain->Reset())
+    if (m_internal->fountain->Reset() != kReaderSuccess)
         return kReaderSetupFailed;
 
     // The configuration keeps its sizes in 16 bits.
@@ -71,7 +71,7 @@ int JWImagePerspectiveReader::Reset()
     m_internal->config = std::make_unique<UVPredistortBlockConfig>(
         static_cast<uint16_t>(m_width), static_cast<uint16_t>(m_height), m_bytesPerRow);
     UVPredistortBlockConfig* config = m_internal->config.get();
-    if (config->Initialize())
+    if (config->Initialize() != kReaderSuccess)
         return kReaderSetupFailed;
 
     auto scale = static_cast<uint32_t>(m_scale);
@@ -90,7 +90,7 @@ int JWImagePerspectiveReader::Reset()
         return kReaderSetupFailed;
     if (!reader->keyChain().Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)))
         return kReaderSetupFailed;
-    if (reader->SetUp(config))
+    if (reader->SetUp(config) != kReaderSuccess)
         return kReaderSetupFailed;
 
     m_payload = nullptr;

@@ -28,12 +28,14 @@ public:
     JWImagePerspectiveReader(const JWImagePerspectiveReader&) = delete;
     JWImagePerspectiveReader& operator=(const JWImagePerspectiveReader&) = delete;
 
-    // Reset, remembering success. 0 or 6.
+    // Reset, remembering success. kReaderSuccess or kReaderSetupFailed.
     int Initialize();
-    // Discards all decoding state and builds it anew. 0 or 6 (the reader is then not ready).
+    // Discards all decoding state and builds it anew. kReaderSuccess or kReaderSetupFailed (the reader is
+    // then not ready).
     int Reset();
-    // One chroma frame of the constructor's sizes. 0 when processed (code or not); 4 not ready, 3 no plane, 2 rows
-    // narrower than the width, 5 sizes differ from the constructor's, 7 the frame could not be processed. `result`
+    // One chroma frame of the constructor's sizes. kReaderSuccess when processed (code or not); kReaderNotReady,
+    // kReaderNullPointer for no plane, kReaderBadArgument for rows narrower than the width, kReaderNotInitialised when
+    // the sizes differ from the constructor's, kReaderFrameFailed when the frame could not be processed. `result`
     // may be null; it is cleared once the checks have passed and the frame was accepted.
     int ProcessUVFrame(
         const uint8_t* plane, uint32_t height, uint32_t width, uint32_t bytesPerRow, SingleFrameDetectorResult* result);

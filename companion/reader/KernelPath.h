@@ -24,3 +24,14 @@ KernelPath ActiveKernelPath();
 bool SetKernelPath(KernelPath path);
 
 const char* KernelPathName(KernelPath);
+
+// Which of a kernel family's three forms runs on `path`: the AVX2 one where the machine has it, the SSE2 one on any
+// other vector path, else the scalar one. Where there are no vector forms, a family passes its scalar one thrice.
+template <class Form> const Form& FormForPath(KernelPath path, const Form& scalar, const Form& sse2, const Form& avx2)
+{
+    if (path == KernelPath::Avx2 && KernelPathSupported(path))
+        return avx2;
+    if (path != KernelPath::Scalar)
+        return sse2;
+    return scalar;
+}

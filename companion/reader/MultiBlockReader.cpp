@@ -41,7 +41,7 @@ int MultiBlockReader::SetUp(UVPredistortBlockConfig* config)
     m_refineState = std::make_unique<RefineState>();
     m_refine = { m_refineState.get(), 0 };
     m_readStage = std::make_unique<ReadStage>();
-    if (m_readStage->Setup(&m_keyChain))
+    if (m_readStage->Setup(&m_keyChain) != kReaderSuccess)
         return kReaderSetupFailed;
     return kReaderSuccess;
 }
@@ -50,7 +50,7 @@ int MultiBlockReader::ProcessFrame(const uint8_t* plane, FountainState* fountain
 {
     if (!m_config || !m_detectStage || !m_readStage || !fountain)
         return kReaderFrameFailed;
-    if (m_config->SetInput(plane))
+    if (m_config->SetInput(plane) != kReaderSuccess)
         return kReaderFrameFailed;
     if (result)
         *result = SingleFrameDetectorResult();
@@ -76,9 +76,10 @@ int MultiBlockReader::ProcessFrame(const uint8_t* plane, FountainState* fountain
         const uint8_t* window = nullptr;
         int16_t stride = 0;
         int32_t bytesPerPixel = 0;
-        if (m_config->GetDetectWindow(i, &window, &stride, &bytesPerPixel) || !window)
+        if (m_config->GetDetectWindow(i, &window, &stride, &bytesPerPixel) != kReaderSuccess || !window)
             return kReaderFrameFailed;
-        if (m_detectStage->Detect(window, static_cast<uint16_t>(stride), &bytesPerPixel, &record.pose, nullptr))
+        if (m_detectStage->Detect(window, static_cast<uint16_t>(stride), &bytesPerPixel, &record.pose, nullptr)
+            != kReaderSuccess)
             return kReaderFrameFailed;
         record.score = m_detectStage->score();
         if (record.score <= kDetectScoreThreshold)
@@ -112,7 +113,9 @@ int MultiBlockReader::ProcessFrame(const uint8_t* plane, FountainState* fountain
         int32_t centreX = 0;
         int32_t centreY = 0;
         int32_t bytesPerPixel = 0;
-        if (m_config->GetBlockSource(m_order[t], &base, &height, &width, &centreX, &centreY, &bytesPerPixel) || !base)
+        if (m_config->GetBlockSource(m_order[t], &base, &height, &width, &centreX, &centreY, &bytesPerPixel)
+                != kReaderSuccess
+            || !base)
             continue;
         m_readStage->ReadFrame(
             base, width, height, centreX, centreY, bytesPerPixel, &record.pose, &record.payloadInfo, nullptr);

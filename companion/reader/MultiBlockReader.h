@@ -50,12 +50,13 @@ public:
     void SetStatsParamA(int32_t) override;
     void SetStatsParamB(int32_t) override;
 
-    // The stages, built by the reader's Reset; Setup of the read stage with this reader's key chain. 0, or 6 when a
-    // stage could not be set up.
+    // The stages, built by the reader's Reset; Setup of the read stage with this reader's key chain. kReaderSuccess,
+    // or kReaderSetupFailed when a stage could not be set up.
     int SetUp(UVPredistortBlockConfig* config);
 
-    // One frame (whose sizes the configuration knows). 0 when processed, with or without a code; 7 when the
-    // configuration refused it, a stage failed, or the fountain decoder's matrix is full or contradicted.
+    // One frame (whose sizes the configuration knows). kReaderSuccess when processed, with or without a code;
+    // kReaderFrameFailed when the configuration refused it, a stage failed, or the fountain decoder's matrix is full
+    // or contradicted.
     int ProcessFrame(const uint8_t* plane, FountainState* fountain, SingleFrameDetectorResult* result);
 
     QDXKeyChain& keyChain() { return m_keyChain; }

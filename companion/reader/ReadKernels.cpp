@@ -116,12 +116,8 @@ const ReadKernelSet& ReadKernelSet::forPath(KernelPath path)
         sse2::WeightChips_32x32_N, sse2::SpreadChips_32x32_N };
     static const ReadKernelSet avx2 { avx2::octaxis_36x48_N, avx2::CrossCorrInt8_32x32_N, avx2::AlignmentSums_32x32_N,
         avx2::WeightChips_32x32_N, avx2::SpreadChips_32x32_N };
-    if (path == KernelPath::Avx2 && KernelPathSupported(path))
-        return avx2;
-    if (path != KernelPath::Scalar)
-        return sse2;
+    return FormForPath(path, scalar, sse2, avx2);
 #else
-    (void)path;
+    return FormForPath(path, scalar, scalar, scalar);
 #endif
-    return scalar;
 }

@@ -71,7 +71,7 @@ int ReadStage::Setup(const QDXKeyChain* keys)
     m_warpBuffer = reinterpret_cast<uint8_t*>(m_chipStorage.get());
     m_chips = m_chipStorage.get();
     m_filteredBlock = std::make_unique<int8_t[]>(kFilteredBytes);
-    return result ? kReaderReadStageSetupFailed : kReaderSuccess;
+    return result != kReaderSuccess ? kReaderReadStageSetupFailed : kReaderSuccess;
 }
 
 int ReadStage::ReadFrame(const uint8_t* source, int32_t width, int32_t height, int32_t centreX, int32_t centreY,

@@ -39,12 +39,13 @@ public:
     ReadStage(const ReadStage&) = delete;
     ReadStage& operator=(const ReadStage&) = delete;
 
-    // Allocates the buffers and sets up the decoder with `keys` (not owned). 0, or 8 when a code of the decoder could
-    // not be built (the buffers are allocated in any case).
+    // Allocates the buffers and sets up the decoder with `keys` (not owned). kReaderSuccess, or
+    // kReaderReadStageSetupFailed when a code of the decoder could not be built (the buffers are allocated in any
+    // case).
     int Setup(const QDXKeyChain* keys);
 
-    // Reads the code around (centreX, centreY) of the source along the pose's grid. 0 whether or not a block was
-    // decoded (result->success tells), 9 when cancelled. Setup must have run.
+    // Reads the code around (centreX, centreY) of the source along the pose's grid. kReaderSuccess whether or not a
+    // block was decoded (result->success tells), kReaderCancelled when cancelled. Setup must have run.
     int ReadFrame(const uint8_t* source, int32_t width, int32_t height, int32_t centreX, int32_t centreY,
         int32_t bytesPerPixel, const BlockPose* pose, PayloadInfo* result, const CancelHook* cancel);
 

@@ -82,14 +82,10 @@ ComponentParityClasses GroupComponentsByParity(const RefineState& state)
 ScoreCandidatesFunction ScoreCandidatesKernel(KernelPath path)
 {
 #if READER_X86
-    if (path == KernelPath::Avx2 && KernelPathSupported(path))
-        return avx2::ScoreCandidates;
-    if (path != KernelPath::Scalar)
-        return sse2::ScoreCandidates;
+    return FormForPath(path, ScoreCandidates, sse2::ScoreCandidates, avx2::ScoreCandidates);
 #else
-    (void)path;
+    return FormForPath(path, ScoreCandidates, ScoreCandidates, ScoreCandidates);
 #endif
-    return ScoreCandidates;
 }
 
 int32_t ParabolicPeakOffset(uint32_t a, uint32_t b, uint32_t c)

@@ -132,12 +132,8 @@ const SignalKernelSet& SignalKernelSet::forPath(KernelPath path)
     static const SignalKernelSet avx2 { avx2::convertUV2SignalSpace_Hx16W_N, avx2::convertUVDownsample_2x2_2Hx16W_N,
         avx2::convertUVDownsample_3x3_3Hx24W_N, avx2::convertUVDownsample_4x4_4Hx32W_N, avx2::downsample_2x2_2Hx32W_N,
         avx2::downsample_2x2_YUV_2Hx32W_N, avx2::downsample_3x3_3Hx24W_N };
-    if (path == KernelPath::Avx2 && KernelPathSupported(path))
-        return avx2;
-    if (path != KernelPath::Scalar)
-        return sse2;
+    return FormForPath(path, scalar, sse2, avx2);
 #else
-    (void)path;
+    return FormForPath(path, scalar, scalar, scalar);
 #endif
-    return scalar;
 }

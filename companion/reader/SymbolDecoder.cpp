@@ -65,10 +65,10 @@ int SymbolDecoder::Setup(const QDXKeyChain* keys)
     m_headerLayout = SymbolLayout::Header();
     m_payloadLayout = &SymbolLayout::Type5();
     m_keys = keys;
-    int result = 0;
+    int result = kReaderSuccess;
     for (size_t i = 0; i < m_codes.size(); ++i) {
-        if (ConvCodeConfig::Build(&m_codes[i], kCodes[i].infoBits, kCodes[i].K) != 0)
-            result = 8;
+        if (ConvCodeConfig::Build(&m_codes[i], kCodes[i].infoBits, kCodes[i].K) != kReaderSuccess)
+            result = kReaderReadStageSetupFailed;
     }
     m_headerBits = kHeaderBits;
     m_blockType = 5;
@@ -145,7 +145,8 @@ bool SymbolDecoder::DecodeWithKey(const int16_t* softSymbols)
 
     metricCount = ComputeLayoutMetrics(*m_payloadLayout, softSymbols, m_metrics.data());
     if (m_code) {
-        if (metricCount != kPayloadSymbols || ViterbiDecodeTailBiting(m_code, m_metrics.data(), m_bits.data()) != 0)
+        if (metricCount != kPayloadSymbols
+            || ViterbiDecodeTailBiting(m_code, m_metrics.data(), m_bits.data()) != kReaderSuccess)
             return false;
     } else {
         int32_t bestMetric = 0;

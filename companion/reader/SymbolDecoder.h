@@ -2,6 +2,7 @@
 
 #include "companion/reader/ConvCodeConfig.h"
 #include "companion/reader/QDXKeyChain.h"
+#include "companion/reader/ReaderResult.h"
 #include "companion/reader/SymbolLayout.h"
 
 #include <array>
@@ -28,8 +29,9 @@ public:
     SymbolDecoder& operator=(const SymbolDecoder&) = delete;
 
     // Allocates the buffers, builds the four tail-biting codes (71, K=9), (96, 8), (130, 8), (149, 9) and sets the
-    // defaults. `keys` is not owned: it belongs to the reader that owns this decoder and outlives it. Returns 0, or
-    // 8 when a code could not be built (the buffers are allocated in any case).
+    // defaults. `keys` is not owned: it belongs to the reader that owns this decoder and outlives it. Returns
+    // kReaderSuccess, or kReaderReadStageSetupFailed when a code could not be built (the buffers are allocated in any
+    // case).
     int Setup(const QDXKeyChain* keys);
 
     // *success = false first. On success the block is in blockType(), payloadBits(), payloadWords() and bits(), and

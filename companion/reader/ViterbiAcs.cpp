@@ -42,9 +42,9 @@ template <int N, int K> int acsSpecialised(TrellisState* t, uint16_t steps, cons
     // Below this magnitude no sum of N inputs saturates.
     constexpr int32_t kSafeInput = int32_t(kMax / N);
     if (!trellisReady(t, steps) || t->n != N || t->K != K || t->generators.size() < size_t(N))
-        return 4;
+        return kReaderNotReady;
     if (!inputs)
-        return 3;
+        return kReaderNullPointer;
 
     // Code bits of each butterfly's state m, bit k = c_k(m).
     std::array<uint16_t, half> patterns {};
@@ -109,9 +109,7 @@ template <int N, int K> int acsSpecialised(TrellisState* t, uint16_t steps, cons
         t->decisionCursor += t->wordsPerRow;
         std::swap(previous, current);
     }
-    t->current = previous;
-    t->previous = current;
-    return 0;
+    return ViterbiAcsSupport::finishSteps(t, previous, current);
 }
 
 }
@@ -119,9 +117,9 @@ template <int N, int K> int acsSpecialised(TrellisState* t, uint16_t steps, cons
 int ViterbiAcs_generic(TrellisState* t, uint16_t steps, const int32_t* inputs)
 {
     if (!t || !trellisReady(t, steps) || t->n <= 0 || t->generators.size() < size_t(t->n))
-        return 4;
+        return kReaderNotReady;
     if (!inputs)
-        return 3;
+        return kReaderNullPointer;
 
     const uint32_t half = t->half;
     const int32_t n = t->n;
@@ -147,16 +145,14 @@ int ViterbiAcs_generic(TrellisState* t, uint16_t steps, const int32_t* inputs)
         t->decisionCursor += t->wordsPerRow;
         std::swap(previous, current);
     }
-    t->current = previous;
-    t->previous = current;
-    return 0;
+    return ViterbiAcsSupport::finishSteps(t, previous, current);
 }
 
 #define VITERBI_ACS_DEFINE(N, K)                                                                                       \
     int ViterbiAcs_r##N##_k##K(TrellisState* t, uint16_t steps, const int32_t* inputs)                                 \
     {                                                                                                                  \
         if (!t)                                                                                                        \
-            return 4;                                                                                                  \
+            return kReaderNotReady;                                                                                    \
         return acsSpecialised<N, K>(t, steps, inputs);                                                                 \
     }
 #define VITERBI_ACS_DEFINE_RATES(K)                                                                                    \

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "companion/reader/KernelPath.h"
+#include "companion/reader/ReaderResult.h"
 #include "companion/reader/TrellisState.h"
 
 #include <cstdint>
@@ -11,7 +12,8 @@
 //   beta = sum over k of (c_k ? -x_k : +x_k), saturating;
 //   d = previous[2m+1] >= previous[2m]; M = d ? previous[2m+1] : previous[2m];
 //   current[m] = sat(M + beta); current[m + half] = sat(M - beta).
-// Returns 4 when the decision memory or a metric array is missing, 3 when `inputs` is null, else 0.
+// Returns kReaderNotReady when the decision memory or a metric array is missing, kReaderNullPointer when `inputs` is
+// null, else kReaderSuccess.
 // ViterbiAcs_generic is the scalar reference; the others are specialised by rate and constraint length and give
 // the same bits.
 using ViterbiAcsKernel = int (*)(TrellisState*, uint16_t steps, const int32_t* inputs);

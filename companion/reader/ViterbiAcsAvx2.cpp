@@ -2,6 +2,7 @@
 // inputs can reach the 32-bit limits, branch gains are summed from per-triple tables (then every order of addition
 // gives the reference's sum) and the saturating metrics come from clamping; otherwise each gain is the reference's
 // saturating sum, in order.
+#include "companion/reader/VectorOperations.h"
 #include "companion/reader/VectorTarget.h"
 #include "companion/reader/ViterbiAcs.h"
 #include "companion/reader/ViterbiAcsSupport.h"
@@ -19,27 +20,22 @@ namespace {
 
 using ViterbiAcsSupport::addSat;
 using ViterbiAcsSupport::subSat;
-using ViterbiAcsSupport::trellisReady;
 
 constexpr int32_t kMax = 2147483647;
 
 READER_AVX2_BEGIN
 
-inline __m256i addSat(__m256i a, __m256i b)
-{
-    __m256i s = _mm256_add_epi32(a, b);
-    __m256i overflow = _mm256_srai_epi32(_mm256_and_si256(_mm256_xor_si256(a, s), _mm256_xor_si256(b, s)), 31);
-    __m256i limit = _mm256_xor_si256(_mm256_srai_epi32(a, 31), _mm256_set1_epi32(kMax));
-    return _mm256_blendv_epi8(s, limit, overflow);
+// The AVX2 operations the shared metric arithmetic is written in.
+struct Avx2 {
+    READER_VECTOR_OPERATIONS(_mm256, 256)
+    static Vec select(Vec mask, Vec ifSet, Vec ifClear) { return _mm256_blendv_epi8(ifClear, ifSet, mask); }
+};
+
 }
 
-inline __m256i subSat(__m256i a, __m256i b)
-{
-    __m256i s = _mm256_sub_epi32(a, b);
-    __m256i overflow = _mm256_srai_epi32(_mm256_and_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(a, s)), 31);
-    __m256i limit = _mm256_xor_si256(_mm256_srai_epi32(a, 31), _mm256_set1_epi32(kMax));
-    return _mm256_blendv_epi8(s, limit, overflow);
-}
+#include "companion/reader/ViterbiAcsVectorSteps.h"
+
+namespace {
 
 // Both new metrics of eight butterflies, sat(best + beta) and sat(best - beta), for |beta| < 2^31: the bound that
 // one of them can reach is met by clamping best first, so that the exact sums never overflow.
@@ -115,8 +111,10 @@ void acsSteps(const uint16_t* patterns, const __m256i* codes, const uint8_t* dec
                 boundedMetrics(best, beta, current + m, current + m + half);
             } else {
                 __m256i beta = _mm256_load_si256(reinterpret_cast<const __m256i*>(betas + m));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(current + m), addSat(best, beta));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(current + m + half), subSat(best, beta));
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(current + m), ViterbiAcsVectorSteps::addSat<Avx2>(best, beta));
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(current + m + half), ViterbiAcsVectorSteps::subSat<Avx2>(best, beta));
             }
             return uint32_t(decisionBytes[takeEven]);
         };
@@ -167,12 +165,8 @@ template <int N, int K> int acs(TrellisState* t, uint16_t steps, const int32_t* 
 {
     constexpr uint32_t half = 1u << (K - 1);
     constexpr int kTriples = (N + 2) / 3;
-    if (!t)
-        return 4;
-    if (!trellisReady(t, steps) || t->n != N || t->K != K || t->generators.size() < size_t(N))
-        return 4;
-    if (!inputs)
-        return 3;
+    if (int check = ViterbiAcsSupport::specialisedKernelCheck(t, steps, inputs, N, K); check != kReaderSuccess)
+        return check;
 
     // patterns[m]: bit k set where code bit k of butterfly m is 1 (the input enters negated). A code bit is the
     // parity of generator & m, linear in m: each pattern is that of m without its lowest bit, changed by that bit's
@@ -193,27 +187,14 @@ template <int N, int K> int acs(TrellisState* t, uint16_t steps, const int32_t* 
     int32_t* current = t->previous;
     acsSteps<N, K>(patterns, reinterpret_cast<const __m256i*>(codes), kDecisionBytes.data(), previous, current,
         t->decisionCursor, t->wordsPerRow, steps, inputs);
-    t->current = previous;
-    t->previous = current;
-    return 0;
+    return ViterbiAcsSupport::finishSteps(t, previous, current);
 }
 
 }
 
 namespace avx2 {
 
-ViterbiAcsKernel SelectViterbiAcsKernel(int32_t n, int32_t K)
-{
-#define READER_ACS_ROW(K)                                                                                              \
-    {                                                                                                                  \
-        acs<6, K>, acs<7, K>, acs<8, K>, acs<9, K>, acs<10, K>, acs<11, K>, acs<12, K>, acs<13, K>                     \
-    }
-    static constexpr ViterbiAcsKernel kernels[3][8] = { READER_ACS_ROW(7), READER_ACS_ROW(8), READER_ACS_ROW(9) };
-#undef READER_ACS_ROW
-    if (K >= 7 && K <= 9 && n >= 6 && n <= 13)
-        return kernels[K - 7][n - 6];
-    return nullptr;
-}
+READER_VITERBI_ACS_SELECT(acs)
 
 }
 

@@ -1,6 +1,7 @@
 // SSE2 forms of the specialised add-compare-select kernels: 4 butterflies per operation. Branch gains are formed
 // lane by lane from sign masks when no sum of the n inputs can reach the 32-bit limits (then every order of
 // addition gives the reference's sum); otherwise each gain is the reference's saturating sum, in order.
+#include "companion/reader/VectorOperations.h"
 #include "companion/reader/VectorTarget.h"
 #include "companion/reader/ViterbiAcs.h"
 #include "companion/reader/ViterbiAcsSupport.h"
@@ -17,7 +18,6 @@ namespace {
 using ViterbiAcsSupport::addSat;
 using ViterbiAcsSupport::reverseBits;
 using ViterbiAcsSupport::subSat;
-using ViterbiAcsSupport::trellisReady;
 
 constexpr int32_t kMax = 2147483647;
 constexpr int32_t kMin = -kMax - 1;
@@ -27,32 +27,24 @@ inline __m128i blend(__m128i mask, __m128i ifSet, __m128i ifClear)
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
-inline __m128i addSat(__m128i a, __m128i b)
-{
-    __m128i s = _mm_add_epi32(a, b);
-    __m128i overflow = _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(a, s), _mm_xor_si128(b, s)), 31);
-    __m128i limit = _mm_xor_si128(_mm_srai_epi32(a, 31), _mm_set1_epi32(kMax));
-    return blend(overflow, limit, s);
+// The SSE2 operations the shared metric arithmetic is written in.
+struct Sse2 {
+    READER_VECTOR_OPERATIONS(_mm, 128)
+    static Vec select(Vec mask, Vec ifSet, Vec ifClear) { return blend(mask, ifSet, ifClear); }
+};
+
 }
 
-inline __m128i subSat(__m128i a, __m128i b)
-{
-    __m128i s = _mm_sub_epi32(a, b);
-    __m128i overflow = _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(a, s)), 31);
-    __m128i limit = _mm_xor_si128(_mm_srai_epi32(a, 31), _mm_set1_epi32(kMax));
-    return blend(overflow, limit, s);
-}
+#include "companion/reader/ViterbiAcsVectorSteps.h"
+
+namespace {
 
 template <int N, int K> int acs(TrellisState* t, uint16_t steps, const int32_t* inputs)
 {
     constexpr uint32_t half = 1u << (K - 1);
     constexpr int32_t kSafeInput = kMax / N;
-    if (!t)
-        return 4;
-    if (!trellisReady(t, steps) || t->n != N || t->K != K || t->generators.size() < size_t(N))
-        return 4;
-    if (!inputs)
-        return 3;
+    if (int check = ViterbiAcsSupport::specialisedKernelCheck(t, steps, inputs, N, K); check != kReaderSuccess)
+        return check;
 
     // masks[k][m]: all ones where code bit k of butterfly m is 1 (the input enters negated).
     alignas(16) int32_t masks[N][half];
@@ -100,8 +92,9 @@ template <int N, int K> int acs(TrellisState* t, uint16_t steps, const int32_t* 
             // Ties take the odd predecessor and record 1.
             __m128i takeOdd = _mm_xor_si128(_mm_cmpgt_epi32(even, odd), _mm_set1_epi32(-1));
             __m128i best = blend(takeOdd, odd, even);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(current + m), addSat(best, beta));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(current + m + half), subSat(best, beta));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(current + m), ViterbiAcsVectorSteps::addSat<Sse2>(best, beta));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(current + m + half), ViterbiAcsVectorSteps::subSat<Sse2>(best, beta));
             word |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(takeOdd))) << (m % 32);
             if ((m + 4) % 32 == 0) {
                 row[m / 32] = reverseBits(word);
@@ -113,27 +106,14 @@ template <int N, int K> int acs(TrellisState* t, uint16_t steps, const int32_t* 
         previous = current;
         current = swap;
     }
-    t->current = previous;
-    t->previous = current;
-    return 0;
+    return ViterbiAcsSupport::finishSteps(t, previous, current);
 }
 
 }
 
 namespace sse2 {
 
-ViterbiAcsKernel SelectViterbiAcsKernel(int32_t n, int32_t K)
-{
-#define READER_ACS_ROW(K)                                                                                              \
-    {                                                                                                                  \
-        acs<6, K>, acs<7, K>, acs<8, K>, acs<9, K>, acs<10, K>, acs<11, K>, acs<12, K>, acs<13, K>                     \
-    }
-    static constexpr ViterbiAcsKernel kernels[3][8] = { READER_ACS_ROW(7), READER_ACS_ROW(8), READER_ACS_ROW(9) };
-#undef READER_ACS_ROW
-    if (K >= 7 && K <= 9 && n >= 6 && n <= 13)
-        return kernels[K - 7][n - 6];
-    return nullptr;
-}
+READER_VITERBI_ACS_SELECT(acs)
 
 }
 

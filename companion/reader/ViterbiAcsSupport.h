@@ -2,7 +2,9 @@
 
 // Pieces shared by the scalar, SSE2 and AVX2 add-compare-select kernels. Included before any AVX2 marker, so
 // these stay baseline code.
+#include "companion/reader/ReaderResult.h"
 #include "companion/reader/TrellisState.h"
+#include "companion/reader/ViterbiAcs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,4 +42,52 @@ inline uint32_t reverseBits(uint32_t v)
     return __builtin_bswap32(v);
 }
 
+// Whether the kernel specialised for (n, K) may run `steps` steps of t on `inputs`: kReaderSuccess;
+// kReaderNotReady for a missing or other trellis or too little decision memory; kReaderNullPointer for no inputs.
+inline int specialisedKernelCheck(const TrellisState* t, uint16_t steps, const int32_t* inputs, int32_t n, int32_t K)
+{
+    if (!t || !trellisReady(t, steps) || t->n != n || t->K != K || t->generators.size() < size_t(n))
+        return kReaderNotReady;
+    if (!inputs)
+        return kReaderNullPointer;
+    return kReaderSuccess;
 }
+
+// The end of a run of steps that swapped `previous` and `current` after each one: the newest metrics (in
+// `previous`) become t->current. Returns kReaderSuccess.
+inline int finishSteps(TrellisState* t, int32_t* previous, int32_t* current)
+{
+    t->current = previous;
+    t->previous = current;
+    return kReaderSuccess;
+}
+
+// A form's specialised kernel for (n, K) from its table [K - 7][n - 6]; null outside n = 6..13, K = 7..9.
+using SpecialisedKernels = ViterbiAcsKernel[3][8];
+inline ViterbiAcsKernel pickSpecialised(const SpecialisedKernels& kernels, int32_t n, int32_t K)
+{
+    if (K >= 7 && K <= 9 && n >= 6 && n <= 13)
+        return kernels[K - 7][n - 6];
+    return nullptr;
+}
+
+}
+
+// The table pickSpecialised takes, from a form's kernel template kernel<N, K>.
+#define READER_VITERBI_ACS_ROW(kernel, K)                                                                              \
+    {                                                                                                                  \
+        kernel<6, K>, kernel<7, K>, kernel<8, K>, kernel<9, K>, kernel<10, K>, kernel<11, K>, kernel<12, K>,           \
+            kernel<13, K>                                                                                              \
+    }
+#define READER_VITERBI_ACS_TABLE(kernel)                                                                               \
+    {                                                                                                                  \
+        READER_VITERBI_ACS_ROW(kernel, 7), READER_VITERBI_ACS_ROW(kernel, 8), READER_VITERBI_ACS_ROW(kernel, 9)        \
+    }
+
+// The vector forms' SelectViterbiAcsKernel, from their kernel template kernel<N, K>.
+#define READER_VITERBI_ACS_SELECT(kernel)                                                                              \
+    ViterbiAcsKernel SelectViterbiAcsKernel(int32_t n, int32_t K)                                                      \
+    {                                                                                                                  \
+        static constexpr ViterbiAcsSupport::SpecialisedKernels kernels = READER_VITERBI_ACS_TABLE(kernel);             \
+        return ViterbiAcsSupport::pickSpecialised(kernels, n, K);                                                      \
+    }

@@ -39,21 +39,21 @@ uint32_t decision(const TrellisState& t, int32_t row, uint32_t m)
 int ViterbiDecodeTailBiting(ConvCodeConfig* config, const int32_t* metrics, uint8_t* bits)
 {
     if (!config || !metrics || !bits)
-        return 3;
+        return kReaderNullPointer;
     if (!config->trellis)
-        return 4;
+        return kReaderNotReady;
     TrellisState& t = *config->trellis;
     if (t.metricStore.size() < 2 * size_t(t.slots) || t.decisions.empty() || t.pattern.size() < t.codedBits
         || t.branchInputs.size() < t.codedBits || t.steps == 0)
-        return 4;
+        return kReaderNotReady;
     ViterbiAcsKernel kernel = SelectViterbiAcsKernel(t.n, t.K, t.genericAllowed, ActiveKernelPath());
     if (!kernel)
-        return 4;
+        return kReaderNotReady;
 
     // The kernels take x = -metric.
     bool allZero = std::all_of(metrics, metrics + kCodedSymbols, [](int32_t m) { return m == 0; });
     if (allZero)
-        return 7;
+        return kReaderFrameFailed;
     int shift = 0;
     for (; shift < 31; ++shift) {
         int64_t sum = 0;
@@ -79,10 +79,10 @@ int ViterbiDecodeTailBiting(ConvCodeConfig* config, const int32_t* metrics, uint
 
     for (int pass = 0; pass < 3; ++pass) {
         t.decisionCursor = t.decisions.data() + (pass == 2 ? size_t(t.steps) * size_t(t.wordsPerRow) : 0);
-        if (kernel(&t, t.steps, t.branchInputs.data()) != 0)
-            return 4;
+        if (kernel(&t, t.steps, t.branchInputs.data()) != kReaderSuccess)
+            return kReaderNotReady;
         if (!rescale(t))
-            return 7;
+            return kReaderFrameFailed;
     }
 
     uint32_t state = uint32_t(std::max_element(t.current, t.current + t.slots) - t.current);
@@ -96,5 +96,5 @@ int ViterbiDecodeTailBiting(ConvCodeConfig* config, const int32_t* metrics, uint
         uint32_t m = state % t.half;
         state = 2 * m + decision(t, row, m);
     }
-    return 0;
+    return kReaderSuccess;
 }

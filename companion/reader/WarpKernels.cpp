@@ -107,14 +107,10 @@ const WarpOps& WarpOps::forPath(KernelPath path)
         sse2::invertPTBilinearY_16x16_N, ClearTile16x16 };
     static const WarpOps avx2 { ProjectiveLineSetupColumns, ProjectiveLineSetupRows, avx2::invertPTBilinearX_16x16_N,
         avx2::invertPTBilinearY_16x16_N, ClearTile16x16 };
-    if (path == KernelPath::Avx2 && KernelPathSupported(path))
-        return avx2;
-    if (path != KernelPath::Scalar)
-        return sse2;
+    return FormForPath(path, scalar, sse2, avx2);
 #else
-    (void)path;
+    return FormForPath(path, scalar, scalar, scalar);
 #endif
-    return scalar;
 }
 
 const BlockWarpKernelSet& BlockWarpKernelSet::forPath(KernelPath path)
@@ -125,14 +121,10 @@ const BlockWarpKernelSet& BlockWarpKernelSet::forPath(KernelPath path)
         sse2::InvertLTBilinear36x36Stride48_YUV422_N };
     static const BlockWarpKernelSet avx2 { avx2::InvertLTBilinear36x36Stride48_N,
         avx2::InvertLTBilinear36x36Stride48_YUV422_N };
-    if (path == KernelPath::Avx2 && KernelPathSupported(path))
-        return avx2;
-    if (path != KernelPath::Scalar)
-        return sse2;
+    return FormForPath(path, scalar, sse2, avx2);
 #else
-    (void)path;
+    return FormForPath(path, scalar, scalar, scalar);
 #endif
-    return scalar;
 }
 
 void ProjectiveLineSetupRows(WarpLine* lines, const int32_t* h, int32_t group)

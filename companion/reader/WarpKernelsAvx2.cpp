@@ -3,7 +3,9 @@
 // word), or, for the tiles, from 16-byte loads of the source rows and a byte shuffle where that provably stays
 // within the bytes the reference reads. The interpolation then runs the reference's integer steps on eight samples
 // per vector with pairwise multiply-adds.
+#include "companion/reader/VectorOperations.h"
 #include "companion/reader/VectorTarget.h"
+#include "companion/reader/WarpKernelSupport.h"
 #include "companion/reader/WarpKernels.h"
 
 #if READER_X86
@@ -17,11 +19,20 @@ READER_AVX2_BEGIN
 
 namespace {
 
-// a * b + c with the reference's 32-bit wrap-around, without signed overflow.
-inline int32_t wrap(int32_t a, int32_t b, int32_t c = 0)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b) + static_cast<uint32_t>(c));
+using WarpKernelSupport::fetchNeighbours;
+using WarpKernelSupport::NeighbourWords;
+using WarpKernelSupport::wrap;
+
+// The AVX2 operations the shared steps are written in.
+struct Avx2 {
+    READER_VECTOR_OPERATIONS(_mm256, 256)
+};
+
 }
+
+#include "companion/reader/WarpVectorSteps.h"
+
+namespace {
 
 // Lane i: base + step * i.
 inline __m256i positions(int32_t base, int32_t step)
@@ -30,28 +41,15 @@ inline __m256i positions(int32_t base, int32_t step)
         _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
 }
 
-// The left and right neighbours of one source row. Step 1: the 16-bit word at the sample. Step 2: bytes 0 and 2,
-// read one by one (byte 1 and 3 are not the reference's), as the low bytes of the two 16-bit halves.
+// Eight words of neighbours as (left, right) 16-bit pairs.
 template <int32_t step> struct Neighbours;
-
-template <> struct Neighbours<1> {
-    using Word = uint16_t;
-    static Word at(const uint8_t* p)
-    {
-        Word word;
-        std::memcpy(&word, p, sizeof word);
-        return word;
-    }
-    // Eight words as (left, right) 16-bit pairs.
+template <> struct Neighbours<1> : NeighbourWords<1> {
     static __m256i pairs(const Word* words)
     {
         return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words)));
     }
 };
-
-template <> struct Neighbours<2> {
-    using Word = uint32_t;
-    static Word at(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[2]) << 16; }
+template <> struct Neighbours<2> : NeighbourWords<2> {
     static __m256i pairs(const Word* words) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words)); }
 };
 
@@ -71,31 +69,12 @@ template <int32_t step> struct Samples {
     static void fetch(
         const uint8_t* source, int32_t stride, const int32_t* offsets, Word* top, Word* bottom, int32_t count)
     {
-        const uint8_t* below = source + stride;
-        // One by one on purpose: a vector gather would be slower.
-#if defined(__clang__)
-#pragma clang loop vectorize(disable)
-#endif
-        for (int32_t k = 0; k < count; ++k) {
-            int32_t offset = offsets[k];
-            top[k] = Neighbours<step>::at(source + offset);
-            bottom[k] = Neighbours<step>::at(below + offset);
-        }
+        fetchNeighbours<step>(source, stride, offsets, top, bottom, count);
     }
 
-    // Twice the reference's top * 32 + fv * ((bottom - top) >> 5) for eight samples, whose byte 2 is therefore the
-    // reference's byte. The rows' values p00 * (1024 - fu) + p01 * fu are one pairwise multiply-add of their
-    // (left, right) pairs each; the quotient of the shift fits 16 bits and fv's high half is zero, so its product is
-    // one multiply-add too.
     static __m256i interpolate(__m256i topPairs, __m256i bottomPairs, __m256i u, __m256i v)
     {
-        __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 10), _mm256_set1_epi32(0x3FF));
-        __m256i weights = _mm256_add_epi32(_mm256_slli_epi32(fu, 16), _mm256_sub_epi32(_mm256_set1_epi32(1024), fu));
-        __m256i upper = _mm256_madd_epi16(topPairs, weights);
-        __m256i lower = _mm256_madd_epi16(bottomPairs, weights);
-        __m256i twiceFv = _mm256_and_si256(_mm256_srli_epi32(v, 9), _mm256_set1_epi32(0x7FE));
-        __m256i quotient = _mm256_srai_epi32(_mm256_sub_epi32(lower, upper), 5);
-        return _mm256_add_epi32(_mm256_slli_epi32(upper, 6), _mm256_madd_epi16(quotient, twiceFv));
+        return WarpVectorSteps::interpolate<Avx2>(topPairs, bottomPairs, u, v);
     }
     static __m256i interpolate(const Word* top, const Word* bottom, __m256i u, __m256i v)
     {
@@ -578,29 +557,7 @@ void blockKernel(
 
 namespace avx2 {
 
-void invertPTBilinearX_16x16_N(const uint8_t* source, int32_t sourceStride, uint8_t* destination,
-    int32_t destinationStride, int32_t tileIndex, const WarpLine* lines)
-{
-    tileKernel(source, sourceStride, destination, destinationStride, tileIndex, lines, true);
-}
-
-void invertPTBilinearY_16x16_N(const uint8_t* source, int32_t sourceStride, uint8_t* destination,
-    int32_t destinationStride, int32_t tileIndex, const WarpLine* lines)
-{
-    tileKernel(source, sourceStride, destination, destinationStride, tileIndex, lines, false);
-}
-
-void InvertLTBilinear36x36Stride48_N(const uint8_t* source, int32_t sourceStride, uint8_t* destination,
-    const int32_t* transform, int32_t uStart, int32_t vStart)
-{
-    blockKernel<1>(source, sourceStride, destination, transform, uStart, vStart);
-}
-
-void InvertLTBilinear36x36Stride48_YUV422_N(const uint8_t* source, int32_t sourceStride, uint8_t* destination,
-    const int32_t* transform, int32_t uStart, int32_t vStart)
-{
-    blockKernel<2>(source + 1, sourceStride, destination, transform, uStart, vStart);
-}
+READER_WARP_ENTRY_POINTS
 
 }
 

@@ -1,45 +1,30 @@
 // SSE2 forms of the warps. Each call first loads, sample by sample, exactly the bytes the reference reads (the two
 // neighbours of a row as one word), then runs the reference's integer steps on four samples per vector with
 // pairwise multiply-adds.
+#include "companion/reader/VectorOperations.h"
 #include "companion/reader/VectorTarget.h"
+#include "companion/reader/WarpKernelSupport.h"
 #include "companion/reader/WarpKernels.h"
 
 #if READER_X86
 
 #include <emmintrin.h>
 
-#include <cstring>
-
 namespace {
 
-// a * b + c with the reference's 32-bit wrap-around, without signed overflow.
-inline int32_t wrap(int32_t a, int32_t b, int32_t c = 0)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b) + static_cast<uint32_t>(c));
-}
+using WarpKernelSupport::fetchNeighbours;
+using WarpKernelSupport::NeighbourWords;
+using WarpKernelSupport::wrap;
 
-// The left and right neighbours of one source row. Step 1: the 16-bit word at the sample. Step 2: bytes 0 and 2,
-// read one by one (bytes 1 and 3 are not the reference's), as the low bytes of the two 16-bit halves.
+// Four words of neighbours as (left, right) 16-bit pairs.
 template <int32_t step> struct Neighbours;
-
-template <> struct Neighbours<1> {
-    using Word = uint16_t;
-    static Word at(const uint8_t* p)
-    {
-        Word word;
-        std::memcpy(&word, p, sizeof word);
-        return word;
-    }
-    // Four words as (left, right) 16-bit pairs.
+template <> struct Neighbours<1> : NeighbourWords<1> {
     static __m128i pairs(const Word* words)
     {
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words)), _mm_setzero_si128());
     }
 };
-
-template <> struct Neighbours<2> {
-    using Word = uint32_t;
-    static Word at(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[2]) << 16; }
+template <> struct Neighbours<2> : NeighbourWords<2> {
     static __m128i pairs(const Word* words) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words)); }
 };
 
@@ -49,39 +34,24 @@ template <int32_t step> inline int32_t offset(int32_t u, int32_t v, int32_t stri
     return wrap(v >> 20, stride, wrap(u >> 20, step));
 }
 
-// Both rows' neighbours of `count` samples.
-template <int32_t step>
-void fetch(const uint8_t* source, int32_t stride, const int32_t* offsets, typename Neighbours<step>::Word* top,
-    typename Neighbours<step>::Word* bottom, int32_t count)
-{
-    const uint8_t* below = source + stride;
-    for (int32_t k = 0; k < count; ++k) {
-        int32_t at = offsets[k];
-        top[k] = Neighbours<step>::at(source + at);
-        bottom[k] = Neighbours<step>::at(below + at);
-    }
-}
-
 // Lane i: base + step * i.
 inline __m128i positions(int32_t base, int32_t step)
 {
     return _mm_setr_epi32(base, wrap(step, 1, base), wrap(step, 2, base), wrap(step, 3, base));
 }
 
-// Twice the reference's top * 32 + fv * ((bottom - top) >> 5) for four samples, whose byte 2 is therefore the
-// reference's byte. The rows' values p00 * (1024 - fu) + p01 * fu are one pairwise multiply-add of their
-// (left, right) pairs each; the quotient of the shift fits 16 bits and fv's high half is zero, so its product is one
-// multiply-add too.
-inline __m128i interpolate(__m128i topPairs, __m128i bottomPairs, __m128i u, __m128i v)
-{
-    __m128i fu = _mm_and_si128(_mm_srli_epi32(u, 10), _mm_set1_epi32(0x3FF));
-    __m128i weights = _mm_add_epi32(_mm_slli_epi32(fu, 16), _mm_sub_epi32(_mm_set1_epi32(1024), fu));
-    __m128i upper = _mm_madd_epi16(topPairs, weights);
-    __m128i lower = _mm_madd_epi16(bottomPairs, weights);
-    __m128i twiceFv = _mm_and_si128(_mm_srli_epi32(v, 9), _mm_set1_epi32(0x7FE));
-    __m128i quotient = _mm_srai_epi32(_mm_sub_epi32(lower, upper), 5);
-    return _mm_add_epi32(_mm_slli_epi32(upper, 6), _mm_madd_epi16(quotient, twiceFv));
+// The SSE2 operations the shared steps are written in.
+struct Sse2 {
+    READER_VECTOR_OPERATIONS(_mm, 128)
+};
+
 }
+
+#include "companion/reader/WarpVectorSteps.h"
+
+namespace {
+
+using WarpVectorSteps::interpolate;
 
 // The bytes of two vectors of interpolate() as 16-bit lanes 0..255: the quotient is -1..254, and the reference
 // keeps its low byte.
@@ -113,7 +83,7 @@ void tileKernel(const uint8_t* source, int32_t sourceStride, uint8_t* destinatio
             v = wrap(1, v, line.c);
         }
     }
-    fetch<1>(source, sourceStride, offsets, top, bottom, 256);
+    fetchNeighbours<1>(source, sourceStride, offsets, top, bottom, 256);
     for (int32_t j = 0; j < 16; ++j) {
         const WarpLine& line = lines[j];
         __m128i u = positions(wrap(wrap(line.a, 16), tileIndex, line.b), line.a);
@@ -123,7 +93,7 @@ void tileKernel(const uint8_t* source, int32_t sourceStride, uint8_t* destinatio
         __m128i s[4];
         for (int32_t k = 0; k < 4; ++k) {
             int32_t first = 16 * j + 4 * k;
-            s[k] = interpolate(Neighbours<1>::pairs(top + first), Neighbours<1>::pairs(bottom + first), u, v);
+            s[k] = interpolate<Sse2>(Neighbours<1>::pairs(top + first), Neighbours<1>::pairs(bottom + first), u, v);
             u = _mm_add_epi32(u, fourA);
             v = _mm_add_epi32(v, fourC);
         }
@@ -154,7 +124,7 @@ void blockKernel(
         rowU = wrap(1, rowU, m[1]);
         rowV = wrap(1, rowV, m[0]);
     }
-    fetch<step>(source, stride, offsets, top, bottom, kCount);
+    fetchNeighbours<step>(source, stride, offsets, top, bottom, kCount);
     rowU = wrap(1, uStart, 0x200);
     rowV = wrap(1, vStart, 0x200);
     __m128i columnU = positions(0, m[3]);
@@ -168,7 +138,8 @@ void blockKernel(
         __m128i s[12];
         for (int32_t k = 0; k < 9; ++k) {
             int32_t first = 36 * r + 4 * k;
-            s[k] = interpolate(Neighbours<step>::pairs(top + first), Neighbours<step>::pairs(bottom + first), u, v);
+            s[k] = interpolate<Sse2>(
+                Neighbours<step>::pairs(top + first), Neighbours<step>::pairs(bottom + first), u, v);
             u = _mm_add_epi32(u, fourU);
             v = _mm_add_epi32(v, fourV);
         }
@@ -188,29 +159,7 @@ void blockKernel(
 
 namespace sse2 {
 
-void invertPTBilinearX_16x16_N(const uint8_t* source, int32_t sourceStride, uint8_t* destination,
-    int32_t destinationStride, int32_t tileIndex, const WarpLine* lines)
-{
-    tileKernel(source, sourceStride, destination, destinationStride, tileIndex, lines, true);
-}
-
-void invertPTBilinearY_16x16_N(const uint8_t* source, int32_t sourceStride, uint8_t* destination,
-    int32_t destinationStride, int32_t tileIndex, const WarpLine* lines)
-{
-    tileKernel(source, sourceStride, destination, destinationStride, tileIndex, lines, false);
-}
-
-void InvertLTBilinear36x36Stride48_N(const uint8_t* source, int32_t sourceStride, uint8_t* destination,
-    const int32_t* transform, int32_t uStart, int32_t vStart)
-{
-    blockKernel<1>(source, sourceStride, destination, transform, uStart, vStart);
-}
-
-void InvertLTBilinear36x36Stride48_YUV422_N(const uint8_t* source, int32_t sourceStride, uint8_t* destination,
-    const int32_t* transform, int32_t uStart, int32_t vStart)
-{
-    blockKernel<2>(source + 1, sourceStride, destination, transform, uStart, vStart);
-}
+READER_WARP_ENTRY_POINTS
 
 }
 

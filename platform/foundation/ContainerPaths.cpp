@@ -77,6 +77,10 @@ fs::path ContainerPaths::homeDirectory()
 {
     return resolve(kHomePath);
 }
+std::string ContainerPaths::libraryPath(std::string_view relative)
+{
+    return std::string(kHomePath) + "/Library/" + std::string(relative);
+}
 fs::path ContainerPaths::libraryDirectory()
 {
     return homeDirectory() / "Library";

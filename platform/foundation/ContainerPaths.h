@@ -6,7 +6,7 @@
 
 namespace vyra {
 
-// Every absolute device path ("/var/mobile/Library/...", "/System/Library/...") lives under one root
+// Every absolute device path ("/var/user/Library/...", "/System/Library/...") lives under one root
 // folder on this machine. The launcher sets it; each test sets a fresh one (testing::ScopedRoot).
 class ContainerPaths {
 public:
@@ -19,8 +19,11 @@ public:
     // The device path of a host path under the root ("/" for the root itself); empty when outside it.
     static std::string devicePath(const std::filesystem::path& hostPath);
 
-    // Well-known folders of the phone's user, resolved under the root.
-    static constexpr const char* kHomePath = "/var/mobile";
+    // Well-known folders of the phone's user ("user", see PrefsDomainStore::kCurrentUser), resolved under the root.
+    static constexpr const char* kHomePath = "/var/user";
+    // The device path of `relative` inside the user's Library folder ("/var/user/Library/<relative>"), for the
+    // facilities that keep their files there.
+    static std::string libraryPath(std::string_view relative);
     static std::filesystem::path homeDirectory();
     static std::filesystem::path libraryDirectory();
     static std::filesystem::path preferencesDirectory();

@@ -25,7 +25,7 @@ namespace vyra {
 class PrefsDomainStore : public Object {
 public:
     // The phone's user; its home is ContainerPaths::homeDirectory().
-    static constexpr const char* kCurrentUser = "mobile";
+    static constexpr const char* kCurrentUser = "user";
     // Values shared by every user ("/Library/Preferences").
     static constexpr const char* kAnyUser = "*";
     // The domain that every application sees.

@@ -31,8 +31,6 @@ private:
 
 namespace {
 
-constexpr const char* kPairingDataFolder = "/var/mobile/Library/DeviceRegistry/";
-
 std::string newPairingID()
 {
     std::random_device device;
@@ -205,12 +203,17 @@ uint16_t PairedWatchRegistry::compatibilityStateFor(const std::shared_ptr<Simula
     return kCompatibilityStateConfigure;
 }
 
+std::string PairedWatchRegistry::pairingDataStorePath(const std::string& pairingID)
+{
+    return ContainerPaths::libraryPath(std::string(kPairingDataFolder) + "/" + pairingID);
+}
+
 PairedWatchDevicePtr PairedWatchRegistry::recordForWatch(
     const std::shared_ptr<SimulatedWatch>& watch, const std::string& pairingID)
 {
     auto properties = identityProperties(*watch);
     properties[PairedWatchDevice::kPairingID] = Value(pairingID);
-    std::string storePath = kPairingDataFolder + pairingID;
+    std::string storePath = pairingDataStorePath(pairingID);
     properties[PairedWatchDevice::kLocalPairingDataStorePath] = Value(storePath);
     properties[PairedWatchDevice::kIsPaired] = Value(false);
     ContainerPaths::ensureDirectory(ContainerPaths::resolve(storePath));
@@ -465,7 +468,7 @@ void PairedWatchRegistry::startPasscodePairingWithDevice(const PairedWatchDevice
         }
         auto pairingID = newPairingID();
         watch->attachPairing(pairingID);
-        std::string storePath = kPairingDataFolder + pairingID;
+        std::string storePath = pairingDataStorePath(pairingID);
         ContainerPaths::ensureDirectory(ContainerPaths::resolve(storePath));
         device->setValueForProperty(PairedWatchDevice::kPairingID, Value(pairingID));
         device->setValueForProperty(PairedWatchDevice::kLocalPairingDataStorePath, Value(storePath));

@@ -24,6 +24,11 @@ class SimulatedWatch;
 class PairedWatchRegistry : public Object {
 public:
     static std::shared_ptr<PairedWatchRegistry> sharedInstance();
+
+    // Each pairing's data store (its device's local pairing data store path): a folder named by the pairing ID in
+    // the registry's own folder of the user's Library.
+    static constexpr const char* kPairingDataFolder = "PairedDeviceRegistry";
+    static std::string pairingDataStorePath(const std::string& pairingID);
     std::string className() const override { return "PairedWatchRegistry"; }
 
     // Events.

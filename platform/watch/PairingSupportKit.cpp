@@ -106,6 +106,12 @@ std::string PairingSupportKit::magicCodeFromBluetoothDataAndName(
     return code;
 }
 
+std::vector<std::string> PairingSupportKit::magicCodeFields(std::string_view code)
+{
+    auto fields = split(code, PairingSupportConstants::kMagicCodeDivider);
+    return { fields.begin(), fields.end() };
+}
+
 std::string PairingSupportKit::advertisedNameFromInfo(
     std::string_view name, uint32_t pairingVersion, int64_t material, int64_t size)
 {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vyra {
 
@@ -20,6 +21,9 @@ public:
     // The magic code a watch shows: version, pairing version, advertised name, key as hex, material, size.
     static std::string magicCodeFromBluetoothDataAndName(const Data& bluetoothData, std::string_view advertisedName,
         uint32_t pairingVersion, int64_t material, int64_t size);
+    // The fields of a magic code in that order, as they stand between its dividers (kMagicCodeFieldCount of them
+    // in a well-formed code).
+    static std::vector<std::string> magicCodeFields(std::string_view code);
     // An advertised name of a watch and the info dictionary made from one (kAdvertising... keys); the info is
     // empty when the name does not have the expected fields.
     static std::string advertisedNameFromInfo(

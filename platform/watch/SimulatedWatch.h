@@ -3,14 +3,16 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/runtime/Guarded.h"
+#include "platform/runtime/TaskQueues.h"
 #include "platform/watch/PairingSupportConstants.h"
 #include "platform/watch/SimulatedWatchListener.h"
 #include "platform/watch/WatchUpdateDescriptor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +45,8 @@ struct SimulatedWatchIdentity {
 
 // One watch of the simulation: it advertises while nearby and unpaired, pairs by magic code or passkey,
 // answers the setup channel, runs its initial sync and software updates on the platform clock, and can be
-// told to fail at each step. Everything here is thread-safe; time-driven work runs on the watch link's queue.
+// told to fail at each step. Everything here is thread-safe (its state is one guarded record); time-driven work
+// runs on the watch link's queue.
 class SimulatedWatch : public Object {
 public:
     // Initial-sync states as the progress observer reports them.
@@ -71,7 +74,7 @@ public:
     // Identity. The identity is checked once: names free of dividers, a key present, the magic code short
     // enough for the pairing-code payload.
     static std::optional<std::string> identityProblem(const SimulatedWatchIdentity&);
-    SimulatedWatchIdentity identity() const;
+    SimulatedWatchIdentity identity() const { return m_state.get(&State::identity); }
     void setSoftwareVersion(std::string marketingVersion, std::string buildVersion);
     void setPairingCompatibilityVersion(uint32_t);
 
@@ -80,31 +83,34 @@ public:
     // The advertised name as the registry publishes it: name, pairing version, material, size.
     std::string advertisingName() const;
     // The six digits it shows while passkey pairing waits for them; empty otherwise.
-    std::string displayedPasskey() const;
+    std::string displayedPasskey() const { return m_state.get(&State::passkey); }
     // The screen as text: the pairing code, the passkey, the sync progress, or the watch face.
     std::string screenText() const;
 
     // Presence.
-    bool isNearby() const;
-    void setNearby(bool);
-    bool isReachable() const;
-    void setReachable(bool);
-    bool isPaired() const;
-    std::string pairingID() const;
+    bool isNearby() const { return m_state.get(&State::nearby); }
+    void setNearby(bool nearby) { m_state.set(&State::nearby, nearby); }
+    bool isReachable() const { return m_state.get(&State::reachable); }
+    void setReachable(bool reachable) { m_state.set(&State::reachable, reachable); }
+    bool isPaired() const { return m_state.get(&State::paired); }
+    std::string pairingID() const { return m_state.get(&State::pairingID); }
 
-    // Injected failures. Each strikes once, at the next matching step.
-    void failNextPairing(int64_t pairingErrorCode);
-    std::optional<int64_t> takePairingFailure();
+    // Injected failures. Each strikes once, at the next matching step; code 0 clears it.
+    void failNextPairing(int64_t pairingErrorCode) { m_state.set(&State::pairingFailure, failure(pairingErrorCode)); }
+    std::optional<int64_t> takePairingFailure() { return m_state.take(&State::pairingFailure); }
     void failNextUpdateStep(UpdateStep, int64_t errorCode);
-    void failNextRestore(int64_t errorCode);
-    std::optional<int64_t> takeRestoreFailure();
+    void failNextRestore(int64_t errorCode) { m_state.set(&State::restoreFailure, failure(errorCode)); }
+    std::optional<int64_t> takeRestoreFailure() { return m_state.take(&State::restoreFailure); }
     // Compatibility state the registry reports when the watch pairs; none lets the registry decide from the
     // pairing versions.
-    void setCompatibilityStateOnPair(std::optional<uint16_t>);
-    std::optional<uint16_t> compatibilityStateOnPair() const;
+    void setCompatibilityStateOnPair(std::optional<uint16_t> state)
+    {
+        m_state.set(&State::compatibilityStateOnPair, state);
+    }
+    std::optional<uint16_t> compatibilityStateOnPair() const { return m_state.get(&State::compatibilityStateOnPair); }
 
     // Pairing, driven by the registry.
-    void attachPairing(std::string pairingID);
+    void attachPairing(std::string pairingID) { m_state.set(&State::pairingID, std::move(pairingID)); }
     std::string beginPasskeyDisplay();
     bool passkeyMatches(int64_t passkey) const;
     void completePairing();
@@ -112,44 +118,53 @@ public:
 
     // Setup channel, driven by the setup channel controller.
     void recordSetupMessage(std::string message);
-    std::vector<std::string> setupMessages() const;
-    std::vector<int64_t> pageStack() const;
+    std::vector<std::string> setupMessages() const { return m_state.get(&State::setupMessages); }
+    std::vector<int64_t> pageStack() const { return m_state.get(&State::pageStack); }
     void pushPage(int64_t code);
     void popToPage(int64_t code);
-    std::optional<bool> crownOnRight() const;
-    void setCrownOnRight(bool);
-    bool warrantySentinelExists() const;
-    void setWarrantySentinel(bool);
-    std::optional<std::string> lastWarrantyQueryBackupName() const;
-    void noteWarrantyQuery(std::optional<std::string> backupName);
+    std::optional<bool> crownOnRight() const { return m_state.get(&State::crownOnRight); }
+    void setCrownOnRight(bool right) { m_state.set(&State::crownOnRight, right); }
+    bool warrantySentinelExists() const { return m_state.get(&State::warrantySentinel); }
+    void setWarrantySentinel(bool exists) { m_state.set(&State::warrantySentinel, exists); }
+    std::optional<std::string> lastWarrantyQueryBackupName() const
+    {
+        return m_state.get(&State::lastWarrantyQueryBackupName);
+    }
+    void noteWarrantyQuery(std::optional<std::string> backupName)
+    {
+        m_state.set(&State::lastWarrantyQueryBackupName, std::move(backupName));
+    }
     struct OfflineTerms {
         Data license;
         Data multiterms;
         Data warranty;
     };
-    OfflineTerms offlineTerms() const;
-    void setOfflineTerms(OfflineTerms);
-    Dictionary passcodeRestrictions() const;
-    void setPasscodeRestrictions(Dictionary);
-    bool isSetupTransactionOpen() const;
-    void setSetupTransactionOpen(bool);
+    OfflineTerms offlineTerms() const { return m_state.get(&State::offlineTerms); }
+    void setOfflineTerms(OfflineTerms terms) { m_state.set(&State::offlineTerms, std::move(terms)); }
+    Dictionary passcodeRestrictions() const { return m_state.get(&State::passcodeRestrictions); }
+    void setPasscodeRestrictions(Dictionary restrictions)
+    {
+        m_state.set(&State::passcodeRestrictions, std::move(restrictions));
+    }
+    bool isSetupTransactionOpen() const { return m_state.get(&State::setupTransactionOpen); }
+    void setSetupTransactionOpen(bool open) { m_state.set(&State::setupTransactionOpen, open); }
 
     // Initial sync: starts when pairing completes and runs over kSyncTick steps on the platform clock.
-    int32_t initialSyncState() const;
-    double initialSyncProgress() const;
-    std::string initialSyncActivityLabel() const;
-    void setInitialSyncDuration(double seconds);
+    int32_t initialSyncState() const { return m_state.get(&State::syncState); }
+    double initialSyncProgress() const { return m_state.get(&State::syncProgress); }
+    std::string initialSyncActivityLabel() const { return m_state.get(&State::syncLabel); }
+    void setInitialSyncDuration(double seconds) { m_state.set(&State::syncDuration, std::max(seconds, kSyncTick)); }
     void setInitialSyncStalled(bool);
-    bool isInitialSyncStalled() const;
+    bool isInitialSyncStalled() const { return m_state.get(&State::syncStalled); }
     void setInitialSyncProgress(double progress);
     void completeInitialSync();
 
     // Software update.
     void offerUpdate(WatchUpdateDescriptor);
     void withdrawUpdate();
-    std::optional<WatchUpdateDescriptor> offeredUpdate() const;
-    void setDownloadDuration(double seconds);
-    void setInstallDuration(double seconds);
+    std::optional<WatchUpdateDescriptor> offeredUpdate() const { return m_state.get(&State::offeredUpdate); }
+    void setDownloadDuration(double seconds) { m_state.set(&State::downloadDuration, std::max(seconds, kSyncTick)); }
+    void setInstallDuration(double seconds) { m_state.set(&State::installDuration, std::max(seconds, 0.0)); }
     void stallDownload(bool);
     // The user asks a stalled download of this update to go on: the stall clears and the download ticks again
     // (an unreachable watch stalls it again at the next tick).
@@ -172,14 +187,17 @@ public:
         bool inLockout = false;
         bool unlockWithPhone = false;
     };
-    PasscodeState passcodeState() const;
+    PasscodeState passcodeState() const { return m_state.get(&State::passcode); }
     void setPasscodeState(PasscodeState);
     void unlockWatch();
     // The user creates (or fails to create) the passcode on the watch during setup.
     void finishPasscodeCreation(bool success);
     void finishUnlockPairing();
-    void failNextRemotePasscodeAction(int64_t errorCode);
-    std::optional<int64_t> takeRemotePasscodeFailure();
+    void failNextRemotePasscodeAction(int64_t errorCode)
+    {
+        m_state.set(&State::remotePasscodeFailure, failure(errorCode));
+    }
+    std::optional<int64_t> takeRemotePasscodeFailure() { return m_state.take(&State::remotePasscodeFailure); }
 
     // Listeners are held weakly and called on the watch link's queue.
     void addListener(const std::shared_ptr<SimulatedWatchListener>&);
@@ -191,57 +209,68 @@ public:
     Value preferenceValue(std::string_view domain, std::string_view key) const;
 
 private:
-    void scheduleSyncTick(uint64_t generation);
+    // Everything the watch knows, one record behind one lock.
+    struct State {
+        SimulatedWatchIdentity identity;
+        bool nearby = true;
+        bool reachable = true;
+        bool paired = false;
+        std::string pairingID;
+        std::string passkey;
+        std::optional<int64_t> pairingFailure;
+        std::optional<int64_t> restoreFailure;
+        std::optional<int64_t> remotePasscodeFailure;
+        std::optional<uint16_t> compatibilityStateOnPair;
+        std::vector<std::pair<UpdateStep, int64_t>> updateFailures;
+
+        std::vector<std::string> setupMessages;
+        std::vector<int64_t> pageStack;
+        std::optional<bool> crownOnRight;
+        bool warrantySentinel = false;
+        std::optional<std::string> lastWarrantyQueryBackupName;
+        OfflineTerms offlineTerms;
+        Dictionary passcodeRestrictions;
+        bool setupTransactionOpen = false;
+
+        int32_t syncState = kInitialSyncUnknown;
+        double syncProgress = 0;
+        std::string syncLabel;
+        double syncDuration = kDefaultInitialSyncDuration;
+        bool syncStalled = false;
+        uint64_t syncGeneration = 0;
+
+        std::optional<WatchUpdateDescriptor> offeredUpdate;
+        bool scanned = false;
+        std::optional<WatchUpdateDownload> download;
+        bool downloaded = false;
+        bool installing = false;
+        bool downloadStalled = false;
+        double downloadDuration = kDefaultDownloadDuration;
+        double installDuration = kDefaultInstallDuration;
+        uint64_t updateGeneration = 0;
+
+        PasscodeState passcode;
+
+        std::vector<std::weak_ptr<SimulatedWatchListener>> listeners;
+    };
+
+    static std::optional<int64_t> failure(int64_t code) { return code ? std::optional<int64_t>(code) : std::nullopt; }
+    static TaskQueuePtr linkQueue();
+    static void postOnLink(const char* eventName);
+    // Runs `tick` of this watch after kSyncTick on the link queue, unless the watch is gone by then.
+    void scheduleTick(void (SimulatedWatch::*tick)(uint64_t), uint64_t generation);
+
+    // Initial sync (SimulatedWatchInitialSync.cpp).
     void syncTick(uint64_t generation);
+    // Moves the sync to `progress`, with the state and label that go with it.
+    static void advanceSync(State&, double progress);
     void reportSyncChange(int32_t oldState, double oldProgress, const std::string& oldLabel);
     static std::string activityLabelForProgress(double);
-    void scheduleDownloadTick(uint64_t generation);
+    // Software update (SimulatedWatchSoftwareUpdate.cpp).
     void downloadTick(uint64_t generation);
     void finishInstall(uint64_t generation, WatchUpdateDescriptor);
 
-    mutable std::mutex m_mutex;
-    SimulatedWatchIdentity m_identity;
-    bool m_nearby = true;
-    bool m_reachable = true;
-    bool m_paired = false;
-    std::string m_pairingID;
-    std::string m_passkey;
-    std::optional<int64_t> m_pairingFailure;
-    std::optional<int64_t> m_restoreFailure;
-    std::optional<int64_t> m_remotePasscodeFailure;
-    std::optional<uint16_t> m_compatibilityStateOnPair;
-    std::vector<std::pair<UpdateStep, int64_t>> m_updateFailures;
-
-    std::vector<std::string> m_setupMessages;
-    std::vector<int64_t> m_pageStack;
-    std::optional<bool> m_crownOnRight;
-    bool m_warrantySentinel = false;
-    std::optional<std::string> m_lastWarrantyQueryBackupName;
-    OfflineTerms m_offlineTerms;
-    Dictionary m_passcodeRestrictions;
-    bool m_setupTransactionOpen = false;
-
-    int32_t m_syncState = kInitialSyncUnknown;
-    double m_syncProgress = 0;
-    std::string m_syncLabel;
-    double m_syncDuration = kDefaultInitialSyncDuration;
-    bool m_syncStalled = false;
-    uint64_t m_syncGeneration = 0;
-
-    std::optional<WatchUpdateDescriptor> m_offeredUpdate;
-    bool m_scanned = false;
-    std::optional<WatchUpdateDownload> m_download;
-    bool m_downloaded = false;
-    bool m_installing = false;
-    bool m_installed = false;
-    bool m_downloadStalled = false;
-    double m_downloadDuration = kDefaultDownloadDuration;
-    double m_installDuration = kDefaultInstallDuration;
-    uint64_t m_updateGeneration = 0;
-
-    PasscodeState m_passcode;
-
-    std::vector<std::weak_ptr<SimulatedWatchListener>> m_listeners;
+    Guarded<State> m_state;
 };
 
 using SimulatedWatchPtr = std::shared_ptr<SimulatedWatch>;

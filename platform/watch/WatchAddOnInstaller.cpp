@@ -24,7 +24,7 @@ void WatchAddOnInstaller::fetchInstalledApplications(ApplicationsCompletion comp
     if (!completion)
         return;
     m_queue->async([completion] {
-        auto path = ContainerPaths::resolve(kInstalledApplicationsPath);
+        auto path = ContainerPaths::resolve(ContainerPaths::libraryPath(kInstalledApplicationsFile));
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) {
             completion({}, std::nullopt);
@@ -46,7 +46,7 @@ void WatchAddOnInstaller::fetchInstalledApplications(ApplicationsCompletion comp
 
 Status WatchAddOnInstaller::setInstalledApplications(const Dictionary& applications)
 {
-    auto path = ContainerPaths::resolve(kInstalledApplicationsPath);
+    auto path = ContainerPaths::resolve(ContainerPaths::libraryPath(kInstalledApplicationsFile));
     ContainerPaths::ensureDirectory(path.parent_path());
     Status written = PropertyListCodec::writeFile(Value(applications), path, PropertyListCodec::Format::Binary);
     if (!written.ok())

@@ -17,8 +17,8 @@ namespace vyra {
 class WatchAddOnInstaller {
 public:
     static constexpr const char* kApplicationsUpdatedNotification = "com.quelm.vesk.addons.applicationsUpdated";
-    static constexpr const char* kInstalledApplicationsPath
-        = "/var/mobile/Library/WatchAddOns/InstalledApplications.plist";
+    // The list, in the installer's own folder of the user's Library (ContainerPaths::libraryPath).
+    static constexpr const char* kInstalledApplicationsFile = "WatchAddOnInstaller/InstalledApplications.plist";
 
     // Keys of an app's information dictionary.
     static constexpr const char* kContainerAppBundleIDKey = "ZVContainerAppBundleId";

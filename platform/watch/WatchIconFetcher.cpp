@@ -38,14 +38,15 @@ WatchIconFetcher::WatchIconFetcher()
 
 std::string WatchIconFetcher::iconCachePath(const std::string& bundleIdentifier, int variant)
 {
-    return std::string(kIconCacheFolder) + "/" + bundleIdentifier + "-" + std::to_string(variant) + ".png";
+    return ContainerPaths::libraryPath(kIconCacheFolder) + "/" + bundleIdentifier + "-" + std::to_string(variant)
+        + ".png";
 }
 
 Status WatchIconFetcher::storeIcon(const std::string& bundleIdentifier, int variant, const Data& png)
 {
     if (!isSafeIdentifier(bundleIdentifier))
         return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, "bad bundle identifier");
-    ContainerPaths::ensureDirectory(ContainerPaths::resolve(kIconCacheFolder));
+    ContainerPaths::ensureDirectory(ContainerPaths::resolve(ContainerPaths::libraryPath(kIconCacheFolder)));
     return FileUtilities::writeFileAtomically(ContainerPaths::resolve(iconCachePath(bundleIdentifier, variant)), png);
 }
 

@@ -15,7 +15,8 @@ namespace vyra {
 // from there while the watch is reachable, and with nothing once the time-out passes while it is not.
 class WatchIconFetcher {
 public:
-    static constexpr const char* kIconCacheFolder = "/var/mobile/Library/Caches/com.quelm.vesk.iconcache";
+    // The cache, the fetcher's own folder among the user's caches (ContainerPaths::libraryPath).
+    static constexpr const char* kIconCacheFolder = "Caches/WatchIconFetcher";
     // PNG bytes; none when the watch has no such icon or did not answer in time.
     using Completion = std::function<void(std::optional<Data> png)>;
 

@@ -75,16 +75,7 @@ SimulatedWatchPtr BridgeAppTest::addWatch(std::string advertisedName, uint32_t v
 PairedWatchDevicePtr BridgeAppTest::pairWatch(const SimulatedWatchPtr& watch)
 {
     auto code = watch->magicCode();
-    std::vector<std::string> fields;
-    std::string divider = PairingSupportConstants::kMagicCodeDivider;
-    size_t start = 0;
-    while (true) {
-        auto at = code.find(divider, start);
-        fields.push_back(code.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            break;
-        start = at + divider.size();
-    }
+    auto fields = PairingSupportKit::magicCodeFields(code);
     EXPECT_EQ(fields.size(), 6u);
     auto key = PairingSupportKit::dataFromHexString(fields.size() > 3 ? fields[3] : std::string());
     std::atomic<bool> began { false };

@@ -104,7 +104,7 @@ TEST(PairingCodeConstants, BlockTypesAndRepeatPatternsAgree)
 {
     SymbolDecoder decoder;
     QDXKeyChain keys;
-    ASSERT_EQ(decoder.Setup(&keys), 0);
+    ASSERT_EQ(decoder.Setup(&keys), kReaderSuccess);
     const int codeTypes[4] = { 7, 8, 9, 10 };
     for (size_t i = 0; i < 4; ++i) {
         const auto* type = PairingCodeConstants::blockType(codeTypes[i]);

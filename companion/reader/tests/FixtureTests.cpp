@@ -23,7 +23,7 @@ struct CrcCase {
 TEST(ReaderFixtures, CheckBitCrc)
 {
     // x^13 mod (x^12 + x^11 + x^3 + x^2 + x + 1) = x^11 + x^4 + 1, read highest term first.
-    const std::vector<uint8_t> crc12 = { 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1 };
+    const std::vector<uint8_t> crc12 = { 1, 0, kReaderSuccess, 0, 0, 0, 0, 1, 0, 0, 0, 1 };
     std::vector<uint8_t> good = { 1, 0 };
     good.insert(good.end(), crc12.begin(), crc12.end());
     std::vector<uint8_t> flipped = good;
@@ -111,14 +111,14 @@ TEST(ReaderFixtures, BuildRepeatPatterns)
         }
     }
     const BuildCase cases[] = {
-        { 149, 9, 0, 6, 894, 2235, type10Doubled, 30, ViterbiAcs_r6_k9 },
-        { 71, 9, 0, 13, 923, 106, { 619 }, 1, ViterbiAcs_r13_k9 },
-        { 96, 8, 0, 9, 864, 0, {}, 60, ViterbiAcs_r9_k8 },
-        { 130, 8, 0, 7, 910, 0, {}, 14, ViterbiAcs_r7_k8 },
-        { 300, 8, 0, 3, 900, 0, {}, 24, ViterbiAcs_generic },
-        { 50, 11, 2, 18, 900, 0, {}, 24, nullptr },
-        { 0, 8, 2, 0, 0, 0, {}, 0, nullptr },
-        { 925, 8, 2, 0, 0, 0, {}, 0, nullptr },
+        { 149, 9, kReaderSuccess, 6, 894, 2235, type10Doubled, 30, ViterbiAcs_r6_k9 },
+        { 71, 9, kReaderSuccess, 13, 923, 106, { 619 }, 1, ViterbiAcs_r13_k9 },
+        { 96, 8, kReaderSuccess, 9, 864, 0, {}, 60, ViterbiAcs_r9_k8 },
+        { 130, 8, kReaderSuccess, 7, 910, 0, {}, 14, ViterbiAcs_r7_k8 },
+        { 300, 8, kReaderSuccess, 3, 900, 0, {}, 24, ViterbiAcs_generic },
+        { 50, 11, kReaderBadArgument, 18, 900, 0, {}, 24, nullptr },
+        { 0, 8, kReaderBadArgument, 0, 0, 0, {}, 0, nullptr },
+        { 925, 8, kReaderBadArgument, 0, 0, 0, {}, 0, nullptr },
     };
     ASSERT_EQ(type10Doubled.size(), 30u);
     EXPECT_EQ(type10Doubled[0], 30u);
@@ -164,7 +164,7 @@ TEST(ReaderFixtures, BuildRepeatPatterns)
 TEST(ReaderFixtures, BuildRate3UsesTheRate3Generators)
 {
     ConvCodeConfig config;
-    ASSERT_EQ(ConvCodeConfig::Build(&config, 300, 8), 0);
+    ASSERT_EQ(ConvCodeConfig::Build(&config, 300, 8), kReaderSuccess);
     EXPECT_EQ(config.trellis->generators, (std::vector<int16_t> { 0225, 0331, 0367 }));
 }
 

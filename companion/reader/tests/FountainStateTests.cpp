@@ -28,7 +28,7 @@ TEST(FountainState, NothingIsTakenBeforeReset)
 {
     FountainState state;
     uint8_t data[15] = {};
-    EXPECT_EQ(state.AddBlock(0, data), 7);
+    EXPECT_EQ(state.AddBlock(0, data), kReaderFrameFailed);
     EXPECT_EQ(state.rows(), 0u);
     EXPECT_EQ(state.matrix(), nullptr);
 }
@@ -36,15 +36,15 @@ TEST(FountainState, NothingIsTakenBeforeReset)
 TEST(FountainState, ResetClearsTheSystem)
 {
     FountainState state;
-    ASSERT_EQ(state.Reset(), 0);
+    ASSERT_EQ(state.Reset(), kReaderSuccess);
     EXPECT_EQ(state.k(), 114u);
     EXPECT_EQ(state.capacity(), 136u);
     EXPECT_EQ(state.rows(), 0u);
     EXPECT_EQ(state.Progress(), 0.0f);
     EXPECT_EQ(state.payload(), nullptr);
     uint8_t data[15] = { 1, 2, 3 };
-    ASSERT_EQ(state.AddBlock(4, data), 0);
-    ASSERT_EQ(state.Reset(), 0);
+    ASSERT_EQ(state.AddBlock(4, data), kReaderSuccess);
+    ASSERT_EQ(state.Reset(), kReaderSuccess);
     EXPECT_EQ(state.rows(), 0u);
     EXPECT_EQ(std::vector<uint8_t>(state.matrix(), state.matrix() + 136 * 114), std::vector<uint8_t>(136 * 114, 0));
 }
@@ -52,14 +52,14 @@ TEST(FountainState, ResetClearsTheSystem)
 TEST(FountainState, ABlockAddsFifteenRowsAndItsRepeatNone)
 {
     FountainState state;
-    ASSERT_EQ(state.Reset(), 0);
+    ASSERT_EQ(state.Reset(), kReaderSuccess);
     uint8_t data[15] = { 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5 };
-    ASSERT_EQ(state.AddBlock(3, data), 0);
+    ASSERT_EQ(state.AddBlock(3, data), kReaderSuccess);
     EXPECT_EQ(state.rows(), 15u);
     EXPECT_FLOAT_EQ(state.Progress(), 15.0f / 114.0f);
     std::vector<uint8_t> matrix(state.matrix(), state.matrix() + 15 * 114);
     std::vector<uint8_t> rhs(state.rhs(), state.rhs() + 15);
-    ASSERT_EQ(state.AddBlock(3, data), 0);
+    ASSERT_EQ(state.AddBlock(3, data), kReaderSuccess);
     EXPECT_EQ(state.rows(), 15u);
     EXPECT_EQ(std::vector<uint8_t>(state.matrix(), state.matrix() + 15 * 114), matrix);
     EXPECT_EQ(std::vector<uint8_t>(state.rhs(), state.rhs() + 15), rhs);
@@ -70,15 +70,15 @@ TEST(FountainState, ABlockAddsFifteenRowsAndItsRepeatNone)
 TEST(FountainState, APivotlessColumnDoesNotLetRepeatsPileUp)
 {
     FountainState state;
-    ASSERT_EQ(state.Reset(), 0);
+    ASSERT_EQ(state.Reset(), kReaderSuccess);
     uint8_t first[15] = { 1 };
     uint8_t second[15] = { 2 };
-    ASSERT_EQ(state.AddBlock(5, first), 0);
-    ASSERT_EQ(state.AddBlock(27, second), 0);
+    ASSERT_EQ(state.AddBlock(5, first), kReaderSuccess);
+    ASSERT_EQ(state.AddBlock(27, second), kReaderSuccess);
     ASSERT_EQ(state.rows(), 30u);
     for (int repeat = 0; repeat < 10; ++repeat) {
-        ASSERT_EQ(state.AddBlock(27, second), 0) << repeat;
-        ASSERT_EQ(state.AddBlock(5, first), 0) << repeat;
+        ASSERT_EQ(state.AddBlock(27, second), kReaderSuccess) << repeat;
+        ASSERT_EQ(state.AddBlock(5, first), kReaderSuccess) << repeat;
         EXPECT_EQ(state.rows(), 30u) << repeat;
     }
 }
@@ -86,25 +86,25 @@ TEST(FountainState, APivotlessColumnDoesNotLetRepeatsPileUp)
 TEST(FountainState, AContradictionLeavesTheHeldEquationsAsTheyWere)
 {
     FountainState state;
-    ASSERT_EQ(state.Reset(), 0);
+    ASSERT_EQ(state.Reset(), kReaderSuccess);
     uint8_t data[15] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
-    ASSERT_EQ(state.AddBlock(5, data), 0);
-    ASSERT_EQ(state.AddBlock(27, data), 0);
-    ASSERT_EQ(state.AddBlock(30, data), 0);
+    ASSERT_EQ(state.AddBlock(5, data), kReaderSuccess);
+    ASSERT_EQ(state.AddBlock(27, data), kReaderSuccess);
+    ASSERT_EQ(state.AddBlock(30, data), kReaderSuccess);
     std::vector<uint8_t> matrix(state.matrix(), state.matrix() + 45 * 114);
     std::vector<uint8_t> rhs(state.rhs(), state.rhs() + 45);
 
     // Seed 27 again with different data.
     uint8_t wrong[15] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 99 };
-    EXPECT_EQ(state.AddBlock(27, wrong), 7);
+    EXPECT_EQ(state.AddBlock(27, wrong), kReaderFrameFailed);
     EXPECT_EQ(state.rows(), 45u);
     EXPECT_EQ(std::vector<uint8_t>(state.matrix(), state.matrix() + 45 * 114), matrix);
     EXPECT_EQ(std::vector<uint8_t>(state.rhs(), state.rhs() + 45), rhs);
 
     // The system still takes consistent blocks.
-    EXPECT_EQ(state.AddBlock(27, data), 0);
+    EXPECT_EQ(state.AddBlock(27, data), kReaderSuccess);
     EXPECT_EQ(state.rows(), 45u);
-    EXPECT_EQ(state.AddBlock(1, data), 0);
+    EXPECT_EQ(state.AddBlock(1, data), kReaderSuccess);
     EXPECT_EQ(state.rows(), 60u);
 }
 
@@ -123,16 +123,16 @@ TEST(FountainState, PayloadBlockBitsAreSeedFirstThenBytes)
 
     FountainState fromWords;
     FountainState fromBlock;
-    ASSERT_EQ(fromWords.Reset(), 0);
-    ASSERT_EQ(fromBlock.Reset(), 0);
+    ASSERT_EQ(fromWords.Reset(), kReaderSuccess);
+    ASSERT_EQ(fromBlock.Reset(), kReaderSuccess);
     uint8_t data[15] = { 0xA5, 0x01 };
-    ASSERT_EQ(fromWords.AddPayloadBlock(words.data()), 0);
-    ASSERT_EQ(fromBlock.AddBlock(22, data), 0);
+    ASSERT_EQ(fromWords.AddPayloadBlock(words.data()), kReaderSuccess);
+    ASSERT_EQ(fromBlock.AddBlock(22, data), kReaderSuccess);
     EXPECT_EQ(std::vector<uint8_t>(fromWords.matrix(), fromWords.matrix() + 15 * 114),
         std::vector<uint8_t>(fromBlock.matrix(), fromBlock.matrix() + 15 * 114));
     EXPECT_EQ(std::vector<uint8_t>(fromWords.rhs(), fromWords.rhs() + 15),
         std::vector<uint8_t>(fromBlock.rhs(), fromBlock.rhs() + 15));
-    EXPECT_EQ(fromWords.AddPayloadBlock(nullptr), 7);
+    EXPECT_EQ(fromWords.AddPayloadBlock(nullptr), kReaderFrameFailed);
 }
 
 }

@@ -3,6 +3,7 @@
 #include "companion/reader/KeyRecord.h"
 #include "companion/reader/ReadKernels.h"
 #include "companion/reader/ReadStage.h"
+#include "companion/reader/ReferencePattern.h"
 #include "companion/reader/tests/SyntheticCode.h"
 #include "platform/watch/PairingCodeTile.h"
 
@@ -16,21 +17,8 @@
 namespace {
 
 using vyra::PairingCodeTile;
-
-struct Stage {
-    Stage()
-    {
-        EXPECT_TRUE(keys.Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)));
-        EXPECT_EQ(stage.Setup(&keys), 0);
-    }
-    int read(const std::vector<uint8_t>& image, int32_t width, int32_t height, const BlockPose& pose)
-    {
-        return stage.ReadFrame(image.data(), width, height, width / 2, height / 2, 1, &pose, &result, nullptr);
-    }
-    QDXKeyChain keys;
-    ReadStage stage;
-    PayloadInfo result;
-};
+using vyra::testing::KeyedReadStage;
+using vyra::testing::renderedPayloadCode;
 
 std::vector<uint8_t> unpackWords(const PayloadInfo& info, size_t count)
 {
@@ -140,7 +128,7 @@ TEST_P(ReadStageDecodes, APayloadBlock)
     code.noiseSigma = c.noiseSigma;
     auto image = code.render(frame);
 
-    Stage s;
+    KeyedReadStage s;
     ASSERT_EQ(s.read(image, code.width, code.height, code.pose()), 0);
     ASSERT_TRUE(s.result.success);
     EXPECT_EQ(s.result.blockType, 10);
@@ -155,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Poses, ReadStageDecodes,
 
 TEST(ReadStage, ASourceTooSmallForTheCentreBlockDecodesTwiceOnZeros)
 {
-    Stage s;
+    KeyedReadStage s;
     std::vector<uint8_t> image(30 * 30, 128);
     vyra::testing::SyntheticCodeImage code;
     ASSERT_EQ(s.read(image, 30, 30, code.pose()), 0);
@@ -174,7 +162,7 @@ TEST(ReadStage, AGridFullyInsideTheSourceReadsEightyOneBlocks)
     vyra::testing::SyntheticCodeImage code;
     code.pixelsPerChip = 1.2; // 9 blocks of 32 chips: 346 pixels plus the margins
     auto image = code.render(frame);
-    Stage s;
+    KeyedReadStage s;
     ASSERT_EQ(s.read(image, code.width, code.height, code.pose()), 0);
     ASSERT_TRUE(s.result.success);
     EXPECT_EQ(s.result.attempts, 1);
@@ -224,7 +212,7 @@ TEST(ReadStage, SumsPastSixteenBitsAreScaledNotWrapped)
     ASSERT_GT(*std::max_element(sums.begin(), sums.end()), 65535);
     EXPECT_GT(wrappedFlips, 200);
 
-    Stage s;
+    KeyedReadStage s;
     bool success = false;
     s.stage.decoder().Decode(soft.data(), &success);
     ASSERT_TRUE(success);
@@ -241,7 +229,7 @@ TEST(ReadStage, SumsPastSixteenBitsAreScaledNotWrapped)
 TEST(ReadStage, NoiseNeverDecodes)
 {
     std::mt19937 random(4);
-    Stage s;
+    KeyedReadStage s;
     vyra::testing::SyntheticCodeImage code;
     for (int round = 0; round < 6; ++round) {
         std::vector<uint8_t> image(480 * 480);
@@ -256,7 +244,7 @@ TEST(ReadStage, NoiseNeverDecodes)
 
 TEST(ReadStage, TheWarpRefusesBlocksLeavingTheSource)
 {
-    Stage s;
+    KeyedReadStage s;
     std::vector<uint8_t> image(100 * 100, 128);
     BlockPose pose = vyra::testing::SyntheticCodeImage {}.pose();
     s.read(image, 100, 100, pose);
@@ -264,6 +252,31 @@ TEST(ReadStage, TheWarpRefusesBlocksLeavingTheSource)
     EXPECT_EQ(s.stage.WarpBlock(0, 0, &pose, 0, 0, true), 1);
     EXPECT_EQ(s.stage.WarpBlock(32, 0, &pose, 0, 0, true), 0);
     EXPECT_EQ(s.stage.WarpBlock(0, -32, &pose, 0, 0, true), 0);
+}
+
+// The reference cut of a block is the pattern at the block's phase, wrapping in both directions.
+TEST(ReadStageCut, IsThePatternAtTheBlockPhase)
+{
+    auto r = renderedPayloadCode(0, 0, 0, 0);
+    KeyedReadStage s;
+    BlockPose pose = r.code.pose();
+    ASSERT_EQ(s.read(r.image, r.code.width, r.code.height, pose), 0);
+    int32_t one = 1 << pose.offsetFracBits;
+    for (int32_t shift = 0; shift < 128; shift += 7) {
+        BlockPose moved = pose;
+        moved.offsetX = pose.offsetX + shift * one;
+        moved.offsetY = pose.offsetY + (3 * shift + 5) * one;
+        for (int32_t column : { -1, 0, 2 }) {
+            ASSERT_EQ(s.stage.ReadBlock(&moved, 1, column, 1), 1);
+            int32_t phaseX = ((moved.offsetX >> moved.offsetFracBits) + ReadStage::kBlockSpacing * column - 16) & 127;
+            int32_t phaseY = ((moved.offsetY >> moved.offsetFracBits) + ReadStage::kBlockSpacing - 16) & 127;
+            for (int32_t i = 0; i < kReadCore; ++i)
+                for (int32_t j = 0; j < kReadCore; ++j)
+                    ASSERT_EQ(
+                        s.stage.referenceBlock()[i * kReadCore + j], 16 * ReferencePatternValue(phaseY + i, phaseX + j))
+                        << "phase " << phaseX << ", " << phaseY << " at " << i << ", " << j;
+        }
+    }
 }
 
 }

@@ -129,7 +129,7 @@ Session run(KernelPath path, const vyra::CameraSettings& settings, const std::ve
     vyra::CameraModel camera(settings);
     JWImagePerspectiveReader reader(
         uint32_t(settings.height), uint32_t(settings.width), uint32_t(camera.bytesPerRow()), 1);
-    EXPECT_EQ(reader.Initialize(), 0);
+    EXPECT_EQ(reader.Initialize(), kReaderSuccess);
     for (const auto& plane : planes) {
         SingleFrameDetectorResult result;
         int code = reader.ProcessUVFrame(

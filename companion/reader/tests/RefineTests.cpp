@@ -118,7 +118,7 @@ TEST(Refine, APlainPatternIsFoundAndAccepted)
     for (int turned = 0; turned < 2; ++turned) {
         auto window = patternWindow(21, 70, turned);
         int32_t bytesPerPixel = 1;
-        ASSERT_EQ(detect.Detect(window.data(), 128, &bytesPerPixel, &poses[turned], nullptr), 0);
+        ASSERT_EQ(detect.Detect(window.data(), 128, &bytesPerPixel, &poses[turned], nullptr), kReaderSuccess);
         ASSERT_GT(detect.score(), 90);
         fits[turned] = RefinePose(holder, poses[turned], detect.spectrum());
         EXPECT_EQ(holder.fit, fits[turned]);
@@ -148,7 +148,7 @@ TEST(Refine, ShiftingThePatternMovesTheOffsetByAsMuch)
         auto window = patternWindow(shiftX, shiftY, false);
         int32_t bytesPerPixel = 1;
         BlockPose pose;
-        EXPECT_EQ(detect.Detect(window.data(), 128, &bytesPerPixel, &pose, nullptr), 0);
+        EXPECT_EQ(detect.Detect(window.data(), 128, &bytesPerPixel, &pose, nullptr), kReaderSuccess);
         RefinePose(holder, pose, detect.spectrum());
         return std::pair { pose.offsetX, pose.offsetY };
     };

@@ -37,7 +37,7 @@ struct Reader {
     Reader()
     {
         EXPECT_TRUE(keys.Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)));
-        EXPECT_EQ(decoder.Setup(&keys), 0);
+        EXPECT_EQ(decoder.Setup(&keys), kReaderSuccess);
     }
     QDXKeyChain keys;
     SymbolDecoder decoder;
@@ -190,7 +190,7 @@ TEST(RoundTrip, TheChainTriesKeysInOrder)
     ASSERT_TRUE(keys.Append(std::make_unique<QDXKey>(wrongKey.data(), kKeyRecordLength)));
     ASSERT_TRUE(keys.Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)));
     SymbolDecoder decoder;
-    ASSERT_EQ(decoder.Setup(&keys), 0);
+    ASSERT_EQ(decoder.Setup(&keys), kReaderSuccess);
     std::mt19937 random(5);
     auto bits = randomBits(random, 125);
     auto frame = PairingCodeEncoder::codeFrame(10, bits);
@@ -288,13 +288,13 @@ TEST(RoundTrip, EightDistinctSeedsRebuildThePayload)
         SCOPED_TRACE(testing::Message() << "trial " << trial);
 
         FountainState state;
-        ASSERT_EQ(state.Reset(), 0);
+        ASSERT_EQ(state.Reset(), kReaderSuccess);
         for (size_t i = 0; i < seeds.size(); ++i) {
-            ASSERT_EQ(state.AddPayloadBlock(blocks[seeds[i]].data()), 0);
+            ASSERT_EQ(state.AddPayloadBlock(blocks[seeds[i]].data()), kReaderSuccess);
             // Repeats of blocks already held change nothing (one watch frame spans several camera frames).
             if (random() % 2) {
                 uint32_t again = seeds[random() % (i + 1)];
-                ASSERT_EQ(state.AddPayloadBlock(blocks[again].data()), 0);
+                ASSERT_EQ(state.AddPayloadBlock(blocks[again].data()), kReaderSuccess);
             }
             EXPECT_EQ(state.rows(), std::min<uint32_t>(15 * uint32_t(i + 1), 114));
             EXPECT_FLOAT_EQ(state.Progress(), float(state.rows()) / 114.0f);
@@ -307,7 +307,7 @@ TEST(RoundTrip, EightDistinctSeedsRebuildThePayload)
 
         // More blocks, old or new, leave the payload as it is.
         for (uint32_t seed : { seeds[0], (seeds[0] + 1) % 32, seeds[7] }) {
-            ASSERT_EQ(state.AddPayloadBlock(blocks[seed].data()), 0);
+            ASSERT_EQ(state.AddPayloadBlock(blocks[seed].data()), kReaderSuccess);
             EXPECT_EQ(state.rows(), 114u);
             ASSERT_NE(state.payload(), nullptr);
             EXPECT_EQ(std::vector<uint8_t>(state.payload(), state.payload() + 110), payload);
@@ -319,11 +319,11 @@ TEST(RoundTrip, EveryBlockOfOnePayloadKeepsProgressAtMostOne)
 {
     auto message = PairingCodeFountainEncoder::message(pairingPayload());
     FountainState state;
-    ASSERT_EQ(state.Reset(), 0);
+    ASSERT_EQ(state.Reset(), kReaderSuccess);
     for (int round = 0; round < 3; ++round) {
         for (uint32_t seed = 0; seed < 32; ++seed) {
             auto data = PairingCodeFountainEncoder::blockData(message, seed);
-            ASSERT_EQ(state.AddBlock(seed, data.data()), 0);
+            ASSERT_EQ(state.AddBlock(seed, data.data()), kReaderSuccess);
             ASSERT_LE(state.Progress(), 1.0f);
         }
     }
@@ -336,10 +336,10 @@ TEST(RoundTrip, ASolutionWhoseCrcFailsDeliversNothing)
     auto message = PairingCodeFountainEncoder::message(pairingPayload());
     message[112] ^= 0x10;
     FountainState state;
-    ASSERT_EQ(state.Reset(), 0);
+    ASSERT_EQ(state.Reset(), kReaderSuccess);
     for (uint32_t seed = 0; seed < 12; ++seed) {
         auto data = PairingCodeFountainEncoder::blockData(message, seed);
-        ASSERT_EQ(state.AddBlock(seed, data.data()), 0);
+        ASSERT_EQ(state.AddBlock(seed, data.data()), kReaderSuccess);
         EXPECT_LE(state.rows(), 114u);
         EXPECT_EQ(state.payload(), nullptr);
     }
@@ -363,17 +363,18 @@ TEST(RoundTrip, AWrongBlockNeverYieldsAWrongPayload)
     // Wrong as the eighth block: it contradicts the seven held, is refused, and a right eighth block completes.
     {
         FountainState state;
-        ASSERT_EQ(state.Reset(), 0);
+        ASSERT_EQ(state.Reset(), kReaderSuccess);
         for (uint32_t seed = 0; seed < 7; ++seed)
-            ASSERT_EQ(state.AddBlock(seed, PairingCodeFountainEncoder::blockData(message, seed).data()), 0);
+            ASSERT_EQ(
+                state.AddBlock(seed, PairingCodeFountainEncoder::blockData(message, seed).data()), kReaderSuccess);
         std::vector<uint8_t> matrix(state.matrix(), state.matrix() + 105 * 114);
         std::vector<uint8_t> rhs(state.rhs(), state.rhs() + 105);
-        EXPECT_EQ(state.AddBlock(7, wrongData(7).data()), 7);
+        EXPECT_EQ(state.AddBlock(7, wrongData(7).data()), kReaderFrameFailed);
         EXPECT_EQ(state.rows(), 105u);
         EXPECT_EQ(std::vector<uint8_t>(state.matrix(), state.matrix() + 105 * 114), matrix);
         EXPECT_EQ(std::vector<uint8_t>(state.rhs(), state.rhs() + 105), rhs);
         EXPECT_EQ(state.payload(), nullptr);
-        ASSERT_EQ(state.AddBlock(7, PairingCodeFountainEncoder::blockData(message, 7).data()), 0);
+        ASSERT_EQ(state.AddBlock(7, PairingCodeFountainEncoder::blockData(message, 7).data()), kReaderSuccess);
         ASSERT_NE(state.payload(), nullptr);
         EXPECT_EQ(std::vector<uint8_t>(state.payload(), state.payload() + 110), payload);
     }
@@ -381,13 +382,14 @@ TEST(RoundTrip, AWrongBlockNeverYieldsAWrongPayload)
     // Wrong among the first seven: it is held, and the right blocks that follow contradict it until a Reset.
     {
         FountainState state;
-        ASSERT_EQ(state.Reset(), 0);
+        ASSERT_EQ(state.Reset(), kReaderSuccess);
         for (uint32_t seed = 0; seed < 7; ++seed) {
             auto data = seed == 3 ? wrongData(seed) : PairingCodeFountainEncoder::blockData(message, seed);
-            ASSERT_EQ(state.AddBlock(seed, data.data()), 0);
+            ASSERT_EQ(state.AddBlock(seed, data.data()), kReaderSuccess);
         }
         for (uint32_t seed = 7; seed < 12; ++seed) {
-            EXPECT_EQ(state.AddBlock(seed, PairingCodeFountainEncoder::blockData(message, seed).data()), 7);
+            EXPECT_EQ(
+                state.AddBlock(seed, PairingCodeFountainEncoder::blockData(message, seed).data()), kReaderFrameFailed);
             EXPECT_EQ(state.rows(), 105u);
             EXPECT_EQ(state.payload(), nullptr);
         }
@@ -399,15 +401,15 @@ TEST(RoundTrip, AContradictionAfterDeliveryKeepsThePayload)
     auto payload = pairingPayload();
     auto message = PairingCodeFountainEncoder::message(payload);
     FountainState state;
-    ASSERT_EQ(state.Reset(), 0);
+    ASSERT_EQ(state.Reset(), kReaderSuccess);
     for (uint32_t seed = 10; seed < 18; ++seed) {
         auto data = PairingCodeFountainEncoder::blockData(message, seed);
-        ASSERT_EQ(state.AddBlock(seed, data.data()), 0);
+        ASSERT_EQ(state.AddBlock(seed, data.data()), kReaderSuccess);
     }
     ASSERT_NE(state.payload(), nullptr);
     auto data = PairingCodeFountainEncoder::blockData(message, 2);
     data[0] ^= 1;
-    EXPECT_EQ(state.AddBlock(2, data.data()), 7);
+    EXPECT_EQ(state.AddBlock(2, data.data()), kReaderFrameFailed);
     ASSERT_NE(state.payload(), nullptr);
     EXPECT_EQ(std::vector<uint8_t>(state.payload(), state.payload() + 110), payload);
 }

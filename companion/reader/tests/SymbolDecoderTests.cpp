@@ -118,7 +118,7 @@ TEST(SymbolDecoder, InvalidBlockTypesFailTheKeyAndRestoreTheSymbols)
     ASSERT_TRUE(keys.Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)));
     ASSERT_TRUE(keys.Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)));
     SymbolDecoder decoder;
-    ASSERT_EQ(decoder.Setup(&keys), 0);
+    ASSERT_EQ(decoder.Setup(&keys), kReaderSuccess);
     for (int type : { 0, 4, 11, 15 }) {
         auto symbols = frameWithHeader(type, 500);
         auto original = symbols;
@@ -138,7 +138,7 @@ TEST(SymbolDecoder, ANonPrintableKeyHeaderStopsEveryKey)
     ASSERT_TRUE(keys.Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)));
     ASSERT_TRUE(keys.Append(std::make_unique<QDXKey>(badRecord.data(), kKeyRecordLength)));
     SymbolDecoder decoder;
-    ASSERT_EQ(decoder.Setup(&keys), 0);
+    ASSERT_EQ(decoder.Setup(&keys), kReaderSuccess);
     auto symbols = frameWithHeader(10, 500);
     auto original = symbols;
     bool success = true;
@@ -151,7 +151,7 @@ TEST(SymbolDecoder, SetupDefaults)
 {
     QDXKeyChain keys;
     SymbolDecoder decoder;
-    ASSERT_EQ(decoder.Setup(&keys), 0);
+    ASSERT_EQ(decoder.Setup(&keys), kReaderSuccess);
     EXPECT_EQ(decoder.blockType(), 5);
     EXPECT_EQ(decoder.payloadBits(), 32);
     EXPECT_EQ(decoder.payloadWords(), 1);

@@ -1,8 +1,11 @@
 #include "companion/reader/tests/SyntheticCode.h"
 
+#include "companion/reader/KeyRecord.h"
 #include "companion/reader/ReferencePattern.h"
 #include "platform/watch/PairingCodeFountainEncoder.h"
 #include "platform/watch/PairingCodeTile.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +82,30 @@ PairingCodeEncoder::CodeFrame payloadCodeFrame(uint32_t seed, uint32_t dataSeed,
         *blockBits = bits;
     auto frame = PairingCodeEncoder::codeFrame(10, bits);
     return frame ? *frame : PairingCodeEncoder::CodeFrame {};
+}
+
+RenderedCode renderedPayloadCode(double rotationDegrees, double offsetX, double offsetY, double noiseSigma)
+{
+    RenderedCode r;
+    r.code.pixelsPerChip = 1.3;
+    r.code.rotationDegrees = rotationDegrees;
+    r.code.offsetX = offsetX;
+    r.code.offsetY = offsetY;
+    r.code.noiseSigma = noiseSigma;
+    std::vector<uint8_t> sent;
+    r.image = r.code.render(payloadCodeFrame(17, 5, &sent));
+    return r;
+}
+
+KeyedReadStage::KeyedReadStage()
+{
+    EXPECT_TRUE(keys.Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)));
+    EXPECT_EQ(stage.Setup(&keys), kReaderSuccess);
+}
+
+int KeyedReadStage::read(const std::vector<uint8_t>& image, int32_t width, int32_t height, const BlockPose& pose)
+{
+    return stage.ReadFrame(image.data(), width, height, width / 2, height / 2, 1, &pose, &result, nullptr);
 }
 
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "companion/reader/BlockPose.h"
+#include "companion/reader/PayloadInfo.h"
+#include "companion/reader/QDXKeyChain.h"
+#include "companion/reader/ReadStage.h"
 #include "platform/watch/PairingCodeEncoder.h"
 
 #include <cstdint>
@@ -32,5 +35,21 @@ struct SyntheticCodeImage {
 
 // The code frame of a payload block (type 10) with the given seed and 15 data bytes drawn from `dataSeed`.
 PairingCodeEncoder::CodeFrame payloadCodeFrame(uint32_t seed, uint32_t dataSeed, std::vector<uint8_t>* blockBits);
+
+// A payload block (seed 17) drawn at 1.3 pixels per chip with the given rotation, pattern offset and noise.
+struct RenderedCode {
+    SyntheticCodeImage code;
+    std::vector<uint8_t> image;
+};
+RenderedCode renderedPayloadCode(double rotationDegrees, double offsetX, double offsetY, double noiseSigma);
+
+// A read stage set up with the reader's key chain; `read` reads an image around its centre along `pose`.
+struct KeyedReadStage {
+    KeyedReadStage();
+    int read(const std::vector<uint8_t>& image, int32_t width, int32_t height, const BlockPose& pose);
+    QDXKeyChain keys;
+    ReadStage stage;
+    PayloadInfo result;
+};
 
 }

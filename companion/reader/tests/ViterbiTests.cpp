@@ -31,7 +31,7 @@ TEST(ViterbiAcs, TiesTakeTheOddPredecessorAndRecordOne)
 {
     for (ViterbiAcsKernel kernel : { ViterbiAcs_generic, ViterbiAcs_r6_k9 }) {
         ConvCodeConfig config;
-        ASSERT_EQ(ConvCodeConfig::Build(&config, 149, 9), 0);
+        ASSERT_EQ(ConvCodeConfig::Build(&config, 149, 9), kReaderSuccess);
         TrellisState& t = *config.trellis;
         startTrellis(t);
         // Butterflies 0..9 tie, 10..19 prefer the even predecessor, the rest the odd one.
@@ -40,7 +40,7 @@ TEST(ViterbiAcs, TiesTakeTheOddPredecessorAndRecordOne)
             t.current[2 * m + 1] = m < 10 ? 5 : (m < 20 ? 3 : 7);
         }
         int32_t inputs[6] = { 1, 2, 3, 4, 5, 6 };
-        ASSERT_EQ(kernel(&t, 1, inputs), 0);
+        ASSERT_EQ(kernel(&t, 1, inputs), kReaderSuccess);
         for (uint32_t m = 0; m < t.half; ++m) {
             EXPECT_EQ(decisionBit(t, 0, m), m >= 20 || m < 10 ? 1u : 0u) << m;
             int32_t best = m < 10 ? 5 : (m < 20 ? 9 : 7);
@@ -57,33 +57,33 @@ TEST(ViterbiAcs, ShortRowsAreShiftedToTheTop)
 {
     // K = 5 has 16 butterflies: they fill bits 31..16 of the one word per row.
     ConvCodeConfig config;
-    ASSERT_EQ(ConvCodeConfig::Build(&config, 462, 5), 0);
+    ASSERT_EQ(ConvCodeConfig::Build(&config, 462, 5), kReaderSuccess);
     TrellisState& t = *config.trellis;
     ASSERT_EQ(t.half, 16u);
     ASSERT_EQ(t.wordsPerRow, 1);
     startTrellis(t);
     std::fill(t.current, t.current + t.slots, 0);
     int32_t inputs[2] = { 3, -4 };
-    ASSERT_EQ(ViterbiAcs_generic(&t, 1, inputs), 0);
+    ASSERT_EQ(ViterbiAcs_generic(&t, 1, inputs), kReaderSuccess);
     EXPECT_EQ(t.decisions[0], 0xFFFF0000u);
 }
 
 TEST(ViterbiAcs, KernelErrors)
 {
     ConvCodeConfig config;
-    ASSERT_EQ(ConvCodeConfig::Build(&config, 149, 9), 0);
+    ASSERT_EQ(ConvCodeConfig::Build(&config, 149, 9), kReaderSuccess);
     TrellisState& t = *config.trellis;
     int32_t inputs[6] = {};
     startTrellis(t);
-    EXPECT_EQ(ViterbiAcs_r6_k9(&t, 1, nullptr), 3);
-    EXPECT_EQ(ViterbiAcs_generic(&t, 1, nullptr), 3);
+    EXPECT_EQ(ViterbiAcs_r6_k9(&t, 1, nullptr), kReaderNullPointer);
+    EXPECT_EQ(ViterbiAcs_generic(&t, 1, nullptr), kReaderNullPointer);
     t.current = nullptr;
-    EXPECT_EQ(ViterbiAcs_r6_k9(&t, 1, inputs), 4);
-    EXPECT_EQ(ViterbiAcs_generic(&t, 1, inputs), 4);
+    EXPECT_EQ(ViterbiAcs_r6_k9(&t, 1, inputs), kReaderNotReady);
+    EXPECT_EQ(ViterbiAcs_generic(&t, 1, inputs), kReaderNotReady);
     startTrellis(t);
     // More steps than the decision memory holds.
-    EXPECT_EQ(ViterbiAcs_generic(&t, uint16_t(t.decisionRows + 1), inputs), 4);
-    EXPECT_EQ(ViterbiAcs_r6_k9(nullptr, 1, inputs), 4);
+    EXPECT_EQ(ViterbiAcs_generic(&t, uint16_t(t.decisionRows + 1), inputs), kReaderNotReady);
+    EXPECT_EQ(ViterbiAcs_r6_k9(nullptr, 1, inputs), kReaderNotReady);
 }
 
 // Every specialised kernel gives the scalar reference's metrics and decisions, saturation included.
@@ -95,8 +95,8 @@ TEST(ViterbiAcs, SpecialisedKernelsMatchTheGenericOne)
             SCOPED_TRACE(testing::Message() << "n=" << n << " K=" << K);
             ConvCodeConfig reference;
             ConvCodeConfig specialised;
-            ASSERT_EQ(ConvCodeConfig::Build(&reference, 924 / n, K), 0);
-            ASSERT_EQ(ConvCodeConfig::Build(&specialised, 924 / n, K), 0);
+            ASSERT_EQ(ConvCodeConfig::Build(&reference, 924 / n, K), kReaderSuccess);
+            ASSERT_EQ(ConvCodeConfig::Build(&specialised, 924 / n, K), kReaderSuccess);
             ViterbiAcsKernel kernel = SelectViterbiAcsKernel(int32_t(n), int32_t(K), false);
             ASSERT_NE(kernel, nullptr);
             ASSERT_NE(kernel, ViterbiAcs_generic);
@@ -122,8 +122,8 @@ TEST(ViterbiAcs, SpecialisedKernelsMatchTheGenericOne)
                 for (uint32_t s = 0; s < config->trellis->slots; ++s)
                     config->trellis->current[s] = s % 5 == 0 ? kMin + 1 : int32_t(start() % 1000);
             }
-            ASSERT_EQ(ViterbiAcs_generic(reference.trellis.get(), steps, inputs.data()), 0);
-            ASSERT_EQ(kernel(specialised.trellis.get(), steps, inputs.data()), 0);
+            ASSERT_EQ(ViterbiAcs_generic(reference.trellis.get(), steps, inputs.data()), kReaderSuccess);
+            ASSERT_EQ(kernel(specialised.trellis.get(), steps, inputs.data()), kReaderSuccess);
             auto& a = *reference.trellis;
             auto& b = *specialised.trellis;
             EXPECT_TRUE(std::equal(a.current, a.current + a.slots, b.current));
@@ -190,15 +190,15 @@ TEST(ViterbiDecodeRate3, EdgeCases)
 TEST(ViterbiDecodeTailBiting, Failures)
 {
     ConvCodeConfig config;
-    ASSERT_EQ(ConvCodeConfig::Build(&config, 149, 9), 0);
+    ASSERT_EQ(ConvCodeConfig::Build(&config, 149, 9), kReaderSuccess);
     std::vector<int32_t> metrics(kCodedSymbols, 0);
     std::vector<uint8_t> bits(149);
-    EXPECT_EQ(ViterbiDecodeTailBiting(&config, metrics.data(), bits.data()), 7);
-    EXPECT_EQ(ViterbiDecodeTailBiting(&config, nullptr, bits.data()), 3);
-    EXPECT_EQ(ViterbiDecodeTailBiting(nullptr, metrics.data(), bits.data()), 3);
+    EXPECT_EQ(ViterbiDecodeTailBiting(&config, metrics.data(), bits.data()), kReaderFrameFailed);
+    EXPECT_EQ(ViterbiDecodeTailBiting(&config, nullptr, bits.data()), kReaderNullPointer);
+    EXPECT_EQ(ViterbiDecodeTailBiting(nullptr, metrics.data(), bits.data()), kReaderNullPointer);
     ConvCodeConfig empty;
     metrics[0] = 1;
-    EXPECT_EQ(ViterbiDecodeTailBiting(&empty, metrics.data(), bits.data()), 4);
+    EXPECT_EQ(ViterbiDecodeTailBiting(&empty, metrics.data(), bits.data()), kReaderNotReady);
 }
 
 }

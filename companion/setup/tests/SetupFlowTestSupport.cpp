@@ -8,16 +8,7 @@ namespace vyra::testing {
 vyra::PairedWatchDevicePtr pairWatchByMagicCode(TaskEnvironment& env, const vyra::SimulatedWatchPtr& watch)
 {
     auto code = watch->magicCode();
-    std::vector<std::string> fields;
-    std::string divider = PairingSupportConstants::kMagicCodeDivider;
-    size_t start = 0;
-    while (true) {
-        auto at = code.find(divider, start);
-        fields.push_back(code.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            break;
-        start = at + divider.size();
-    }
+    auto fields = PairingSupportKit::magicCodeFields(code);
     if (fields.size() != PairingSupportConstants::kMagicCodeFieldCount)
         return nullptr;
     auto key = PairingSupportKit::dataFromHexString(fields[3]);

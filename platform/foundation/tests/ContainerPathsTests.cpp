@@ -7,9 +7,11 @@ using namespace vyra;
 TEST(ContainerPaths, DevicePathsResolveUnderTheRoot)
 {
     vyra::testing::ScopedRoot root;
-    EXPECT_EQ(ContainerPaths::resolve("/var/mobile/Library"), root.path() / "var/mobile/Library");
+    EXPECT_EQ(ContainerPaths::resolve("/var/user/Library"), root.path() / "var/user/Library");
     EXPECT_EQ(ContainerPaths::resolve("/"), root.path());
-    EXPECT_EQ(ContainerPaths::preferencesDirectory(), root.path() / "var/mobile/Library/Preferences");
+    EXPECT_EQ(ContainerPaths::preferencesDirectory(), root.path() / "var/user/Library/Preferences");
+    EXPECT_EQ(ContainerPaths::homeDirectory(), root.path() / "var/user");
+    EXPECT_EQ(ContainerPaths::libraryPath("Caches/WatchIconFetcher"), "/var/user/Library/Caches/WatchIconFetcher");
     EXPECT_EQ(ContainerPaths::devicePath(root.path() / "System/Library"), "/System/Library");
     EXPECT_EQ(ContainerPaths::devicePath("/somewhere/else"), "");
 }

@@ -40,7 +40,7 @@ TEST(PrefsDomainStore, EveryTypedReadRoundTrips)
     vyra::testing::ScopedRoot root;
     auto store = PrefsDomainStore::forDomain("com.quelm.test.types");
     ASSERT_TRUE(store->valid());
-    EXPECT_EQ(store->filePath(), root.path() / "var/mobile/Library/Preferences/com.quelm.test.types.plist");
+    EXPECT_EQ(store->filePath(), root.path() / "var/user/Library/Preferences/com.quelm.test.types.plist");
 
     Data bytes { 0, 1, 2, 255 };
     Array list { "a", 2, true };
@@ -157,10 +157,15 @@ TEST(PrefsDomainStore, UsersAndHostsHaveTheirOwnFiles)
     vyra::testing::ScopedRoot root;
     auto byHost = PrefsDomainStore::forDomain("com.quelm.CrashLog", "user", PrefsDomainStore::Host::Current);
     EXPECT_EQ(byHost->filePath(), root.path() / "var/user/Library/Preferences/ByHost/com.quelm.CrashLog.plist");
+    // "user" is the phone's user: the same file as the default.
+    EXPECT_EQ(PrefsDomainStore::forDomain("com.quelm.CrashLog", "user")->filePath(),
+        PrefsDomainStore::forDomain("com.quelm.CrashLog")->filePath());
+    auto otherUser = PrefsDomainStore::forDomain("com.quelm.CrashLog", "guest");
+    EXPECT_EQ(otherUser->filePath(), root.path() / "var/guest/Library/Preferences/com.quelm.CrashLog.plist");
     auto anyUser = PrefsDomainStore::forDomain("com.quelm.da", PrefsDomainStore::kAnyUser);
     EXPECT_EQ(anyUser->filePath(), root.path() / "Library/Preferences/com.quelm.da.plist");
     auto global = PrefsDomainStore::forDomain(PrefsDomainStore::kGlobalDomain);
-    EXPECT_EQ(global->filePath(), root.path() / "var/mobile/Library/Preferences/.GlobalPreferences.plist");
+    EXPECT_EQ(global->filePath(), root.path() / "var/user/Library/Preferences/.GlobalPreferences.plist");
     auto container = PrefsDomainStore::forDomainInDirectory("com.quelm.teshmail", root.path() / "Containers/Mail");
     EXPECT_EQ(container->filePath(), root.path() / "Containers/Mail/com.quelm.teshmail.plist");
 }

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPairingID = "6A1F0C2E-PAIR";
-constexpr const char* kStorePath = "/var/mobile/Library/DeviceRegistry/6A1F0C2E-PAIR";
+const std::string kStorePath = ContainerPaths::libraryPath("PairingStores/6A1F0C2E-PAIR");
 
 class WatchPrefsSyncTest : public ::testing::Test {
 protected:
@@ -52,8 +52,8 @@ TEST_F(WatchPrefsSyncTest, AccessorKeepsThePhoneCopyUnderThePairingStore)
     ASSERT_TRUE(accessor.setObjectForKey(Data { 1, 2 }, "IconPositions").ok());
     ASSERT_TRUE(accessor.synchronize().ok());
 
-    EXPECT_EQ(accessor.store()->filePath(),
-        m_root.path() / "var/mobile/Library/DeviceRegistry/6A1F0C2E-PAIR/Preferences/com.quelm.vesk.plist");
+    EXPECT_EQ(
+        accessor.store()->filePath(), ContainerPaths::resolve(kStorePath) / "Preferences" / "com.quelm.vesk.plist");
     EXPECT_TRUE(fs::exists(accessor.store()->filePath()));
 
     // Another accessor of the same domain and watch, opened for one call, sees the values.
@@ -71,7 +71,7 @@ TEST_F(WatchPrefsSyncTest, AccessorKeepsThePhoneCopyUnderThePairingStore)
     EXPECT_EQ(again.stringForKey("QuelmLocale"), std::nullopt);
 
     // A different watch has a domain of its own.
-    WatchPrefsDomainAccessor otherWatch("com.quelm.vesk", "OTHER", "/var/mobile/Library/DeviceRegistry/OTHER");
+    WatchPrefsDomainAccessor otherWatch("com.quelm.vesk", "OTHER", ContainerPaths::libraryPath("PairingStores/OTHER"));
     EXPECT_TRUE(otherWatch.objectForKey("wornOnRightArm").isNull());
     // Nothing went to the watch: only pushes do that.
     EXPECT_TRUE(WatchPrefsSync::watchSideValue(kPairingID, "com.quelm.vesk", "wornOnRightArm").isNull());

@@ -271,7 +271,7 @@ TEST_F(WatchTest, BackupRestoreSucceedsOrFailsWithDetails)
     // A store path of another pairing is refused.
     called = false;
     manager.restoreBackupForPairingIDPairingDataStore(
-        backups[0], device->pairingID(), "/var/mobile/elsewhere", [&](auto e) {
+        backups[0], device->pairingID(), PairedWatchRegistry::pairingDataStorePath("OTHER"), [&](auto e) {
             result = e;
             called = true;
         });
@@ -413,6 +413,22 @@ TEST(PairingSupportKitTest, AdvertisingInfoNeedsEveryField)
     EXPECT_EQ(info[PairingSupportConstants::kAdvertisingSizeKey], Value(1));
     for (auto bad : { "Watch#3#2", "Watch#3#2#1#0", "Watch#x#2#1", "Watch#3#2#" })
         EXPECT_TRUE(PairingSupportKit::advertisingInfoFromAdvertisedName(bad).empty()) << bad;
+}
+
+TEST(PairingSupportKitTest, MagicCodeFieldsAreThoseItWasMadeFrom)
+{
+    auto code = PairingSupportKit::magicCodeFromBluetoothDataAndName(Data { 0xab, 0x01 }, "Watch 0001", 3, 2, 1);
+    auto fields = PairingSupportKit::magicCodeFields(code);
+    ASSERT_EQ(fields.size(), PairingSupportConstants::kMagicCodeFieldCount);
+    EXPECT_EQ(fields[0], PairingSupportConstants::kMagicCodeVersion);
+    EXPECT_EQ(fields[1], "3");
+    EXPECT_EQ(fields[2], "Watch 0001");
+    EXPECT_EQ(fields[3], "ab01");
+    EXPECT_EQ(fields[4], "2");
+    EXPECT_EQ(fields[5], "1");
+    // Empty fields stay in their places.
+    std::string divider = PairingSupportConstants::kMagicCodeDivider;
+    EXPECT_EQ(PairingSupportKit::magicCodeFields("a" + divider + divider + "b").size(), 3u);
 }
 
 TEST(ProgressRingModelTest, AnimatesTowardsTheTarget)

@@ -7,16 +7,7 @@ namespace vyra::testing {
 PairedWatchDevicePtr WatchTest::pairByMagicCode(const SimulatedWatchPtr& watch)
 {
     auto code = watch->magicCode();
-    std::vector<std::string> fields;
-    size_t start = 0;
-    std::string divider = PairingSupportConstants::kMagicCodeDivider;
-    while (true) {
-        auto at = code.find(divider, start);
-        fields.push_back(code.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            break;
-        start = at + divider.size();
-    }
+    auto fields = PairingSupportKit::magicCodeFields(code);
     EXPECT_EQ(fields.size(), 6u);
     auto key = PairingSupportKit::dataFromHexString(fields[3]);
     EXPECT_TRUE(key.has_value());

@@ -1,7 +1,8 @@
-// The vector warps' fast paths against the scalar reference, each tile or block on a source that holds exactly the
-// bytes the reference reads (so that a read beyond them shows up under the address sanitizer): windows of one and
-// two source rows along and across the lines, the one-by-one loads they fall back to, small and large strides,
-// large steps, and samples at the first and last byte.
+// The vector warps against the scalar reference: projective tiles and blocks of rendered and made-up images, and
+// the fast paths, each tile or block on a source that holds exactly the bytes the reference reads (so that a read
+// beyond them shows up under the address sanitizer): windows of one and two source rows along and across the
+// lines, the one-by-one loads they fall back to, small and large strides, large steps, and samples at the first and
+// last byte.
 #include "companion/reader/WarpKernels.h"
 #include "companion/reader/tests/VectorTestSupport.h"
 
@@ -11,13 +12,115 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 using vyra::testing::pathName;
 using vyra::testing::randomBytes;
+using vyra::testing::renderedSignal;
+using vyra::testing::ScopedKernelPath;
 using vyra::testing::vectorPaths;
+
+struct Image {
+    const char* name;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<Image> images(int width, int height)
+{
+    size_t size = size_t(width) * height;
+    std::vector<Image> list;
+    list.push_back({ "random", randomBytes(size, 3) });
+    list.push_back({ "rendered", renderedSignal(width, height) });
+    list.push_back({ "white", std::vector<uint8_t>(size, 255) });
+    std::vector<uint8_t> checker(size);
+    for (size_t i = 0; i < size; ++i)
+        checker[i] = ((i + i / size_t(width)) & 1) ? 255 : 0;
+    list.push_back({ "checker", checker });
+    return list;
+}
+
+class WarpKernelsMatch : public ::testing::TestWithParam<KernelPath> { };
+
+TEST_P(WarpKernelsMatch, ProjectiveTiles)
+{
+    constexpr int kWidth = 320;
+    constexpr int kHeight = 240;
+    const WarpOps& scalar = WarpOps::forPath(KernelPath::Scalar);
+    const WarpOps& vector = WarpOps::forPath(GetParam());
+    constexpr int32_t kOne = 1 << 20;
+    struct Homography {
+        const char* name;
+        int32_t h[8];
+    };
+    // Row form (h6 = 0) and column form (h7 = 0); the turned and shrunk ones run off the source, whose tiles are
+    // cleared.
+    const Homography homographies[] = {
+        { "identity", { kOne, 0, 0, 0, kOne, 0, 0, 0 } },
+        { "turned", { 927172, -489335, 40 * kOne, 489335, 927172, 5 * kOne, 0, 0 } },
+        { "perspective rows", { 1100000, 120000, 20 * kOne, -90000, 950000, 30 * kOne, 0, 900 } },
+        { "perspective columns", { 1000000, -150000, 60 * kOne, 100000, 1050000, 10 * kOne, 700, 0 } },
+        { "fractional", { kOne + 12345, 54321, 7 * kOne + 999, -33333, kOne - 4321, 11 * kOne + 777, 0, 0 } },
+    };
+    for (const Image& image : images(kWidth, kHeight)) {
+        for (const Homography& homography : homographies) {
+            for (bool columns : { false, true }) {
+                if (columns ? homography.h[7] : homography.h[6])
+                    continue;
+                std::vector<uint8_t> expected(128 * 128, 0x5A);
+                std::vector<uint8_t> actual = expected;
+                auto walk = columns ? WarpProjectiveTilesX : WarpProjectiveTilesY;
+                walk(image.bytes.data(), kWidth, kHeight, kWidth, expected.data(), 128, homography.h, 8, 8, scalar);
+                walk(image.bytes.data(), kWidth, kHeight, kWidth, actual.data(), 128, homography.h, 8, 8, vector);
+                ASSERT_EQ(actual, expected) << image.name << " " << homography.name << (columns ? " columns" : " rows");
+            }
+        }
+    }
+}
+
+TEST_P(WarpKernelsMatch, Blocks)
+{
+    constexpr int kWidth = 160;
+    constexpr int kHeight = 120;
+    const BlockWarpKernelSet& scalar = BlockWarpKernelSet::forPath(KernelPath::Scalar);
+    const BlockWarpKernelSet& vector = BlockWarpKernelSet::forPath(GetParam());
+    struct Transform {
+        const char* name;
+        int32_t m[4];
+        int32_t uStart;
+        int32_t vStart;
+    };
+    // Steps and starts in Q20; every sample stays inside the source (40 + 36 * 1.5 < 120 with its neighbour).
+    const Transform transforms[] = {
+        { "unit", { 1 << 20, 0, 0, 1 << 20 }, 10 << 20, 12 << 20 },
+        { "turned", { 600000, -800000, 800000, 600000 }, 60 << 20, 20 << 20 },
+        { "scaled, fractional start", { 0, 1400000, 1300000, 0 }, (5 << 20) + 777777, (3 << 20) + 123457 },
+        { "sheared", { 1000000, 300000, -200000, 900000 }, 30 << 20, 40 << 20 },
+        // Samples at the very first bytes of the source, where a vector gather would start before it.
+        { "at the first byte", { 1 << 20, 0, 0, 1 << 20 }, -0x200, -0x200 },
+        { "next to the first byte", { 1 << 20, 0, 0, 1 << 20 }, (1 << 20) - 0x200, -0x200 },
+    };
+    std::mt19937 random(17);
+    for (const Image& image : images(2 * kWidth, kHeight)) {
+        for (const Transform& t : transforms) {
+            for (bool yuv : { false, true }) {
+                // Columns 36..47 of each row are left alone; their pattern must survive.
+                std::vector<uint8_t> expected = randomBytes(36 * 48, random());
+                std::vector<uint8_t> actual = expected;
+                if (yuv) {
+                    scalar.blockYUV422(image.bytes.data(), 2 * kWidth, expected.data(), t.m, t.uStart, t.vStart);
+                    vector.blockYUV422(image.bytes.data(), 2 * kWidth, actual.data(), t.m, t.uStart, t.vStart);
+                } else {
+                    scalar.block(image.bytes.data(), 2 * kWidth, expected.data(), t.m, t.uStart, t.vStart);
+                    vector.block(image.bytes.data(), 2 * kWidth, actual.data(), t.m, t.uStart, t.vStart);
+                }
+                ASSERT_EQ(actual, expected) << image.name << " " << t.name << (yuv ? " 4:2:2" : "");
+            }
+        }
+    }
+}
 
 constexpr double kOne = 1 << 20;
 
@@ -139,9 +242,7 @@ std::vector<WarpLine> caseLines(const TileCase& c, int32_t* bytes)
     return lines;
 }
 
-class WarpFastPaths : public ::testing::TestWithParam<KernelPath> { };
-
-TEST_P(WarpFastPaths, TilesOnExactSources)
+TEST_P(WarpKernelsMatch, TilesOnExactSources)
 {
     const WarpOps& scalar = WarpOps::forPath(KernelPath::Scalar);
     const WarpOps& vector = WarpOps::forPath(GetParam());
@@ -194,7 +295,7 @@ TEST_P(WarpFastPaths, TilesOnExactSources)
     }
 }
 
-TEST_P(WarpFastPaths, BlocksOnExactSources)
+TEST_P(WarpKernelsMatch, BlocksOnExactSources)
 {
     const BlockWarpKernelSet& scalar = BlockWarpKernelSet::forPath(KernelPath::Scalar);
     const BlockWarpKernelSet& vector = BlockWarpKernelSet::forPath(GetParam());
@@ -246,7 +347,7 @@ TEST_P(WarpFastPaths, BlocksOnExactSources)
 }
 
 // Many random tiles: every direction and scale, a little jitter, strides either side of a window's reach.
-TEST_P(WarpFastPaths, RandomTiles)
+TEST_P(WarpKernelsMatch, RandomTiles)
 {
     const WarpOps& scalar = WarpOps::forPath(KernelPath::Scalar);
     const WarpOps& vector = WarpOps::forPath(GetParam());
@@ -275,8 +376,7 @@ TEST_P(WarpFastPaths, RandomTiles)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, WarpFastPaths, ::testing::ValuesIn(vectorPaths()), pathName);
-
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WarpFastPaths);
+INSTANTIATE_TEST_SUITE_P(Paths, WarpKernelsMatch, ::testing::ValuesIn(vectorPaths()), pathName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WarpKernelsMatch);
 
 }

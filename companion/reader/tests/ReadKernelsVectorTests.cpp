@@ -1,15 +1,12 @@
-// The read stage's chip kernels and the corners of its other kernels against their scalar references on every
-// vector path, the reference cut against the pattern, and the whole read stage on every path.
-#include "companion/reader/ConvCodeConfig.h"
+// The read stage's kernels' vector forms against the scalar ones: the sign filter and cross-correlation on warped
+// and made-up blocks and at their corners, the chip weighting, alignment sums and chip spreading on what the read
+// stage hands them, and the whole read stage's state, on each vector path.
 #include "companion/reader/Demodulator.h"
 #include "companion/reader/KernelPath.h"
-#include "companion/reader/KeyRecord.h"
 #include "companion/reader/ReadKernels.h"
 #include "companion/reader/ReadStage.h"
 #include "companion/reader/ReferencePattern.h"
-#include "companion/reader/RefineKernels.h"
-#include "companion/reader/RefineState.h"
-#include "companion/reader/ViterbiAcs.h"
+#include "companion/reader/WarpKernels.h"
 #include "companion/reader/tests/SyntheticCode.h"
 #include "companion/reader/tests/VectorTestSupport.h"
 
@@ -22,50 +19,44 @@
 
 namespace {
 
+using vyra::testing::KeyedReadStage;
 using vyra::testing::pathName;
 using vyra::testing::randomBytes;
+using vyra::testing::RenderedCode;
+using vyra::testing::renderedPayloadCode;
+using vyra::testing::renderedSignal;
+using vyra::testing::ScopedKernelPath;
 using vyra::testing::vectorPaths;
+
+struct Image {
+    const char* name;
+    std::vector<uint8_t> bytes;
+};
+
+// A 36 x 48 block of the read stage: the warp of a rendered frame, or made-up contents.
+std::vector<Image> blocks()
+{
+    std::vector<Image> list;
+    auto signal = renderedSignal(160, 120);
+    std::vector<uint8_t> warped(36 * 48, 0);
+    const int32_t m[4] = { 0, 1 << 20, 1 << 20, 0 };
+    InvertLTBilinear36x36Stride48_N(signal.data(), 160, warped.data(), m, 50 << 20, 40 << 20);
+    list.push_back({ "rendered", warped });
+    list.push_back({ "random", randomBytes(36 * 48, 5) });
+    list.push_back({ "flat", std::vector<uint8_t>(36 * 48, 128) });
+    std::vector<uint8_t> checker(36 * 48);
+    for (size_t i = 0; i < checker.size(); ++i)
+        checker[i] = ((i + i / 48) & 1) ? 255 : 0;
+    list.push_back({ "checker", checker });
+    std::vector<uint8_t> ramp(36 * 48);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<uint8_t>(i % 48 < 24 ? 0 : 255);
+    list.push_back({ "step", ramp });
+    return list;
+}
 
 constexpr int32_t kBlockBytes = kReadBlockRows * kReadBlockStride;
 constexpr int32_t kCoreBytes = kReadCore * kReadCore;
-
-struct ScopedKernelPath {
-    KernelPath previous { ActiveKernelPath() };
-    ~ScopedKernelPath() { SetKernelPath(previous); }
-};
-
-struct Stage {
-    Stage()
-    {
-        EXPECT_TRUE(keys.Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)));
-        EXPECT_EQ(stage.Setup(&keys), 0);
-    }
-    int read(const std::vector<uint8_t>& image, int32_t width, int32_t height, const BlockPose& pose)
-    {
-        return stage.ReadFrame(image.data(), width, height, width / 2, height / 2, 1, &pose, &result, nullptr);
-    }
-    QDXKeyChain keys;
-    ReadStage stage;
-    PayloadInfo result;
-};
-
-struct Rendered {
-    vyra::testing::SyntheticCodeImage code;
-    std::vector<uint8_t> image;
-};
-
-Rendered rendered(double rotationDegrees, double offsetX, double offsetY, double noiseSigma)
-{
-    Rendered r;
-    r.code.pixelsPerChip = 1.3;
-    r.code.rotationDegrees = rotationDegrees;
-    r.code.offsetX = offsetX;
-    r.code.offsetY = offsetY;
-    r.code.noiseSigma = noiseSigma;
-    std::vector<uint8_t> sent;
-    r.image = r.code.render(vyra::testing::payloadCodeFrame(17, 5, &sent));
-    return r;
-}
 
 // What the read stage hands its kernels: the filtered block, the reference cut and the gain of each block of a
 // rendered code it reads.
@@ -77,8 +68,8 @@ struct BlockInputs {
 
 std::vector<BlockInputs> renderedBlocks()
 {
-    Rendered r = rendered(20, 37.25, 101.5, 3);
-    Stage s;
+    RenderedCode r = renderedPayloadCode(20, 37.25, 101.5, 3);
+    KeyedReadStage s;
     BlockPose pose = r.code.pose();
     EXPECT_EQ(s.read(r.image, r.code.width, r.code.height, pose), 0);
     std::vector<BlockInputs> blocks;
@@ -113,9 +104,60 @@ template <typename T> std::vector<T> drawnFrom(const std::vector<T>& values, siz
     return out;
 }
 
-class ReadSpeedKernels : public ::testing::TestWithParam<KernelPath> { };
+class ReadKernelsMatch : public ::testing::TestWithParam<KernelPath> { };
 
-TEST_P(ReadSpeedKernels, WeightedChips)
+TEST_P(ReadKernelsMatch, SignFilter)
+{
+    const ReadKernelSet& scalar = ReadKernelSet::forPath(KernelPath::Scalar);
+    const ReadKernelSet& vector = ReadKernelSet::forPath(GetParam());
+    for (const Image& block : blocks()) {
+        std::vector<int8_t> expected(36 * 48, 99);
+        std::vector<int8_t> actual(36 * 48, -99);
+        scalar.octaxis(block.bytes.data(), expected.data());
+        vector.octaxis(block.bytes.data(), actual.data());
+        ASSERT_EQ(actual, expected) << block.name;
+    }
+}
+
+TEST_P(ReadKernelsMatch, CrossCorrelation)
+{
+    const ReadKernelSet& scalar = ReadKernelSet::forPath(KernelPath::Scalar);
+    const ReadKernelSet& vector = ReadKernelSet::forPath(GetParam());
+    std::mt19937 random(23);
+    struct Inputs {
+        const char* name;
+        std::vector<int8_t> reference;
+        std::vector<int8_t> filtered;
+    };
+    std::vector<Inputs> inputs;
+    // What the read stage passes: a -16/0/16 cut and a sign-filtered block.
+    for (const Image& block : blocks()) {
+        Inputs in { block.name, std::vector<int8_t>(32 * 32), std::vector<int8_t>(36 * 48) };
+        for (auto& r : in.reference)
+            r = static_cast<int8_t>(16 * (int(random() % 3) - 1));
+        ReadKernelSet::forPath(KernelPath::Scalar).octaxis(block.bytes.data(), in.filtered.data());
+        inputs.push_back(std::move(in));
+    }
+    // Any bytes: truncated divisions of negative references, and a block energy that wraps its 16 bits.
+    Inputs any { "random", std::vector<int8_t>(32 * 32), std::vector<int8_t>(36 * 48) };
+    for (auto& r : any.reference)
+        r = static_cast<int8_t>(random());
+    for (auto& f : any.filtered)
+        f = static_cast<int8_t>(random());
+    inputs.push_back(std::move(any));
+    inputs.push_back({ "extremes", std::vector<int8_t>(32 * 32, -128), std::vector<int8_t>(36 * 48, -128) });
+    inputs.push_back({ "just below a quotient", std::vector<int8_t>(32 * 32, -15), std::vector<int8_t>(36 * 48, 127) });
+    for (const Inputs& in : inputs) {
+        int32_t expected[11] = {};
+        int32_t actual[11] = {};
+        scalar.crossCorrelation(in.reference.data(), in.filtered.data(), expected, expected + 9, expected + 10);
+        vector.crossCorrelation(in.reference.data(), in.filtered.data(), actual, actual + 9, actual + 10);
+        for (int i = 0; i < 11; ++i)
+            ASSERT_EQ(actual[i], expected[i]) << in.name << " output " << i;
+    }
+}
+
+TEST_P(ReadKernelsMatch, WeightedChips)
 {
     const ReadKernelSet& scalar = ReadKernelSet::forPath(KernelPath::Scalar);
     const ReadKernelSet& vector = ReadKernelSet::forPath(GetParam());
@@ -160,7 +202,7 @@ TEST_P(ReadSpeedKernels, WeightedChips)
     }
 }
 
-TEST_P(ReadSpeedKernels, AlignmentSums)
+TEST_P(ReadKernelsMatch, AlignmentSums)
 {
     const ReadKernelSet& scalar = ReadKernelSet::forPath(KernelPath::Scalar);
     const ReadKernelSet& vector = ReadKernelSet::forPath(GetParam());
@@ -190,7 +232,7 @@ TEST_P(ReadSpeedKernels, AlignmentSums)
     }
 }
 
-TEST_P(ReadSpeedKernels, SpreadChips)
+TEST_P(ReadKernelsMatch, SpreadChips)
 {
     const ReadKernelSet& scalar = ReadKernelSet::forPath(KernelPath::Scalar);
     const ReadKernelSet& vector = ReadKernelSet::forPath(GetParam());
@@ -242,7 +284,7 @@ TEST_P(ReadSpeedKernels, SpreadChips)
     }
 }
 
-TEST_P(ReadSpeedKernels, SignFilterCorners)
+TEST_P(ReadKernelsMatch, SignFilterCorners)
 {
     const ReadKernelSet& scalar = ReadKernelSet::forPath(KernelPath::Scalar);
     const ReadKernelSet& vector = ReadKernelSet::forPath(GetParam());
@@ -279,7 +321,7 @@ TEST_P(ReadSpeedKernels, SignFilterCorners)
     }
 }
 
-TEST_P(ReadSpeedKernels, CrossCorrelationCorners)
+TEST_P(ReadKernelsMatch, CrossCorrelationCorners)
 {
     const ReadKernelSet& scalar = ReadKernelSet::forPath(KernelPath::Scalar);
     const ReadKernelSet& vector = ReadKernelSet::forPath(GetParam());
@@ -315,38 +357,6 @@ TEST_P(ReadSpeedKernels, CrossCorrelationCorners)
     }
 }
 
-TEST_P(ReadSpeedKernels, CandidateScoresOfEveryParityMix)
-{
-    ScoreCandidatesFunction scalar = ScoreCandidatesKernel(KernelPath::Scalar);
-    ScoreCandidatesFunction vector = ScoreCandidatesKernel(GetParam());
-    std::mt19937 random(103);
-    // Which of fx, fy may be odd: none, fx, fy, both, or any.
-    for (int mix = 0; mix < 5; ++mix) {
-        for (uint32_t validCount : { 1u, 2u, 33u, 63u, 64u }) {
-            RefineState state;
-            state.validCount = validCount;
-            for (int m = 0; m < 64; ++m) {
-                int fx = static_cast<int8_t>(random());
-                int fy = static_cast<int8_t>(random());
-                if (mix < 4) {
-                    fx = (fx & ~1) | ((mix & 1) ? 1 : 0);
-                    fy = (fy & ~1) | ((mix & 2) ? 1 : 0);
-                }
-                state.compFx[m] = static_cast<int8_t>(fx);
-                state.compFy[m] = static_cast<int8_t>(fy);
-            }
-            auto offsets = randomBytes(64, random());
-            auto xs = mix == 3 ? std::vector<uint8_t>(112, 255) : randomBytes(112, random());
-            auto ys = randomBytes(112, random());
-            std::vector<uint16_t> expected(4 * 112, 1);
-            std::vector<uint16_t> actual(4 * 112, 2);
-            scalar(state, offsets.data(), xs.data(), ys.data(), expected.data());
-            vector(state, offsets.data(), xs.data(), ys.data(), actual.data());
-            ASSERT_EQ(actual, expected) << "mix " << mix << " components " << validCount;
-        }
-    }
-}
-
 // Everything the read stage leaves behind after a frame.
 struct ReadState {
     int code { 0 };
@@ -359,10 +369,10 @@ struct ReadState {
     std::vector<int8_t> filtered;
 };
 
-ReadState readOn(KernelPath path, const Rendered& r)
+ReadState readOn(KernelPath path, const RenderedCode& r)
 {
     EXPECT_TRUE(SetKernelPath(path));
-    Stage s;
+    KeyedReadStage s;
     ReadState state;
     state.code = s.read(r.image, r.code.width, r.code.height, r.code.pose());
     state.result = s.result;
@@ -380,7 +390,7 @@ ReadState readOn(KernelPath path, const Rendered& r)
     return state;
 }
 
-TEST_P(ReadSpeedKernels, ReadStageLeavesTheScalarState)
+TEST_P(ReadKernelsMatch, ReadStageLeavesTheScalarState)
 {
     ScopedKernelPath restore;
     struct Case {
@@ -393,7 +403,7 @@ TEST_P(ReadSpeedKernels, ReadStageLeavesTheScalarState)
     const Case cases[] = { { 0, 0, 0, 0 }, { 20, 37.25, 101.5, 2 }, { -65, 5.625, 77.875, 12 }, { 180, 120, 3, 40 },
         { 33, 90, 17, 90 } };
     for (const Case& c : cases) {
-        Rendered r = rendered(c.rotationDegrees, c.offsetX, c.offsetY, c.noiseSigma);
+        RenderedCode r = renderedPayloadCode(c.rotationDegrees, c.offsetX, c.offsetY, c.noiseSigma);
         ReadState expected = readOn(KernelPath::Scalar, r);
         ReadState actual = readOn(GetParam(), r);
         SCOPED_TRACE("noise " + std::to_string(c.noiseSigma));
@@ -410,84 +420,7 @@ TEST_P(ReadSpeedKernels, ReadStageLeavesTheScalarState)
     }
 }
 
-// Metrics at both ends of the range with inputs whose sums cannot saturate: the new metrics saturate, the gains do
-// not. Every specialised shape against the generic reference.
-TEST_P(ReadSpeedKernels, AddCompareSelectAtTheMetricLimits)
-{
-    constexpr int32_t kMax = 2147483647;
-    constexpr int32_t kMin = -kMax - 1;
-    std::mt19937 random(131);
-    for (int32_t K = 7; K <= 9; ++K) {
-        for (int32_t n = 6; n <= 13; ++n) {
-            SCOPED_TRACE(::testing::Message() << "n=" << n << " K=" << K);
-            ConvCodeConfig reference;
-            ConvCodeConfig vector;
-            ASSERT_EQ(ConvCodeConfig::Build(&reference, uint32_t(924 / n), uint32_t(K)), 0);
-            ASSERT_EQ(ConvCodeConfig::Build(&vector, uint32_t(924 / n), uint32_t(K)), 0);
-            ViterbiAcsKernel kernel = SelectViterbiAcsKernel(n, K, false, GetParam());
-            ASSERT_NE(kernel, nullptr);
-            const uint16_t steps = 12;
-            // The largest inputs whose sums stay exact, their negations, and ordinary ones.
-            const int32_t bound = kMax / n - 1;
-            std::vector<int32_t> inputs(size_t(steps) * size_t(n));
-            for (auto& x : inputs) {
-                switch (random() % 4) {
-                case 0:
-                    x = bound;
-                    break;
-                case 1:
-                    x = -bound;
-                    break;
-                default:
-                    x = int32_t(random() % 2000001) - 1000000;
-                }
-            }
-            for (ConvCodeConfig* config : { &reference, &vector }) {
-                TrellisState& t = *config->trellis;
-                t.current = t.metricStore.data();
-                t.previous = t.metricStore.data() + t.slots;
-                t.decisionCursor = t.decisions.data();
-                std::mt19937 start(137);
-                for (uint32_t s = 0; s < t.slots; ++s) {
-                    int32_t offset = int32_t(start() % 3000000);
-                    // Both predecessors of a butterfly near the same end, or one near each.
-                    t.current[s] = (s / 2) % 3 == 0 ? kMin + offset : ((s / 2) % 3 == 1 ? kMax - offset : offset);
-                }
-            }
-            ASSERT_EQ(ViterbiAcs_generic(reference.trellis.get(), steps, inputs.data()), 0);
-            ASSERT_EQ(kernel(vector.trellis.get(), steps, inputs.data()), 0);
-            EXPECT_EQ(reference.trellis->metricStore, vector.trellis->metricStore);
-            EXPECT_EQ(reference.trellis->decisions, vector.trellis->decisions);
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, ReadSpeedKernels, ::testing::ValuesIn(vectorPaths()), pathName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReadSpeedKernels);
-
-// The reference cut of a block is the pattern at the block's phase, wrapping in both directions.
-TEST(ReadStageCut, IsThePatternAtTheBlockPhase)
-{
-    Rendered r = rendered(0, 0, 0, 0);
-    Stage s;
-    BlockPose pose = r.code.pose();
-    ASSERT_EQ(s.read(r.image, r.code.width, r.code.height, pose), 0);
-    int32_t one = 1 << pose.offsetFracBits;
-    for (int32_t shift = 0; shift < 128; shift += 7) {
-        BlockPose moved = pose;
-        moved.offsetX = pose.offsetX + shift * one;
-        moved.offsetY = pose.offsetY + (3 * shift + 5) * one;
-        for (int32_t column : { -1, 0, 2 }) {
-            ASSERT_EQ(s.stage.ReadBlock(&moved, 1, column, 1), 1);
-            int32_t phaseX = ((moved.offsetX >> moved.offsetFracBits) + ReadStage::kBlockSpacing * column - 16) & 127;
-            int32_t phaseY = ((moved.offsetY >> moved.offsetFracBits) + ReadStage::kBlockSpacing - 16) & 127;
-            for (int32_t i = 0; i < kReadCore; ++i)
-                for (int32_t j = 0; j < kReadCore; ++j)
-                    ASSERT_EQ(
-                        s.stage.referenceBlock()[i * kReadCore + j], 16 * ReferencePatternValue(phaseY + i, phaseX + j))
-                        << "phase " << phaseX << ", " << phaseY << " at " << i << ", " << j;
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Paths, ReadKernelsMatch, ::testing::ValuesIn(vectorPaths()), pathName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReadKernelsMatch);
 
 }
