@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vyra::testing {
+
+// A local HTTPS server for tests, standing in for the account and terms services. It listens on 127.0.0.1
+// only, on a port the system picks, with a certificate made for this run (a fresh key, never on disk) that the
+// platform's URL loading is told to trust while the server lives. Every request is recorded.
+class HttpsTestServer {
+public:
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string query;
+        // Field names as sent; look them up with header().
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+
+        // The value of a field (names compare without case); empty when absent.
+        std::string header(const std::string& name) const;
+        bool hasHeader(const std::string& name) const;
+    };
+    struct Reply {
+        Reply() = default;
+        Reply(int status_, std::string contentType_, std::string body_,
+            std::vector<std::pair<std::string, std::string>> headers_ = {})
+            : status(status_)
+            , contentType(std::move(contentType_))
+            , body(std::move(body_))
+            , headers(std::move(headers_))
+        {
+        }
+        int status = 200;
+        std::string contentType = "application/x-plist";
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> headers;
+    };
+    using Handler = std::function<Reply(const Request&)>;
+
+    HttpsTestServer();
+    ~HttpsTestServer();
+    HttpsTestServer(const HttpsTestServer&) = delete;
+    HttpsTestServer& operator=(const HttpsTestServer&) = delete;
+
+    // "https://127.0.0.1:<port>".
+    std::string baseUrl() const;
+    std::string url(const std::string& path) const { return baseUrl() + path; }
+    int port() const { return m_port; }
+    const std::string& certificatePem() const { return m_certificatePem; }
+
+    // Answers requests of that method and path (exact); anything else gets 404.
+    void on(const std::string& method, const std::string& path, Handler handler);
+    std::vector<Request> requests() const;
+    std::vector<Request> requestsTo(const std::string& path) const;
+    void clearRequests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    int m_port = 0;
+    std::string m_certificatePem;
+};
+
+}
