@@ -5,6 +5,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EmbeddedWebView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
@@ -17,52 +18,6 @@ namespace {
 
 constexpr double kMargin = 16;
 constexpr double kGap = 12;
-
-// The readable text of an HTML fragment: tags dropped, block ends as line breaks, the common entities decoded.
-std::string textOfHtml(const std::string& html)
-{
-    std::string text;
-    bool inTag = false;
-    std::string tag;
-    for (size_t i = 0; i < html.size(); ++i) {
-        char c = html[i];
-        if (inTag) {
-            if (c == '>') {
-                inTag = false;
-                if (tag == "br" || tag == "/p" || tag == "/h1" || tag == "/h2" || tag == "/li" || tag == "/div")
-                    text += '\n';
-            } else if (!std::isspace(static_cast<unsigned char>(c)) || tag.empty()) {
-                if (tag.size() < 8 && !std::isspace(static_cast<unsigned char>(c)))
-                    tag += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-            continue;
-        }
-        if (c == '<') {
-            inTag = true;
-            tag.clear();
-            continue;
-        }
-        if (c == '&') {
-            static const std::pair<const char*, const char*> entities[]
-                = { { "&amp;", "&" }, { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&nbsp;", " " } };
-            bool replaced = false;
-            for (auto& [entity, value] : entities) {
-                if (html.compare(i, std::char_traits<char>::length(entity), entity) == 0) {
-                    text += value;
-                    i += std::char_traits<char>::length(entity) - 1;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (replaced)
-                continue;
-        }
-        text += c;
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.pop_back();
-    return text;
-}
 
 }
 
@@ -142,7 +97,8 @@ void RemotePage::viewDidLoad()
             auto label = std::make_shared<Label>(Rect {});
             label->setNumberOfLines(0);
             label->setFont(Font::systemFont(element.type == RemotePageElement::Type::Detail ? 13 : 15));
-            label->setText(element.type == RemotePageElement::Type::Html ? textOfHtml(element.html) : element.text);
+            label->setText(element.type == RemotePageElement::Type::Html ? EmbeddedWebView::textOfHtml(element.html)
+                                                                         : element.text);
             elementView = label;
             break;
         }
