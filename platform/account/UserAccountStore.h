@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/account/UserAccount.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Object.h"
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vyra {
+
+// The phone's account store: its accounts, and saving an account to the paired watch through the account
+// service. Completions run on a global platform queue (callers hop to the main queue themselves).
+class UserAccountStore : public Object {
+public:
+    static constexpr const char* kSaveToDevicePath = "/account/save-to-device";
+    static constexpr const char* kPropertiesPath = "/account/properties";
+
+    static std::shared_ptr<UserAccountStore> shared();
+    std::string className() const override { return "UserAccountStore"; }
+
+    std::vector<UserAccountPtr> accounts() const;
+    // The cloud account of the phone's owner, or none.
+    UserAccountPtr primaryCloudAccount() const;
+    void addAccount(const UserAccountPtr& account);
+    void removeAllAccounts();
+
+    // Asks the service for the account's current properties; the completion runs in every case.
+    void refreshAccountPropertiesWithCompletion(const UserAccountPtr& account, std::function<void(bool)> completion);
+    // Saves the account (with its credential) to the paired watch. Options: kTwoFactorLoginCookiesOption.
+    using SaveCompletion = std::function<void(bool success, std::optional<Error> error)>;
+    void saveAccountToPairedDeviceWithOptions(
+        const UserAccountPtr& account, const Dictionary& options, SaveCompletion completion);
+
+    // The pairing IDs of the watches an account was saved to, in order (what the simulation knows of them).
+    std::vector<std::pair<std::string, std::string>> savedToPairedDevices() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<UserAccountPtr> m_accounts;
+    std::vector<std::pair<std::string, std::string>> m_saved;
+};
+
+}
