@@ -66,3 +66,9 @@ void BRVApplicationSetupFlowHost::resetFlowForCameraExpiry()
     if (auto app = BRVPreferencesAppController::shared())
         app->resetFlowForCameraExpiry();
 }
+
+void BRVApplicationSetupFlowHost::disagreeToTerms()
+{
+    if (auto app = BRVPreferencesAppController::shared())
+        app->disagreeToTerms();
+}

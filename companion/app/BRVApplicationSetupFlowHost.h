@@ -18,4 +18,5 @@ public:
     void setSyncTrapEnabled(bool enabled) override;
     void setSyncTrapCompleted(bool completed) override;
     void resetFlowForCameraExpiry() override;
+    void disagreeToTerms() override;
 };

@@ -9,6 +9,7 @@
 #include "companion/setup/BRVSetupSuccessorTable.h"
 #include "companion/setup/BRVSetupTracePoint.h"
 #include "platform/foundation/ResourceBundle.h"
+#include "platform/remotepages/RemotePage.h"
 #include "platform/runtime/PairingLog.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -53,7 +54,8 @@ std::string replacingObjectPlaceholder(std::string format, const std::string& va
 
 bool isRemoteViewController(const std::shared_ptr<ViewController>& controller)
 {
-    return dynamic_cast<const BRVRemoteSetupPage*>(controller.get()) != nullptr;
+    return dynamic_cast<const BRVRemoteSetupPage*>(controller.get()) != nullptr
+        || dynamic_cast<const RemotePage*>(controller.get()) != nullptr;
 }
 
 bool isRemoteGandleController(const BRVGandleControllerPtr& page)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "companion/setup/BRVSetupResetEvent.h"
 #include "platform/watch/PairedWatchDevice.h"
 
 #include <cstdint>
@@ -30,4 +31,6 @@ public:
     virtual void setSyncTrapCompleted(bool) { }
     // The camera sat too long without seeing a code.
     virtual void resetFlowForCameraExpiry() { }
+    // The user disagreed to the terms: the reset with the terms-disagreed event.
+    virtual void disagreeToTerms() { resetSetupFlowAnimatedForEvent(true, BRVSetupResetEventUserDisagreedToTerms); }
 };

@@ -1,0 +1,6 @@
+#include "companion/setup/RUISetupBridgeTermsStyle.h"
+
+RUISetupBridgeTermsStyle::RUISetupBridgeTermsStyle()
+{
+    backgroundColor = vyra::Color::black();
+}
