@@ -39,6 +39,8 @@ void SetupPagesTest::SetUp()
         return HttpsTestServer::Reply(200, "application/x-plist", std::string(body.begin(), body.end()));
     });
 
+    watch.reset();
+    m_seen = 0;
     host = std::make_shared<TestSetupFlowHost>();
     host->channel = SetupChannelController::create();
     BRVSetSetupPagesHostForTesting(host);
