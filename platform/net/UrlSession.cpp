@@ -228,12 +228,15 @@ struct UrlSession::Engine {
             fields.set("Cache-Control", "no-cache");
         if (request.httpShouldHandleCookies()) {
             auto storage = request.cookieStorage() ? request.cookieStorage() : HttpCookieStorage::shared();
-            auto cookies
-                = HttpCookieStorage::requestHeaderFieldsWithCookies(storage->cookiesForUrl(url.absoluteString));
-            if (auto stored = cookies.value("Cookie")) {
-                auto own = fields.value("Cookie");
-                fields.set("Cookie", own ? *own + "; " + *stored : *stored);
-            }
+            // Stored cookies join the request's own, which win for a name both have.
+            auto own = fields.value("Cookie").value_or("");
+            auto stored = storage->cookiesForUrl(url.absoluteString);
+            std::erase_if(stored, [&](const HttpCookie& cookie) {
+                auto at = own.find(cookie.name + "=");
+                return at != std::string::npos && (at == 0 || own[at - 1] == ' ' || own[at - 1] == ';');
+            });
+            if (auto joined = HttpCookieStorage::requestHeaderFieldsWithCookies(stored).value("Cookie"))
+                fields.set("Cookie", own.empty() ? *joined : own + "; " + *joined);
         }
         // No waiting for a "100 Continue" before the body.
         fields.set("Expect", "");

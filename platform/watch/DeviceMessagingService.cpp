@@ -3,6 +3,8 @@
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
 
+#include <mutex>
+
 namespace vyra {
 
 DeviceMessagingService::DeviceMessagingService(std::string serviceName)
@@ -25,6 +27,81 @@ std::vector<MessagingDevice> DeviceMessagingService::devices() const
         });
     }
     return devices;
+}
+
+namespace {
+
+struct MessagingState {
+    std::mutex mutex;
+    std::vector<MessagingAccount> accounts;
+    std::optional<Error> nextFailure;
+    std::vector<std::string> handedOff;
+};
+
+MessagingState& messagingState()
+{
+    static MessagingState state;
+    return state;
+}
+
+}
+
+std::vector<MessagingAccount> DeviceMessagingService::messagingAccounts()
+{
+    auto& state = messagingState();
+    std::lock_guard lock(state.mutex);
+    return state.accounts;
+}
+
+void DeviceMessagingService::setMessagingAccounts(std::vector<MessagingAccount> accounts)
+{
+    auto& state = messagingState();
+    std::lock_guard lock(state.mutex);
+    state.accounts = std::move(accounts);
+}
+
+void DeviceMessagingService::handOffCredentials(
+    const std::string& loginID, const std::string&, HandOffCompletion completion)
+{
+    std::optional<Error> failure;
+    {
+        auto& state = messagingState();
+        std::lock_guard lock(state.mutex);
+        failure = std::move(state.nextFailure);
+        state.nextFailure.reset();
+        if (!failure)
+            state.handedOff.push_back(loginID);
+    }
+    if (!failure && PairedWatchRegistry::sharedInstance()->pairedDevices().empty())
+        failure = Error::withDescription(
+            kPlatformErrorDomain, kErrorNotFound, "no paired watch to hand the credentials to");
+    TaskQueues::global()->async([completion = std::move(completion), failure] {
+        if (completion)
+            completion(failure, !failure);
+    });
+}
+
+void DeviceMessagingService::failNextHandOff(std::optional<Error> error)
+{
+    auto& state = messagingState();
+    std::lock_guard lock(state.mutex);
+    state.nextFailure = std::move(error);
+}
+
+std::vector<std::string> DeviceMessagingService::handedOffLoginIDs()
+{
+    auto& state = messagingState();
+    std::lock_guard lock(state.mutex);
+    return state.handedOff;
+}
+
+void DeviceMessagingService::resetForTesting()
+{
+    auto& state = messagingState();
+    std::lock_guard lock(state.mutex);
+    state.accounts.clear();
+    state.nextFailure.reset();
+    state.handedOff.clear();
 }
 
 std::string DeviceMessagingService::defaultPairedDeviceIdentifier()

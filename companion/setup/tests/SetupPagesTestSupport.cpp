@@ -22,6 +22,8 @@ void SetupPagesTest::SetUp()
     m_previousBundle = ResourceBundle::mainBundle();
     ResourceBundle::setMainBundle(ResourceBundle::bundleWithHostPath(BRIDGE_RESOURCE_DIR));
     SimulatedWatchCenter::shared().reset();
+    PairedWatchRegistry::sharedInstance()->resetForTesting();
+    server.clearRequests();
     AggregateReporter::shared().reset();
     HostReachability::shared().resetForTesting();
     DevicePolicyService::sharedConnection().resetForTesting();
