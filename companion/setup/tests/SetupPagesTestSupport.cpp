@@ -17,6 +17,12 @@
 
 namespace vyra::testing {
 
+std::string plistText(const Dictionary& values)
+{
+    auto data = PropertyListCodec::serialize(Value(values), PropertyListCodec::Format::Xml).value();
+    return std::string(data.begin(), data.end());
+}
+
 void SetupPagesTest::SetUp()
 {
     m_previousBundle = ResourceBundle::mainBundle();

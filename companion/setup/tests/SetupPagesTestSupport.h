@@ -21,6 +21,9 @@ class Window;
 
 namespace vyra::testing {
 
+// The XML property-list text of a dictionary (server answers in tests).
+std::string plistText(const Dictionary& values);
+
 class SetupPagesTest : public ::testing::Test {
 protected:
     void SetUp() override;

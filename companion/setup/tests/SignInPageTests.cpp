@@ -22,11 +22,7 @@ using vyra::testing::HttpsTestServer;
 
 namespace {
 
-std::string plist(const Dictionary& values)
-{
-    auto data = PropertyListCodec::serialize(Value(values), PropertyListCodec::Format::Xml).value();
-    return std::string(data.begin(), data.end());
-}
+using vyra::testing::plistText;
 
 class SignInPageTest : public vyra::testing::SetupPagesTest {
 public:
@@ -38,7 +34,7 @@ public:
             { "BRVTermsConditionsController", "BRVLocationOptinViewController", "BRVGandleWristSelectionController" })
             standIn(name);
         server.on("POST", UserAccountStore::kPropertiesPath, [](auto&) {
-            return HttpsTestServer::Reply(200, "application/x-plist", plist({ { "personID", Value("123") } }));
+            return HttpsTestServer::Reply(200, "application/x-plist", plistText({ { "personID", Value("123") } }));
         });
         serveSave(HttpsTestServer::Reply(200, "application/x-plist", ""));
     }
@@ -131,7 +127,7 @@ TEST_F(SignInPageTest, FailuresEndInTheirAlertsAndTheUserTypesAgain)
         { "wrong password",
             [](SignInPageTest& test) {
                 test.serveSave(HttpsTestServer::Reply(403, "application/x-plist",
-                    plist({ { "code", Value(int64_t(-2)) },
+                    plistText({ { "code", Value(int64_t(-2)) },
                         { "serverResponse",
                             Value(Dictionary { { "title", Value("Wrong Password") },
                                 { "message", Value("Incorrect password.") } }) } })));
@@ -140,13 +136,13 @@ TEST_F(SignInPageTest, FailuresEndInTheirAlertsAndTheUserTypesAgain)
         { "phone locked",
             [](SignInPageTest& test) {
                 test.serveSave(HttpsTestServer::Reply(423, "application/x-plist",
-                    plist({ { "domain", Value("store") }, { "code", Value(int64_t(10)) } })));
+                    plistText({ { "domain", Value("store") }, { "code", Value(int64_t(10)) } })));
             },
             "Cannot Sign In", "", "BRVVellorLoginViewController" },
         { "signed in, messaging failed",
             [](SignInPageTest& test) {
                 test.serveSave(
-                    HttpsTestServer::Reply(409, "application/x-plist", plist({ { "code", Value(int64_t(-6)) } })));
+                    HttpsTestServer::Reply(409, "application/x-plist", plistText({ { "code", Value(int64_t(-6)) } })));
             },
             std::nullopt, std::nullopt, "BRVLocationOptinViewController" },
     };
@@ -284,7 +280,7 @@ TEST_F(SignInPageTest, ThePasswordResetPagesShowAndAMissingAddressSaysOffline)
         Dictionary page { { "title", Value("Reset Password") },
             { "rightButton", Value(Dictionary { { "name", Value("done") }, { "title", Value("Done") } }) } };
         return HttpsTestServer::Reply(200, "application/x-plist",
-            plist({ { RemotePageFormat::kFormatKey, Value(RemotePageFormat::kFormatName) },
+            plistText({ { RemotePageFormat::kFormatKey, Value(RemotePageFormat::kFormatName) },
                 { "pages", Value(Array { Value(page) }) } }));
     });
     addCloudAccount();

@@ -15,11 +15,7 @@ using vyra::testing::HttpsTestServer;
 
 namespace {
 
-std::string plist(const Dictionary& values)
-{
-    auto data = PropertyListCodec::serialize(Value(values), PropertyListCodec::Format::Xml).value();
-    return std::string(data.begin(), data.end());
-}
+using vyra::testing::plistText;
 
 std::string repairPage()
 {
@@ -29,7 +25,7 @@ std::string repairPage()
                               { "url", Value("/repair/verify") }, { "httpMethod", Value("post") } }),
                 Value(Dictionary {
                     { "type", Value("button") }, { "text", Value("Cancel") }, { "name", Value("cancel") } }) }) } };
-    return plist({ { RemotePageFormat::kFormatKey, Value(RemotePageFormat::kFormatName) },
+    return plistText({ { RemotePageFormat::kFormatKey, Value(RemotePageFormat::kFormatName) },
         { "pages", Value(Array { Value(page) }) }, { "postback", Value(Dictionary { { "code", Value("123456") } }) } });
 }
 
@@ -74,7 +70,7 @@ protected:
             "GET", "/repair", [](auto&) { return HttpsTestServer::Reply(200, "application/x-plist", repairPage()); });
         server.on("POST", "/repair/verify", [](auto&) {
             return HttpsTestServer::Reply(200, "application/x-plist",
-                plist({ { RemotePageFormat::kFormatKey, Value(RemotePageFormat::kFormatName) },
+                plistText({ { RemotePageFormat::kFormatKey, Value(RemotePageFormat::kFormatName) },
                     { "pages", Value(Array {}) },
                     { "clientInfo", Value(Dictionary { { "repairResult", Value("success") } }) } }),
                 { { "Set-Cookie", "twofactor=granted; Path=/; Secure" } });
@@ -133,7 +129,7 @@ HttpsTestServer::Reply secondFactor(bool withCookies)
     Dictionary body { { "code", Value(int64_t(UserAccountCenter::kServiceErrorSecondFactorRequired)) } };
     if (withCookies)
         body[UserAccountCenter::kFailedLoginCookiesKey] = Value(Dictionary { { "Cookie", Value("attempt=42") } });
-    return HttpsTestServer::Reply(401, "application/x-plist", plist(body));
+    return HttpsTestServer::Reply(401, "application/x-plist", plistText(body));
 }
 
 TEST_F(VellorLinkerTest, EveryRoadEndsInExactlyOneAnswer)
@@ -168,7 +164,7 @@ TEST_F(VellorLinkerTest, EveryRoadEndsInExactlyOneAnswer)
             "Verify", false, std::pair<std::string, int64_t> { UserAccountCenter::kServiceErrorDomain, -5 }, 2 },
         { "wrong password",
             { HttpsTestServer::Reply(403, "application/x-plist",
-                plist({ { "code", Value(int64_t(UserAccountCenter::kServiceErrorAuthenticationFailed)) },
+                plistText({ { "code", Value(int64_t(UserAccountCenter::kServiceErrorAuthenticationFailed)) },
                     { "serverResponse", Value(Dictionary { { "message", Value("Incorrect password.") } }) } })) },
             false, true, true, "", false,
             std::pair<std::string, int64_t> { UserAccountCenter::kServiceErrorDomain, -2 }, 1 },
@@ -222,7 +218,7 @@ TEST_F(VellorLinkerTest, ASecondFactorWithoutCloudCookiesSavesAgainWithoutOption
 {
     server.on("POST", "/repair/verify", [](auto&) {
         return HttpsTestServer::Reply(200, "application/x-plist",
-            plist(
+            plistText(
                 { { RemotePageFormat::kFormatKey, Value(RemotePageFormat::kFormatName) }, { "pages", Value(Array {}) },
                     { "clientInfo", Value(Dictionary { { "repairResult", Value("success") } }) } }));
     });
