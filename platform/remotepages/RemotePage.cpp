@@ -56,9 +56,12 @@ std::shared_ptr<BarButtonItem> RemotePage::barItem(const RemotePageBarButton& bu
     return item;
 }
 
-void RemotePage::applyStyle(const RemotePageStyle& style)
+void RemotePage::applyStyle(const RemotePageStyle& given)
 {
-    m_style = std::make_shared<RemotePageStyle>(style);
+    // `given` may be the style this page keeps: copy it before replacing that.
+    auto kept = std::make_shared<RemotePageStyle>(given);
+    m_style = kept;
+    const RemotePageStyle& style = *kept;
     if (!isViewLoaded())
         return;
     view()->setBackgroundColor(style.backgroundColor);

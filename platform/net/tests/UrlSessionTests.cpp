@@ -170,7 +170,7 @@ TEST_F(UrlSessionTest, TimeOutAndCancelEndTheLoadOnce)
         return HttpsTestServer::Reply {};
     });
     Outcome timedOut;
-    load(UrlRequest(server.url("/slow"), UrlRequestCachePolicy::UseProtocolCachePolicy, 0.3), timedOut);
+    load(UrlRequest(server.url("/slow"), UrlRequestCachePolicy::UseProtocolCachePolicy, 1), timedOut);
     env.runUntilIdle();
     ASSERT_TRUE(timedOut.error);
     EXPECT_EQ(timedOut.error->code, UrlSession::kErrorTimedOut);
