@@ -5,10 +5,10 @@
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/CompanionPalette.h"
-#include "platform/ui/EmbeddedWebView.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/WebView.h"
 
 using namespace vyra;
 
@@ -64,24 +64,21 @@ void GandleSimpleTCController::viewDidLoad()
             }),
     });
 
-    m_webView = std::make_shared<EmbeddedWebView>(view()->bounds());
+    m_webView = std::make_shared<WebView>(view()->bounds());
     m_webView->setOpaque(false);
     m_webView->setBackgroundColor(CompanionPalette::backgroundColor());
-    m_webView->setDataDetectorsEnabled(false);
-    // The document shows the terms only: no link taps or selection, but it still scrolls.
-    m_webView->setDocumentTakesTouches(false);
-    m_webView->setWhiteScrollIndicators(true);
-    m_webView->setBackgroundShadowHidden(true);
-    m_webView->setDoubleTapZoomEnabled(false);
+    // The document shows the terms only, without zoom; it still scrolls.
+    m_webView->setHasWhiteScrollIndicators(true);
+    m_webView->setShowsBackgroundShadow(false);
+    m_webView->setAllowsDoubleTapZoom(false);
     m_webView->setLoadsSynchronously(true);
     m_webView->setMinimumZoomFontSize(0);
     m_webView->setUserStyleSheet("a:link {color: " + CompanionPalette::cssString(BRVButtonTintColor()) + ";}\n");
-    m_webView->setTextColor(CompanionPalette::textColor());
     view()->addSubview(m_webView);
     view()->addSubview(m_toolbar);
 
     if (!m_content.empty()) {
-        m_webView->loadHTMLStringBaseURL(std::string(m_content.begin(), m_content.end()), std::nullopt);
+        m_webView->loadHTMLString(std::string(m_content.begin(), m_content.end()));
         m_webView->stringByEvaluatingJavaScriptFromString("document.body.style.backgroundColor='"
             + CompanionPalette::cssString(CompanionPalette::backgroundColor()) + "';");
         m_webView->stringByEvaluatingJavaScriptFromString(

@@ -7,7 +7,7 @@
 #include <string>
 
 namespace vyra {
-class EmbeddedWebView;
+class WebView;
 class Toolbar;
 }
 
@@ -28,7 +28,7 @@ public:
     const vyra::Data& content() const { return m_content; }
     std::shared_ptr<GandleTCSubControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<GandleTCSubControllerDelegate> delegate) { m_delegate = std::move(delegate); }
-    std::shared_ptr<vyra::EmbeddedWebView> webView() const { return m_webView; }
+    std::shared_ptr<vyra::WebView> webView() const { return m_webView; }
     std::shared_ptr<vyra::Toolbar> toolbar() const { return m_toolbar; }
 
     void agree();
@@ -42,5 +42,5 @@ private:
     vyra::Data m_content;
     std::weak_ptr<GandleTCSubControllerDelegate> m_delegate;
     std::shared_ptr<vyra::Toolbar> m_toolbar;
-    std::shared_ptr<vyra::EmbeddedWebView> m_webView;
+    std::shared_ptr<vyra::WebView> m_webView;
 };

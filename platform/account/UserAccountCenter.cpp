@@ -86,7 +86,8 @@ void UserAccountCenter::fetchUrlConfiguration(
                 if (document && document.value().isDictionary()) {
                     auto& values = document.value();
                     configuration = UserAccountUrlConfiguration { absolute(values["genericTermsURL"].toString()),
-                        absolute(values["passwordResetURL"].toString()), absolute(values["accountRepairURL"].toString()) };
+                        absolute(values["passwordResetURL"].toString()),
+                        absolute(values["accountRepairURL"].toString()) };
                 } else {
                     error = Error::withDescription(kServiceErrorDomain, kServiceErrorUnknown, "no URL configuration");
                 }
@@ -118,9 +119,9 @@ std::string UserAccountCenter::deviceClientInfoHeader()
 {
     auto app = ResourceBundle::mainBundle();
     std::string appPart = app ? app->bundleIdentifier() + "/" + app->version() : std::string("unknown/0");
-    return "<" + DeviceInfo::productType() + "> <" + DeviceInfo::productName() + ";" + DeviceInfo::productVersion() + ";"
-        + DeviceInfo::buildVersion() + "> <" + kAccountServicesBundleIdentifier + "/" + kAccountServicesBundleVersion
-        + " (" + appPart + ")>";
+    return "<" + DeviceInfo::productType() + "> <" + DeviceInfo::productName() + ";" + DeviceInfo::productVersion()
+        + ";" + DeviceInfo::buildVersion() + "> <" + kAccountServicesBundleIdentifier + "/"
+        + kAccountServicesBundleVersion + " (" + appPart + ")>";
 }
 
 bool UserAccountCenter::isAccountServiceUrl(const std::string& text)
@@ -146,7 +147,8 @@ std::optional<Error> UserAccountCenter::errorFromServiceAnswer(long statusCode, 
 {
     if (statusCode >= 200 && statusCode < 300)
         return std::nullopt;
-    Dictionary details { { Error::kDescriptionKey, Value("the account service answered " + std::to_string(statusCode)) } };
+    Dictionary details { { Error::kDescriptionKey,
+        Value("the account service answered " + std::to_string(statusCode)) } };
     std::string domain = kServiceErrorDomain;
     int64_t code = kServiceErrorUnknown;
     auto document = PropertyListCodec::parse(body);

@@ -86,8 +86,8 @@ void UserAccountStore::saveAccountToPairedDeviceWithOptions(
     if (devices.empty()) {
         TaskQueues::global()->async([completion] {
             completion(false,
-                Error::withDescription(UserAccountCenter::kStoreErrorDomain, UserAccountCenter::kStoreErrorNoPairedDevice,
-                    "no paired watch to save the account to"));
+                Error::withDescription(UserAccountCenter::kStoreErrorDomain,
+                    UserAccountCenter::kStoreErrorNoPairedDevice, "no paired watch to save the account to"));
         });
         return;
     }

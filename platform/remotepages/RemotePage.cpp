@@ -5,10 +5,10 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/EmbeddedWebView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/WebView.h"
 
 #include <limits>
 
@@ -100,7 +100,7 @@ void RemotePage::viewDidLoad()
             auto label = std::make_shared<Label>(Rect {});
             label->setNumberOfLines(0);
             label->setFont(Font::systemFont(element.type == RemotePageElement::Type::Detail ? 13 : 15));
-            label->setText(element.type == RemotePageElement::Type::Html ? EmbeddedWebView::textOfHtml(element.html)
+            label->setText(element.type == RemotePageElement::Type::Html ? WebView::plainTextFromHTML(element.html)
                                                                          : element.text);
             elementView = label;
             break;

@@ -64,7 +64,6 @@ public:
     void drawRect(GraphicsContext& context, const Rect& rect) override;
     std::string screenTextLine() const override;
     bool screenTextIncludesSubviews() const override { return false; }
-    void tintColorDidChange() override { updateContent(); }
 
 private:
     void updateContent();

@@ -13,7 +13,8 @@
 #include "platform/remotepages/RemotePage.h"
 #include "platform/remotepages/RemotePageFormat.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/EmbeddedWebView.h"
+#include "platform/ui/CompanionPalette.h"
+#include "platform/ui/WebView.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatchCenter.h"
 
@@ -233,9 +234,9 @@ TEST_F(TermsPageTest, OfflineLicencePageAgreesWithTheLocalWordsAndDisagreeResets
         = std::dynamic_pointer_cast<GandleSimpleTCController>(driver->navigationController()->topViewController());
     ASSERT_TRUE(licence);
     EXPECT_EQ(licence->webView()->documentText(), "Offline licence");
-    ASSERT_EQ(licence->webView()->scripts().size(), 3u);
-    EXPECT_TRUE(licence->webView()->scripts()[0].starts_with("document.body.style.backgroundColor="));
-    EXPECT_FALSE(licence->webView()->documentTakesTouches());
+    ASSERT_EQ(licence->webView()->evaluatedScripts().size(), 3u);
+    EXPECT_TRUE(licence->webView()->evaluatedScripts()[0].starts_with("document.body.style.backgroundColor="));
+    EXPECT_EQ(licence->webView()->bodyBackgroundColor(), CompanionPalette::backgroundColor());
     render("terms-offline-licence");
 
     ASSERT_TRUE(ui->tap("Agree").ok());
@@ -291,9 +292,11 @@ TEST_F(TermsPageTest, NothingIsAskedBeforeTheWatchEntersCompatibilityState3)
     auto added = SimulatedWatchCenter::shared().addWatch(identity);
     (*added)->setCompatibilityStateOnPair(PairedWatchRegistry::kCompatibilityStatePaired);
     watch = *added;
+    driver->run();
     host->device = vyra::testing::pairWatchByMagicCode(env, watch);
     newMessages();
-    startFlowPastCapture();
+    capture->done();
+    env.advance(2);
     EXPECT_TRUE(logged("Terms Controller has begun observing for Compatibility State Changes"));
     EXPECT_EQ(newMessages(), std::vector<std::string> {});
     auto registry = PairedWatchRegistry::sharedInstance();
