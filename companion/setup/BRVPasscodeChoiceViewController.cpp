@@ -68,7 +68,7 @@ std::string BRVPasscodeChoiceViewController::detailTitleString() const
 
 std::string BRVPasscodeChoiceViewController::detailString() const
 {
-    return BRVLocalizedWatchFormat("PASSCODE_DESCRIPTION_%@");
+    return BRVLocalizedStringWithProductName("PASSCODE_DESCRIPTION_%@");
 }
 
 std::string BRVPasscodeChoiceViewController::suggestedButtonString() const

@@ -54,7 +54,7 @@ void BRVPasscodeCreateViewController::viewDidLoad()
     m_instructionLabel->setFont(BRVAlternateMediumFont(15));
     m_instructionLabel->setNumberOfLines(0);
     m_instructionLabel->setTextAlignment(TextAlignment::Center);
-    m_instructionLabel->setText(BRVLocalizedWatchFormat(
+    m_instructionLabel->setText(BRVLocalizedStringWithProductName(
         isComplex() ? "PASSCODE_CREATING_TEXT_COMPLEX_%@" : "PASSCODE_CREATING_TEXT_SIMPLE_%@"));
     view()->addSubview(m_instructionLabel);
 }

@@ -2,10 +2,10 @@
 
 #include "companion/app/BRVScreenSize.h"
 #include "companion/app/BRVStyle.h"
-#include "companion/setup/BRVFakeBackButtonItem.h"
 #include "companion/setup/BRVGandleControllerClass.h"
 #include "companion/setup/BRVOptinPageSupport.h"
 #include "companion/setup/BRVPhoneView.h"
+#include "companion/setup/BRVPindleWristSelectionView.h"
 #include "companion/setup/BRVResetGandlePrompt.h"
 #include "companion/setup/BRVSetupStrings.h"
 #include "companion/setup/BRVWatchView.h"
@@ -69,7 +69,8 @@ std::optional<std::string> BRVUnlockConfirmationViewController::titleString() co
 std::shared_ptr<BarButtonItem> BRVUnlockConfirmationViewController::_fakeBackButtonItemForTargetWithAction(
     const std::shared_ptr<Object>& target, std::function<void()> action)
 {
-    return BRVFakeBackButtonItem(target, std::move(action));
+    // The same item as the wrist selection view's.
+    return BRVPindleWristSelectionView::_fakeBackButtonItemForDelegateWithAction(target, std::move(action));
 }
 
 void BRVUnlockConfirmationViewController::setMandatory(bool mandatory)

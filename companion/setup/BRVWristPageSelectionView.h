@@ -23,9 +23,8 @@ public:
     virtual void selectedUpdateChoice() = 0;
 };
 
-// The wrist selection view as the wrist page drives it. The view itself (BRVPindleWristSelectionView, with its
-// stages, outro videos and the "wornOnRightArm" write) is the capture page's; the wrist page reaches it only
-// through this seam, so the view joins here and nowhere else.
+// The wrist selection view (BRVPindleWristSelectionView, with its stages, outro videos and the "wornOnRightArm"
+// write) as the wrist page drives it: the stages the page uses and the page's side of the view's delegate.
 class BRVWristPageSelectionView {
 public:
     // The stages the wrist page uses (the view's BRVWristSelectionMode values).

@@ -8,6 +8,7 @@
 #include "platform/ui/CompanionDeviceNames.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/watch/SimulatedWatchCenter.h"
 
 using namespace vyra;
 
@@ -43,6 +44,9 @@ protected:
 
     std::shared_ptr<BRVRestoreSelectionViewController> showRestorePage(std::vector<WatchBackup> backups)
     {
+        // The backup service holds them: the wrist page the driver puts behind this page lists them again.
+        for (auto& backup : backups)
+            SimulatedWatchCenter::shared().addBackup(backup);
         BRVBackupManager::sharedBackupManager()->setLocalBackups(std::move(backups));
         driver->run();
         pairWatch();
