@@ -22,7 +22,6 @@
 #include "platform/runtime/PairingLog.h"
 #include "platform/runtime/RunLoopTimers.h"
 #include "platform/runtime/SystemConsoleLog.h"
-#include "platform/system/AppStateService.h"
 #include "platform/system/PowerEvents.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Appearance.h"
@@ -70,13 +69,6 @@ std::string describe(const PairedWatchDevicePtr& device)
     return device->pairingID().empty() ? std::string("device") : device->pairingID();
 }
 
-ImagePtr bundleImage(const std::string& name)
-{
-    if (name.empty())
-        return nullptr;
-    return Image::named(name, ResourceBundle::mainBundle()->bundlePath(), Screen::mainScreen().scale());
-}
-
 }
 
 BRVPreferencesAppController::BRVPreferencesAppController() = default;
@@ -88,12 +80,8 @@ BRVPreferencesAppController::~BRVPreferencesAppController()
         observation->remove();
     if (m_storeApplicationController)
         m_storeApplicationController->setDelegate({});
-    if (m_badgeToken > 0)
-        CrossProcessNotify::cancel(m_badgeToken);
     if (m_displayLink)
         m_displayLink->invalidate();
-    if (m_rootDomainConnect)
-        PowerEvents::shared().deregister(m_rootDomainConnect);
 }
 
 std::shared_ptr<BRVPreferencesAppController> BRVPreferencesAppController::shared()
@@ -154,12 +142,12 @@ bool BRVPreferencesAppController::applicationWillFinishLaunchingWithOptions(Appl
         m_observations.push_back(center.observe(
             StoreApplicationController::kNetworkingDidStartNotification, [weakSelf](const Notification&) {
                 if (auto strong = weakSelf.lock())
-                    strong->_networkingStartNotification();
+                    strong->storeShell()._networkingStartNotification();
             }));
         m_observations.push_back(
             center.observe(StoreApplicationController::kNetworkingDidStopNotification, [weakSelf](const Notification&) {
                 if (auto strong = weakSelf.lock())
-                    strong->_networkingStopNotification();
+                    strong->storeShell()._networkingStopNotification();
             }));
     }
     return true;
@@ -188,10 +176,10 @@ bool BRVPreferencesAppController::applicationDidFinishLaunchingWithOptions(
     m_bridgeController = SetupChannelController::create();
     m_bridgeController->setDelegate(std::static_pointer_cast<BRVPreferencesAppController>(shared_from_this()));
 
-    _registerForPowerNotifications();
+    m_lifecycle.didFinishLaunching();
     DevicePolicyService::sharedConnection().addObserver(
         std::static_pointer_cast<BRVPreferencesAppController>(shared_from_this()));
-    registerObservers();
+    m_registryEvents.registerObservers();
 
     m_window = std::make_shared<Window>(Screen::mainScreen().bounds());
     loadSettingsController();
@@ -202,23 +190,7 @@ bool BRVPreferencesAppController::applicationDidFinishLaunchingWithOptions(
         store->setTabBarItems(_tabBarItems(), false);
     m_window->setRootViewController(store->rootViewController());
 
-    auto defaults = PrefsDomainStore::standard();
-    defaults->registerDefaults({ { kPreferenceTimeoutLimitKey, Value(int64_t(480)) },
-        { kPreferencePositionTimeStampKey, Value(int64_t(0)) }, { kPreferencePositionKey, Value("bridge:") } });
-    (void)defaults->synchronize();
-    m_timeoutLimit = defaults->doubleForKey(kPreferenceTimeoutLimitKey);
-    Value timeStamp = defaults->objectForKey(kPreferencePositionTimeStampKey);
-    double now = Clock::currentDate().unixTime();
-    double elapsed = now - static_cast<double>(static_cast<int32_t>(timeStamp.toInteger()));
-
-    if (options.find(kApplicationLaunchOptionsURLKey) == options.end()) {
-        if (auto jump = oneTimeJumpURL()) {
-            processURL(*jump);
-        } else if (timeStamp.isNull()
-            || (static_cast<float>(elapsed) < m_timeoutLimit && static_cast<float>(elapsed) > 0)) {
-            processURL(defaults->stringForKey(kPreferencePositionKey).value_or("bridge:"));
-        }
-    }
+    m_position.restoreAtLaunch(options);
 
     m_window->makeKeyAndVisible();
 
@@ -231,7 +203,7 @@ bool BRVPreferencesAppController::applicationDidFinishLaunchingWithOptions(
         _showSettingsUI();
     }
 
-    if (DeviceInfo::isInternalInstall() && defaults->boolForKey("DisplayAbsoluteTime"))
+    if (DeviceInfo::isInternalInstall() && PrefsDomainStore::standard()->boolForKey("DisplayAbsoluteTime"))
         startDebugClock();
 
     _loadStoreApplicationWithLaunchOptions(options);
@@ -322,46 +294,6 @@ void BRVPreferencesAppController::applyAppearance()
     setStatusBarStyle(StatusBarStyle::LightContent);
 }
 
-void BRVPreferencesAppController::registerObservers()
-{
-    std::weak_ptr<BRVPreferencesAppController> weakSelf
-        = std::static_pointer_cast<BRVPreferencesAppController>(shared_from_this());
-    auto& center = EventCenter::defaultCenter();
-    auto add = [&](const char* name, void (BRVPreferencesAppController::*handler)(const Notification&)) {
-        m_observations.push_back(center.observe(name, [weakSelf, handler](const Notification& notification) {
-            if (auto self = weakSelf.lock())
-                ((*self).*handler)(notification);
-        }));
-    };
-    add(PairingSupportConstants::kNotifyClientOfActivityNotification,
-        &BRVPreferencesAppController::updateForRemoteActivity);
-    add(PairedWatchRegistry::kDeviceDidPairNotification, &BRVPreferencesAppController::devicePaired);
-    add(PairedWatchRegistry::kDeviceDidUnpairNotification, &BRVPreferencesAppController::deviceUnpaired);
-    add(PairedWatchRegistry::kDeviceDidFailToPairNotification, &BRVPreferencesAppController::pairingFailed);
-    add(PairedWatchRegistry::kDeviceDidEnterCompatibilityStateNotification,
-        &BRVPreferencesAppController::enteredCompatibilityState);
-    add(kBRVDevicePairingFailedNotification, &BRVPreferencesAppController::initialPairingFailed);
-    add(kBRVInternalSettingForceSetupFlowNotification, &BRVPreferencesAppController::resetSetupFlowInternalSettings);
-    add(PairingSupportConstants::kMessageFailedToSendNotification, &BRVPreferencesAppController::messageSendFailed);
-}
-
-void BRVPreferencesAppController::_registerForPowerNotifications()
-{
-    if (m_rootDomainConnect)
-        return;
-    // Sleep is never held up by this app.
-    std::weak_ptr<BRVPreferencesAppController> weakSelf
-        = std::static_pointer_cast<BRVPreferencesAppController>(shared_from_this());
-    m_rootDomainConnect
-        = PowerEvents::shared().registerForSystemPower([weakSelf](PowerEvents::Message message, intptr_t notification) {
-              auto self = weakSelf.lock();
-              if (!self)
-                  return;
-              if (message == PowerEvents::Message::CanSystemSleep || message == PowerEvents::Message::SystemWillSleep)
-                  PowerEvents::shared().allowPowerChange(self->m_rootDomainConnect, notification);
-          });
-}
-
 unsigned BRVPreferencesAppController::applicationSupportedInterfaceOrientationsForWindow(Application&, Window*)
 {
     if (m_setupFlow || m_isResetting || (setupIsNeeded() && !BRVShouldSkipSetupFlow()))
@@ -373,52 +305,60 @@ void BRVPreferencesAppController::applicationDidBecomeActive(Application&)
 {
     if (m_storeApplicationController)
         m_storeApplicationController->applicationDidBecomeActive();
-    if (m_firstLaunch) {
-        m_firstLaunch = false;
-        return;
-    }
-    if (!m_settingsWasResigned)
-        return;
-    SystemConsoleLog::logf(LogLevel::Error, "Bridge", "########### %d %s", __LINE__, __func__);
-    m_settingsWasResigned = false;
-    // The settings host's lists rebuild their rows on it.
-    EventCenter::defaultCenter().post(BRVPreferencesListController::kWillBecomeActiveNotification);
+    m_lifecycle.applicationDidBecomeActive();
 }
 
 void BRVPreferencesAppController::applicationWillResignActive(Application&)
 {
     if (m_storeApplicationController)
         m_storeApplicationController->applicationWillResignActive();
-    // A real resignation leaves the foreground; an app the home screen reports obscured, or only starting up,
-    // is not leaving. Without a home screen that reports states every resignation is a real one.
-    auto state = AppStateService::shared().applicationStateForBundleIdentifier(
-        ResourceBundle::mainBundle() ? ResourceBundle::mainBundle()->bundleIdentifier() : std::string());
-    if (state != AppStateService::State::ForegroundRunning && state != AppStateService::State::Unknown)
-        return;
-    SystemConsoleLog::logf(LogLevel::Notice, "Bridge", "########### %d %s", __LINE__, __func__);
-    m_settingsWasResigned = true;
-    m_loadingExternalURL = false;
-    EventCenter::defaultCenter().post(BRVPreferencesListController::kWillResignActiveNotification);
+    m_lifecycle.applicationWillResignActive();
 }
 
 bool BRVPreferencesAppController::applicationOpenURLOptions(Application&, const std::string& url, const Dictionary&)
 {
     if (m_storeApplicationController)
         m_storeApplicationController->openURL(url);
+    // Stays set until the app really resigns: the foreground restore must not undo what the URL opens.
     m_loadingExternalURL = true;
-    processURL(url);
-    m_loadingExternalURL = false;
+    if (BRVSettingsPositionURL::isPositionURL(url))
+        m_position.processURL(url);
     return true;
 }
 
-std::optional<std::string> BRVPreferencesAppController::oneTimeJumpURL()
+bool BRVPreferencesAppController::applicationWillContinueUserActivityWithType(Application&, const std::string& type)
 {
-    return std::nullopt;
+    SystemConsoleLog::logf(
+        LogLevel::Notice, "Bridge", "application:willContinueUserActivityWithType: - %s", type.c_str());
+    return true;
 }
 
-void BRVPreferencesAppController::processURL(const std::string& url)
+bool BRVPreferencesAppController::applicationContinueUserActivity(
+    Application& application, const UserActivity& activity)
 {
-    SystemConsoleLog::logf(LogLevel::Notice, "Bridge", "########### Settings position %s", url.c_str());
+    SystemConsoleLog::logf(LogLevel::Notice, "Bridge", "application:continueUserActivity:restorationHandler: - %s; %s",
+        activity.activityType.c_str(), "(handler)");
+    if (auto url = BRVSettingsPositionURL::urlForActivity(activity)) {
+        SystemConsoleLog::logf(LogLevel::Notice, "Bridge", "Opening URL %s from continuity", url->c_str());
+        return applicationOpenURLOptions(application, *url, {});
+    }
+    if (m_settingsController)
+        m_settingsController->popToRootViewControllerAnimated(false);
+    return true;
+}
+
+void BRVPreferencesAppController::applicationDidFailToContinueUserActivityWithType(
+    Application&, const std::string& type, const Error& error)
+{
+    SystemConsoleLog::logf(LogLevel::Notice, "Bridge",
+        "########### application:didFailToContinueUserActivityWithType: - %s; %s", type.c_str(),
+        error.description().c_str());
+}
+
+void BRVPreferencesAppController::applicationDidUpdateUserActivity(Application&, const UserActivity& activity)
+{
+    SystemConsoleLog::logf(LogLevel::Notice, "Bridge", "########### application:didUpdateUserActivity: - %s",
+        activity.activityType.c_str());
 }
 
 bool BRVPreferencesAppController::setupIsNeeded() const
@@ -450,6 +390,43 @@ std::shared_ptr<ViewController> BRVPreferencesAppController::watchTabRootViewCon
 std::shared_ptr<BRVSettingsListController> BRVPreferencesAppController::rootListController() const
 {
     return m_settingsController ? m_settingsController->settingsListController() : nullptr;
+}
+
+std::shared_ptr<NavigationController> BRVPreferencesAppController::settingsPaneNavigationController() const
+{
+    bool twoColumns = m_settingsSplitViewController
+        && m_settingsSplitViewController->secondaryViewController()
+            == std::static_pointer_cast<ViewController>(m_settingsController);
+    if (twoColumns)
+        return m_settingsController;
+    return m_rootListNavigationController;
+}
+
+std::vector<std::shared_ptr<ViewController>> BRVPreferencesAppController::settingsPanes() const
+{
+    auto navigation = settingsPaneNavigationController();
+    if (!navigation)
+        return {};
+    auto panes = navigation->viewControllers();
+    // On one column the root list heads the stack.
+    if (navigation == m_rootListNavigationController && !panes.empty())
+        panes.erase(panes.begin());
+    return panes;
+}
+
+void BRVPreferencesAppController::clearSettingsPanes()
+{
+    auto navigation = settingsPaneNavigationController();
+    if (navigation == m_rootListNavigationController)
+        popSettingsPanesToRoot();
+    else if (navigation)
+        navigation->setViewControllers({}, false);
+}
+
+void BRVPreferencesAppController::popSettingsPanesToRoot()
+{
+    if (auto navigation = settingsPaneNavigationController())
+        navigation->popRecursivelyToRootController();
 }
 
 void BRVPreferencesAppController::loadSettingsController()
@@ -787,349 +764,9 @@ void BRVPreferencesAppController::badgeWatchTab()
         badgeTabItemIfNeeded(item);
 }
 
-// MARK: Registry and pairing-support events
-
-void BRVPreferencesAppController::hopToMain(std::function<void(BRVPreferencesAppController&)> body)
-{
-    // Registry and pairing-support events arrive on platform queues; controllers and app state live on the
-    // main queue.
-    std::weak_ptr<BRVPreferencesAppController> weakSelf
-        = std::static_pointer_cast<BRVPreferencesAppController>(shared_from_this());
-    TaskQueues::onMain([weakSelf, body = std::move(body)] {
-        if (auto self = weakSelf.lock())
-            body(*self);
-    });
-}
-
-void BRVPreferencesAppController::devicePaired(const Notification& notification)
-{
-    PAIRING_LOG_WARNING("########### %d %s: In %s handler", __LINE__, __func__, notification.name.c_str());
-    hopToMain([](BRVPreferencesAppController& self) { self.badgeWatchTab(); });
-}
-
-void BRVPreferencesAppController::deviceUnpaired(const Notification& notification)
-{
-    PAIRING_LOG_WARNING("########### %d %s: In %s handler", __LINE__, __func__, notification.name.c_str());
-    auto device = PairedWatchRegistry::deviceFromNotification(notification);
-    PAIRING_LOG_ERROR("########### Device Unpaired! (%s)", device ? describe(device).c_str() : "Unknown Device");
-    hopToMain([](BRVPreferencesAppController& self) {
-        self.replaceTabBarItems(false);
-        self.resetSetupFlowAnimatedForEvent(true, BRVSetupResetEventDeviceUnpaired);
-        self.clearBridgeSettingsTabBarItemBadge();
-    });
-}
-
-void BRVPreferencesAppController::messageSendFailed(const Notification& notification)
-{
-    PAIRING_LOG_WARNING("########### %d %s: In %s handler", __LINE__, __func__, notification.name.c_str());
-    std::string errorText = "Unknown Error";
-    if (auto it = notification.userInfo.find(PairingSupportConstants::kMessageErrorKey);
-        it != notification.userInfo.end()) {
-        if (auto error = PairedWatchRegistry::errorFromValue(it->second))
-            errorText = error->description();
-    }
-    PAIRING_LOG_ERROR("########### YRK Message Send Failed! (%s)", errorText.c_str());
-    hopToMain([errorText](BRVPreferencesAppController& self) {
-        self.resetSetupFlowAnimatedForEvent(true, BRVSetupResetEventMessageSendFailed);
-        if (BRVInternalUIEnabled()) {
-            self.showInternalAlert("YRK Message Send Failed!",
-                "Error (" + errorText
-                    + ")\n\nPlease file a Skivra for Dwindel Paring and (/var/user/Library/Logs) from each side.");
-        }
-    });
-}
-
-void BRVPreferencesAppController::pairingFailed(const Notification& notification)
-{
-    PAIRING_LOG_WARNING("########### %d %s: In %s handler", __LINE__, __func__, notification.name.c_str());
-    auto error = PairedWatchRegistry::errorFromNotification(notification);
-    hopToMain([error](BRVPreferencesAppController& self) {
-        if (!self.m_setupFlow || !self.m_setupFlow->hasStartedPairing()) {
-            PAIRING_LOG_ERROR("########### Silencing pairing failure since user isn't pairing");
-            return;
-        }
-        self.setPairedPindle(nullptr);
-        PAIRING_LOG_ERROR("########### Pairing Failed! (%s)", error ? error->description().c_str() : "(null)");
-        if (error)
-            PAIRING_LOG_ERROR("########### Pairing Error %d", static_cast<int>(error->code));
-        // An aborted pairing (the reset entry point's own doing) only drops the device.
-        if (error && error->is(PairedWatchRegistry::kPairingErrorDomain, PairedWatchRegistry::kPairingErrorAborted))
-            return;
-        uint64_t reason = error && error->code == PairedWatchRegistry::kPairingErrorWrongPasscode ? 1 : 0;
-        std::string description = error ? error->description() : std::string("(null)");
-        std::weak_ptr<BRVPreferencesAppController> weakApp
-            = std::static_pointer_cast<BRVPreferencesAppController>(self.shared_from_this());
-        self.m_setupFlow->displayPairingFailureAlertForReasonWithCompletion(reason, [weakApp, description] {
-            auto app = weakApp.lock();
-            if (!app)
-                return;
-            app->resetSetupFlowAnimatedForEvent(false, BRVSetupResetEventPairingFailed);
-            app->dismissSetupFlowCompleteAnimated(false, true);
-            if (BRVInternalUIEnabled()) {
-                app->showInternalAlert("Pairing Failed!",
-                    "Error (" + description
-                        + ")\n\nPlease file a Skivra and attach YRK / BT / VeskRegistry / VeskSetup / Console logs.");
-            }
-        });
-    });
-}
-
-void BRVPreferencesAppController::initialPairingFailed(const Notification& notification)
-{
-    PAIRING_LOG_WARNING("########### %d %s: In %s handler", __LINE__, __func__, notification.name.c_str());
-    auto detail = [&](const char* key, const char* fallback) {
-        auto it = notification.userInfo.find(key);
-        if (it == notification.userInfo.end() || it->second.isNull())
-            return std::string(fallback);
-        if (it->second.isString())
-            return it->second.string();
-        if (auto error = PairedWatchRegistry::errorFromValue(it->second))
-            return error->description();
-        return it->second.description();
-    };
-    std::string errorText = detail("error", "Unknown Error");
-    std::string deviceText = detail("device", "Unknown Device");
-    PAIRING_LOG_ERROR("########### Pairing Failed! %s (%s -- %s)", notification.userInfo.empty() ? "(null)" : "",
-        errorText.c_str(), deviceText.c_str());
-    hopToMain([errorText, deviceText](BRVPreferencesAppController& self) {
-        std::weak_ptr<BRVPreferencesAppController> weakApp
-            = std::static_pointer_cast<BRVPreferencesAppController>(self.shared_from_this());
-        auto completion = [weakApp, errorText, deviceText] {
-            auto app = weakApp.lock();
-            if (!app)
-                return;
-            app->resetSetupFlowAnimatedForEvent(true, BRVSetupResetEventInitialPairingFailed);
-            app->dismissSetupFlowCompleteAnimated(false, true);
-            if (BRVInternalUIEnabled()) {
-                app->showInternalAlert("Pairing Failed!",
-                    "Error (" + errorText + " -- " + deviceText
-                        + ")\n\nPlease file a Skivra and attach YRK / BT / VeskRegistry / VeskSetup / Console logs.");
-            }
-        };
-        if (self.m_setupFlow) {
-            self.m_setupFlow->displayGenericPairingFailureAlertWithCompletion(completion);
-        } else {
-            PAIRING_LOG_WARNING(
-                "initialPairingFailed: called while _setupController is nil! Resetting silently with no alert.");
-            completion();
-        }
-    });
-}
-
-void BRVPreferencesAppController::enteredCompatibilityState(const Notification& notification)
-{
-    PAIRING_LOG_WARNING("########### %d %s: In %s handler", __LINE__, __func__, notification.name.c_str());
-    auto device = PairedWatchRegistry::deviceFromNotification(notification);
-    uint32_t state = 0;
-    if (auto it = notification.userInfo.find(PairedWatchRegistry::kCompatibilityStateKey);
-        it != notification.userInfo.end())
-        state = static_cast<uint32_t>(it->second.toInteger());
-    hopToMain([device, state](BRVPreferencesAppController& self) {
-        self.setPairedPindle(device);
-        PAIRING_LOG_WARNING("###");
-        PAIRING_LOG_WARNING("Entered Compatibility state: (%u) for device: (%s)", state, describe(device).c_str());
-        if (state == PairedWatchRegistry::kCompatibilityStateUpdateRequired && !self.m_setupFlow)
-            self.presentSetupFlowAnimated(true);
-    });
-}
-
-void BRVPreferencesAppController::resetSetupFlowInternalSettings(const Notification& notification)
-{
-    PAIRING_LOG_WARNING("########### %d %s: In %s handler", __LINE__, __func__, notification.name.c_str());
-    hopToMain([](BRVPreferencesAppController& self) {
-        self.resetSetupFlowAnimatedForEvent(true, BRVSetupResetEventInternalForceSetupFlow);
-    });
-}
-
-void BRVPreferencesAppController::updateForRemoteActivity(const Notification&)
-{
-}
-
-void BRVPreferencesAppController::showInternalAlert(const std::string& title, const std::string& message)
-{
-    std::weak_ptr<BRVPreferencesAppController> weakSelf
-        = std::static_pointer_cast<BRVPreferencesAppController>(shared_from_this());
-    TaskQueues::main()->async([weakSelf, title, message] {
-        auto self = weakSelf.lock();
-        if (!self || !self->m_window || !self->m_window->rootViewController())
-            return;
-        auto alert = AlertController::create(title, message);
-        alert->addAction(AlertAction::create("OK", AlertActionStyle::Default));
-        auto presenter = self->m_window->rootViewController();
-        while (presenter->presentedViewController())
-            presenter = presenter->presentedViewController();
-        presenter->presentViewController(alert, true);
-    });
-}
-
 void BRVPreferencesAppController::didHandlePerformanceResults()
 {
     PAIRING_LOG_WARNING("########### End Transaction Post Performance Results");
     if (m_bridgeController)
         m_bridgeController->endSetupTransaction();
-}
-
-// MARK: Store shell
-
-void BRVPreferencesAppController::replaceTabBarItems(bool animated)
-{
-    if (m_storeApplicationController)
-        m_storeApplicationController->setTabBarItems(_tabBarItems(), animated);
-}
-
-std::vector<StoreTabBarItemPtr> BRVPreferencesAppController::_tabBarItems()
-{
-    std::vector<StoreTabBarItemPtr> result;
-    auto context = m_storeApplicationController ? m_storeApplicationController->clientContext() : nullptr;
-    std::vector<StoreTabBarItemPtr> items
-        = context ? context->tabBarItemsForStyle(1) : std::vector<StoreTabBarItemPtr> {};
-    bool hasWatchTab = false;
-    for (const auto& item : items)
-        hasWatchTab = hasWatchTab || item->identifier() == kBRVMyWatchTabIdentifier;
-    if (!hasWatchTab)
-        items.insert(items.begin(), std::make_shared<StoreTabBarItem>(kBRVMyWatchTabIdentifier));
-
-    StoreTabBarItemPtr watchItem;
-    for (const auto& item : items) {
-        struct Look {
-            const char* identifier;
-            const char* image;
-            const char* selectedImage;
-            const char* title;
-            // The system item whose glyph the tab shows, in place of images of the app's own.
-            std::optional<TabBarSystemItem> systemItem;
-        };
-        static const Look looks[] = {
-            { "kembly", "TabBarKembly", "TabBarKemblySelected", "KEMBLY_TAB_TITLE", {} },
-            { "featured", "TabBarFeatured", "TabBarFeaturedSelected", "FEATURED_TAB_TITLE", {} },
-            { "charts", "", "", "CHARTS_TAB_TITLE", TabBarSystemItem::MostViewed },
-            { "explore", "TabBarAppBrowse", "TabBarAppBrowseSelected", "BROWSE_TAB_TITLE", {} },
-            { "search", "", "", "SEARCH_TAB_TITLE", TabBarSystemItem::Search },
-            { kBRVMyWatchTabIdentifier, "TabBarMyWatch", "", "MY_WATCH_TAB_TITLE", {} },
-        };
-        const Look* look = nullptr;
-        for (const auto& candidate : looks) {
-            if (item->identifier() == candidate.identifier)
-                look = &candidate;
-        }
-        if (!look)
-            continue;
-        std::shared_ptr<TabBarItem> tab;
-        if (look->systemItem) {
-            tab = std::make_shared<TabBarItem>(*look->systemItem, 0);
-            tab->setTitle(BRVLocalizedString(look->title, "TabBar"));
-        } else {
-            tab = std::make_shared<TabBarItem>(
-                BRVLocalizedString(look->title, "TabBar"), bundleImage(look->image), bundleImage(look->selectedImage));
-        }
-        tab->setAccessibilityIdentifier(item->identifier());
-        item->setUnderlyingTabBarItem(tab);
-        result.push_back(item);
-        if (item->identifier() != kBRVMyWatchTabIdentifier)
-            continue;
-        watchItem = item;
-        auto root = watchTabRootViewController();
-        PAIRING_LOG_SETUP_WARNING("Watch tab root: skip-setup-flow %d, initial-sync-complete %d, resetting %d, "
-                                  "has-paired-device %d, updating-in-setup %d",
-            BRVShouldSkipSetupFlow(), PairingSupportKit::isPairedSyncComplete(), m_isResetting,
-            PairingSupportKit::hasPairedDevice(), m_isUpdatingPindleInSetupFlow);
-        item->setAlwaysCreatesRootViewController(true);
-        item->setCustomRootViewController(root);
-        item->setBarTintStyle(1);
-        item->setInterfaceTintColor(BRVAppTintColor());
-        if (root)
-            root->setTabBarItem(tab);
-    }
-
-    // Once for the life of the application object (the process, in the app).
-    if (m_badgeToken == 0) {
-        std::weak_ptr<BRVPreferencesAppController> weakSelf
-            = std::static_pointer_cast<BRVPreferencesAppController>(shared_from_this());
-        auto token = CrossProcessNotify::registerDispatch(
-            kBRVSoftwareUpdateBadgeNotification, TaskQueues::main(), [weakSelf](int) {
-                if (auto self = weakSelf.lock())
-                    self->badgeWatchTab();
-            });
-        if (token.ok())
-            m_badgeToken = token.value();
-    }
-    badgeTabItemIfNeeded(watchItem);
-    return result;
-}
-
-void BRVPreferencesAppController::_loadStoreApplicationWithLaunchOptions(const Dictionary& options)
-{
-    if (!m_storeApplicationController)
-        return;
-    m_storeApplicationController->loadApplicationWithOptions(
-        StoreApplicationController::applicationOptionsWithLaunchOptions(options));
-}
-
-void BRVPreferencesAppController::applicationDidChangeClientContext(StoreApplicationController& store)
-{
-    store.setTabBarItems(_tabBarItems(), true);
-    if (m_window)
-        m_window->setRootViewController(store.rootViewController());
-}
-
-void BRVPreferencesAppController::applicationDidReselectTabBarItem(
-    StoreApplicationController&, const StoreTabBarItemPtr& item)
-{
-    if (!item || item->identifier() != kBRVMyWatchTabIdentifier || !m_settingsSplitViewController)
-        return;
-    const auto& columns = m_settingsSplitViewController->viewControllers();
-    for (auto it = columns.rbegin(); it != columns.rend(); ++it) {
-        if (auto navigation = std::dynamic_pointer_cast<NavigationController>(*it)) {
-            navigation->popToRootViewControllerAnimated(true);
-            return;
-        }
-    }
-}
-
-void BRVPreferencesAppController::applicationEvaluateAppJavaScriptInContext(
-    StoreApplicationController&, const std::shared_ptr<StoreAppContext>& appContext, StoreScriptContext& scriptContext)
-{
-    scriptContext.setGlobal("PairedDeviceRegistry", BRVJSPairedDeviceRegistry::create(appContext));
-}
-
-void BRVPreferencesAppController::_networkingStartNotification()
-{
-    std::weak_ptr<BRVPreferencesAppController> weakSelf
-        = std::static_pointer_cast<BRVPreferencesAppController>(shared_from_this());
-    TaskQueues::onMain([weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        if (self->m_networkStartCount == 0)
-            self->setNetworkActivityIndicatorVisible(true);
-        ++self->m_networkStartCount;
-    });
-}
-
-void BRVPreferencesAppController::_networkingStopNotification()
-{
-    std::weak_ptr<BRVPreferencesAppController> weakSelf
-        = std::static_pointer_cast<BRVPreferencesAppController>(shared_from_this());
-    TaskQueues::onMain([weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        if (self->m_networkStartCount > 1) {
-            --self->m_networkStartCount;
-            return;
-        }
-        if (self->m_networkStartCount != 1)
-            return;
-        TaskQueues::main()->asyncAfter(0.5, [weakSelf] {
-            auto later = weakSelf.lock();
-            if (!later)
-                return;
-            if (later->m_networkStartCount > 1) {
-                --later->m_networkStartCount;
-            } else if (later->m_networkStartCount == 1) {
-                later->m_networkStartCount = 0;
-                later->setNetworkActivityIndicatorVisible(false);
-            }
-        });
-    });
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "companion/app/BRVApplicationLifecycle.h"
+#include "companion/app/BRVSettingsPositionURL.h"
+#include "companion/app/BRVStoreTabShell.h"
+#include "companion/app/BRVWatchRegistryEvents.h"
 #include "companion/setup/BRVGetStartedViewController.h"
 #include "companion/setup/BRVSetupFlow.h"
 #include "companion/setup/BRVSetupResetEvent.h"
 #include "platform/foundation/Value.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/system/DevicePolicyService.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/NavigationController.h"
@@ -32,10 +37,6 @@ class Window;
 class BRVPreferencesRootController;
 class BRVSettingsListController;
 
-// Keys of the app defaults that hold the settings position.
-inline constexpr const char* kPreferenceTimeoutLimitKey = "kPreferenceTimeoutLimitKey";
-inline constexpr const char* kPreferencePositionTimeStampKey = "kPreferencePositionTimeStampKey";
-inline constexpr const char* kPreferencePositionKey = "kPreferencePositionKey";
 // Key of the per-watch domain "com.quelm.Bridge".
 inline constexpr const char* kBadgedForSoftwareUpdateKey = "kBadgedForSoftwareUpdateKey";
 inline constexpr const char* kBadgedForSoftwareUpdateJumpOnceKey = "kBadgedForSoftwareUpdateJumpOnceKey";
@@ -60,6 +61,7 @@ class BRVPreferencesAppController : public vyra::Application,
                                     public vyra::SplitViewControllerDelegate,
                                     public vyra::StoreApplicationControllerDelegate,
                                     public vyra::DevicePolicyObserver,
+                                    public vyra::AlertViewDelegate,
                                     public BRVGetStartedViewControllerDelegate {
 public:
     BRVPreferencesAppController();
@@ -75,8 +77,46 @@ public:
     unsigned applicationSupportedInterfaceOrientationsForWindow(vyra::Application&, vyra::Window*) override;
     void applicationDidBecomeActive(vyra::Application&) override;
     void applicationWillResignActive(vyra::Application&) override;
+    void applicationWillTerminate(vyra::Application&) override { m_lifecycle.applicationWillTerminate(); }
+    void applicationDidEnterBackground(vyra::Application&) override { m_lifecycle.applicationDidEnterBackground(); }
+    void applicationWillEnterForeground(vyra::Application&) override { m_position.restoreOnEnterForeground(); }
+    void applicationWillSuspendForEventsOnly(vyra::Application&) override
+    {
+        m_lifecycle.applicationWillSuspendForEventsOnly();
+    }
+    void applicationDidResumeForEventsOnly(vyra::Application&) override
+    {
+        m_lifecycle.applicationDidResumeForEventsOnly();
+    }
     bool applicationOpenURLOptions(
         vyra::Application&, const std::string& url, const vyra::Dictionary& options) override;
+    bool applicationWillContinueUserActivityWithType(vyra::Application&, const std::string& type) override;
+    bool applicationContinueUserActivity(vyra::Application&, const vyra::UserActivity& activity) override;
+    void applicationDidFailToContinueUserActivityWithType(
+        vyra::Application&, const std::string& type, const vyra::Error& error) override;
+    void applicationDidUpdateUserActivity(vyra::Application&, const vyra::UserActivity& activity) override;
+
+    // Lifecycle services and the settings position (their own classes; the object owns one of each).
+    BRVApplicationLifecycle& lifecycle() { return m_lifecycle; }
+    BRVSettingsPositionURL& settingsPosition() { return m_position; }
+    BRVWatchRegistryEvents& registryEvents() { return m_registryEvents; }
+    std::weak_ptr<BRVPreferencesAppController> weakSelf()
+    {
+        return std::static_pointer_cast<BRVPreferencesAppController>(shared_from_this());
+    }
+    void generateURL() { m_position.generateURL(); }
+    void processURLAnimatedFromSearch(const std::string& url, bool animated, bool fromSearch)
+    {
+        m_position.processURL(url, animated, fromSearch);
+    }
+    bool isHoldingBackgroundTask() const { return m_lifecycle.isHoldingBackgroundTask(); }
+    bool loadingExternalURL() const { return m_loadingExternalURL; }
+    void setLoadingExternalURL(bool value) { m_loadingExternalURL = value; }
+    // Legacy alerts (the trouble-connecting alert).
+    void alertViewClickedButtonAtIndex(vyra::AlertView& alert, long index) override
+    {
+        m_lifecycle.alertViewClickedButtonAtIndex(alert, index);
+    }
 
     // Setup flow: presentation, dismissal and the one reset entry point.
     void presentSetupFlowAnimated(bool animated);
@@ -107,6 +147,8 @@ public:
     static bool hasUpdateAvailable();
     void badgeTabItemIfNeeded(const vyra::StoreTabBarItemPtr& item);
     vyra::StoreTabBarItemPtr bridgeSettingsTabBarItem() const;
+    void badgeWatchTab();
+    void replaceTabBarItems(bool animated) { m_storeShell.replaceTabBarItems(animated); }
 
     // The watch this app works with and its per-watch domain "com.quelm.Bridge".
     vyra::PairedWatchDevicePtr pairedPindle() const { return m_pairedPindle; }
@@ -123,14 +165,18 @@ public:
     bool isResetting() const { return m_isResetting; }
     void setIsResetting(bool value) { m_isResetting = value; }
     bool syncTrapEnabled() const { return m_syncTrapEnabled; }
-    void setSyncTrapEnabled(bool value) { m_syncTrapEnabled = value; }
+    void setSyncTrapEnabled(bool value)
+    {
+        m_syncTrapEnabled = value;
+        m_lifecycle.syncTrapEnabledDidChange(value);
+    }
     bool syncTrapCompleted() const { return m_syncTrapCompleted; }
     void setSyncTrapCompleted(bool value) { m_syncTrapCompleted = value; }
     bool firstLaunch() const { return m_firstLaunch; }
     void setFirstLaunch(bool value) { m_firstLaunch = value; }
     bool launchedByVeskRegistry() const { return m_launchedByVeskRegistry; }
     void setLaunchedByVeskRegistry(bool value) { m_launchedByVeskRegistry = value; }
-    double timeoutLimit() const { return m_timeoutLimit; }
+    double timeoutLimit() const { return m_position.timeoutLimit(); }
 
     // The window and the settings side.
     std::shared_ptr<vyra::Window> window() const { return m_window; }
@@ -144,19 +190,43 @@ public:
     // The root list of the settings host.
     std::shared_ptr<BRVSettingsListController> rootListController() const;
     void loadSettingsController();
+    // Drops the window (the app terminates).
+    void dropWindow() { m_window.reset(); }
+    // The stack that holds the settings panes: settingsController while the split view shows two columns,
+    // the root list's own stack on one column, where the panes follow the root list.
+    std::shared_ptr<vyra::NavigationController> settingsPaneNavigationController() const;
+    // The panes shown for the settings host, the selected root row's pane first.
+    std::vector<std::shared_ptr<vyra::ViewController>> settingsPanes() const;
+    // No pane shown; and back to the first pane of the stack.
+    void clearSettingsPanes();
+    void popSettingsPanesToRoot();
 
     // The setup-needed test and the watch tab's root (welcome screen or settings split view).
     bool setupIsNeeded() const;
     std::shared_ptr<vyra::ViewController> watchTabRootViewController();
 
     // Store shell.
-    std::vector<vyra::StoreTabBarItemPtr> _tabBarItems();
-    void _loadStoreApplicationWithLaunchOptions(const vyra::Dictionary& options);
-    void applicationDidChangeClientContext(vyra::StoreApplicationController&) override;
-    void applicationDidReselectTabBarItem(vyra::StoreApplicationController&, const vyra::StoreTabBarItemPtr&) override;
-    void applicationEvaluateAppJavaScriptInContext(vyra::StoreApplicationController&,
-        const std::shared_ptr<vyra::StoreAppContext>&, vyra::StoreScriptContext&) override;
-    int networkStartCount() const { return m_networkStartCount; }
+    BRVStoreTabShell& storeShell() { return m_storeShell; }
+    std::vector<vyra::StoreTabBarItemPtr> _tabBarItems() { return m_storeShell._tabBarItems(); }
+    void _loadStoreApplicationWithLaunchOptions(const vyra::Dictionary& options)
+    {
+        m_storeShell._loadStoreApplicationWithLaunchOptions(options);
+    }
+    void applicationDidChangeClientContext(vyra::StoreApplicationController& store) override
+    {
+        m_storeShell.applicationDidChangeClientContext(store);
+    }
+    void applicationDidReselectTabBarItem(
+        vyra::StoreApplicationController& store, const vyra::StoreTabBarItemPtr& item) override
+    {
+        m_storeShell.applicationDidReselectTabBarItem(store, item);
+    }
+    void applicationEvaluateAppJavaScriptInContext(vyra::StoreApplicationController& store,
+        const std::shared_ptr<vyra::StoreAppContext>& appContext, vyra::StoreScriptContext& scriptContext) override
+    {
+        m_storeShell.applicationEvaluateAppJavaScriptInContext(store, appContext, scriptContext);
+    }
+    int networkStartCount() const { return m_storeShell.networkStartCount(); }
 
     // Split view delegate.
     std::shared_ptr<vyra::ViewController> splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(
@@ -169,10 +239,12 @@ public:
 
     // Setup channel delegate.
     void didHandlePerformanceResults() override;
+    void transportBecameUnreachable() override { m_lifecycle.transportBecameUnreachable(); }
+    void transportBecameReachable() override { m_lifecycle.transportBecameReachable(); }
 
-    // Settings position (restored at launch).
-    std::optional<std::string> oneTimeJumpURL();
-    void processURL(const std::string& url);
+    // Settings position.
+    std::optional<std::string> oneTimeJumpURL() { return m_position.oneTimeJumpURL(); }
+    void processURL(const std::string& url) { m_position.processURL(url); }
 
     // Tests: what the application object makes in place of the setup flow driver, and of the update-in-setup
     // check of the driver's class.
@@ -181,26 +253,9 @@ public:
     static void setUpdateInSetupFlowCheckForTesting(std::function<bool()> check);
 
 private:
-    // Registry and pairing-support event handlers; they arrive on platform queues and hop to the main queue.
-    void devicePaired(const vyra::Notification&);
-    void deviceUnpaired(const vyra::Notification&);
-    void messageSendFailed(const vyra::Notification&);
-    void pairingFailed(const vyra::Notification&);
-    void initialPairingFailed(const vyra::Notification&);
-    void enteredCompatibilityState(const vyra::Notification&);
-    void resetSetupFlowInternalSettings(const vyra::Notification&);
-    void updateForRemoteActivity(const vyra::Notification&);
-    void _networkingStartNotification();
-    void _networkingStopNotification();
-    void registerObservers();
-    void hopToMain(std::function<void(BRVPreferencesAppController&)> body);
     void applyAppearance();
-    void showInternalAlert(const std::string& title, const std::string& message);
-    void badgeWatchTab();
-    void replaceTabBarItems(bool animated);
     BRVSetupFlowPtr makeSetupFlow();
     static bool updateInSetupFlowHasNotCompleted();
-    void _registerForPowerNotifications();
     void startDebugClock();
 
     std::shared_ptr<vyra::Window> m_window;
@@ -221,12 +276,10 @@ private:
     bool m_firstLaunch = false;
     bool m_launchedByVeskRegistry = false;
     bool m_loadingExternalURL = false;
-    bool m_settingsWasResigned = false;
-    double m_timeoutLimit = 0;
-    int m_networkStartCount = 0;
-    int m_badgeToken = 0;
-    // Power-notification connection.
-    std::atomic<uint32_t> m_rootDomainConnect { 0 };
+    BRVApplicationLifecycle m_lifecycle { *this };
+    BRVSettingsPositionURL m_position { *this };
+    BRVWatchRegistryEvents m_registryEvents { *this };
+    BRVStoreTabShell m_storeShell { *this };
     std::vector<vyra::EventCenter::TokenPtr> m_observations;
     std::shared_ptr<vyra::DisplayLink> m_displayLink;
     std::shared_ptr<vyra::Label> m_debugLabel;

@@ -193,10 +193,10 @@ SpecifierPtr BRVPreferencesListController::specifierForBundle(const std::string&
 std::shared_ptr<ViewController> BRVPreferencesListController::categoryController() const
 {
     auto app = BRVPreferencesAppController::shared();
-    if (!app || !app->settingsController())
+    if (!app)
         return nullptr;
-    const auto& stack = app->settingsController()->viewControllers();
-    return stack.empty() ? nullptr : stack.front();
+    auto panes = app->settingsPanes();
+    return panes.empty() ? nullptr : panes.front();
 }
 
 void BRVPreferencesListController::selectGeneralCategoryForcedShowController(bool forced, bool show)

@@ -2,12 +2,12 @@
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/LocaleServices.h"
+#include "platform/foundation/PercentEscaping.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/CompanionPalette.h"
 
-#include <cstdio>
 #include <mutex>
 
 using namespace vyra;
@@ -23,19 +23,7 @@ constexpr const char* kGuidedToursPath = "/help/watch-app/guided-tours";
 // own delimiters stay.
 std::string percentEscape(const std::string& text)
 {
-    static const std::string allowed = "-._~:/?#[]@!$&'()*+,;=%";
-    std::string result;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || allowed.find(static_cast<char>(c)) != std::string::npos) {
-            result.push_back(static_cast<char>(c));
-            continue;
-        }
-        char escaped[4];
-        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-        result += escaped;
-    }
-    return result;
+    return percentEscaped(text, ":/?#[]@!$&'()*+,;=%");
 }
 
 std::string helpURL(const char* path, const char* overrideKey)

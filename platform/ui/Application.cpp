@@ -306,7 +306,7 @@ double Application::backgroundTimeRemaining() const
 {
     if (m_state != State::Background)
         return std::numeric_limits<double>::infinity();
-    return std::max(0.0, kBackgroundTimeAllowance - (RunLoopTimers::now() - m_backgroundEnteredAt));
+    return std::max(0.0, m_backgroundTimeAllowance - (RunLoopTimers::now() - m_backgroundEnteredAt));
 }
 
 void Application::startBackgroundExpiry()
@@ -380,6 +380,12 @@ bool Application::deliverUserActivity(const UserActivity& activity)
         return false;
     d->applicationWillContinueUserActivityWithType(*this, activity.activityType);
     return d->applicationContinueUserActivity(*this, activity);
+}
+
+void Application::failToContinueUserActivity(const std::string& activityType, const Error& error)
+{
+    if (auto d = delegate())
+        d->applicationDidFailToContinueUserActivityWithType(*this, activityType, error);
 }
 
 }

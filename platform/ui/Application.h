@@ -38,7 +38,8 @@ class Application : public Responder {
 public:
     enum class State { Active, Inactive, Background };
 
-    // How long background tasks may run once in the background before their expiry handlers run.
+    // How long background tasks may run once in the background before their expiry handlers run (the
+    // default of backgroundTimeAllowance()).
     static constexpr double kBackgroundTimeAllowance = 180;
 
     Application();
@@ -107,6 +108,13 @@ public:
     size_t runningBackgroundTaskCount() const { return m_backgroundTasks.size(); }
     // When set, no new background task can be taken (the identifier is invalid).
     void setBackgroundTasksRefused(bool refused) { m_backgroundTasksRefused = refused; }
+    // The system's allowance (apps with a longer one, such as a pairing companion, and tests change it).
+    double backgroundTimeAllowance() const { return m_backgroundTimeAllowance; }
+    void setBackgroundTimeAllowance(double seconds) { m_backgroundTimeAllowance = seconds; }
+    bool isBackgroundTaskRunning(BackgroundTaskIdentifier identifier) const
+    {
+        return m_backgroundTasks.count(identifier) > 0;
+    }
 
     // URLs: a handler per scheme (set by the system or tests); opening records the URL.
     using URLHandler = std::function<bool(const std::string& url)>;
@@ -117,6 +125,8 @@ public:
     // The system hands a URL to this app (its delegate's open-URL callback).
     bool deliverURL(const std::string& url, const Dictionary& options = {});
     bool deliverUserActivity(const UserActivity& activity);
+    // The hand-off of an activity failed before it arrived.
+    void failToContinueUserActivity(const std::string& activityType, const Error& error);
 
     // State changes as the system drives them (the launcher and tests call these).
     void didFinishLaunching(const Dictionary& options);
@@ -162,6 +172,7 @@ private:
     std::map<BackgroundTaskIdentifier, BackgroundTask> m_backgroundTasks;
     BackgroundTaskIdentifier m_nextTaskIdentifier = 1;
     bool m_backgroundTasksRefused = false;
+    double m_backgroundTimeAllowance = kBackgroundTimeAllowance;
     double m_backgroundEnteredAt = 0;
     std::shared_ptr<Timer> m_expiryTimer;
     std::vector<std::string> m_openedURLs;

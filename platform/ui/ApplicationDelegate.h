@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TraitCollection.h"
 
@@ -44,6 +45,8 @@ public:
     virtual bool applicationOpenURLOptions(Application&, const std::string&, const Dictionary&) { return false; }
     virtual bool applicationWillContinueUserActivityWithType(Application&, const std::string&) { return false; }
     virtual bool applicationContinueUserActivity(Application&, const UserActivity&) { return false; }
+    virtual void applicationDidFailToContinueUserActivityWithType(Application&, const std::string&, const Error&) { }
+    virtual void applicationDidUpdateUserActivity(Application&, const UserActivity&) { }
     // 0: no opinion (the root controller's orientations apply).
     virtual unsigned applicationSupportedInterfaceOrientationsForWindow(Application&, Window*) { return 0; }
 };

@@ -75,6 +75,49 @@ void ListController::setSpecifiers(SpecifierList specifiers)
     reloadTableIfLoaded();
 }
 
+double ListController::verticalContentOffset()
+{
+    if (!m_table)
+        return m_desiredVerticalOffset.value_or(0);
+    return m_table->contentOffset().y;
+}
+
+void ListController::setDesiredVerticalContentOffset(double offset)
+{
+    m_desiredVerticalOffset = offset;
+    if (m_table)
+        applyDesiredScrollPosition();
+}
+
+void ListController::setDesiredScrollTargetSpecifierID(const std::string& identifier)
+{
+    m_desiredScrollTarget = identifier;
+}
+
+void ListController::scrollToSpecifierID(const std::string& identifier)
+{
+    auto row = specifierForID(identifier);
+    auto indexPath = row ? indexPathForSpecifier(row) : std::nullopt;
+    if (!indexPath)
+        return;
+    table()->scrollToRowAtIndexPath(*indexPath, TableViewScrollPosition::Top, false);
+}
+
+void ListController::applyDesiredScrollPosition()
+{
+    if (!m_table)
+        return;
+    if (m_desiredVerticalOffset) {
+        m_table->setContentOffset(Point { m_table->contentOffset().x, *m_desiredVerticalOffset });
+        m_desiredVerticalOffset.reset();
+    }
+    if (!m_desiredScrollTarget.empty()) {
+        std::string target = std::move(m_desiredScrollTarget);
+        m_desiredScrollTarget.clear();
+        scrollToSpecifierID(target);
+    }
+}
+
 void ListController::reloadTableIfLoaded()
 {
     if (m_table)
@@ -577,6 +620,7 @@ void ListController::viewWillAppear(bool animated)
     if (auto selected = m_table ? m_table->indexPathForSelectedRow() : std::nullopt)
         m_table->deselectRowAtIndexPath(*selected, animated);
     reloadTableIfLoaded();
+    applyDesiredScrollPosition();
 }
 
 std::shared_ptr<ListTableCell> ListController::cellForSpecifier(const SpecifierPtr& specifier)

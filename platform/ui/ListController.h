@@ -4,6 +4,7 @@
 #include "platform/ui/ListAppearance.h"
 #include "platform/ui/ListFile.h"
 #include "platform/ui/MethodTable.h"
+#include "platform/ui/ScrollOffsetRestoring.h"
 #include "platform/ui/SettingsController.h"
 #include "platform/ui/Specifier.h"
 #include "platform/ui/TableView.h"
@@ -25,6 +26,7 @@ class ListTableCell;
 class ListController : public ViewController,
                        public MethodTarget,
                        public SettingsController,
+                       public ScrollOffsetRestoring,
                        public TableViewDataSource,
                        public TableViewDelegate {
 public:
@@ -118,6 +120,16 @@ public:
     virtual std::shared_ptr<ViewController> controllerForSpecifier(const SpecifierPtr& specifier);
     // Opens the detail page of a row (what tapping a link row does).
     void showControllerForSpecifier(const SpecifierPtr& specifier, bool animated = true);
+    // Whether a settings position naming this row should open it as a tap does (the row's page is made by
+    // the selection itself) rather than by pushing controllerForSpecifier().
+    virtual bool shouldDeferPushForSpecifierID(const std::string&) { return false; }
+
+    // ScrollOffsetRestoring.
+    double verticalContentOffset() override;
+    void setDesiredVerticalContentOffset(double offset) override;
+    void setDesiredScrollTargetSpecifierID(const std::string& identifier) override;
+    // Brings the row with this identifier to the top of the table now (nothing for an unknown row).
+    void scrollToSpecifierID(const std::string& identifier);
 
     // Resources: list files, strings tables and images of the page's bundle.
     virtual std::filesystem::path bundleResourcePath() const { return m_bundleResourcePath; }
@@ -189,6 +201,7 @@ private:
     std::shared_ptr<View> footerViewForGroup(const SpecifierPtr& group);
     static std::string footerViewClassOf(const SpecifierPtr& group);
     void openFooterLink(const SpecifierPtr& group);
+    void applyDesiredScrollPosition();
 
     SpecifierList m_specifiers;
     bool m_specifiersLoaded = false;
@@ -201,6 +214,8 @@ private:
     std::shared_ptr<TableView> m_table;
     std::filesystem::path m_bundleResourcePath;
     ListAppearance m_listAppearance;
+    std::optional<double> m_desiredVerticalOffset;
+    std::string m_desiredScrollTarget;
 };
 
 using ListControllerPtr = std::shared_ptr<ListController>;

@@ -385,4 +385,13 @@ void NavigationController::showViewController(const std::shared_ptr<ViewControll
     pushViewController(controller, true);
 }
 
+void NavigationController::popRecursivelyToRootController()
+{
+    popToRootViewControllerAnimated(false);
+    if (isInTransition())
+        finishTransition();
+    if (auto nested = std::dynamic_pointer_cast<NavigationController>(topViewController()))
+        nested->popRecursivelyToRootController();
+}
+
 }

@@ -51,6 +51,8 @@ public:
     virtual std::vector<std::shared_ptr<ViewController>> popToViewController(
         const std::shared_ptr<ViewController>& controller, bool animated);
     virtual std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
+    // Pops to the root without animation, and so on down while the root is itself a navigation controller.
+    void popRecursivelyToRootController();
 
     std::shared_ptr<NavigationBar> navigationBar();
     bool isNavigationBarHidden() const { return m_navigationBarHidden; }

@@ -4,6 +4,8 @@
 #include "platform/ui/Specifier.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vyra {
 
@@ -36,6 +38,13 @@ public:
     }
     // A settings position: "path" names rows below this page.
     virtual void handleURL(const Dictionary&) { }
+    // Asked before handleURL() with the first row the position names below this page: whether the page should
+    // handle the URL at all, and (in `pushAnimated`) whether the push it makes should be animated. None: the
+    // page does not take part.
+    virtual std::optional<bool> prepareHandlingURLForSpecifierID(const std::string&, Dictionary&, bool&)
+    {
+        return std::nullopt;
+    }
 
     // Notices the root passes down its stack.
     virtual void suspend() { }

@@ -667,6 +667,20 @@ void PairedWatchRegistry::resetForTesting()
     m_crashMonitoringSuspended = false;
     m_lastAbortReason.reset();
     m_completedSetups.clear();
+    m_unpairInfoDialogRetriggers = 0;
+}
+
+void PairedWatchRegistry::retriggerUnpairInfoDialog()
+{
+    // The simulated registry never has a dialog pending; it only counts the requests.
+    std::lock_guard lock(m_mutex);
+    ++m_unpairInfoDialogRetriggers;
+}
+
+int PairedWatchRegistry::unpairInfoDialogRetriggerCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_unpairInfoDialogRetriggers;
 }
 
 }

@@ -130,6 +130,8 @@ public:
     void deviceDidCompleteSetupWithSuccess(const PairedWatchDevicePtr& device, bool success);
     void resumePairingClientCrashMonitoring();
     bool isPairingClientCrashMonitoringSuspended() const;
+    // Shows the registry's unpair-information dialog again when one is pending (the registry's own dialog).
+    void retriggerUnpairInfoDialog();
 
     // Helpers for event handlers.
     static PairedWatchDevicePtr deviceFromNotification(const Notification&);
@@ -142,6 +144,7 @@ public:
     void setPairingCompatibilityVersion(uint32_t version);
     std::optional<std::string> lastAbortReason() const;
     std::vector<std::pair<std::string, bool>> completedSetups() const;
+    int unpairInfoDialogRetriggerCount() const;
     // Forget every device and pairing (a fresh phone).
     void resetForTesting();
 
@@ -185,6 +188,7 @@ private:
     bool m_crashMonitoringSuspended = false;
     std::optional<std::string> m_lastAbortReason;
     std::vector<std::pair<std::string, bool>> m_completedSetups;
+    int m_unpairInfoDialogRetriggers = 0;
     std::shared_ptr<WatchObserver> m_watchObserver;
 };
 

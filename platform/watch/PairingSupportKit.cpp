@@ -1,5 +1,6 @@
 #include "platform/watch/PairingSupportKit.h"
 
+#include "platform/foundation/PercentEscaping.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/PairingSupportConstants.h"
 #include "platform/watch/SimulatedWatch.h"
@@ -13,17 +14,6 @@ namespace {
 
 std::atomic<bool> s_internalInstall { false };
 std::atomic<bool> s_loggingPerformanceMetrics { false };
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::vector<std::string_view> split(std::string_view text, std::string_view divider)
 {
@@ -72,8 +62,8 @@ std::optional<Data> PairingSupportKit::dataFromHexString(std::string_view hex)
     Data data;
     data.reserve(hex.size() / 2);
     for (size_t i = 0; i < hex.size(); i += 2) {
-        int high = hexDigit(hex[i]);
-        int low = hexDigit(hex[i + 1]);
+        int high = hexDigitValue(hex[i]);
+        int low = hexDigitValue(hex[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         data.push_back(static_cast<uint8_t>(high << 4 | low));

@@ -22,6 +22,9 @@ public:
     virtual void connectionDidBecomeActive() { }
     virtual void connectionDidBecomeInactive() { }
     virtual void didHandlePerformanceResults() { }
+    // The watch being set up can no longer be reached over the channel, or can be again.
+    virtual void transportBecameUnreachable() { }
+    virtual void transportBecameReachable() { }
 };
 
 // The setup channel to the watch being set up (the paired watch, or the one pairing now). Messages go out

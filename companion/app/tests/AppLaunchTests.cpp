@@ -1,5 +1,6 @@
 #include "BridgeAppTestSupport.h"
 
+#include "companion/settings/BRVSettingsListController.h"
 #include "companion/setup/BRVGetStartedViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceInfo.h"
@@ -107,7 +108,10 @@ TEST_F(BridgeAppTest, SavedPositionIsRestoredOnlyWithoutALaunchURL)
     Dictionary options;
     options[kApplicationLaunchOptionsURLKey] = Value("bridge:root=ABOUT");
     launch(options);
-    EXPECT_FALSE(logged("Settings position bridge:root=GENERAL_LINK"));
+    // A restored position leaves its dictionary on the row it opened.
+    auto general = app->rootListController()->specifierForID("GENERAL_LINK");
+    ASSERT_NE(general, nullptr);
+    EXPECT_TRUE(general->property("URLDictionary").isNull());
 }
 
 TEST_F(BridgeAppTest, RecentSavedPositionIsRestoredAndAStaleOneIsNot)
@@ -119,7 +123,9 @@ TEST_F(BridgeAppTest, RecentSavedPositionIsRestoredAndAStaleOneIsNot)
                         static_cast<int64_t>(Clock::currentDate().unixTime()) - 10, kPreferencePositionTimeStampKey)
                     .ok());
     launch();
-    EXPECT_TRUE(logged("Settings position bridge:root=GENERAL_LINK"));
+    auto general = app->rootListController()->specifierForID("GENERAL_LINK");
+    ASSERT_NE(general, nullptr);
+    EXPECT_EQ(Value(general->property("URLDictionary"))["root"].toString(), "GENERAL_LINK");
     EXPECT_EQ(app->timeoutLimit(), 480);
 }
 
