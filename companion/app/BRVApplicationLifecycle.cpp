@@ -44,6 +44,26 @@ bool registryListsDevices()
     return !PairedWatchRegistry::sharedInstance()->allDevices().empty();
 }
 
+// The settings root's notices go to each settings pane shown, top first (the panes sit on the root list's own
+// stack when one column shows).
+void noticeSettingsPanes(BRVPreferencesAppController& app, void (SettingsController::*notice)())
+{
+    auto panes = app.settingsPanes();
+    for (auto it = panes.rbegin(); it != panes.rend(); ++it) {
+        if (auto settings = std::dynamic_pointer_cast<SettingsController>(*it))
+            ((*settings).*notice)();
+    }
+}
+
+void noticeSettingsPanesLater(
+    const std::weak_ptr<BRVPreferencesAppController>& weak, double delay, void (SettingsController::*notice)())
+{
+    TaskQueues::main()->asyncAfter(delay, [weak, notice] {
+        if (auto app = weak.lock())
+            noticeSettingsPanes(*app, notice);
+    });
+}
+
 }
 
 BRVApplicationLifecycle::BRVApplicationLifecycle(BRVPreferencesAppController& app)
@@ -170,12 +190,7 @@ void BRVApplicationLifecycle::applicationWillSuspendForEventsOnly()
     if (!m_app.isInSetupFlow())
         clearControllersForSuspendedState();
     _deregisterForPowerNotifications();
-    auto weak = weakApp();
-    TaskQueues::main()->asyncAfter(kLockNoticeDelay, [weak] {
-        auto app = weak.lock();
-        if (app && app->settingsController())
-            app->settingsController()->didLock();
-    });
+    noticeSettingsPanesLater(weakApp(), kLockNoticeDelay, &SettingsController::didLock);
 }
 
 void BRVApplicationLifecycle::applicationDidResumeForEventsOnly()
@@ -184,17 +199,8 @@ void BRVApplicationLifecycle::applicationDidResumeForEventsOnly()
         return;
     m_isLocked = false;
     _registerForPowerNotifications();
-    auto weak = weakApp();
-    TaskQueues::main()->asyncAfter(kWillUnlockNoticeDelay, [weak] {
-        auto app = weak.lock();
-        if (app && app->settingsController())
-            app->settingsController()->willUnlock();
-    });
-    TaskQueues::main()->asyncAfter(kDidUnlockNoticeDelay, [weak] {
-        auto app = weak.lock();
-        if (app && app->settingsController())
-            app->settingsController()->didUnlock();
-    });
+    noticeSettingsPanesLater(weakApp(), kWillUnlockNoticeDelay, &SettingsController::willUnlock);
+    noticeSettingsPanesLater(weakApp(), kDidUnlockNoticeDelay, &SettingsController::didUnlock);
 }
 
 // MARK: Background task
@@ -404,8 +410,7 @@ void BRVApplicationLifecycle::_deregisterForPowerNotifications()
 
 void BRVApplicationLifecycle::systemDidWake()
 {
-    if (auto settings = m_app.settingsController())
-        settings->didWake();
+    noticeSettingsPanes(m_app, &SettingsController::didWake);
 }
 
 // MARK: Alerts

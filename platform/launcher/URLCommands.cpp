@@ -1,0 +1,37 @@
+// The script command by which another program opens a URL: "open-url "bridge:root=GENERAL_LINK"".
+#include "platform/launcher/LauncherCommands.h"
+#include "platform/runtime/TaskEnvironment.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/testing/UIDriver.h"
+
+namespace vyra::launcher {
+
+namespace {
+
+Status commandError(std::string text)
+{
+    return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, std::move(text));
+}
+
+// The system hands the URL to the running program as it would for any other program's open request: the
+// program comes to the foreground, then its open-URL callback gets the URL.
+LauncherCommands::Registration openURLCommand("open-url",
+    "open-url \"URL\" - another program opens URL; the running program comes to the front and gets it",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (line.arguments.size() != 1 || line.arguments[0].find(':') == std::string::npos)
+            return commandError("\"open-url\" takes one URL with its scheme");
+        auto application = Application::shared();
+        if (!application)
+            return commandError("no program is running to take the URL");
+        if (application->applicationState() == Application::State::Background)
+            application->enterForeground();
+        bool taken = application->deliverURL(line.arguments[0]);
+        context.driver.settle(1.0);
+        if (!taken)
+            return commandError("the program did not take " + line.arguments[0]);
+        return Status::success();
+    });
+
+}
+
+}
