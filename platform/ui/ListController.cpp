@@ -620,6 +620,15 @@ void ListController::viewWillAppear(bool animated)
     if (auto selected = m_table ? m_table->indexPathForSelectedRow() : std::nullopt)
         m_table->deselectRowAtIndexPath(*selected, animated);
     reloadTableIfLoaded();
+    if (m_table && m_desiredVerticalOffset) {
+        m_table->setContentOffset(Point { m_table->contentOffset().x, *m_desiredVerticalOffset });
+        m_desiredVerticalOffset.reset();
+    }
+}
+
+void ListController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
     applyDesiredScrollPosition();
 }
 

@@ -163,6 +163,8 @@ public:
     void loadView() override;
     void applyAppearance(const AppearanceSettings& settings) override;
     void viewWillAppear(bool animated) override;
+    // A scroll target waits for the table's layout.
+    void viewDidAppear(bool animated) override;
 
     // TableViewDataSource.
     long numberOfSectionsInTableView(TableView&) override;

@@ -324,12 +324,13 @@ TEST_F(SettingsPositionTest, APaneThatCannotBeShownFromTheSuspendedStateEndsTheP
 
 TEST_F(SettingsPositionTest, AWrittenPositionShowsTheSamePanesAndOffsetsAfterARelaunch)
 {
-    showBetaAndDetailsAt(-64, 40);
+    // Neither offset is where a page starts (the top, under the bar).
+    showBetaAndDetailsAt(25, 40);
     app->enterBackground();
 
     killAndRelaunchAfter(30);
     EXPECT_EQ(shownPanes(), (std::vector<std::string> { kBeta, kBetaDetails }));
-    EXPECT_DOUBLE_EQ(offsetOfPane(0), -64);
+    EXPECT_DOUBLE_EQ(offsetOfPane(0), 25);
     EXPECT_DOUBLE_EQ(offsetOfPane(1), 40);
     EXPECT_TRUE(watchTabSelected());
 }
