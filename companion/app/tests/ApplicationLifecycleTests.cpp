@@ -304,6 +304,8 @@ TEST_F(LifecycleTest, TheTroubleAlertIsShownOnceAndItsButtonResetsPairing)
     app->transportBecameReachable();
     EXPECT_EQ(lifecycle().transportReachabilityAlert(), nullptr);
     EXPECT_FALSE(first->isVisible());
+    env.advance(1);
+    EXPECT_EQ(frontAlert(), nullptr);
     EXPECT_TRUE(flows.back()->resets.empty());
 
     // Lost again, and the user resets.
@@ -312,7 +314,7 @@ TEST_F(LifecycleTest, TheTroubleAlertIsShownOnceAndItsButtonResetsPairing)
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     second->clickButtonAtIndex(second->cancelButtonIndex());
-    env.runUntilIdle();
+    env.advance(1);
     EXPECT_EQ(flows.back()->resets, std::vector<bool> { true });
     EXPECT_TRUE(logged("resetSetupFlowAnimated: called with event: 19"));
     EXPECT_EQ(lifecycle().transportReachabilityAlert(), nullptr);
