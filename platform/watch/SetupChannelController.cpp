@@ -9,7 +9,8 @@
 
 namespace vyra {
 
-// Reports handled performance results once the initial sync of a watch in setup has finished.
+// Reports handled performance results once the initial sync of a watch in setup has finished, and the watch
+// going out of reach and coming back.
 class SetupChannelController::SyncListener final : public SimulatedWatchListener {
 public:
     explicit SyncListener(std::weak_ptr<SetupChannelController> channel)
@@ -24,6 +25,16 @@ public:
         if (!PairingSupportKit::isLoggingPerformanceMetrics() || !channel->isInSetupTransaction())
             return;
         channel->callDelegate([](SetupChannelControllerDelegate& d) { d.didHandlePerformanceResults(); });
+    }
+    void reachabilityDidChange(SimulatedWatch& watch) override
+    {
+        auto channel = m_channel.lock();
+        if (!channel)
+            return;
+        if (watch.isReachable())
+            channel->callDelegate([](SetupChannelControllerDelegate& d) { d.transportBecameReachable(); });
+        else
+            channel->callDelegate([](SetupChannelControllerDelegate& d) { d.transportBecameUnreachable(); });
     }
 
 private:

@@ -124,6 +124,13 @@ void SimulatedWatch::failNextUpdateStep(UpdateStep step, int64_t code)
     });
 }
 
+void SimulatedWatch::setReachable(bool reachable)
+{
+    bool changed = m_state.with([&](State& state) { return std::exchange(state.reachable, reachable) != reachable; });
+    if (changed)
+        forEachListener([&](SimulatedWatchListener& listener) { listener.reachabilityDidChange(*this); });
+}
+
 // Pairing.
 
 std::string SimulatedWatch::beginPasskeyDisplay()

@@ -91,7 +91,8 @@ public:
     bool isNearby() const { return m_state.get(&State::nearby); }
     void setNearby(bool nearby) { m_state.set(&State::nearby, nearby); }
     bool isReachable() const { return m_state.get(&State::reachable); }
-    void setReachable(bool reachable) { m_state.set(&State::reachable, reachable); }
+    // A change tells the listeners (reachabilityDidChange).
+    void setReachable(bool reachable);
     bool isPaired() const { return m_state.get(&State::paired); }
     std::string pairingID() const { return m_state.get(&State::pairingID); }
 

@@ -18,6 +18,8 @@ public:
     virtual ~SimulatedWatchListener() = default;
 
     virtual void initialSyncDidChangeState(SimulatedWatch&) { }
+    // The watch started or stopped answering (SimulatedWatch::isReachable()).
+    virtual void reachabilityDidChange(SimulatedWatch&) { }
     virtual void initialSyncDidChangeProgress(SimulatedWatch&) { }
     virtual void initialSyncDidFinishActivity(
         SimulatedWatch&, const std::string& /*label*/, const std::optional<Error>&)

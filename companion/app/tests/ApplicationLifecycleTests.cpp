@@ -320,6 +320,23 @@ TEST_F(LifecycleTest, TheTroubleAlertIsShownOnceAndItsButtonResetsPairing)
     EXPECT_EQ(lifecycle().transportReachabilityAlert(), nullptr);
 }
 
+TEST_F(LifecycleTest, TheWatchGoingOutOfReachDuringSetupShowsTheTroubleAlert)
+{
+    launch();
+    app->presentSetupFlowAnimated(false);
+    auto watch = addWatch();
+    ASSERT_NE(pairWatch(watch), nullptr);
+    watch->setReachable(false);
+    env.runUntilIdle();
+    auto alert = lifecycle().transportReachabilityAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    watch->setReachable(true);
+    env.advance(1);
+    EXPECT_EQ(lifecycle().transportReachabilityAlert(), nullptr);
+    EXPECT_FALSE(alert->isVisible());
+}
+
 // MARK: Lock, unlock, wake
 
 TEST_F(LifecycleTest, LockAndUnlockReachTheSettingsPanesWithTheirDelays)

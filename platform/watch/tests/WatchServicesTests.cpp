@@ -280,6 +280,32 @@ TEST_F(WatchTest, BackupRestoreSucceedsOrFailsWithDetails)
     EXPECT_EQ(result->code, WatchBackupManager::kErrorInvalidArgument);
 }
 
+// Records the channel's reachability callbacks.
+class ReachabilityRecorder : public SetupChannelControllerDelegate {
+public:
+    void transportBecameUnreachable() override { calls.push_back("unreachable"); }
+    void transportBecameReachable() override { calls.push_back("reachable"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(WatchTest, SetupChannelTellsItsDelegateWhenTheWatchGoesOutOfReachAndComesBack)
+{
+    auto channel = SetupChannelController::create();
+    auto recorder = std::make_shared<ReachabilityRecorder>();
+    channel->setDelegate(recorder);
+    auto watch = addWatch();
+    ASSERT_TRUE(pairByMagicCode(watch));
+    env.runUntilIdle();
+
+    watch->setReachable(false);
+    watch->setReachable(false);
+    env.runUntilIdle();
+    EXPECT_EQ(recorder->calls, std::vector<std::string> { "unreachable" });
+    watch->setReachable(true);
+    env.runUntilIdle();
+    EXPECT_EQ(recorder->calls, (std::vector<std::string> { "unreachable", "reachable" }));
+}
+
 TEST_F(WatchTest, SetupChannelAnswersAndFailsWhenUnreachable)
 {
     auto watch = addWatch();
