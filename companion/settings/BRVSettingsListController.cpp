@@ -241,6 +241,11 @@ void BRVSettingsListController::viewDidAppear(bool animated)
     }
 }
 
+bool BRVSettingsListController::shouldDeferPushForSpecifierID(const std::string& identifier)
+{
+    return identifier == kAppLayoutIdentifier;
+}
+
 void BRVSettingsListController::tableViewDidSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath)
 {
     auto row = specifierAtIndexPath(indexPath);

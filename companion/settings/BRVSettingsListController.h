@@ -45,6 +45,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void tableViewDidSelectRowAtIndexPath(vyra::TableView&, const vyra::IndexPath&) override;
+    // The layout row's page is made by its selection (the layout editor's bundle is loaded then).
+    bool shouldDeferPushForSpecifierID(const std::string& identifier) override;
 
 private:
     void observeWatchEvents();

@@ -292,6 +292,18 @@ TEST_F(SettingsPositionTest, AURLNamingNoPaneOnlySelectsTheWatchTab)
     }
 }
 
+TEST_F(SettingsPositionTest, TheLayoutRowOpensAsATapWouldOpenIt)
+{
+    launchAndSettle();
+    app->processURL("bridge:root=APP_LAYOUT_ID");
+    settle();
+    // No layout editor is installed: the row's stand-in page, titled with the watch's name.
+    auto panes = app->settingsPanes();
+    ASSERT_EQ(panes.size(), 1u);
+    EXPECT_EQ(panes[0]->className(), "BRVEmptyPane");
+    EXPECT_TRUE(watchTabSelected());
+}
+
 TEST_F(SettingsPositionTest, ThePositionIsWrittenWithEachPanesOffsetAndA64BitTimeStamp)
 {
     showBetaAndDetailsAt(-64, 120);
