@@ -359,7 +359,7 @@ void BRVSettingsPositionURL::processURL(const std::string& url, bool animated, b
         rest["path"] = Value(joinPath(remaining));
         performURLHandling(*rootList, pane, rest, remaining, false);
     }
-    applyPathOffsets(rootPair, items);
+    applyPathOffsets(items);
 }
 
 void BRVSettingsPositionURL::setOffsetForControllerFromObjectPair(ViewController& pane, const ObjectOffsetPair& pair)
@@ -382,10 +382,9 @@ void BRVSettingsPositionURL::setOffsetForControllerFromObjectPair(ViewController
     }
 }
 
-void BRVSettingsPositionURL::applyPathOffsets(const ObjectOffsetPair& rootPair, const std::vector<std::string>& items)
+void BRVSettingsPositionURL::applyPathOffsets(const std::vector<std::string>& items)
 {
-    // Each pane the position names takes its own recorded offset (the root row's pane took its own above).
-    (void)rootPair;
+    // Each pane the position names below the root row's takes its own recorded offset.
     auto panes = m_app.settingsPanes();
     for (size_t i = 0; i < items.size() && i + 1 < panes.size(); ++i) {
         auto item = ObjectOffsetPair::split(items[i]);

@@ -80,7 +80,7 @@ private:
     void setOffsetForControllerFromObjectPair(vyra::ViewController& pane, const vyra::ObjectOffsetPair& pair);
     void performURLHandling(BRVSettingsListController& rootList, const std::shared_ptr<vyra::ViewController>& pane,
         vyra::Dictionary dictionary, const std::vector<std::string>& items, bool needsPush);
-    void applyPathOffsets(const vyra::ObjectOffsetPair& rootPair, const std::vector<std::string>& items);
+    void applyPathOffsets(const std::vector<std::string>& items);
     void selectWatchTab();
 
     BRVPreferencesAppController& m_app;
