@@ -173,6 +173,9 @@ void Application::didFinishLaunching(const Dictionary& options)
     if (auto d = delegate())
         d->applicationDidFinishLaunchingWithOptions(*this, options);
     post(kApplicationDidFinishLaunchingNotification);
+    // A program started to open a URL gets it once it has launched, before it becomes active.
+    if (auto url = options.find(kApplicationLaunchOptionsURLKey); url != options.end() && url->second.isString())
+        deliverURL(url->second.string(), options);
     becomeActive();
 }
 

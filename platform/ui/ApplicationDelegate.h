@@ -13,7 +13,7 @@ namespace vyra {
 class Application;
 class Window;
 
-// Launch option keys.
+// Launch option keys. A launch with a URL hands it to the open-URL callback after did-finish-launching.
 inline constexpr const char* kApplicationLaunchOptionsURLKey = "LaunchOptionsURLKey";
 inline constexpr const char* kApplicationLaunchOptionsSourceApplicationKey = "LaunchOptionsSourceApplicationKey";
 

@@ -474,6 +474,18 @@ TEST_F(LifecycleTest, TheUnpairDialogIsAskedForAtLaunchAndAfterReturnsUnlessAReg
     EXPECT_EQ(registry->unpairInfoDialogRetriggerCount(), 3);
 }
 
+TEST_F(LifecycleTest, StartedByTheRegistryThroughAURLTheAppSkipsTheUnpairDialogOnce)
+{
+    Dictionary options;
+    options[kApplicationLaunchOptionsURLKey] = Value("bridge:launchedBy=VRPairedDeviceRegistryLaunchedByVeskRegistry");
+    launch(options);
+    EXPECT_EQ(registry->unpairInfoDialogRetriggerCount(), 0);
+    EXPECT_TRUE(logged("Skipped showing VRPairedDeviceRegistry retriggerUnpairInfoDialog"));
+    EXPECT_FALSE(app->launchedByVeskRegistry());
+    leaveAndComeBack();
+    EXPECT_EQ(registry->unpairInfoDialogRetriggerCount(), 1);
+}
+
 TEST_F(LifecycleTest, TheSuspendStateDescriptionNamesTheThreeFlags)
 {
     launch();

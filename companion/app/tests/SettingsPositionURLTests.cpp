@@ -377,7 +377,7 @@ TEST_F(SettingsPositionTest, ALaunchURLWinsOverTheSavedPosition)
     Dictionary options;
     options[kApplicationLaunchOptionsURLKey] = Value("bridge:root=com.quelm.TestAlphaSettings");
     launchAndSettle(options);
-    EXPECT_TRUE(app->settingsPanes().empty());
+    EXPECT_EQ(shownPanes(), std::vector<std::string> { kAlpha });
 }
 
 TEST_F(SettingsPositionTest, PositionsAreRestoredAfter2038)
