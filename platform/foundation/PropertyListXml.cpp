@@ -137,6 +137,9 @@ public:
                 continue;
             return fail(child, std::string("unexpected element inside <") + element.name() + ">");
         }
+        // The parser takes a UTF-8 document's bytes as they come; other encodings it converts to valid UTF-8.
+        if (!CodecSupport::isValidUtf8(out))
+            return fail(element, "invalid UTF-8");
         return true;
     }
 

@@ -614,6 +614,21 @@ TEST(PropertyListXml, ReferencesToCharactersXmlCannotHoldAreRefused)
     EXPECT_EQ(*parsed, Value("AB&<>\"'\xF0\x9F\x98\x80&#0;"));
 }
 
+TEST(PropertyListXml, InvalidUtf8IsAParseError)
+{
+    // Found by fuzzing: a byte that starts no UTF-8 sequence came through into a key.
+    for (const char* text : { "<plist><dict><key>www\xD9vyra</key><string>v</string></dict></plist>",
+             "<plist><string>caf\xC3</string></plist>", "<plist><string>\xED\xA0\x80</string></plist>",
+             "<plist><array><string>\xFF</string></array></plist>" }) {
+        SCOPED_TRACE(text);
+        expectParseError(PropertyListCodec::parse(bytesOf(text)), text);
+    }
+    auto latin = PropertyListCodec::parse(
+        bytesOf("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>caf\xE9</string></plist>"));
+    ASSERT_TRUE(latin.ok()) << latin.error();
+    EXPECT_EQ(*latin, Value("caf\xC3\xA9"));
+}
+
 TEST(PropertyListXml, StringsXmlCannotHoldAreRefusedByTheWriter)
 {
     for (std::string text : { std::string("form\x0C"
