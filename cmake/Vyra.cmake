@@ -181,3 +181,34 @@ function(vyra_add_app)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/programs/${ARG_NAME}.program
     CONTENT "executable=$<TARGET_FILE:${ARG_NAME}>\nbundle=${bundle_dir}\nbundlePath=/Applications/${ARG_NAME}.app\n")
 endfunction()
+
+# vyra_add_fuzz_target(NAME <Name> LABEL <label> [DIR <dir>] [LIBS <libs...>])
+# The fuzz target <Name>Fuzz.cpp of DIR (default: fuzz/ beside the caller): a libFuzzer program in the `fuzz`
+# preset (VYRA_FUZZ), a program that replays its inputs in every other build; in both it lands in <build>/fuzz/,
+# where `./fuzz` finds it. The test fuzz_replay_<Name> runs it over the committed <dir>/corpus/<Name>/ and
+# <dir>/reproducers/<Name>/, so a mended fault stays mended.
+function(vyra_add_fuzz_target)
+  cmake_parse_arguments(ARG "" "NAME;LABEL;DIR" "LIBS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  endif()
+  set(target ${ARG_NAME}Fuzz)
+  add_executable(${target} ${ARG_DIR}/${target}.cpp)
+  vyra_target_warnings(${target})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(VYRA_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    # Runs each input once and fuzzes nothing.
+    set(replay_options -runs=0)
+  else()
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/foundation/fuzz/ReplayMain.cpp)
+    set(replay_options "")
+  endif()
+  set(inputs ${ARG_DIR}/corpus/${ARG_NAME})
+  if(EXISTS ${ARG_DIR}/reproducers/${ARG_NAME})
+    list(APPEND inputs ${ARG_DIR}/reproducers/${ARG_NAME})
+  endif()
+  add_test(NAME fuzz_replay_${ARG_NAME} COMMAND ${target} ${replay_options} ${inputs})
+  set_tests_properties(fuzz_replay_${ARG_NAME} PROPERTIES LABELS "fuzz;${ARG_LABEL}")
+endfunction()

@@ -13,16 +13,20 @@ constexpr std::array<uint8_t, 4096> makeProducts(unsigned shift)
     return table;
 }
 
+// a^254 is the inverse of a (a^255 = 1), by square and multiply: a few products per element, so the table stays
+// within every compiler's budget for constant evaluation (a search over all b does not).
 constexpr std::array<uint8_t, 256> makeInverses()
 {
     std::array<uint8_t, 256> table {};
     for (unsigned a = 1; a < 256; ++a) {
-        for (unsigned b = 1; b < 256; ++b) {
-            if (GaloisField256::MultiplySlow(uint8_t(a), uint8_t(b)) == 1) {
-                table[a] = uint8_t(b);
-                break;
-            }
+        uint8_t result = 1;
+        uint8_t power = uint8_t(a);
+        for (unsigned exponent = 254; exponent; exponent >>= 1) {
+            if (exponent & 1)
+                result = GaloisField256::MultiplySlow(result, power);
+            power = GaloisField256::MultiplySlow(power, power);
         }
+        table[a] = result;
     }
     return table;
 }

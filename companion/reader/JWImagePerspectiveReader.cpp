@@ -68,13 +68,17 @@ int JWImagePerspectiveReader::Reset()
     constexpr uint32_t kLargest = std::numeric_limits<uint16_t>::max();
     if (m_width > kLargest || m_height > kLargest)
         return kReaderSetupFailed;
+    // The detection window has to fit the plane's level at this scale; no frame of a smaller plane could be read.
+    auto scale = static_cast<uint32_t>(m_scale);
+    constexpr auto kWindow = static_cast<uint32_t>(UVPredistortBlockConfig::kWindowSize);
+    if (m_width / scale < kWindow || m_height / scale < kWindow)
+        return kReaderSetupFailed;
     m_internal->config = std::make_unique<UVPredistortBlockConfig>(
         static_cast<uint16_t>(m_width), static_cast<uint16_t>(m_height), m_bytesPerRow);
     UVPredistortBlockConfig* config = m_internal->config.get();
     if (config->Initialize() != kReaderSuccess)
         return kReaderSetupFailed;
 
-    auto scale = static_cast<uint32_t>(m_scale);
     auto centreX = static_cast<uint16_t>(m_width / (2 * scale));
     auto centreY = static_cast<uint16_t>(m_height / (2 * scale));
     float focal = static_cast<float>(m_width) / 1296 * 1800;

@@ -31,7 +31,8 @@ public:
     // Reset, remembering success. kReaderSuccess or kReaderSetupFailed.
     int Initialize();
     // Discards all decoding state and builds it anew. kReaderSuccess or kReaderSetupFailed (the reader is
-    // then not ready).
+    // then not ready); kReaderSetupFailed as well for a plane whose level at the scale is under 128 pixels either
+    // way, which the detection window cannot fit.
     int Reset();
     // One chroma frame of the constructor's sizes. kReaderSuccess when processed (code or not); kReaderNotReady,
     // kReaderNullPointer for no plane, kReaderBadArgument for rows narrower than the width, kReaderNotInitialised when

@@ -26,10 +26,14 @@ Matrix3 rotation(float c, float s)
     return { { { c, -s, 0 }, { s, c, 0 }, { 0, 0, 1 } } };
 }
 
+// The int32 range as floats that convert back exactly (2^31 itself does not fit).
+constexpr float kLowestQ20 = -2147483648.0f;
+constexpr float kHighestQ20 = 2147483520.0f;
+
 }
 
-HomographyQ20 ComputePredistortionHomography(const BlockGeometry& geometry, const PredistortionHypothesis& hypothesis,
-    int32_t windowSize, int32_t levelWidth, int32_t levelHeight)
+std::optional<HomographyQ20> ComputePredistortionHomography(const BlockGeometry& geometry,
+    const PredistortionHypothesis& hypothesis, int32_t windowSize, int32_t levelWidth, int32_t levelHeight)
 {
     HomographyQ20 result;
     if (hypothesis.tiltDegrees == 0 || hypothesis.focal == 0) {
@@ -57,8 +61,11 @@ HomographyQ20 ComputePredistortionHomography(const BlockGeometry& geometry, cons
 
     float bottom = h.m[2][2];
     for (int i = 0; i < 8; ++i) {
-        float value = h.m[i / 3][i % 3] / bottom;
-        result.h[i] = static_cast<int32_t>(std::floor(value * 1048576.0f + 0.5f));
+        float value = std::floor(h.m[i / 3][i % 3] / bottom * 1048576.0f + 0.5f);
+        // Also false for the infinities and NaNs of a vanishing bottom term.
+        if (!(value >= kLowestQ20 && value <= kHighestQ20))
+            return std::nullopt;
+        result.h[i] = static_cast<int32_t>(value);
     }
     return result;
 }

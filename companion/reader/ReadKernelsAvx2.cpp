@@ -249,7 +249,7 @@ void SpreadChips_32x32_N(const int16_t* chips, const uint16_t* chipMap, int32_t 
     const __m256i symbolMask = _mm256_set1_epi16(1023);
     for (int32_t i = 0; i < kReadCore; ++i) {
         const uint16_t* entries
-            = wraps ? wrapped[i] + phaseX - (128 - kReadCore) : chipMap + ((phaseY + i) & 127) * 128 + phaseX;
+            = wraps ? wrapped[i] + (phaseX - (128 - kReadCore)) : chipMap + ((phaseY + i) & 127) * 128 + phaseX;
         for (int32_t half = 0; half < 2; ++half) {
             __m256i e = load(entries + 16 * half);
             __m256i chip = load(chips + i * kReadCore + 16 * half);

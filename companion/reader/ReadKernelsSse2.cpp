@@ -213,7 +213,7 @@ void SpreadChips_32x32_N(const int16_t* chips, const uint16_t* chipMap, int32_t 
     const __m128i symbolMask = _mm_set1_epi16(1023);
     for (int32_t i = 0; i < kReadCore; ++i) {
         const uint16_t* entries
-            = wraps ? wrapped[i] + phaseX - (128 - kReadCore) : chipMap + ((phaseY + i) & 127) * 128 + phaseX;
+            = wraps ? wrapped[i] + (phaseX - (128 - kReadCore)) : chipMap + ((phaseY + i) & 127) * 128 + phaseX;
         for (int32_t part = 0; part < 4; ++part) {
             __m128i e = load(entries + 8 * part);
             __m128i chip = load(chips + i * kReadCore + 8 * part);

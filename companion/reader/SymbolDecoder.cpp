@@ -5,6 +5,9 @@
 #include "companion/reader/ViterbiDecodeRate3.h"
 #include "companion/reader/ViterbiTailBiting.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 struct BlockTypeInfo {
@@ -47,9 +50,21 @@ void DescrambleSoftSymbols(const QDXKeyChain* keys, int16_t* softSymbols, int32_
         return;
     const uint8_t* mask = key->data() + kKeyRecordHeaderLength;
     for (int32_t i = 0; i < kCodeFrameSymbols; ++i) {
+        // Saturated: -32768 has no opposite in 16 bits and would otherwise keep its sign.
         if ((mask[i / 8] >> (7 - i % 8)) & 1)
-            softSymbols[i] = static_cast<int16_t>(-softSymbols[i]);
+            softSymbols[i] = softSymbols[i] == INT16_MIN ? INT16_MAX : static_cast<int16_t>(-softSymbols[i]);
     }
+}
+
+bool HasPayloadEnergy(const int16_t* softSymbols)
+{
+    int32_t live = 0;
+    int64_t energy = 0;
+    for (int32_t i = kHeaderSymbols; i < kCodeFrameSymbols; ++i) {
+        live += softSymbols[i] != 0;
+        energy += std::abs(int32_t(softSymbols[i]));
+    }
+    return live >= kMinLivePayloadSymbols && energy >= kMinPayloadEnergy;
 }
 
 SymbolDecoder::~SymbolDecoder()
@@ -117,14 +132,21 @@ void SymbolDecoder::Decode(int16_t* softSymbols, bool* success)
         }
     }
 
+    // No signal, no block: every all-zero word is a codeword whose zero-start CRC holds.
+    if (!HasPayloadEnergy(softSymbols))
+        return;
+
     m_softSymbols = softSymbols;
+    // A failed key restores the symbols from this copy: descrambling twice does not undo a saturated -32768.
+    std::array<int16_t, kCodeFrameSymbols> original;
+    std::copy(softSymbols, softSymbols + kCodeFrameSymbols, original.begin());
     for (uint32_t k = 0; k < m_keys->count(); ++k) {
         DescrambleSoftSymbols(m_keys, softSymbols, int32_t(k));
         if (DecodeWithKey(softSymbols)) {
             *success = true;
             return;
         }
-        DescrambleSoftSymbols(m_keys, softSymbols, int32_t(k));
+        std::copy(original.begin(), original.end(), softSymbols);
     }
 }
 

@@ -11,12 +11,21 @@
 #include <vector>
 
 // Negates symbol i of the 1,024 when mask bit i of key `keyIndex` is set (bit i is bit 7 - i mod 8 of byte
-// 8 + i / 8 of the record). Applying it twice restores the symbols. Does nothing for a missing or short key.
+// 8 + i / 8 of the record), saturating: -32768 becomes 32767. Applying it twice restores the symbols but for a
+// -32768, which comes back as -32767. Does nothing for a missing or short key.
 void DescrambleSoftSymbols(const QDXKeyChain* keys, int16_t* softSymbols, int32_t keyIndex);
+
+// The floor a frame's 924 payload symbols must reach to be decoded at all: at least half of them non-zero, with a
+// mean magnitude of at least one. Real reads carry three quarters and more of live symbols with a mean magnitude
+// in the tens; a blank or saturated region of a frame reads as zeros, and the all-zero word is a valid block of
+// every type (a codeword whose CRC, started at zero, holds).
+inline constexpr int32_t kMinLivePayloadSymbols = kPayloadSymbols / 2;
+inline constexpr int64_t kMinPayloadEnergy = kPayloadSymbols;
+bool HasPayloadEnergy(const int16_t* softSymbols);
 
 // Turns the 1,024 soft symbols of one code frame into one block: for each key of the chain it descrambles, reads
 // the 4-bit block type from the first 100 symbols, decodes the other 924 with the type's code and accepts the
-// result when its CRC holds.
+// result when its CRC holds. Symbols under the payload energy floor are refused before any key is tried.
 class SymbolDecoder {
 public:
     static constexpr int32_t kHeaderBits = 4;

@@ -26,17 +26,21 @@ int UVPredistortBlockConfig::Initialize()
 int UVPredistortBlockConfig::AddPredistortion(
     uint8_t scale, uint16_t centreX, uint16_t centreY, float focal, float tiltDegrees, float rotationDegrees)
 {
-    if (int result = AddBlockSize(scale, centreX, centreY))
-        return result;
+    if (!scale)
+        return kReaderBadArgument;
     PredistortionHypothesis hypothesis { focal, tiltDegrees, rotationDegrees };
-    m_hypotheses.append(hypothesis);
     BlockGeometry geometry { scale, centreX, centreY };
     int32_t levelWidth = m_width / scale;
     int32_t levelHeight = m_height / scale;
-    m_windowHomographies.append(
-        ComputePredistortionHomography(geometry, hypothesis, kWindowSize, levelWidth, levelHeight));
-    m_sourceHomographies.append(
-        ComputePredistortionHomography(geometry, hypothesis, kSourceSize, levelWidth, levelHeight));
+    auto window = ComputePredistortionHomography(geometry, hypothesis, kWindowSize, levelWidth, levelHeight);
+    auto source = ComputePredistortionHomography(geometry, hypothesis, kSourceSize, levelWidth, levelHeight);
+    if (!window || !source)
+        return kReaderBadArgument;
+    if (int result = AddBlockSize(scale, centreX, centreY))
+        return result;
+    m_hypotheses.append(hypothesis);
+    m_windowHomographies.append(*window);
+    m_sourceHomographies.append(*source);
     return kReaderSuccess;
 }
 

@@ -15,7 +15,6 @@ using ViterbiAcsSupport::addSat;
 using ViterbiAcsSupport::subSat;
 using ViterbiAcsSupport::trellisReady;
 
-constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
 
 // One butterfly: both new metrics and the decision bit.

@@ -20,7 +20,6 @@ using ViterbiAcsSupport::reverseBits;
 using ViterbiAcsSupport::subSat;
 
 constexpr int32_t kMax = 2147483647;
-constexpr int32_t kMin = -kMax - 1;
 
 inline __m128i blend(__m128i mask, __m128i ifSet, __m128i ifClear)
 {

@@ -130,8 +130,8 @@ std::string utf16ToUtf8(const char16_t* units, size_t count)
 
 bool hasIso8601Form(const Date& date)
 {
-    double unix = date.unixTime();
-    // 0001-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
+    // 0001-01-01T00:00:00Z to 9999-12-31T23:59:59Z, whole seconds as Date::iso8601 writes them.
+    double unix = std::floor(date.seconds) + Date::kUnixOffset;
     return std::isfinite(unix) && unix >= -62135596800.0 && unix < 253402300800.0;
 }
 

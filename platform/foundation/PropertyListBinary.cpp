@@ -324,8 +324,25 @@ private:
     std::optional<Error> m_error;
 };
 
+// Reals and dates are shared only when their bits agree: Value's order holds every NaN equal and -0 equal to
+// 0, and sharing those would merge values that differ.
 struct ValuePointerLess {
-    bool operator()(const Value* a, const Value* b) const { return Value::compare(*a, *b) < 0; }
+    static std::optional<uint64_t> bitsOf(const Value& value)
+    {
+        if (auto real = value.ifReal())
+            return std::bit_cast<uint64_t>(*real);
+        if (auto date = value.ifDate())
+            return std::bit_cast<uint64_t>(date->seconds);
+        return std::nullopt;
+    }
+    bool operator()(const Value* a, const Value* b) const
+    {
+        if (a->type() == b->type()) {
+            if (auto bitsA = bitsOf(*a))
+                return *bitsA < *bitsOf(*b);
+        }
+        return Value::compare(*a, *b) < 0;
+    }
 };
 
 unsigned bytesFor(uint64_t value)

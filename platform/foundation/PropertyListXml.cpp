@@ -53,6 +53,61 @@ bool isSkippable(const pugi::xml_node& node)
         || node.type() == pugi::node_doctype;
 }
 
+// Between the elements of a container: comments, and the blanks people and other tools indent with
+// ("<array>\n</array>").
+bool isSkippableInContainer(const pugi::xml_node& node)
+{
+    return isSkippable(node) || (node.type() == pugi::node_pcdata && trimmed(node.value()).empty());
+}
+
+// A character reference may stand for any character XML can hold: not NUL (which would cut the text short),
+// not a surrogate, nothing past U+10FFFF.
+bool isReferableCharacter(uint32_t c)
+{
+    return c != 0 && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+}
+
+// Text as written (the parser leaves references alone) with its references replaced; false on a malformed,
+// unknown or unreferable one.
+bool appendUnescaped(std::string_view text, std::string& out)
+{
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != '&') {
+            size_t next = text.find('&', i);
+            size_t end = next == std::string_view::npos ? text.size() : next;
+            out.append(text.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        size_t semicolon = text.find(';', i);
+        if (semicolon == std::string_view::npos)
+            return false;
+        std::string_view name = text.substr(i + 1, semicolon - i - 1);
+        i = semicolon + 1;
+        static constexpr std::pair<std::string_view, char> kNamed[]
+            = { { "amp", '&' }, { "lt", '<' }, { "gt", '>' }, { "quot", '"' }, { "apos", '\'' } };
+        auto named = std::find_if(std::begin(kNamed), std::end(kNamed), [&](auto& e) { return e.first == name; });
+        if (named != std::end(kNamed)) {
+            out += named->second;
+            continue;
+        }
+        if (name.size() < 2 || name[0] != '#')
+            return false;
+        int base = 10;
+        std::string_view digits = name.substr(1);
+        if (digits[0] == 'x') {
+            base = 16;
+            digits.remove_prefix(1);
+        }
+        uint32_t c = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), c, base);
+        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || !isReferableCharacter(c))
+            return false;
+        CodecSupport::appendUtf8(out, c);
+    }
+    return true;
+}
+
 class Reader {
 public:
     std::optional<Error> error;
@@ -69,7 +124,12 @@ public:
     {
         out.clear();
         for (auto child : element.children()) {
-            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            if (child.type() == pugi::node_pcdata) {
+                if (!appendUnescaped(child.value(), out))
+                    return fail(child, "malformed character reference");
+                continue;
+            }
+            if (child.type() == pugi::node_cdata) {
                 out += child.value();
                 continue;
             }
@@ -77,6 +137,9 @@ public:
                 continue;
             return fail(child, std::string("unexpected element inside <") + element.name() + ">");
         }
+        // The parser takes a UTF-8 document's bytes as they come; other encodings it converts to valid UTF-8.
+        if (!CodecSupport::isValidUtf8(out))
+            return fail(element, "invalid UTF-8");
         return true;
     }
 
@@ -186,7 +249,7 @@ public:
         if (name == "array") {
             Array array;
             for (auto child : element.children()) {
-                if (isSkippable(child))
+                if (isSkippableInContainer(child))
                     continue;
                 if (child.type() != pugi::node_element)
                     return fail(child, "text inside <array>");
@@ -202,7 +265,7 @@ public:
             Dictionary dictionary;
             std::optional<std::string> key;
             for (auto child : element.children()) {
-                if (isSkippable(child))
+                if (isSkippableInContainer(child))
                     continue;
                 if (child.type() != pugi::node_element)
                     return fail(child, "text inside <dict>");
@@ -248,6 +311,9 @@ public:
     {
         if (!CodecSupport::isValidUtf8(text))
             return fail("string is not valid UTF-8");
+        // U+FFFE and U+FFFF, which XML cannot hold in any form.
+        if (text.find("\xEF\xBF\xBE") != std::string_view::npos || text.find("\xEF\xBF\xBF") != std::string_view::npos)
+            return fail("XML cannot hold the characters U+FFFE and U+FFFF");
         for (char c : text) {
             switch (c) {
             case '&':
@@ -259,14 +325,16 @@ public:
             case '>':
                 out += "&gt;";
                 break;
-            case '\0':
-                return fail("XML cannot hold a NUL character");
-            default:
+            case '\r':
                 // A literal carriage return would be folded into a newline by the reader.
-                if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
-                    out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
-                else
-                    out += c;
+                out += "&#13;";
+                break;
+            default:
+                // Other control characters have no XML form, not even as a reference.
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
+                    return fail(
+                        "XML cannot hold the control character " + std::to_string(static_cast<unsigned char>(c)));
+                out += c;
             }
         }
         return true;
@@ -376,8 +444,9 @@ Result<Value> parse(const Data& bytes)
 {
     pugi::xml_document document;
     // Whitespace-only text is kept when it is an element's only content, so "<string> </string>" survives.
-    auto loaded = document.load_buffer(
-        bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+    // References are replaced here, not by the parser, which would turn "&#0;" into an end of text.
+    auto loaded = document.load_buffer(bytes.data(), bytes.size(),
+        (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_escapes, pugi::encoding_auto);
     if (!loaded)
         return parseError(static_cast<uint64_t>(std::max<ptrdiff_t>(loaded.offset, 0)), loaded.description());
 
@@ -390,7 +459,7 @@ Result<Value> parse(const Data& bytes)
     Reader reader;
     std::optional<Value> result;
     for (auto child : root.children()) {
-        if (isSkippable(child))
+        if (isSkippableInContainer(child))
             continue;
         if (child.type() != pugi::node_element)
             return parseError(offsetOf(child), "text inside <plist>");

@@ -97,6 +97,8 @@ private:
 
     std::optional<Error> readString(std::string& out)
     {
+        if (atEnd())
+            return CodecSupport::parseError(m_pos, "expected a string");
         if (peek() != '"') {
             // Unquoted words, as older tables write their keys.
             size_t start = m_pos;

@@ -156,32 +156,91 @@ void describe(const Value& v, std::string& out)
 
 }
 
+namespace {
+
+// 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z, the span of four-digit years.
+constexpr double kFirstIsoUnix = -62135596800.0;
+constexpr double kLastIsoUnix = 253402300799.0;
+
+// Whole seconds since 1970 of a date's second: floored before the epoch offset is added, since the sum of a large
+// date and the offset rounds to the next second (8484060000.999999 would be written a second late).
+double unixSecond(const Date& date)
+{
+    return std::floor(date.seconds) + Date::kUnixOffset;
+}
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int kDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Exactly `count` decimal digits at text[at].
+bool readDigits(std::string_view text, size_t at, size_t count, int& value)
+{
+    if (at + count > text.size())
+        return false;
+    value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+bool hasCharacter(std::string_view text, size_t at, char c)
+{
+    return at < text.size() && text[at] == c;
+}
+
+}
+
 std::string Date::iso8601() const
 {
     // Clamp to years 1...9999 so a hostile date (NaN, 1e300) cannot overflow the conversion.
-    constexpr double kMinUnix = -62135596800.0, kMaxUnix = 253402300799.0;
-    double unix = std::floor(unixTime());
-    if (!(unix >= kMinUnix))
-        unix = kMinUnix;
-    if (unix > kMaxUnix)
-        unix = kMaxUnix;
+    double unix = unixSecond(*this);
+    if (!(unix >= kFirstIsoUnix))
+        unix = kFirstIsoUnix;
+    if (unix > kLastIsoUnix)
+        unix = kLastIsoUnix;
     time_t t = static_cast<time_t>(unix);
     struct tm tm { };
     gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    // Four-digit years always: other readers refuse "999-06-01T00:00:00Z".
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+        tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
 }
 
 bool Date::parseIso8601(std::string_view text, Date& out)
 {
+    // "YYYY-MM-DDTHH:MM:SSZ", and the shorter forms other writers produce: "YYYY-MM-DD" and "YYYY-MM-DDTHH:MMZ".
     int year, month, day, hour = 0, minute = 0, second = 0;
-    std::string copy(text);
-    char tail = 0;
-    int n = std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &tail);
-    if (n < 3 || (n == 7 && tail != 'Z') || (n > 3 && n < 6))
+    if (!readDigits(text, 0, 4, year) || !hasCharacter(text, 4, '-') || !readDigits(text, 5, 2, month)
+        || !hasCharacter(text, 7, '-') || !readDigits(text, 8, 2, day))
         return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+    if (text.size() != 10) {
+        if (!hasCharacter(text, 10, 'T') || !readDigits(text, 11, 2, hour) || !hasCharacter(text, 13, ':')
+            || !readDigits(text, 14, 2, minute))
+            return false;
+        size_t zone = 16;
+        if (hasCharacter(text, 16, ':')) {
+            if (!readDigits(text, 17, 2, second))
+                return false;
+            zone = 19;
+        }
+        if (!hasCharacter(text, zone, 'Z') || text.size() != zone + 1)
+            return false;
+    }
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59
+        || second > 59)
         return false;
     struct tm tm { };
     tm.tm_year = year - 1900;

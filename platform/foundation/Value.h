@@ -24,8 +24,11 @@ struct Date {
     static constexpr double kUnixOffset = 978307200.0;
     static Date fromUnixTime(double unixSeconds) { return Date { unixSeconds - kUnixOffset }; }
     double unixTime() const { return seconds + kUnixOffset; }
-    // ISO 8601 in UTC with whole seconds ("2001-01-01T00:00:00Z").
+    // ISO 8601 in UTC with whole seconds (the date's second, floored) and a four-digit year
+    // ("2001-01-01T00:00:00Z"); clamped to years 1 to 9999.
     std::string iso8601() const;
+    // Exactly "YYYY-MM-DDTHH:MM:SSZ", "YYYY-MM-DDTHH:MMZ" or "YYYY-MM-DD" (midnight UTC), years 1 to 9999, a day
+    // its month has; false for anything else (trailing text, second 60, "2001-02-31").
     static bool parseIso8601(std::string_view text, Date& out);
 
     friend bool operator==(const Date&, const Date&) = default;

@@ -82,7 +82,9 @@ LauncherCommands::Registration waitCommand("wait", "wait DURATION - lets time pa
         double seconds = 0;
         if (line.arguments.size() != 1 || !parseDuration(line.arguments[0], seconds))
             return usageError(line, "a duration such as 5s");
-        context.environment.advance(seconds);
+        if (!context.environment.advance(seconds))
+            return Error::withDescription(
+                kPlatformErrorDomain, kErrorInvalidArgument, "the clock cannot move that far");
         return Status::success();
     });
 

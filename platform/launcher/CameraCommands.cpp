@@ -5,6 +5,7 @@
 #include "platform/media/SimulatedWatchFrameSource.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -30,7 +31,8 @@ std::optional<double> number(const std::string& text)
 {
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || !end || *end != '\0')
+    // "nan", "inf" and overflowing texts are no pose or rate the camera model can take.
+    if (text.empty() || !end || *end != '\0' || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -1,6 +1,7 @@
 #include "platform/launcher/ScriptLine.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 namespace vyra::launcher {
@@ -68,17 +69,23 @@ bool parseDuration(std::string_view text, double& seconds)
     std::string s(text);
     char* end = nullptr;
     double value = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || value < 0)
+    if (end == s.c_str())
         return false;
     std::string_view unit(end);
+    double scale;
     if (unit.empty() || unit == "s")
-        seconds = value;
+        scale = 1;
     else if (unit == "ms")
-        seconds = value / 1000;
+        scale = 1.0 / 1000;
     else if (unit == "m" || unit == "min")
-        seconds = value * 60;
+        scale = 60;
     else
         return false;
+    // "inf", "nan" and spans that overflow once scaled ("1e308m") are no time a script can wait.
+    double scaled = value * scale;
+    if (!std::isfinite(scaled) || scaled < 0)
+        return false;
+    seconds = scaled;
     return true;
 }
 

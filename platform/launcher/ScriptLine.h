@@ -19,7 +19,8 @@ struct ScriptLine {
     static std::optional<ScriptLine> parse(std::string_view line, int number, std::string& error);
 };
 
-// "5s", "250ms", "2m", "1.5" (seconds) -> seconds; false when it is no duration.
+// "5s", "250ms", "2m", "1.5" (seconds) -> seconds; false when it is no duration, or not a finite one of
+// zero or more seconds.
 bool parseDuration(std::string_view text, double& seconds);
 
 }

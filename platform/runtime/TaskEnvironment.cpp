@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/runtime/RuntimeCore.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -114,10 +115,14 @@ void TaskEnvironment::runUntilIdle()
     }
 }
 
-void TaskEnvironment::advance(double seconds)
+bool TaskEnvironment::advance(double seconds)
 {
-    auto& core = RuntimeCore::shared();
+    // Advancing to infinity would never end, and a NaN target compares false against everything; a finite span
+    // can still reach infinity from a late clock.
     double target = Clock::now() + std::max(0.0, seconds);
+    if (!std::isfinite(seconds) || !std::isfinite(target))
+        return false;
+    auto& core = RuntimeCore::shared();
     runUntilIdle();
     for (;;) {
         {
@@ -143,6 +148,7 @@ void TaskEnvironment::advance(double seconds)
         core.timeOutWaitersLocked(Clock::now());
     }
     runUntilIdle();
+    return true;
 }
 
 double TaskEnvironment::now() const

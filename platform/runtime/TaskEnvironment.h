@@ -18,8 +18,9 @@ public:
     TaskEnvironment& operator=(const TaskEnvironment&) = delete;
 
     // Moves the clock forward, running in time order everything that falls due on the way (with the main
-    // queue and the other queues drained after each), then drains once more.
-    void advance(double seconds);
+    // queue and the other queues drained after each), then drains once more. A negative span counts as zero;
+    // a non-finite one, or one that takes the clock to infinity, is refused (false) and the clock stays put.
+    bool advance(double seconds);
     // Drains the main queue and waits until every serial and global queue is idle, repeatedly, until
     // nothing is left to run at the current time.
     void runUntilIdle();

@@ -169,13 +169,17 @@ TEST(PredistortionHomography, Fixture640x480)
         { 90, { 1254531, -8, 263292128, 94188, 1073688, 182942112, 392, 0 } },
     };
     for (const auto& c : cases) {
-        HomographyQ20 h = ComputePredistortionHomography(geometry, { focal, 18, c.rotation }, 128, 640, 480);
+        auto computed = ComputePredistortionHomography(geometry, { focal, 18, c.rotation }, 128, 640, 480);
+        ASSERT_TRUE(computed);
+        const HomographyQ20& h = *computed;
         for (int i = 0; i < 8; ++i) {
             int tolerance = (i == 2 || i == 5) ? 100 : 1;
             EXPECT_NEAR(h.h[i], c.expected[i], tolerance) << "rotation " << c.rotation << " h" << i;
         }
     }
-    HomographyQ20 flat = ComputePredistortionHomography(geometry, { focal, 0, 90 }, 128, 640, 480);
+    auto computedFlat = ComputePredistortionHomography(geometry, { focal, 0, 90 }, 128, 640, 480);
+    ASSERT_TRUE(computedFlat);
+    const HomographyQ20& flat = *computedFlat;
     EXPECT_EQ(flat.h[0], 1 << 20);
     EXPECT_EQ(flat.h[4], 1 << 20);
     EXPECT_EQ(flat.h[2], 0);
@@ -307,18 +311,36 @@ TEST(UVPredistortBlockConfig, RefusesWindowsOutsideThePlane)
 
 TEST(UVPredistortBlockConfig, NarrowPlaneTiltedViewIsEmpty)
 {
-    // At 82 pairs, tilt 24 with rotation 180 gets both denominators non-zero: neither warp runs, the view is clear.
-    auto config = readerConfig(82, 140, 0);
-    auto plane = chromaPlane(82, 140, 164, 200, 200);
+    // At 40 pairs, tilt 24 with rotation 180 gets both denominators non-zero: neither warp runs, the view is clear.
+    // (At 82 pairs that map has no Q20 form at all and is refused.)
+    auto config = readerConfig(40, 140, 0);
+    auto plane = chromaPlane(40, 140, 80, 200, 200);
     ASSERT_EQ(config->SetInput(plane.data()), kReaderSuccess);
     const HomographyQ20& h = config->windowHomography(7);
     const uint8_t* window = nullptr;
     int16_t stride = 0;
     int32_t bpp = 0;
     ASSERT_EQ(config->GetDetectWindow(7, &window, &stride, &bpp), kReaderSuccess);
-    if (h.h[6] && h.h[7]) {
-        EXPECT_TRUE(std::all_of(window, window + 128 * 128, [](uint8_t v) { return v == 0; }));
-    }
+    ASSERT_TRUE(h.h[6] && h.h[7]);
+    EXPECT_TRUE(std::all_of(window, window + 128 * 128, [](uint8_t v) { return v == 0; }));
+}
+
+TEST(UVPredistortBlockConfig, MapsWithoutAQ20FormAreRefused)
+{
+    // Tilt 24 about 90 degrees on an 82-pair plane: the last term of the source map all but vanishes and its
+    // coefficients overflow 32 bits, so the hypothesis is refused and nothing is added.
+    UVPredistortBlockConfig config(82, 160, 0);
+    ASSERT_EQ(config.Initialize(), kReaderSuccess);
+    float focal = 82.0f / 1296 * 1800;
+    BlockGeometry geometry { 1, 41, 80 };
+    EXPECT_FALSE(ComputePredistortionHomography(geometry, { focal, 24, 90 }, 480, 82, 160));
+    EXPECT_EQ(config.AddPredistortion(1, 41, 80, focal, 24, 90), kReaderBadArgument);
+    EXPECT_EQ(config.GetGeometryCount(), 0u);
+    EXPECT_EQ(config.hypothesisCount(), 0u);
+    EXPECT_EQ(config.AddPredistortion(1, 41, 80, focal, 18, 90), kReaderSuccess);
+    EXPECT_EQ(config.GetGeometryCount(), 1u);
+    // A plane so wide that the map's offset alone passes 2^31 in Q20.
+    EXPECT_FALSE(ComputePredistortionHomography({ 1, 2200, 80 }, { 4400.0f / 1296 * 1800, 18, 0 }, 128, 4400, 160));
 }
 
 }

@@ -79,7 +79,8 @@ TEST(JWImagePerspectiveReader, ScaleOutsideOneToFourIsStoredAsOne)
         int32_t stored;
     };
     for (Case c : { Case { 0, 1 }, Case { 1, 1 }, Case { 2, 2 }, Case { 4, 4 }, Case { 5, 1 }, Case { 1000, 1 } }) {
-        JWImagePerspectiveReader reader(480, 640, 1280, c.given);
+        // 512 rows: the window still fits the level at scale 4.
+        JWImagePerspectiveReader reader(512, 640, 1280, c.given);
         EXPECT_EQ(reader.scale(), c.stored) << c.given;
         EXPECT_EQ(reader.internal(), nullptr);
         ASSERT_EQ(reader.Reset(), kReaderSuccess) << c.given;
@@ -87,7 +88,7 @@ TEST(JWImagePerspectiveReader, ScaleOutsideOneToFourIsStoredAsOne)
         ASSERT_NE(geometry, nullptr);
         EXPECT_EQ(geometry->scale, c.stored);
         EXPECT_EQ(geometry->centreX, 640 / (2 * c.stored));
-        EXPECT_EQ(geometry->centreY, 480 / (2 * c.stored));
+        EXPECT_EQ(geometry->centreY, 512 / (2 * c.stored));
     }
 }
 
@@ -123,6 +124,43 @@ TEST(JWImagePerspectiveReader, ResetBuildsOneKeyAndNineGeometriesEveryTime)
         EXPECT_EQ(hypotheses.hypothesis(i).tiltDegrees, expectedTilt[i]);
         EXPECT_EQ(hypotheses.hypothesis(i).rotationDegrees, expectedRotation[i]);
         EXPECT_EQ(hypotheses.hypothesis(i).focal, i ? float(kWidth) / 1296 * 1800 : 0.0f);
+    }
+}
+
+TEST(JWImagePerspectiveReader, PlanesTheDetectionWindowCannotFitAreRefused)
+{
+    struct Case {
+        const char* name;
+        uint32_t height;
+        uint32_t width;
+        uint32_t scale;
+        int expected;
+    };
+    std::vector<Case> cases = {
+        { "49 x 58", 58, 49, 1, kReaderSetupFailed },
+        { "one short of the window across", 160, 127, 1, kReaderSetupFailed },
+        { "one short of the window down", 127, 160, 1, kReaderSetupFailed },
+        { "the window at scale 2 needs twice the plane", 255, 512, 2, kReaderSetupFailed },
+        { "a coefficient past 32 bits", 160, 4400, 1, kReaderSetupFailed },
+        { "just the window", 128, 128, 1, kReaderSuccess },
+        { "just the window at scale 2", 256, 256, 2, kReaderSuccess },
+    };
+    // Planes whose tilted maps once lost their last term (and overflowed the conversion) while Reset succeeded.
+    for (uint32_t width = 50; width <= 87; ++width) {
+        if (width < 64 || width >= 68)
+            cases.push_back({ "160 rows, narrow", 160, width, 1, kReaderSetupFailed });
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        uint32_t bytesPerRow = c.width == 49 ? 116 : 2 * c.width;
+        JWImagePerspectiveReader reader(c.height, c.width, bytesPerRow, c.scale);
+        EXPECT_EQ(reader.Initialize(), c.expected);
+        EXPECT_EQ(reader.ready(), c.expected == kReaderSuccess);
+        EXPECT_EQ(reader.initialised(), c.expected == kReaderSuccess);
+        if (c.expected == kReaderSuccess) {
+            std::vector<uint8_t> plane(size_t(c.height) * bytesPerRow, 128);
+            EXPECT_EQ(reader.ProcessUVFrame(plane.data(), c.height, c.width, bytesPerRow, nullptr), kReaderSuccess);
+        }
     }
 }
 

@@ -2,10 +2,13 @@
 #include "companion/reader/SymbolDecoder.h"
 #include "companion/reader/SymbolLayout.h"
 #include "companion/reader/ViterbiDecodeRate3.h"
+#include "platform/watch/PairingCodeEncoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace {
@@ -64,6 +67,18 @@ TEST(DescrambleSoftSymbols, NegatesMaskedSymbolsAndUndoesItself)
     DescrambleSoftSymbols(&keys, symbols.data(), 1);
     DescrambleSoftSymbols(&keys, symbols.data(), -1);
     EXPECT_EQ(symbols, original);
+}
+
+TEST(DescrambleSoftSymbols, SaturatesTheLowestValue)
+{
+    QDXKeyChain keys;
+    ASSERT_TRUE(keys.Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)));
+    std::vector<int16_t> symbols(kCodeFrameSymbols, INT16_MIN);
+    DescrambleSoftSymbols(&keys, symbols.data(), 0);
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        bool masked = (KeyRecord[8 + i / 8] >> (7 - i % 8)) & 1;
+        ASSERT_EQ(symbols[i], masked ? INT16_MAX : INT16_MIN) << i;
+    }
 }
 
 TEST(QDXKeyChain, HoldsAtMostTenKeys)
@@ -145,6 +160,103 @@ TEST(SymbolDecoder, ANonPrintableKeyHeaderStopsEveryKey)
     decoder.Decode(symbols.data(), &success);
     EXPECT_FALSE(success);
     EXPECT_EQ(symbols, original);
+}
+
+// The 1,024 symbols of a block as the watch sends it, each +-amplitude.
+std::vector<int16_t> encodedFrame(int type, std::span<const uint8_t> payloadBits, int16_t amplitude)
+{
+    auto frame = vyra::PairingCodeEncoder::codeFrame(type, payloadBits);
+    EXPECT_TRUE(frame.ok());
+    std::vector<int16_t> symbols(kCodeFrameSymbols);
+    for (size_t i = 0; i < symbols.size(); ++i)
+        symbols[i] = (*frame)[i] ? amplitude : int16_t(-amplitude);
+    return symbols;
+}
+
+void blankEveryOtherPayloadSymbol(std::vector<int16_t>& symbols)
+{
+    for (int32_t i = kHeaderSymbols + 1; i < kCodeFrameSymbols; i += 2)
+        symbols[size_t(i)] = 0;
+}
+
+TEST(SymbolDecoder, SymbolsWithoutSignalGiveNoBlock)
+{
+    struct Case {
+        const char* name;
+        std::vector<int16_t> symbols;
+    };
+    std::vector<Case> cases;
+    cases.push_back({ "every symbol zero", std::vector<int16_t>(kCodeFrameSymbols, 0) });
+    for (int type : { 5, 6 }) {
+        auto symbols = frameWithHeader(type, 500);
+        std::fill(symbols.begin() + kHeaderSymbols, symbols.end(), 0);
+        cases.push_back(
+            { type == 5 ? "a type-5 header over a blank payload" : "a type-6 header over a blank payload", symbols });
+    }
+    // Found by fuzzing: 13 bytes, their six whole little-endian words repeated over the frame, decoded as an
+    // all-zero type-5 block, since the -32768 among them kept its sign through the descrambling.
+    const uint8_t pattern[] = { 0xc9, 0xcd, 0xc9, 0x01, 0xfa, 0xff, 0xff, 0x7f, 0x00, 0x80, 0x00, 0xff, 0x7f };
+    std::vector<int16_t> words(kCodeFrameSymbols);
+    for (size_t i = 0; i < words.size(); ++i) {
+        size_t word = i % (sizeof pattern / 2);
+        words[i] = int16_t(pattern[2 * word] | (pattern[2 * word + 1] << 8));
+    }
+    cases.push_back({ "repeated words with -32768", words });
+    // Every other payload symbol blank and one more: a symbol short of the floor.
+    std::vector<uint8_t> bits(32, 1);
+    auto halfBlank = encodedFrame(5, bits, 1000);
+    blankEveryOtherPayloadSymbol(halfBlank);
+    halfBlank[kHeaderSymbols] = 0;
+    cases.push_back({ "more than half the payload blank", halfBlank });
+
+    QDXKeyChain keys;
+    ASSERT_TRUE(keys.Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)));
+    SymbolDecoder decoder;
+    ASSERT_EQ(decoder.Setup(&keys), 0);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto symbols = c.symbols;
+        bool success = true;
+        decoder.Decode(symbols.data(), &success);
+        EXPECT_FALSE(success) << "block type " << decoder.blockType();
+        EXPECT_EQ(symbols, c.symbols);
+    }
+}
+
+TEST(SymbolDecoder, BlocksAtTheEnergyFloorDecode)
+{
+    QDXKeyChain keys;
+    ASSERT_TRUE(keys.Append(std::make_unique<QDXKey>(KeyRecord.data(), kKeyRecordLength)));
+    SymbolDecoder decoder;
+    ASSERT_EQ(decoder.Setup(&keys), 0);
+    std::vector<uint8_t> bits(32);
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] = uint8_t((i * 7 + 3) % 5 < 2);
+    struct Case {
+        const char* name;
+        int16_t amplitude;
+        bool halfBlank;
+    } cases[] = { { "amplitude one", 1, false }, { "every other payload symbol blank", 1000, true },
+        { "full scale", INT16_MAX, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto symbols = encodedFrame(5, bits, c.amplitude);
+        if (c.halfBlank)
+            blankEveryOtherPayloadSymbol(symbols);
+        bool success = false;
+        decoder.Decode(symbols.data(), &success);
+        ASSERT_TRUE(success);
+        EXPECT_EQ(decoder.blockType(), 5);
+        EXPECT_EQ(std::vector<uint8_t>(decoder.bits(), decoder.bits() + 32), bits);
+    }
+    // Every payload symbol at -32768 but the descrambling's sign: a block still, read the same.
+    auto saturated = encodedFrame(5, bits, INT16_MAX);
+    for (auto& symbol : saturated)
+        symbol = symbol < 0 ? INT16_MIN : symbol;
+    bool success = false;
+    decoder.Decode(saturated.data(), &success);
+    ASSERT_TRUE(success);
+    EXPECT_EQ(std::vector<uint8_t>(decoder.bits(), decoder.bits() + 32), bits);
 }
 
 TEST(SymbolDecoder, SetupDefaults)

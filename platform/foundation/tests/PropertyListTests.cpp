@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 using namespace vyra;
 using Format = PropertyListCodec::Format;
@@ -18,7 +19,8 @@ Data bytesOf(std::string_view text)
     return Data(text.begin(), text.end());
 }
 
-Value sampleValue()
+// Control characters have no XML form; the binary form holds them.
+Value sampleValue(Format format = Format::Xml)
 {
     Data allBytes;
     for (int i = 0; i < 256; ++i)
@@ -29,12 +31,11 @@ Value sampleValue()
     Dictionary manyKeys;
     for (int i = 0; i < 17; ++i)
         manyKeys["key" + std::to_string(i)] = Value(i % 2 == 0);
-    return Dictionary {
+    Dictionary sample {
         { "string", "plain" },
         { "unicode", "h\xC3\xA9llo \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80" },
         { "markup", "<a href=\"x\">&amp; 'q'</a>" },
         { "whitespace", " \t\r\n " },
-        { "control", "bell\x07 and \x1F" },
         { "long string over fifteen characters", std::string(300, 'x') },
         { "empty string", "" },
         { "ints",
@@ -54,6 +55,9 @@ Value sampleValue()
         { "", "empty key" },
         { "\xC3\xBC key", "non-ascii key" },
     };
+    if (format == Format::Binary)
+        sample.emplace("control", "bell\x07 and \x1F");
+    return sample;
 }
 
 void expectParseError(const Result<Value>& result, const std::string& what)
@@ -119,7 +123,7 @@ class PropertyListRoundTrip : public ::testing::TestWithParam<Format> { };
 
 TEST_P(PropertyListRoundTrip, EveryValueKindSurvives)
 {
-    Value original = sampleValue();
+    Value original = sampleValue(GetParam());
     auto bytes = PropertyListCodec::serialize(original, GetParam());
     ASSERT_TRUE(bytes.ok()) << bytes.error();
     Format detected {};
@@ -194,7 +198,7 @@ TEST_P(PropertyListRoundTrip, NestingAtTheLimitRoundTripsAndDeeperIsRefused)
 
 TEST_P(PropertyListRoundTrip, EveryTruncationIsAnError)
 {
-    auto bytes = PropertyListCodec::serialize(sampleValue(), GetParam());
+    auto bytes = PropertyListCodec::serialize(sampleValue(GetParam()), GetParam());
     ASSERT_TRUE(bytes.ok());
     // The XML form ends in "</plist>\n": dropping only the newline leaves a whole document.
     size_t last = GetParam() == Format::Xml ? bytes->size() - 1 : bytes->size();
@@ -498,5 +502,173 @@ TEST(PropertyListXml, DatesWithoutACalendarFormAreRefused)
         auto bytes = PropertyListCodec::serialize(Value(Date { seconds }), Format::Xml);
         EXPECT_FALSE(bytes.ok()) << seconds;
         EXPECT_TRUE(PropertyListCodec::serialize(Value(Date { seconds }), Format::Binary).ok());
+    }
+}
+
+TEST(PropertyListXml, DatesAreReadInTheirExactFormsOnly)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> unix; // seconds since 1970, or refused
+    };
+    const Case cases[] = {
+        { "2001-01-01T00:00:00Z", 978307200 },
+        { "2001-01-01", 978307200 },
+        { "2001-01-01T10:30Z", 978307200 + 37800 },
+        { "2000-02-29T00:00:00Z", 951782400 },
+        { "9999-12-31T23:59:59Z", 253402300799 },
+        { "0001-01-01T00:00:00Z", -62135596800 },
+        { "2001-02-31T00:00:00Z", std::nullopt },
+        { "1900-02-29", std::nullopt },
+        { "2001-04-31", std::nullopt },
+        { "2001-01-01x", std::nullopt },
+        { "2001-01-01T00:00:00Zjunk", std::nullopt },
+        { "2001-01-01T00:00:00", std::nullopt },
+        { "2001-01-01T00:00", std::nullopt },
+        { "2001-01-01T00:00:60Z", std::nullopt },
+        { "2001-01-01T24:00:00Z", std::nullopt },
+        { "2001-13-01", std::nullopt },
+        { "0000-01-01T00:00:00Z", std::nullopt },
+        { "-001-01-01T00:00:00Z", std::nullopt },
+        { "999-06-01T00:00:00Z", std::nullopt },
+        { "2001-1-01", std::nullopt },
+        { "+2001-01-01", std::nullopt },
+        { "2001-01-01T0:00:00Z", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Date date;
+        ASSERT_EQ(Date::parseIso8601(c.text, date), c.unix.has_value());
+        if (c.unix) {
+            EXPECT_EQ(date.unixTime(), *c.unix);
+        }
+        auto parsed = PropertyListCodec::parse(bytesOf(std::string("<plist><date>") + c.text + "</date></plist>"));
+        EXPECT_EQ(parsed.ok(), c.unix.has_value());
+    }
+}
+
+TEST(PropertyListXml, DatesAreWrittenWithFourDigitYearsAndTheirOwnSecond)
+{
+    struct Case {
+        double seconds; // since 2001
+        const char* text;
+    };
+    const Case cases[] = {
+        { Date::fromUnixTime(-32535216000).seconds, "0939-01-01T00:00:00Z" },
+        { Date::fromUnixTime(-30610224000).seconds, "1000-01-01T00:00:00Z" },
+        { Date::fromUnixTime(-31209753600).seconds, "0981-01-01T00:00:00Z" },
+        { Date::fromUnixTime(-62135596800).seconds, "0001-01-01T00:00:00Z" },
+        { Date::fromUnixTime(-30628713600).seconds, "0999-06-01T00:00:00Z" },
+        // The sum with the epoch offset rounds up to the next second; the date's own second is floored first.
+        { 8484060000.999999, "2269-11-07T03:20:00Z" },
+        { -0.5, "2000-12-31T23:59:59Z" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Date date { c.seconds };
+        EXPECT_EQ(date.iso8601(), c.text);
+        auto bytes = PropertyListCodec::serialize(Value(date), Format::Xml);
+        ASSERT_TRUE(bytes.ok()) << bytes.error();
+        auto parsed = PropertyListCodec::parse(*bytes);
+        ASSERT_TRUE(parsed.ok()) << parsed.error();
+        EXPECT_EQ(parsed->ifDate()->seconds, std::floor(c.seconds));
+    }
+}
+
+TEST(PropertyListXml, ContainersHoldingOnlyBlanksAreEmpty)
+{
+    struct Case {
+        const char* text;
+        Value expected;
+    };
+    const Case cases[] = {
+        { "<plist><array>\n</array></plist>", Array {} },
+        { "<plist><dict>\n\t</dict></plist>", Dictionary {} },
+        { "<plist>\n<array> <!-- none --> </array>\n</plist>", Array {} },
+        { "<plist><dict>\n\t<key>a</key>\n\t<array>\n\t</array>\n</dict></plist>", Dictionary { { "a", Array {} } } },
+        { "<plist><string>\n</string></plist>", "\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = PropertyListCodec::parse(bytesOf(c.text));
+        ASSERT_TRUE(parsed.ok()) << parsed.error();
+        EXPECT_EQ(*parsed, c.expected);
+    }
+    expectParseError(PropertyListCodec::parse(bytesOf("<plist><array>\n x </array></plist>")), "text in an array");
+}
+
+TEST(PropertyListXml, ReferencesToCharactersXmlCannotHoldAreRefused)
+{
+    for (const char* text : { "<plist><string>ab&#0;cd</string></plist>", "<plist><string>&#x0;</string></plist>",
+             "<plist><dict><key>k&#0;</key><true/></dict></plist>", "<plist><string>&#xD800;</string></plist>",
+             "<plist><string>&#x110000;</string></plist>", "<plist><string>&#99999999999;</string></plist>",
+             "<plist><string>&#;</string></plist>", "<plist><string>&#x;</string></plist>",
+             "<plist><string>&nbsp;</string></plist>", "<plist><string>a & b</string></plist>" }) {
+        SCOPED_TRACE(text);
+        expectParseError(PropertyListCodec::parse(bytesOf(text)), text);
+    }
+    auto parsed = PropertyListCodec::parse(
+        bytesOf("<plist><string>&#65;&#x42;&amp;&lt;&gt;&quot;&apos;&#x1F600;<![CDATA[&#0;]]></string></plist>"));
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(*parsed, Value("AB&<>\"'\xF0\x9F\x98\x80&#0;"));
+}
+
+TEST(PropertyListXml, InvalidUtf8IsAParseError)
+{
+    // Found by fuzzing: a byte that starts no UTF-8 sequence came through into a key.
+    for (const char* text : { "<plist><dict><key>www\xD9vyra</key><string>v</string></dict></plist>",
+             "<plist><string>caf\xC3</string></plist>", "<plist><string>\xED\xA0\x80</string></plist>",
+             "<plist><array><string>\xFF</string></array></plist>" }) {
+        SCOPED_TRACE(text);
+        expectParseError(PropertyListCodec::parse(bytesOf(text)), text);
+    }
+    auto latin = PropertyListCodec::parse(
+        bytesOf("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>caf\xE9</string></plist>"));
+    ASSERT_TRUE(latin.ok()) << latin.error();
+    EXPECT_EQ(*latin, Value("caf\xC3\xA9"));
+}
+
+TEST(PropertyListXml, StringsXmlCannotHoldAreRefusedByTheWriter)
+{
+    for (std::string text : { std::string("form\x0C"
+                                          "feed"),
+             std::string("nul\0", 4), std::string("\x01"), std::string("\x1F"),
+             std::string("not\xEF\xBF\xBE"
+                         "a character"),
+             std::string("\xEF\xBF\xBF") }) {
+        SCOPED_TRACE(text);
+        auto asString = PropertyListCodec::serialize(Value(text), Format::Xml);
+        ASSERT_FALSE(asString.ok());
+        EXPECT_TRUE(asString.error().is(kPlatformErrorDomain, kErrorInvalidArgument));
+        EXPECT_FALSE(PropertyListCodec::serialize(Value(Dictionary { { text, 1 } }), Format::Xml).ok());
+        auto binary = PropertyListCodec::serialize(Value(text), Format::Binary);
+        ASSERT_TRUE(binary.ok());
+        EXPECT_EQ(*PropertyListCodec::parse(*binary), Value(text));
+    }
+    // What XML does hold survives: tab, newline, carriage return, DEL, U+FFFD.
+    Value held(std::string("\t\n\r\x7F\xEF\xBF\xBD"));
+    auto bytes = PropertyListCodec::serialize(held, Format::Xml);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    EXPECT_EQ(*PropertyListCodec::parse(*bytes), held);
+}
+
+TEST(PropertyListBinary, RealsAreSharedOnlyWhenTheirBitsAgree)
+{
+    const double quiet = std::numeric_limits<double>::quiet_NaN();
+    const double payload = std::bit_cast<double>(std::bit_cast<uint64_t>(quiet) | 0x1234);
+    const double negative = -quiet;
+    Array values { quiet, payload, negative, 0.0, -0.0, 1.5, 1.5, Date { -0.0 }, Date { 0.0 } };
+    auto bytes = PropertyListCodec::serialize(Value(values), Format::Binary);
+    ASSERT_TRUE(bytes.ok());
+    auto parsed = PropertyListCodec::parse(*bytes);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    ASSERT_EQ(parsed->array().size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto bitsOf
+            = [](const Value& v) { return std::bit_cast<uint64_t>(v.ifReal() ? *v.ifReal() : v.ifDate()->seconds); };
+        EXPECT_EQ(parsed->array()[i].type(), values[i].type());
+        EXPECT_EQ(bitsOf(parsed->array()[i]), bitsOf(values[i]));
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/LocaleServices.h"
 #include "platform/foundation/PropertyListCodec.h"
 #include "platform/foundation/StringTables.h"
+#include "platform/foundation/tests/GuardedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,31 @@ TEST(StringTables, MalformedInputIsAParseError)
         ASSERT_FALSE(table.ok()) << text;
         EXPECT_TRUE(table.error().is(kPlatformErrorDomain, kErrorParse)) << text;
         EXPECT_TRUE(table.error().details.contains(Error::kOffsetKey)) << text;
+    }
+}
+
+TEST(StringTables, EveryTruncationIsAParseError)
+{
+    // Each cut ends right before an inaccessible page: "k=" once read the byte after the "=".
+    const std::string_view text = "\"KEY\" = \"value \\\" \\U00E9\"; BARE = word; k=v; \"ALONE\";";
+    ASSERT_TRUE(StringTables::parse(text).ok());
+    for (size_t length = 1; length < text.size(); ++length) {
+        std::string_view cut = text.substr(0, length);
+        SCOPED_TRACE(std::string(cut));
+        vyra::testing::GuardedBytes input(cut);
+        ASSERT_NE(input.data(), nullptr);
+        auto table = StringTables::parse(input.view());
+        // A cut between two whole entries is a whole table.
+        bool whole = cut.ends_with(";") || cut.ends_with("; ");
+        EXPECT_EQ(table.ok(), whole);
+        if (!table.ok()) {
+            EXPECT_TRUE(table.error().is(kPlatformErrorDomain, kErrorParse));
+        }
+    }
+    for (std::string_view cut : { "k=", "\"k\" =", "k = \t", "k=\"", "k=\"\\", "k" }) {
+        SCOPED_TRACE(std::string(cut));
+        vyra::testing::GuardedBytes input(cut);
+        EXPECT_FALSE(StringTables::parse(input.view()).ok());
     }
 }
 

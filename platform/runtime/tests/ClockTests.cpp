@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace vyra;
 
 TEST(Clock, ManualWhileATaskEnvironmentLives)
@@ -27,6 +29,23 @@ TEST(Clock, ManualWhileATaskEnvironmentLives)
     // Back on the real clock: the wall clock is today's, not the fixed test date.
     EXPECT_GT(Clock::currentDate().unixTime(), vyra::testing::TaskEnvironment::kStartWallUnix - 86400.0 * 365 * 10);
     EXPECT_NE(Clock::currentDate().iso8601(), "2026-01-01T09:01:30Z");
+}
+
+TEST(Clock, ManualClockRefusesANonFiniteAdvance)
+{
+    vyra::testing::TaskEnvironment env;
+    for (double seconds : { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+             std::numeric_limits<double>::quiet_NaN() }) {
+        SCOPED_TRACE(seconds);
+        EXPECT_FALSE(env.advance(seconds));
+        EXPECT_DOUBLE_EQ(env.now(), vyra::testing::TaskEnvironment::kStartTime);
+    }
+    EXPECT_TRUE(env.advance(-5));
+    EXPECT_DOUBLE_EQ(env.now(), vyra::testing::TaskEnvironment::kStartTime);
+    // Finite spans that together pass the largest time.
+    EXPECT_TRUE(env.advance(1e308));
+    EXPECT_FALSE(env.advance(1e308));
+    EXPECT_DOUBLE_EQ(env.now(), vyra::testing::TaskEnvironment::kStartTime + 1e308);
 }
 
 TEST(Clock, RealClockIsMonotonic)

@@ -1,0 +1,63 @@
+#include "platform/launcher/LauncherCommands.h"
+#include "platform/launcher/ScriptLine.h"
+#include "platform/runtime/TaskEnvironment.h"
+#include "platform/ui/testing/UIDriver.h"
+
+#include <gtest/gtest.h>
+
+using namespace vyra;
+using namespace vyra::launcher;
+
+TEST(ScriptLine, DurationsInTheirUnits)
+{
+    struct Case {
+        const char* text;
+        double seconds;
+    } cases[] = { { "5s", 5 }, { "250ms", 0.25 }, { "2m", 120 }, { "1min", 60 }, { "1.5", 1.5 }, { "0", 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double seconds = -1;
+        ASSERT_TRUE(parseDuration(c.text, seconds));
+        EXPECT_DOUBLE_EQ(seconds, c.seconds);
+    }
+}
+
+TEST(ScriptLine, NonFiniteOrNegativeDurationsAreRefused)
+{
+    // Each of these once hung the launcher (an endless advance) or waited nothing without a word.
+    for (const char* text : { "inf", "infinity", "-inf", "1e999", "1e308m", "1e308min", "nan", "nanms", "-1", "-2s", "",
+             "s", "5h", "5 s" }) {
+        SCOPED_TRACE(text);
+        double seconds = 7;
+        EXPECT_FALSE(parseDuration(text, seconds));
+        EXPECT_EQ(seconds, 7);
+    }
+}
+
+TEST(ScriptLine, WaitAndLongPressRefuseNonFiniteDurations)
+{
+    vyra::testing::TaskEnvironment environment;
+    vyra::testing::UIDriver driver(&environment);
+    ScriptContext context { driver, environment, [](const std::string&) {}, [] { return Status::success(); }, {} };
+    struct Case {
+        const char* text;
+        const char* command;
+    } cases[] = { { "wait inf", "wait" }, { "wait 1e999", "wait" }, { "wait 1e308m", "wait" }, { "wait nan", "wait" },
+        { "longpress \"OK\" inf", "longpress" }, { "longpress \"OK\" nan", "longpress" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        auto line = ScriptLine::parse(c.text, 3, error);
+        ASSERT_TRUE(line) << error;
+        const auto* handler = LauncherCommands::find(c.command);
+        ASSERT_NE(handler, nullptr);
+        Status status = (*handler)(context, *line);
+        EXPECT_FALSE(status.ok());
+        EXPECT_DOUBLE_EQ(environment.now(), vyra::testing::TaskEnvironment::kStartTime);
+    }
+    std::string error;
+    auto wait = ScriptLine::parse("wait 2s", 4, error);
+    ASSERT_TRUE(wait);
+    EXPECT_TRUE((*LauncherCommands::find("wait"))(context, *wait).ok());
+    EXPECT_DOUBLE_EQ(environment.now(), vyra::testing::TaskEnvironment::kStartTime + 2);
+}
