@@ -3,6 +3,7 @@
 #include "companion/app/BRVFlags.h"
 #include "companion/app/BRVPreferencesAppController.h"
 #include "companion/settings/BRVPreferencesRootController.h"
+#include "companion/settings/BRVSettingsListController.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/PairingLog.h"
@@ -89,7 +90,7 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
         std::error_code resolveError;
         fs::path resolved = fs::weakly_canonical(folder / entryName, resolveError);
         auto bundle = ResourceBundle::bundleWithHostPath(resolveError ? folder / entryName : resolved);
-        if (!bundle || isFixedRowBundle(bundle->bundleIdentifier()))
+        if (!bundle || isFixedRowBundle(bundle->bundleIdentifier()) || excludesPluginBundle(bundle->bundleIdentifier()))
             continue;
         std::string title = bundle->objectForInfoDictionaryKey(ResourceBundle::kDisplayNameKey).toString();
         if (title.empty())
@@ -170,7 +171,11 @@ SpecifierList BRVPreferencesListController::specifiers()
         rows.push_back(Specifier::emptyGroupSpecifier());
         rows.insert(rows.end(), sorted.begin(), sorted.end());
     }
+    // Stored first: the additional rows may depend on the rows above them.
+    setCachedSpecifiers(rows);
     auto additional = additionalSpecifiers();
+    if (additional.empty())
+        return rows;
     rows.insert(rows.end(), additional.begin(), additional.end());
     setCachedSpecifiers(rows);
     return rows;
@@ -275,4 +280,40 @@ std::shared_ptr<TableViewCell> BRVPreferencesListController::tableViewCellForRow
     if (split && !split->isCollapsed() && std::dynamic_pointer_cast<ListTableCell>(cell))
         cell->setAccessoryType(TableViewCellAccessoryType::None);
     return cell;
+}
+
+SpecifierPtr BRVPreferencesListController::remindersSpecifier()
+{
+    auto reminders = Specifier::create(SettingsLocalizedString("REMINDERS"),
+        std::static_pointer_cast<BRVPreferencesListController>(shared_from_this()), {}, {}, "BRVReminderListController",
+        CellType::Link);
+    reminders->setIdentifier("com.quelm.reminders");
+    return reminders;
+}
+
+void BRVPreferencesListController::updateWalletTitle(const SpecifierList& rows)
+{
+    static constexpr const char* kWalletIdentifier = "com.quelm.Walbo";
+    std::weak_ptr<BRVPreferencesListController> weakSelf
+        = std::static_pointer_cast<BRVPreferencesListController>(shared_from_this());
+    bool walletSupported = BRVWalletSettingsSupported([weakSelf](bool supported) {
+        TaskQueues::onMain([weakSelf, supported] {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            if (auto wallet = self->specifierForID(kWalletIdentifier)) {
+                wallet->setName(SettingsLocalizedString(
+                    supported ? "VeskWalboBridgeSettings" : "VeskWalboBridgeSettings_NoTindra"));
+                self->reloadSpecifier(wallet);
+            }
+        });
+    });
+    if (walletSupported)
+        return;
+    for (const auto& row : rows) {
+        if (row->identifier() == kWalletIdentifier) {
+            row->setName(SettingsLocalizedString("VeskWalboBridgeSettings_NoTindra"));
+            return;
+        }
+    }
 }

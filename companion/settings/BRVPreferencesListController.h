@@ -35,6 +35,8 @@ public:
     virtual vyra::SpecifierList additionalSpecifiers() { return {}; }
     virtual std::optional<std::string> localizedPrefsStringForString(const std::string&) const { return std::nullopt; }
     virtual std::optional<size_t> indexOfGeneralController() = 0;
+    // Plug-in bundles of the folder that get no row in this list.
+    virtual bool excludesPluginBundle(const std::string&) const { return false; }
 
     vyra::SpecifierList specifiers() override;
     // The rows of the plug-in folder, one per bundle (read without loading any bundle's code).
@@ -68,6 +70,12 @@ public:
     void showAsCategory(const std::shared_ptr<vyra::ViewController>& controller);
 
 protected:
+    // The reminders row of the host's lists.
+    vyra::SpecifierPtr remindersSpecifier();
+    // The wallet row's title says whether payment cards are offered in the phone's region: the cached answer
+    // now, the fresh one when it arrives (on the main queue, while this list lives).
+    void updateWalletTitle(const vyra::SpecifierList& rows);
+
     bool didFirstLoad() const { return m_didFirstLoad; }
     void setDidFirstLoad(bool value) { m_didFirstLoad = value; }
 

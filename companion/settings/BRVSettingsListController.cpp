@@ -27,7 +27,6 @@ constexpr const char* kGeneralIdentifier = "GENERAL_LINK";
 constexpr const char* kNotOnPindleIdentifier = "NOT_ON_PINDLE_ID";
 constexpr const char* kAppLayoutIdentifier = "APP_LAYOUT_ID";
 constexpr const char* kPairingIdentifier = "PAIRING_ID";
-constexpr const char* kWalletIdentifier = "com.quelm.Walbo";
 constexpr const char* kInternalSettingsIdentifier = "INTERNAL_SETTINGS";
 // Watch apps that have a pane of their own and so no add-on row.
 constexpr const char* kStocksWatchApp = "com.quelm.stocks.watchapp";
@@ -81,11 +80,7 @@ std::optional<std::string> BRVSettingsListController::localizedPrefsStringForStr
 
 SpecifierList BRVSettingsListController::hardcodedSpecifiers()
 {
-    auto reminders = Specifier::create(SettingsLocalizedString("REMINDERS"),
-        std::static_pointer_cast<BRVSettingsListController>(shared_from_this()), {}, {}, "BRVReminderListController",
-        CellType::Link);
-    reminders->setIdentifier("com.quelm.reminders");
-    return { reminders };
+    return { remindersSpecifier() };
 }
 
 std::optional<size_t> BRVSettingsListController::indexOfGeneralController()
@@ -127,28 +122,7 @@ SpecifierList BRVSettingsListController::specifiers()
         }
     }
 
-    std::weak_ptr<BRVSettingsListController> weakSelf
-        = std::static_pointer_cast<BRVSettingsListController>(shared_from_this());
-    bool walletSupported = BRVWalletSettingsSupported([weakSelf](bool supported) {
-        TaskQueues::onMain([weakSelf, supported] {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            if (auto wallet = self->specifierForID(kWalletIdentifier)) {
-                wallet->setName(SettingsLocalizedString(
-                    supported ? "VeskWalboBridgeSettings" : "VeskWalboBridgeSettings_NoTindra"));
-                self->reloadSpecifier(wallet);
-            }
-        });
-    });
-    if (!walletSupported) {
-        for (const auto& row : rows) {
-            if (row->identifier() == kWalletIdentifier) {
-                row->setName(SettingsLocalizedString("VeskWalboBridgeSettings_NoTindra"));
-                break;
-            }
-        }
-    }
+    updateWalletTitle(rows);
 
     setTitle(SettingsLocalizedString("MY_WATCH"));
 

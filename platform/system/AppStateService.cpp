@@ -51,7 +51,21 @@ void AppStateService::resetForTesting()
 {
     std::lock_guard lock(m_mutex);
     m_states.clear();
+    m_names.clear();
     m_observers.clear();
+}
+
+std::string AppStateService::localizedApplicationName(const std::string& bundleIdentifier) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_names.find(bundleIdentifier);
+    return it == m_names.end() ? std::string() : it->second;
+}
+
+void AppStateService::setLocalizedApplicationName(const std::string& bundleIdentifier, std::string name)
+{
+    std::lock_guard lock(m_mutex);
+    m_names[bundleIdentifier] = std::move(name);
 }
 
 }

@@ -20,6 +20,11 @@ public:
     // The system side (the app launcher, tests).
     void setApplicationState(const std::string& bundleIdentifier, State state);
 
+    // The app's name under its icon on the home screen (empty for an app the home screen does not know).
+    std::string localizedApplicationName(const std::string& bundleIdentifier) const;
+    // The system side (the app installer, tests).
+    void setLocalizedApplicationName(const std::string& bundleIdentifier, std::string name);
+
     // Answers a token (> 0) for removeObserver.
     int addObserver(Observer observer);
     void removeObserver(int token);
@@ -28,6 +33,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::map<std::string, State> m_states;
+    std::map<std::string, std::string> m_names;
     std::map<int, Observer> m_observers;
     int m_nextToken = 1;
 };

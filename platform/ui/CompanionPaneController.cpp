@@ -1,5 +1,7 @@
 #include "platform/ui/CompanionPaneController.h"
 
+#include "platform/alerts/AlertSettingsGateway.h"
+#include "platform/runtime/PairingLog.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/SettingsPreferences.h"
 
@@ -18,9 +20,56 @@ const MethodTable& CompanionPaneController::classMethodTable()
         MethodTable t("CompanionPaneController", &ListController::classMethodTable());
         t.add("mirrorValue:", &CompanionPaneController::mirrorValue);
         t.add("setMirrorValue:specifier:", &CompanionPaneController::setMirrorValue);
+        t.add("showAlertsValue:", &CompanionPaneController::showAlertsValue);
+        t.add("setShowAlertsValue:specifier:", &CompanionPaneController::setShowAlertsValue);
         return t;
     }();
     return table;
+}
+
+AlertSectionInfo CompanionPaneController::phoneSectionInfo()
+{
+    std::string app = applicationBundleIdentifier();
+    auto& gateway = AlertSettingsGateway::shared();
+    if (auto stored = gateway.sectionInfoForSectionID(app))
+        return *stored;
+    AlertSectionInfo info;
+    info.sectionID = app;
+    return info;
+}
+
+Status CompanionPaneController::writeSectionInfo(const AlertSectionInfo& info)
+{
+    Status written = AlertSettingsGateway::shared().setSectionInfoForSectionID(info, info.sectionID);
+    if (!written.ok())
+        PAIRING_LOG_WARNING("Could not save the alert settings of %s: %s", info.sectionID.c_str(),
+            written.error().description().c_str());
+    return written;
+}
+
+Value CompanionPaneController::showAlertsValue(Specifier&)
+{
+    return Value(alertsShown());
+}
+
+void CompanionPaneController::setShowAlertsValue(const Value& value, Specifier&)
+{
+    AlertSectionInfo info = sectionInfo();
+    info.showsOnExternalDevices = value.toBool();
+    (void)writeSectionInfo(info);
+    reloadSpecifiers();
+}
+
+SpecifierList CompanionPaneController::alertSpecifiers()
+{
+    if (suppressAlertSpecifiers())
+        return {};
+    auto self = std::static_pointer_cast<CompanionPaneController>(shared_from_this());
+    auto group = Specifier::groupSpecifierWithIdentifier(kAlertsGroupID);
+    auto show = Specifier::create(localizedString("SHOW_ALERTS", "Settings"), self,
+        "setShowAlertsValue:specifier:", "showAlertsValue:", {}, CellType::Switch);
+    show->setIdentifier(kShowAlertsID);
+    return { group, show };
 }
 
 CompanionPaneController::MirrorSetting CompanionPaneController::mirrorSetting() const
@@ -80,6 +129,8 @@ SpecifierList CompanionPaneController::specifiers()
     }
     bool custom = suppressAllMirrorSpecifiers() || mirrorSetting() == MirrorSetting::Custom;
     if (custom) {
+        SpecifierList alerts = alertSpecifiers();
+        rows.insert(rows.end(), alerts.begin(), alerts.end());
         SpecifierList notificationRows = notificationApplicationSpecifiers();
         if (!notificationRows.empty()) {
             rows.push_back(Specifier::groupSpecifierWithIdentifier(kNotificationGroupID));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/alerts/AlertSectionInfo.h"
 #include "platform/ui/ListController.h"
 
 #include <functional>
@@ -20,6 +21,10 @@ public:
     static constexpr const char* kPaneKitDomain = "com.quelm.companionpanekit";
     static constexpr const char* kNotificationGroupID = "NOTIFICATION_GROUP_ID";
     static constexpr const char* kMirrorGroupID = "MIRROR_GROUP_ID";
+    static constexpr const char* kAlertsGroupID = "ALERTS_GROUP_ID";
+    static constexpr const char* kShowAlertsID = "SHOW_ALERTS_ID";
+    // Cross-process event: the user changed which add-on apps show on the watch.
+    static constexpr const char* kAddOnAppsChangedNotification = "com.quelm.companionpanekit.addonapps.changed";
 
     std::string className() const override { return "CompanionPaneController"; }
     static const MethodTable& classMethodTable();
@@ -41,6 +46,16 @@ public:
     virtual int64_t alertType() const { return 0; }
     virtual bool caresAboutSubsections() const { return false; }
 
+    // The app's phone-side notification section (from the settings gateway); a subclass that gets its record
+    // elsewhere answers that one. Without a record the app has default alert settings under its identifier.
+    virtual AlertSectionInfo phoneSectionInfo();
+    // The section record the page shows and edits.
+    AlertSectionInfo sectionInfo() { return phoneSectionInfo(); }
+    // Writes the record through the settings gateway under the app identifier.
+    virtual Status writeSectionInfo(const AlertSectionInfo& info);
+    // Whether the app's alerts are shown on the watch.
+    bool alertsShown() { return sectionInfo().showsOnExternalDevices; }
+
     // The mirror choice of the app (kept per app identifier; mirroring the phone when never chosen).
     MirrorSetting mirrorSetting() const;
     void setMirrorSetting(MirrorSetting setting);
@@ -56,6 +71,9 @@ public:
 private:
     Value mirrorValue(Specifier&);
     void setMirrorValue(const Value& value, Specifier&);
+    Value showAlertsValue(Specifier&);
+    void setShowAlertsValue(const Value& value, Specifier&);
+    SpecifierList alertSpecifiers();
 
     int64_t m_settingsMode = kFullPage;
 };
