@@ -2,6 +2,7 @@
 
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/PairingLog.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/ClassRegistry.h"
 
 using namespace vyra;
@@ -72,9 +73,9 @@ Value BRVSampleApplicationListController::awesomeFeatureEnabled(Specifier&)
 void BRVSampleApplicationListController::setAwesomeFeatureEnabled(const Value& value, Specifier&)
 {
     store(value, kFeatureKey);
-    auto delegate = std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this());
-    m_alert = std::make_shared<AlertView>("Bridge called your method!", "", delegate, "Okay");
-    m_alert->show();
+    auto alert = AlertController::create("Bridge called your method!", "", AlertControllerStyle::Alert);
+    alert->addAction(AlertAction::create("Okay", AlertActionStyle::Cancel, [](AlertAction&) {}));
+    presentViewController(alert, true);
 }
 
 Value BRVSampleApplicationListController::linkListSelection(Specifier&)

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/ui/AlertView.h"
 #include "platform/ui/CompanionPaneController.h"
 
 // A demonstration of a pane that adds its own rows; only a host list-file row that names it opens it.
-class BRVSampleApplicationListController : public vyra::CompanionPaneController, public vyra::AlertViewDelegate {
+class BRVSampleApplicationListController : public vyra::CompanionPaneController {
 public:
     static constexpr const char* kDomain = "com.quelm.vesk-sample-app";
     static constexpr const char* kFeatureKey = "MyAwesomeFeatureKey";
@@ -23,7 +22,4 @@ public:
     void setAwesomeFeatureEnabled(const vyra::Value& value, vyra::Specifier&);
     vyra::Value linkListSelection(vyra::Specifier&);
     void setLinkListSelection(const vyra::Value& value, vyra::Specifier&);
-
-private:
-    std::shared_ptr<vyra::AlertView> m_alert;
 };
