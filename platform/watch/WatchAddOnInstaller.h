@@ -5,7 +5,9 @@
 #include "platform/runtime/TaskQueues.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,9 +27,24 @@ public:
     static constexpr const char* kWatchAppBundleIDKey = "ZVWatchAppBundleId";
     static constexpr const char* kAppNameKey = "ZVAppName";
     static constexpr const char* kInstallStateKey = "ZVInstallState";
-    enum InstallState : int64_t { kNotInstalled = 0, kInstalling = 1, kInstalled = 2 };
+    // 3: the watch has nothing of the app to show (no watch app); 4: being removed from the watch.
+    enum InstallState : int64_t {
+        kNotInstalled = 0,
+        kInstalling = 1,
+        kInstalled = 2,
+        kNothingToShow = 3,
+        kRemoving = 4
+    };
+    static constexpr const char* kErrorDomain = "WatchAddOnInstaller";
+    enum ErrorCode : int64_t { kErrorUnknownApp = 1, kErrorRequestFailed = 2 };
+    // How long the simulated watch takes for each step of an install or a removal.
+    static constexpr double kStepSeconds = 2;
 
     using ApplicationsCompletion = std::function<void(Dictionary applications, std::optional<Error> error)>;
+    // The state the app is in once the request was taken, or why it was refused.
+    using RequestCompletion = std::function<void(std::optional<int64_t> state, std::optional<Error> error)>;
+    // An app's new install state, by its app key; called on the installer's queue.
+    using Observer = std::function<void(const std::string& appKey, int64_t state)>;
 
     static std::shared_ptr<WatchAddOnInstaller> sharedDeviceConnection();
 
@@ -38,12 +55,33 @@ public:
     // Replaces the installed applications and announces the change (what the watch's installs do).
     Status setInstalledApplications(const Dictionary& applications);
 
+    // Installs or removes the app (by its app key or its watch app's bundle identifier). The watch goes
+    // through installing (1) to installed (2), or through removing (4) to not installed (0), one step each
+    // kStepSeconds on the platform clock; observers hear each state. The completion runs on the installer's
+    // queue with the state reached at once, or the error.
+    void installApplication(const std::string& identifier, RequestCompletion completion);
+    void removeApplication(const std::string& identifier, RequestCompletion completion);
+    // The next request fails with this error (the launcher's script and tests).
+    void failNextRequest(Error error);
+
+    // Answers a token (> 0) for removeObserver.
+    int addObserver(Observer observer);
+    void removeObserver(int token);
+
     TaskQueuePtr queue() const { return m_queue; }
 
     WatchAddOnInstaller();
 
 private:
+    void request(const std::string& identifier, int64_t first, int64_t last, RequestCompletion completion);
+    // Writes the app's new state into the list (on the queue) and tells the observers.
+    void moveToState(const std::string& appKey, int64_t state);
+
     TaskQueuePtr m_queue;
+    std::mutex m_mutex;
+    std::optional<Error> m_nextFailure;
+    std::map<int, Observer> m_observers;
+    int m_nextToken = 1;
 };
 
 }
