@@ -2,6 +2,7 @@
 
 #include "companion/app/BRVFlags.h"
 #include "companion/app/BRVPreferencesAppController.h"
+#include "companion/settings/BRVNotificationAppController.h"
 #include "companion/settings/BRVSettingsIcons.h"
 #include "companion/setup/BRVSetupStrings.h"
 #include "platform/foundation/BundleLoader.h"
@@ -292,6 +293,9 @@ SpecifierList BRVSettingsListController::fennixApps()
         row->setProperty(SpecifierKey::kLazyIconLoading, true);
         row->setProperty(kBRVFennixAppWatchBundleIDKey, info[WatchAddOnInstaller::kWatchAppBundleIDKey]);
         row->setProperty(kBRVFennixInstallationState, info[WatchAddOnInstaller::kInstallStateKey]);
+        auto section = std::make_shared<AlertSectionInfo>();
+        section->sectionID = info[WatchAddOnInstaller::kWatchAppBundleIDKey].toString();
+        row->setObjectProperty(kBRVNotificationAppYVSectionInfo, section);
         row->setCellClass("BRVLinkCell");
         rows.push_back(row);
     }

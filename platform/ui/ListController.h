@@ -45,6 +45,12 @@ public:
     const SpecifierList& loadedSpecifiers();
     bool hasCachedSpecifiers() const { return m_specifiersLoaded; }
     const SpecifierList& cachedSpecifiers() const { return m_specifiers; }
+    // Forgets the rows without touching the table (pages that build them anew on every request).
+    void clearCachedSpecifiers()
+    {
+        m_specifiers.clear();
+        m_specifiersLoaded = false;
+    }
     // Stores the rows without touching the table (for use inside specifiers()).
     void setCachedSpecifiers(SpecifierList specifiers);
     // Stores the rows and reloads the table.

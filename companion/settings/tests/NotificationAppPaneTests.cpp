@@ -24,12 +24,7 @@ protected:
     {
         if (row)
             pane->setSpecifier(row);
-        navigation = vyra::NavigationController::createWithRootViewController(pane);
-        window = std::make_shared<vyra::Window>(vyra::Rect { { 0, 0 }, { 375, 667 } });
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<vyra::testing::UIDriver>(window, &environment);
-        driver->settle();
+        showOnOwnStack(pane);
     }
 
     std::string mirrorFooter(const std::shared_ptr<CompanionPaneController>& pane)

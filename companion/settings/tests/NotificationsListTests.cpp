@@ -44,12 +44,7 @@ protected:
     void showNotificationsList()
     {
         notifications = std::make_shared<BRVNotificationsController>();
-        navigation = vyra::NavigationController::createWithRootViewController(notifications);
-        window = std::make_shared<vyra::Window>(vyra::Rect { { 0, 0 }, { 375, 667 } });
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<vyra::testing::UIDriver>(window, &environment);
-        driver->settle();
+        showOnOwnStack(notifications);
     }
 
     // The switch rows after the "NOTIFICATION_APPS_GROUP" group, by title.

@@ -32,7 +32,12 @@ void SettingsHostTest::TearDown()
 void SettingsHostTest::showRootList()
 {
     list = std::make_shared<BRVSettingsListController>();
-    navigation = vyra::NavigationController::createWithRootViewController(list);
+    showOnOwnStack(list);
+}
+
+void SettingsHostTest::showOnOwnStack(const std::shared_ptr<vyra::ViewController>& page)
+{
+    navigation = vyra::NavigationController::createWithRootViewController(page);
     window = std::make_shared<vyra::Window>(vyra::Rect { { 0, 0 }, { 375, 667 } });
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();

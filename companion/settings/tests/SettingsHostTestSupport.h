@@ -26,6 +26,8 @@ protected:
     void TearDown() override;
 
     void showRootList();
+    // Shows a page as the root of a navigation stack of its own in a fresh key window.
+    void showOnOwnStack(const std::shared_ptr<vyra::ViewController>& page);
     // Titles of the rows after the list file's rows and the first empty group that follows them.
     std::vector<std::string> rowTitles() const;
     std::vector<std::string> pluginRowIdentifiers() const;
