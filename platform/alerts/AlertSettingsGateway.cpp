@@ -16,7 +16,7 @@ AlertSettingsGateway& AlertSettingsGateway::shared()
 
 Result<std::vector<AlertSectionInfo>> AlertSettingsGateway::readStored() const
 {
-    auto path = ContainerPaths::resolve(kSectionsPath);
+    auto path = ContainerPaths::resolve(ContainerPaths::libraryPath(kSectionsFile));
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return std::vector<AlertSectionInfo> {};
@@ -39,7 +39,7 @@ Status AlertSettingsGateway::writeStored(const std::vector<AlertSectionInfo>& se
     Array records;
     for (const auto& section : sections)
         records.push_back(section.toValue());
-    auto path = ContainerPaths::resolve(kSectionsPath);
+    auto path = ContainerPaths::resolve(ContainerPaths::libraryPath(kSectionsFile));
     ContainerPaths::ensureDirectory(path.parent_path());
     return PropertyListCodec::writeFile(Value(std::move(records)), path, PropertyListCodec::Format::Binary);
 }

@@ -20,7 +20,8 @@ namespace vyra {
 //       gateway.setSectionInfoForSectionID(section, section.sectionID); }
 class AlertSettingsGateway {
 public:
-    static constexpr const char* kSectionsPath = "/var/mobile/Library/AlertSettings/Sections.plist";
+    // Inside the user's Library folder.
+    static constexpr const char* kSectionsFile = "AlertSettings/Sections.plist";
 
     static AlertSettingsGateway& shared();
 

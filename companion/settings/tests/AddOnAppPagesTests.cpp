@@ -27,7 +27,7 @@ protected:
     {
         SettingsHostTest::SetUp();
         WatchPrefsSync::setActiveWatchProvider([] {
-            return WatchPairing { "4A1C3E52-0000-4000-8000-00000000A0B1", "/var/mobile/Library/DeviceRegistry/A0B1" };
+            return WatchPairing { "4A1C3E52-0000-4000-8000-00000000A0B1", "/var/user/Library/DeviceRegistry/A0B1" };
         });
         installAddOnApps({ "App 01" });
         std::filesystem::path app = ContainerPaths::resolve(InstalledAppDirectory::kApplicationsFolder) / "Fixture.app";

@@ -296,7 +296,7 @@ TEST_F(NotificationsListTest, AFlippedSwitchWritesTheRecordAndAnotherWriteShowsO
 TEST_F(NotificationsListTest, TheIndicatorSwitchWritesTheWatchFaceSetting)
 {
     WatchPrefsSync::setActiveWatchProvider([] {
-        return WatchPairing { "4A1C3E52-0000-4000-8000-00000000A0B1", "/var/mobile/Library/DeviceRegistry/A0B1" };
+        return WatchPairing { "4A1C3E52-0000-4000-8000-00000000A0B1", "/var/user/Library/DeviceRegistry/A0B1" };
     });
     showNotificationsList();
     auto indicator = notifications->specifierForID("NOTIFICATIONS_INDICATOR_ID");

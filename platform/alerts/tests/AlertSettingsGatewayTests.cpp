@@ -84,7 +84,7 @@ TEST_F(AlertSettingsGatewayTest, AnotherProcessWriteShowsAfterTheNextLoad)
 
 TEST_F(AlertSettingsGatewayTest, AMissingFileIsNoSectionAndAnUnreadableOneAnError)
 {
-    auto path = ContainerPaths::resolve(AlertSettingsGateway::kSectionsPath);
+    auto path = ContainerPaths::resolve(ContainerPaths::libraryPath(AlertSettingsGateway::kSectionsFile));
     std::filesystem::remove(path);
     EXPECT_TRUE(gateway().loadSections().ok());
     EXPECT_TRUE(gateway().sections().empty());
