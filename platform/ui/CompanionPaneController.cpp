@@ -1,8 +1,10 @@
 #include "platform/ui/CompanionPaneController.h"
 
 #include "platform/alerts/AlertSettingsGateway.h"
+#include "platform/alerts/AlertToneCatalog.h"
 #include "platform/runtime/PairingLog.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/GlanceSettingsStore.h"
 #include "platform/ui/SettingsPreferences.h"
 
 namespace vyra {
@@ -22,6 +24,10 @@ const MethodTable& CompanionPaneController::classMethodTable()
         t.add("setMirrorValue:specifier:", &CompanionPaneController::setMirrorValue);
         t.add("showAlertsValue:", &CompanionPaneController::showAlertsValue);
         t.add("setShowAlertsValue:specifier:", &CompanionPaneController::setShowAlertsValue);
+        t.add("toneValue:", &CompanionPaneController::toneValue);
+        t.add("setToneValue:specifier:", &CompanionPaneController::setToneValue);
+        t.add("vibrationValue:", &CompanionPaneController::vibrationValue);
+        t.add("setVibrationValue:specifier:", &CompanionPaneController::setVibrationValue);
         return t;
     }();
     return table;
@@ -69,7 +75,57 @@ SpecifierList CompanionPaneController::alertSpecifiers()
     auto show = Specifier::create(localizedString("SHOW_ALERTS", "Settings"), self,
         "setShowAlertsValue:specifier:", "showAlertsValue:", {}, CellType::Switch);
     show->setIdentifier(kShowAlertsID);
-    return { group, show };
+    SpecifierList rows { group, show };
+    if (alertType() == 0)
+        return rows;
+    // The sound and vibration of the app's alert type.
+    auto choices = [&self](std::string title, const char* identifier, const char* getter, const char* setter,
+                       const std::vector<AlertToneCatalog::Tone>& offered) {
+        auto row = Specifier::create(std::move(title), self, setter, getter, {}, CellType::LinkList);
+        row->setIdentifier(identifier);
+        Array values;
+        std::vector<std::string> titles;
+        for (const auto& tone : offered) {
+            values.push_back(Value(tone.identifier));
+            titles.push_back(tone.name);
+        }
+        row->setValuesAndTitles(std::move(values), std::move(titles));
+        return row;
+    };
+    rows.push_back(choices(localizedString("SOUND", "Settings"), kSoundID,
+        "toneValue:", "setToneValue:specifier:", AlertToneCatalog::tonesForAlertType(alertType())));
+    rows.push_back(choices(localizedString("VIBRATION", "Settings"), kVibrationID,
+        "vibrationValue:", "setVibrationValue:specifier:", AlertToneCatalog::vibrationsForAlertType(alertType())));
+    return rows;
+}
+
+Value CompanionPaneController::toneValue(Specifier&)
+{
+    return Value(AlertToneCatalog::currentToneIdentifier(alertType()));
+}
+
+void CompanionPaneController::setToneValue(const Value& value, Specifier&)
+{
+    if (Status chosen = AlertToneCatalog::setCurrentToneIdentifier(alertType(), value.toString()); !chosen.ok())
+        PAIRING_LOG_WARNING("Could not choose the alert sound: %s", chosen.error().description().c_str());
+}
+
+Value CompanionPaneController::vibrationValue(Specifier&)
+{
+    return Value(AlertToneCatalog::currentVibrationIdentifier(alertType()));
+}
+
+void CompanionPaneController::setVibrationValue(const Value& value, Specifier&)
+{
+    if (Status chosen = AlertToneCatalog::setCurrentVibrationIdentifier(alertType(), value.toString()); !chosen.ok())
+        PAIRING_LOG_WARNING("Could not choose the alert vibration: %s", chosen.error().description().c_str());
+}
+
+SpecifierPtr CompanionPaneController::glanceSpecifierForIdentifier(const std::string& glanceIdentifier)
+{
+    if (!m_glances)
+        m_glances = GlanceSettingsStore::create();
+    return m_glances->glanceSpecifierForApplication(glanceIdentifier);
 }
 
 CompanionPaneController::MirrorSetting CompanionPaneController::mirrorSetting() const

@@ -8,6 +8,7 @@
 namespace vyra {
 
 class AlertController;
+class GlanceSettingsStore;
 
 // The app settings pane of the companion app: the base of every watch app's pane. It composes the page
 // from the overrides of its subclass: the app's own rows, the notification part with the choice between
@@ -23,6 +24,8 @@ public:
     static constexpr const char* kMirrorGroupID = "MIRROR_GROUP_ID";
     static constexpr const char* kAlertsGroupID = "ALERTS_GROUP_ID";
     static constexpr const char* kShowAlertsID = "SHOW_ALERTS_ID";
+    static constexpr const char* kSoundID = "ALERT_SOUND_ID";
+    static constexpr const char* kVibrationID = "ALERT_VIBRATION_ID";
     // Cross-process event: the user changed which add-on apps show on the watch.
     static constexpr const char* kAddOnAppsChangedNotification = "com.quelm.companionpanekit.addonapps.changed";
 
@@ -56,6 +59,9 @@ public:
     // Whether the app's alerts are shown on the watch.
     bool alertsShown() { return sectionInfo().showsOnExternalDevices; }
 
+    // The watch's glance row of a glance identifier (none when the watch has no such glance).
+    SpecifierPtr glanceSpecifierForIdentifier(const std::string& glanceIdentifier);
+
     // The mirror choice of the app (kept per app identifier; mirroring the phone when never chosen).
     MirrorSetting mirrorSetting() const;
     void setMirrorSetting(MirrorSetting setting);
@@ -74,8 +80,13 @@ private:
     Value showAlertsValue(Specifier&);
     void setShowAlertsValue(const Value& value, Specifier&);
     SpecifierList alertSpecifiers();
+    Value toneValue(Specifier&);
+    void setToneValue(const Value& value, Specifier&);
+    Value vibrationValue(Specifier&);
+    void setVibrationValue(const Value& value, Specifier&);
 
     int64_t m_settingsMode = kFullPage;
+    std::shared_ptr<GlanceSettingsStore> m_glances;
 };
 
 }

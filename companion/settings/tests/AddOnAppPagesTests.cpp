@@ -244,6 +244,15 @@ TEST_F(AddOnAppPagesTest, WatchSettingsOfAnotherDeveloperGetOnlyStandardRowsInTh
     EXPECT_EQ(child->specifiers()[0]->defaultsDomain(), kContainer);
 }
 
+TEST_F(AddOnAppPagesTest, ThePaneBaseFindsTheGlanceRowOfAGlanceIdentifier)
+{
+    auto base = std::make_shared<CompanionPaneController>();
+    auto glance = base->glanceSpecifierForIdentifier(kContainer);
+    ASSERT_TRUE(glance);
+    EXPECT_TRUE(glance->performGetter().toBool());
+    EXPECT_FALSE(base->glanceSpecifierForIdentifier("com.example.noglance"));
+}
+
 TEST(AppSettingsNamesTest, NamesThatLeaveTheBundleAreRefused)
 {
     struct Case {

@@ -46,6 +46,17 @@ TEST_F(NotificationAppPaneTest, RemindersFooterFollowsWhetherAlertsAreShown)
     driver->settle();
     auto showAlerts = pane->specifierForID(CompanionPaneController::kShowAlertsID);
     ASSERT_TRUE(showAlerts);
+    // The sound and vibration of alert type 11.
+    auto sound = pane->specifierForID(CompanionPaneController::kSoundID);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->titleForValue(sound->performGetter()), "Chime");
+    ASSERT_TRUE(sound->performSetter(Value("tone.Glass")));
+    EXPECT_EQ(sound->titleForValue(sound->performGetter()), "Glass");
+    ASSERT_TRUE(sound->performSetter(Value("tone.unknown")));
+    EXPECT_EQ(sound->titleForValue(sound->performGetter()), "Glass") << "a tone the type does not offer is refused";
+    auto vibration = pane->specifierForID(CompanionPaneController::kVibrationID);
+    ASSERT_TRUE(vibration);
+    EXPECT_EQ(vibration->titleForValue(vibration->performGetter()), "Default");
     ASSERT_TRUE(showAlerts->performSetter(Value(false)));
     driver->settle();
     EXPECT_EQ(mirrorFooter(pane), SettingsLocalizedString("DONT_SHOW_ALERTS_FOOTER"));
