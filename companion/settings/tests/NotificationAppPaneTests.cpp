@@ -114,6 +114,8 @@ TEST_F(NotificationAppPaneTest, SamplePaneOnAFreshRootAndItsFeatureSwitch)
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Bridge called your method!");
     EXPECT_TRUE(driver->chooseAlertAction("Okay").ok());
+    driver->settle();
+    EXPECT_FALSE(driver->currentAlert());
 
     ASSERT_TRUE(rows[3]->performSetter(Value(int64_t(100))));
     EXPECT_EQ(stored->integerForKey(BRVSampleApplicationListController::kLinkListKey), 100);
