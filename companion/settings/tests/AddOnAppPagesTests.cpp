@@ -244,6 +244,23 @@ TEST_F(AddOnAppPagesTest, WatchSettingsOfAnotherDeveloperGetOnlyStandardRowsInTh
     EXPECT_EQ(child->specifiers()[0]->defaultsDomain(), kContainer);
 }
 
+TEST_F(AddOnAppPagesTest, TheRootListsRowOpensThePageOfItsApp)
+{
+    showRootList();
+    auto row = list->specifierForID(kContainer);
+    ASSERT_TRUE(row);
+    auto record = row->objectProperty<AlertSectionInfo>(kBRVNotificationAppYVSectionInfo);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->sectionID, kWatchApp);
+    ASSERT_TRUE(driver->scrollTo("App 01").ok());
+    ASSERT_TRUE(driver->tap("App 01").ok());
+    driver->settle();
+    auto opened = std::dynamic_pointer_cast<BRVFennixAppListController>(topPage());
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(driver->isShowing("Show App on Watch"));
+    EXPECT_TRUE(driver->isShowing("Compact Mode")) << "the container app's watch settings";
+}
+
 TEST_F(AddOnAppPagesTest, ThePaneBaseFindsTheGlanceRowOfAGlanceIdentifier)
 {
     auto base = std::make_shared<CompanionPaneController>();
