@@ -7,6 +7,7 @@
 #include "platform/runtime/TaskQueues.h"
 #include "platform/watch/PairingSupportConstants.h"
 #include "platform/watch/SimulatedWatchListener.h"
+#include "platform/watch/SimulatedWatchSystemSettings.h"
 #include "platform/watch/WatchUpdateDescriptor.h"
 
 #include <algorithm>
@@ -76,6 +77,9 @@ public:
     static std::optional<std::string> identityProblem(const SimulatedWatchIdentity&);
     SimulatedWatchIdentity identity() const { return m_state.get(&State::identity); }
     void setSoftwareVersion(std::string marketingVersion, std::string buildVersion);
+    void setName(std::string name);
+    // What the watch answers to the system-settings channel.
+    SimulatedWatchSystemSettings& systemSettings() { return m_systemSettings; }
     void setPairingCompatibilityVersion(uint32_t);
 
     // What the watch shows.
@@ -272,6 +276,8 @@ private:
     void finishInstall(uint64_t generation, WatchUpdateDescriptor);
 
     Guarded<State> m_state;
+    // Thread-safe on its own.
+    SimulatedWatchSystemSettings m_systemSettings;
 };
 
 using SimulatedWatchPtr = std::shared_ptr<SimulatedWatch>;
