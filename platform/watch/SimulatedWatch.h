@@ -204,6 +204,13 @@ public:
     }
     std::optional<int64_t> takeRemotePasscodeFailure() { return m_state.take(&State::remotePasscodeFailure); }
 
+    // Unique identifiers of the payment passes in the watch's wallet.
+    std::vector<std::string> paymentPassIdentifiers() const { return m_state.get(&State::paymentPasses); }
+    void setPaymentPassIdentifiers(std::vector<std::string> passes)
+    {
+        m_state.set(&State::paymentPasses, std::move(passes));
+    }
+
     // Listeners are held weakly and called on the watch link's queue.
     void addListener(const std::shared_ptr<SimulatedWatchListener>&);
     void removeListener(const SimulatedWatchListener*);
@@ -255,6 +262,7 @@ private:
         uint64_t updateGeneration = 0;
 
         PasscodeState passcode;
+        std::vector<std::string> paymentPasses;
 
         std::vector<std::weak_ptr<SimulatedWatchListener>> listeners;
     };
