@@ -16,7 +16,7 @@ namespace {
 
 using Kind = SimulatedWatchSystemSettings::RequestKind;
 // How long the simulated watch takes to answer.
-constexpr double kAnswerDelay = 0.2;
+constexpr double kAnswerDelay = 1;
 
 // One request in flight: the first of answer, refusal and time-out completes it; the others are dropped.
 class PendingRequest {

@@ -53,7 +53,7 @@ TEST_F(WatchSystemSettingsTest, TheUsageRequestAnswersTheWatchsFiguresOnTheReply
 {
     watch->systemSettings().setUsageValue(WatchSystemSettings::kUsedStorageKey, Value(int64_t(1) << 40));
     auto answer = requestUsage();
-    env.advance(1);
+    env.advance(2);
     ASSERT_EQ(answer->calls, 1);
     ASSERT_TRUE(answer->reply.has_value());
     EXPECT_FALSE(answer->error.has_value());
@@ -103,7 +103,7 @@ TEST_F(WatchSystemSettingsTest, EachRequestEndsOnceWithAnErrorWhenTheWatchCannot
         watch->setReachable(true);
     }
     auto next = requestUsage();
-    env.advance(1);
+    env.advance(2);
     EXPECT_TRUE(next->reply.has_value()) << "an injected failure strikes only once";
 }
 
@@ -129,14 +129,14 @@ TEST_F(WatchSystemSettingsTest, PurgeRemovesOnlyThatBundle)
 {
     auto bundle = WatchSystemSettings::bundleUsages(watch->systemSettings().usage()).at(0);
     auto purged = track([&](auto done) { channel->purgeUsageBundle(bundle, done); });
-    env.advance(1);
+    env.advance(2);
     ASSERT_EQ(purged->calls, 1);
     EXPECT_FALSE(purged->error.has_value());
     EXPECT_TRUE(WatchSystemSettings::bundleUsages(watch->systemSettings().usage()).empty());
     EXPECT_EQ(watch->systemSettings().purgedBundles(), std::vector<std::string> { "com.quelm.VeskSettings" });
 
     auto again = track([&](auto done) { channel->purgeUsageBundle(bundle, done); });
-    env.advance(1);
+    env.advance(2);
     ASSERT_TRUE(again->error.has_value());
     EXPECT_EQ(again->error->code, WatchSystemSettings::kErrorNoSuchBundle);
 }
@@ -146,7 +146,7 @@ TEST_F(WatchSystemSettingsTest, RenameChangesTheWatchOnlyWithANameThatIsNotBlank
     for (const char* blank : { "", "   ", "\t\n" }) {
         SCOPED_TRACE(std::string("name '") + blank + "'");
         auto renamed = track([&](auto done) { channel->renameWatch(blank, done); });
-        env.advance(1);
+        env.advance(2);
         ASSERT_EQ(renamed->calls, 1);
         ASSERT_TRUE(renamed->error.has_value());
         EXPECT_EQ(renamed->error->code, WatchSystemSettings::kErrorInvalidArgument);
@@ -154,12 +154,12 @@ TEST_F(WatchSystemSettingsTest, RenameChangesTheWatchOnlyWithANameThatIsNotBlank
     }
     watch->systemSettings().failNextRequest(Kind::Rename, 3);
     auto refused = track([&](auto done) { channel->renameWatch("Kitchen", done); });
-    env.advance(1);
+    env.advance(2);
     EXPECT_TRUE(refused->error.has_value());
     EXPECT_EQ(watch->identity().name, "Watch");
 
     auto renamed = track([&](auto done) { channel->renameWatch("Kitchen", done); });
-    env.advance(1);
+    env.advance(2);
     EXPECT_FALSE(renamed->error.has_value());
     EXPECT_EQ(watch->identity().name, "Kitchen");
 }
@@ -168,12 +168,12 @@ TEST_F(WatchSystemSettingsTest, EraseUnpairsThroughTheRegistryAndAFailedOneLeave
 {
     watch->systemSettings().failNextRequest(Kind::Erase, 9);
     auto failed = track([&](auto done) { channel->eraseWatch(done); });
-    env.advance(PairedWatchRegistry::kUnpairDelay + 1);
+    env.advance(PairedWatchRegistry::kUnpairDelay + 2);
     EXPECT_TRUE(failed->error.has_value());
     EXPECT_EQ(registry->pairedDevices().size(), 1u);
 
     auto erased = track([&](auto done) { channel->eraseWatch(done); });
-    env.advance(PairedWatchRegistry::kUnpairDelay + 1);
+    env.advance(PairedWatchRegistry::kUnpairDelay + 2);
     EXPECT_FALSE(erased->error.has_value());
     EXPECT_TRUE(registry->pairedDevices().empty());
 }
