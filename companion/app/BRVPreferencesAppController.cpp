@@ -713,8 +713,9 @@ bool BRVPreferencesAppController::hasUpdateAvailable()
 {
     auto app = shared();
     auto domain = app ? app->perPindleBridgeDomain() : nullptr;
+    // Panes shown without the application object (their tests) read the active watch's copy.
     if (!domain)
-        return false;
+        domain = WatchPrefsDomainAccessor::createForActiveWatch(kBRVPerPindleBridgeDomain);
     (void)domain->synchronize();
     return domain->boolForKey(kBadgedForSoftwareUpdateKey);
 }

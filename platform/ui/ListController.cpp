@@ -761,6 +761,21 @@ std::shared_ptr<View> ListController::tableViewViewForFooterInSection(TableView&
     return footer;
 }
 
+std::shared_ptr<View> ListController::tableViewViewForHeaderInSection(TableView&, long section)
+{
+    auto group = groupSpecifierForSection(static_cast<size_t>(std::max(0L, section)));
+    return group ? group->objectProperty<View>(SpecifierKey::kHeaderView) : nullptr;
+}
+
+double ListController::tableViewHeightForHeaderInSection(TableView& table, long section)
+{
+    auto view = tableViewViewForHeaderInSection(table, section);
+    auto header = std::dynamic_pointer_cast<ListHeaderFooterView>(view);
+    if (!header)
+        return kTableViewAutomaticDimension;
+    return header->preferredHeightForWidth(table.bounds().size.width);
+}
+
 double ListController::tableViewHeightForFooterInSection(TableView& table, long section)
 {
     auto group = groupSpecifierForSection(static_cast<size_t>(std::max(0L, section)));

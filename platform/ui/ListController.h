@@ -182,6 +182,9 @@ public:
 
     // TableViewDelegate.
     std::shared_ptr<View> tableViewViewForFooterInSection(TableView&, long section) override;
+    // A group's header view (kHeaderView), sized by its preferred height.
+    std::shared_ptr<View> tableViewViewForHeaderInSection(TableView&, long section) override;
+    double tableViewHeightForHeaderInSection(TableView&, long section) override;
     double tableViewHeightForFooterInSection(TableView&, long section) override;
     bool tableViewShouldHighlightRowAtIndexPath(TableView&, const IndexPath&) override;
     std::optional<IndexPath> tableViewWillSelectRowAtIndexPath(TableView&, const IndexPath&) override;

@@ -58,6 +58,9 @@ inline constexpr const char* kFooterLinkRange = "footerLinkRange";
 inline constexpr const char* kFooterLinkURL = "footerLinkURL";
 inline constexpr const char* kFooterLinkAction = "footerLinkAction";
 inline constexpr const char* kFooterViewClass = "footerViewClass";
+// A group's header view object (a View that is a ListHeaderFooterView) and the name of its class.
+inline constexpr const char* kHeaderView = "headerView";
+inline constexpr const char* kHeaderCellClass = "headerCellClass";
 inline constexpr const char* kRadioGroup = "isRadioGroup";
 inline constexpr const char* kValue = "value";
 inline constexpr const char* kIcon = "icon";

@@ -56,6 +56,14 @@ std::optional<std::string> SimulatedWatch::identityProblem(const SimulatedWatchI
     return std::nullopt;
 }
 
+void SimulatedWatch::setName(std::string name)
+{
+    m_state.with([&](State& s) { s.identity.name = std::move(name); });
+    auto me = self();
+    linkQueue()->async(
+        [me] { me->forEachListener([&](SimulatedWatchListener& l) { l.watchPropertiesDidChange(*me); }); });
+}
+
 void SimulatedWatch::setSoftwareVersion(std::string marketingVersion, std::string buildVersion)
 {
     m_state.with([&](State& s) {

@@ -7,6 +7,7 @@
 #include "platform/runtime/TaskQueues.h"
 #include "platform/watch/PairingSupportConstants.h"
 #include "platform/watch/SimulatedWatchListener.h"
+#include "platform/watch/SimulatedWatchSystemSettings.h"
 #include "platform/watch/WatchUpdateDescriptor.h"
 
 #include <algorithm>
@@ -76,6 +77,9 @@ public:
     static std::optional<std::string> identityProblem(const SimulatedWatchIdentity&);
     SimulatedWatchIdentity identity() const { return m_state.get(&State::identity); }
     void setSoftwareVersion(std::string marketingVersion, std::string buildVersion);
+    void setName(std::string name);
+    // What the watch answers to the system-settings channel.
+    SimulatedWatchSystemSettings& systemSettings() { return m_systemSettings; }
     void setPairingCompatibilityVersion(uint32_t);
 
     // What the watch shows.
@@ -200,6 +204,13 @@ public:
     }
     std::optional<int64_t> takeRemotePasscodeFailure() { return m_state.take(&State::remotePasscodeFailure); }
 
+    // Unique identifiers of the payment passes in the watch's wallet.
+    std::vector<std::string> paymentPassIdentifiers() const { return m_state.get(&State::paymentPasses); }
+    void setPaymentPassIdentifiers(std::vector<std::string> passes)
+    {
+        m_state.set(&State::paymentPasses, std::move(passes));
+    }
+
     // Listeners are held weakly and called on the watch link's queue.
     void addListener(const std::shared_ptr<SimulatedWatchListener>&);
     void removeListener(const SimulatedWatchListener*);
@@ -251,6 +262,7 @@ private:
         uint64_t updateGeneration = 0;
 
         PasscodeState passcode;
+        std::vector<std::string> paymentPasses;
 
         std::vector<std::weak_ptr<SimulatedWatchListener>> listeners;
     };
@@ -272,6 +284,8 @@ private:
     void finishInstall(uint64_t generation, WatchUpdateDescriptor);
 
     Guarded<State> m_state;
+    // Thread-safe on its own.
+    SimulatedWatchSystemSettings m_systemSettings;
 };
 
 using SimulatedWatchPtr = std::shared_ptr<SimulatedWatch>;

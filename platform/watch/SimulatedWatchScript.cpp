@@ -78,6 +78,18 @@ Result<bool> switchArgument(const std::string& text)
     return scriptError("expected on or off, got \"" + text + "\"");
 }
 
+// A figure of a script line: an integer, a real, on|off, or else the text itself.
+Value figureArgument(const std::string& text)
+{
+    if (auto integer = parseInteger(text))
+        return Value(*integer);
+    if (auto real = parseReal(text))
+        return Value(*real);
+    if (text == "on" || text == "off")
+        return Value(text == "on");
+    return Value(text);
+}
+
 Result<std::string> addWatch(const std::vector<std::string>& args)
 {
     SimulatedWatchIdentity identity;
@@ -300,6 +312,36 @@ const std::vector<Command>& commands()
                     return code.error();
                 watch->failNextRemotePasscodeAction(*code);
                 return "next passcode action fails with " + a[0];
+            } },
+        { "usage", "usage <key> <value>: a figure of the watch's usage answer (integer, real, on|off or text)", 2, 2,
+            true,
+            [](W watch, Args a) -> Result<std::string> {
+                watch->systemSettings().setUsageValue(a[0], figureArgument(a[1]));
+                return "usage " + a[0] + " = " + a[1];
+            } },
+        { "about", "about <key> <value>: a figure of the watch's about info (numberOfSongs, storageAvailable, ...)", 2,
+            2, true,
+            [](W watch, Args a) -> Result<std::string> {
+                watch->systemSettings().setAboutInfoValue(a[0], figureArgument(a[1]));
+                return "about " + a[0] + " = " + a[1];
+            } },
+        { "fail-settings",
+            "fail-settings usage|purge|about|rename|erase [<code>|silent]: the next system-settings request of that "
+            "kind fails (or is never answered)",
+            1, 2, true,
+            [](W watch, Args a) -> Result<std::string> {
+                auto kind = SimulatedWatchSystemSettings::kindForName(a[0]);
+                if (!kind)
+                    return scriptError("\"" + a[0] + "\" is not usage, purge, about, rename or erase");
+                if (a.size() == 2 && a[1] == "silent") {
+                    watch->systemSettings().silenceNextRequest(*kind);
+                    return "next " + a[0] + " request is never answered";
+                }
+                auto code = integerArgument(a.size() == 2 ? a[1] : "1", 0, INT32_MAX);
+                if (!code)
+                    return code.error();
+                watch->systemSettings().failNextRequest(*kind, *code);
+                return "next " + a[0] + " request fails";
             } },
         { "add-backup", "add-backup <name> [material=] [product=] [software=] [invertUI=on|off]", 1, 5, false,
             [](W, Args a) -> Result<std::string> {

@@ -2,7 +2,9 @@
 
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
+#include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/SimulatedWatchScript.h"
 #include "platform/watch/WatchAddOnInstaller.h"
 
 namespace vyra::testing {
@@ -36,6 +38,24 @@ void SettingsHostTest::showRootList()
 }
 
 void SettingsHostTest::showOnOwnStack(const std::shared_ptr<vyra::ViewController>& page)
+{
+    navigation = vyra::NavigationController::createWithRootViewController(page);
+    window = std::make_shared<vyra::Window>(vyra::Rect { { 0, 0 }, { 375, 667 } });
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    driver = std::make_unique<UIDriver>(window, &environment);
+    driver->settle();
+}
+
+void SettingsHostTest::pairWatch()
+{
+    auto paired = vyra::SimulatedWatchScript::execute("watch pair");
+    ASSERT_TRUE(paired.ok());
+    environment.advance(10);
+    ASSERT_FALSE(vyra::PairedWatchRegistry::sharedInstance()->pairedDevices().empty());
+}
+
+void SettingsHostTest::showPage(const std::shared_ptr<vyra::ViewController>& page)
 {
     navigation = vyra::NavigationController::createWithRootViewController(page);
     window = std::make_shared<vyra::Window>(vyra::Rect { { 0, 0 }, { 375, 667 } });

@@ -28,6 +28,10 @@ protected:
     void showRootList();
     // Shows a page as the root of a navigation stack of its own in a fresh key window.
     void showOnOwnStack(const std::shared_ptr<vyra::ViewController>& page);
+    // Pairs the watch through the registry, as an earlier run of the app did.
+    void pairWatch();
+    // Shows a page alone on a navigation stack in the window (no root list).
+    void showPage(const std::shared_ptr<vyra::ViewController>& page);
     // Titles of the rows after the list file's rows and the first empty group that follows them.
     std::vector<std::string> rowTitles() const;
     std::vector<std::string> pluginRowIdentifiers() const;

@@ -1,0 +1,139 @@
+#include "SettingsHostTestSupport.h"
+
+#include "companion/settings/BRVAboutController.h"
+#include "companion/settings/BRVSEIDDetailsController.h"
+#include "platform/foundation/UnitFormatters.h"
+#include "platform/ui/AlertController.h"
+#include "platform/watch/PairedWatchRegistry.h"
+
+using namespace vyra;
+
+namespace {
+
+using Kind = SimulatedWatchSystemSettings::RequestKind;
+
+class AboutPaneTest : public vyra::testing::SettingsHostTest {
+protected:
+    void SetUp() override
+    {
+        SettingsHostTest::SetUp();
+        pairWatch();
+    }
+    void TearDown() override
+    {
+        about.reset();
+        SettingsHostTest::TearDown();
+    }
+    void open()
+    {
+        about = std::make_shared<BRVAboutController>();
+        showPage(about);
+        environment.advance(2);
+        driver->settle();
+    }
+    std::string value(const char* identifier)
+    {
+        auto row = about->specifierForID(identifier);
+        EXPECT_TRUE(row) << identifier;
+        return row ? row->performGetter().toString() : std::string();
+    }
+    std::string text(const char* key) { return about->localizedString(key, "About"); }
+    PairedWatchDevicePtr device() { return PairedWatchRegistry::sharedInstance()->allDevices().front(); }
+
+    std::shared_ptr<BRVAboutController> about;
+};
+
+TEST_F(AboutPaneTest, CountsFromTheReplyAndDashesBeforeIt)
+{
+    about = std::make_shared<BRVAboutController>();
+    about->specifiers();
+    EXPECT_EQ(value("SONGS_CELL_ID"), BRVAboutController::dash());
+    EXPECT_EQ(value("STORAGE_AVAILABLE_CELL_ID"), BRVAboutController::dash());
+    environment.advance(2);
+    EXPECT_EQ(value("SONGS_CELL_ID"), "212");
+    EXPECT_EQ(value("PHOTOS_CELL_ID"), "96");
+    EXPECT_EQ(value("APPLICATIONS_CELL_ID"), "14");
+    EXPECT_EQ(value("STORAGE_AVAILABLE_CELL_ID"), ByteCountFormatter::stringFromByteCount(5400LL * 1000 * 1000));
+}
+
+TEST_F(AboutPaneTest, AbsentSongsReadZeroButAbsentPhotosAndAppsTheDash)
+{
+    watch->systemSettings().setAboutInfo({ { "storageAvailable", Value(int64_t(10)) } });
+    open();
+    EXPECT_EQ(value("SONGS_CELL_ID"), "0");
+    EXPECT_EQ(value("PHOTOS_CELL_ID"), BRVAboutController::dash());
+    EXPECT_EQ(value("APPLICATIONS_CELL_ID"), BRVAboutController::dash());
+}
+
+TEST_F(AboutPaneTest, AFailedRequestAlertsAndKeepsTheDashes)
+{
+    watch->systemSettings().failNextRequest(Kind::AboutInfo, 1);
+    open();
+    EXPECT_TRUE(driver->currentAlert());
+    EXPECT_TRUE(about->errorHasOccurred());
+    EXPECT_EQ(value("SONGS_CELL_ID"), BRVAboutController::dash());
+    EXPECT_EQ(value("STORAGE_AVAILABLE_CELL_ID"), BRVAboutController::dash());
+}
+
+TEST_F(AboutPaneTest, ModelWithAndWithoutRegionAndNotAvailable)
+{
+    struct Case {
+        Value model;
+        Value region;
+        const char* expected;
+    };
+    const Case cases[] = { { Value("MJ3T2"), Value("LL/A"), "MJ3T2LL/A" }, { Value("MJ3T2"), Value(), "MJ3T2" },
+        { Value(""), Value("LL/A"), "N/A" }, { Value(), Value(), "N/A" } };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        device()->setValueForProperty(PairedWatchDevice::kModelNumber, c.model);
+        device()->setValueForProperty(PairedWatchDevice::kRegionInfo, c.region);
+        EXPECT_EQ(value("MODEL_CELL_ID"), c.expected);
+    }
+    device()->setValueForProperty(PairedWatchDevice::kSerialNumber, Value(""));
+    EXPECT_EQ(value("SERIAL_NUMBER_CELL_ID"), "N/A");
+    EXPECT_EQ(about->specifierForID("DEVICE_WIFI_ADDRESS_CELL_ID")->name(), text("DEVICE_ADDRESS_WIFI"));
+}
+
+TEST_F(AboutPaneTest, RenameChangesTheRecordOnlyOnSuccess)
+{
+    open();
+    std::string before = value("NAME_CELL_ID");
+    auto row = about->specifierForID("NAME_CELL_ID");
+
+    about->setDeviceNameSpecifier(Value("  "), *row);
+    environment.advance(2);
+    EXPECT_EQ(value("NAME_CELL_ID"), before) << "a blank name is not sent";
+    EXPECT_EQ(watch->identity().name, "Watch");
+
+    watch->systemSettings().failNextRequest(Kind::Rename, 1);
+    about->setDeviceNameSpecifier(Value("Kitchen"), *row);
+    EXPECT_EQ(value("NAME_CELL_ID"), before) << "nothing shows before the watch answers";
+    environment.advance(2);
+    driver->settle();
+    EXPECT_TRUE(driver->currentAlert());
+    EXPECT_EQ(value("NAME_CELL_ID"), before);
+    EXPECT_EQ(watch->identity().name, "Watch");
+    ASSERT_TRUE(driver->chooseAlertAction("OK").ok());
+
+    about->setDeviceNameSpecifier(Value("Kitchen"), *row);
+    environment.advance(2);
+    EXPECT_EQ(value("NAME_CELL_ID"), "Kitchen");
+    EXPECT_EQ(watch->identity().name, "Kitchen");
+}
+
+TEST_F(AboutPaneTest, TheSecureElementPageIsEmptyWithoutAnIdentifier)
+{
+    open();
+    auto page = std::make_shared<BRVSEIDDetailsController>();
+    page->setParentController(about);
+    device()->setValueForProperty(PairedWatchDevice::kSecureElementID, Value());
+    EXPECT_TRUE(page->specifiers().empty());
+    device()->setValueForProperty(PairedWatchDevice::kSecureElementID, Value("04A1B2C3D4E5"));
+    auto rows = page->specifiers();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->performGetter().string(), "04A1B2C3D4E5");
+}
+
+}

@@ -1,0 +1,112 @@
+#include "SettingsHostTestSupport.h"
+
+#include "companion/settings/BRVPairingController.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/watch/PairedWatchRegistry.h"
+
+using namespace vyra;
+
+namespace {
+
+class PairingPaneTest : public vyra::testing::SettingsHostTest {
+protected:
+    void SetUp() override
+    {
+        SettingsHostTest::SetUp();
+        pairWatch();
+        registry->setStatus(BRVPairingController::kReadyStatus);
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        SettingsHostTest::TearDown();
+    }
+    void open()
+    {
+        pane = std::make_shared<BRVPairingController>();
+        showPage(pane);
+    }
+    bool unpairEnabled() { return pane->specifierForID("unpair")->enabled(); }
+    void postStatus(uint32_t status)
+    {
+        EventCenter::defaultCenter().post(PairedWatchRegistry::kStatusDidChangeNotification, nullptr,
+            { { PairedWatchRegistry::kStatusKey, Value(int64_t(status)) } });
+        environment.runUntilIdle();
+    }
+    std::string text(const char* key) { return pane->localizedString(key, "Pairing"); }
+
+    std::shared_ptr<PairedWatchRegistry> registry = PairedWatchRegistry::sharedInstance();
+    std::shared_ptr<BRVPairingController> pane;
+};
+
+TEST_F(PairingPaneTest, TheButtonFollowsTheRegistryStatusButIgnoresStatusZero)
+{
+    open();
+    EXPECT_TRUE(unpairEnabled());
+    postStatus(1);
+    EXPECT_FALSE(unpairEnabled());
+    postStatus(0);
+    EXPECT_FALSE(unpairEnabled()) << "status 0 changes nothing";
+    postStatus(2);
+    EXPECT_TRUE(unpairEnabled());
+    postStatus(0);
+    EXPECT_TRUE(unpairEnabled());
+}
+
+TEST_F(PairingPaneTest, ResumingReEvaluatesFromTheRegistry)
+{
+    open();
+    registry->setStatus(3);
+    environment.runUntilIdle();
+    pane->specifierForID("unpair")->setEnabled(true);
+    EventCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);
+    environment.runUntilIdle();
+    EXPECT_FALSE(unpairEnabled());
+}
+
+TEST_F(PairingPaneTest, NotReadyOrNotPairedDisablesTheButton)
+{
+    registry->setStatus(1);
+    open();
+    EXPECT_FALSE(unpairEnabled());
+}
+
+TEST_F(PairingPaneTest, CancellingTheConfirmationChangesNothing)
+{
+    open();
+    ASSERT_TRUE(driver->tap(text("UNPAIR")).ok());
+    driver->settle();
+    ASSERT_TRUE(driver->chooseAlertAction(text("CANCEL")).ok());
+    environment.advance(5);
+    EXPECT_TRUE(unpairEnabled());
+    EXPECT_EQ(registry->pairedDevices().size(), 1u);
+}
+
+TEST_F(PairingPaneTest, ConfirmingUnpairsAndErasesTheWatch)
+{
+    open();
+    ASSERT_TRUE(driver->tap(text("UNPAIR")).ok());
+    driver->settle();
+    ASSERT_TRUE(driver->chooseAlertAction(text("UNPAIR_CONFIRMATION_BUTTON")).ok());
+    environment.advance(PairedWatchRegistry::kUnpairDelay + 1);
+    EXPECT_TRUE(registry->pairedDevices().empty());
+    pane->veskRegistryStatusChanged(nullptr);
+    EXPECT_FALSE(unpairEnabled());
+    EXPECT_FALSE(driver->currentAlert());
+}
+
+TEST_F(PairingPaneTest, AFailedUnpairAlertsAndSetsTheButtonFromTheRegistry)
+{
+    open();
+    // The record the pane holds is gone from the registry: the unpair cannot begin.
+    registry->resetForTesting();
+    registry->setStatus(BRVPairingController::kReadyStatus);
+    pane->confirmedUnpair();
+    environment.runUntilIdle();
+    driver->settle();
+    EXPECT_TRUE(driver->currentAlert()) << "the watch-unreachable alert, not the unpairing page";
+    EXPECT_FALSE(unpairEnabled()) << "no paired watch: the button stays off";
+}
+
+}

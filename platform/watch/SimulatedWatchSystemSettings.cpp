@@ -1,0 +1,169 @@
+#include "platform/watch/SimulatedWatchSystemSettings.h"
+
+#include <algorithm>
+
+namespace vyra {
+
+namespace {
+
+constexpr std::pair<SimulatedWatchSystemSettings::RequestKind, const char*> kKindNames[] = {
+    { SimulatedWatchSystemSettings::RequestKind::Usage, "usage" },
+    { SimulatedWatchSystemSettings::RequestKind::Purge, "purge" },
+    { SimulatedWatchSystemSettings::RequestKind::AboutInfo, "about" },
+    { SimulatedWatchSystemSettings::RequestKind::Rename, "rename" },
+    { SimulatedWatchSystemSettings::RequestKind::Erase, "erase" },
+};
+
+constexpr int64_t kMB = 1000 * 1000;
+
+Value appRecord(const char* name, const char* identifier, int64_t size)
+{
+    return Dictionary { { "name", Value(name) }, { "bundleIdentifier", Value(identifier) },
+        { "totalSize", Value(size) } };
+}
+
+}
+
+const char* SimulatedWatchSystemSettings::nameForKind(RequestKind kind)
+{
+    for (const auto& [k, name] : kKindNames) {
+        if (k == kind)
+            return name;
+    }
+    return "";
+}
+
+std::optional<SimulatedWatchSystemSettings::RequestKind> SimulatedWatchSystemSettings::kindForName(
+    std::string_view name)
+{
+    for (const auto& [k, n] : kKindNames) {
+        if (name == n)
+            return k;
+    }
+    return std::nullopt;
+}
+
+Dictionary SimulatedWatchSystemSettings::defaultUsage()
+{
+    Dictionary update = appRecord("Software Update", "com.quelm.VeskSettings", 412 * kMB).dictionary();
+    update["purgeable"] = Value(true);
+    update["categories"] = Array {
+        Dictionary { { "name", Value("Update") }, { "size", Value(int64_t(400 * kMB)) } },
+        Dictionary { { "name", Value("Documents") }, { "size", Value(int64_t(12 * kMB)) } },
+    };
+    return Dictionary {
+        { "usedStorage", Value(int64_t(1800 * kMB)) },
+        { "availableStorage", Value(int64_t(5400 * kMB)) },
+        { "usageTime", Value(3.0 * 3600 + 25 * 60) },
+        { "standbyTime", Value(17.0 * 3600 + 40 * 60) },
+        { "trusted", Value(true) },
+        { "partiallyCharged", Value(false) },
+        { "appUsages",
+            Array { appRecord("Maps", "com.quelm.VeskMaps", 38 * kMB),
+                appRecord("Contacts", "com.quelm.TeshAddressBook", 4 * kMB),
+                appRecord("Weather", "com.quelm.VeskWeather", 9 * kMB) } },
+        { "bundleUsages", Array { Value(update) } },
+        { "songsUsage", Value(int64_t(820 * kMB)) },
+        { "audiobooksUsage", Value(int64_t(0)) },
+        { "audioPodcastsUsage", Value(int64_t(0)) },
+        { "audioCoursesUsage", Value(int64_t(0)) },
+        { "photoLibraryUsage", Value(int64_t(75 * kMB)) },
+        { "musicBundleIdentifier", Value("com.quelm.VeskMusic") },
+        { "photosBundleIdentifier", Value("com.quelm.VeskPhotos") },
+    };
+}
+
+Dictionary SimulatedWatchSystemSettings::defaultAboutInfo()
+{
+    return Dictionary {
+        { "numberOfApps", Value(int64_t(14)) },
+        { "numberOfSongs", Value(int64_t(212)) },
+        { "numberOfPhotos", Value(int64_t(96)) },
+        { "storageAvailable", Value(int64_t(5400 * kMB)) },
+    };
+}
+
+Dictionary SimulatedWatchSystemSettings::usage() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_usage;
+}
+
+void SimulatedWatchSystemSettings::setUsage(Dictionary usage)
+{
+    std::lock_guard lock(m_mutex);
+    m_usage = std::move(usage);
+}
+
+void SimulatedWatchSystemSettings::setUsageValue(const std::string& key, Value value)
+{
+    std::lock_guard lock(m_mutex);
+    m_usage[key] = std::move(value);
+}
+
+Dictionary SimulatedWatchSystemSettings::aboutInfo() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_aboutInfo;
+}
+
+void SimulatedWatchSystemSettings::setAboutInfo(Dictionary info)
+{
+    std::lock_guard lock(m_mutex);
+    m_aboutInfo = std::move(info);
+}
+
+void SimulatedWatchSystemSettings::setAboutInfoValue(const std::string& key, Value value)
+{
+    std::lock_guard lock(m_mutex);
+    m_aboutInfo[key] = std::move(value);
+}
+
+bool SimulatedWatchSystemSettings::purgeBundle(const std::string& bundleIdentifier)
+{
+    std::lock_guard lock(m_mutex);
+    auto* bundles = m_usage["bundleUsages"].ifArray();
+    if (!bundles)
+        return false;
+    auto it = std::find_if(bundles->begin(), bundles->end(), [&](const Value& record) {
+        const Value* identifier = record.find("bundleIdentifier");
+        return identifier && identifier->isString() && identifier->string() == bundleIdentifier;
+    });
+    if (it == bundles->end())
+        return false;
+    bundles->erase(it);
+    m_purged.push_back(bundleIdentifier);
+    return true;
+}
+
+std::vector<std::string> SimulatedWatchSystemSettings::purgedBundles() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_purged;
+}
+
+void SimulatedWatchSystemSettings::failNextRequest(RequestKind kind, int64_t code)
+{
+    std::lock_guard lock(m_mutex);
+    m_injected.push_back({ kind, Injected { false, code } });
+}
+
+void SimulatedWatchSystemSettings::silenceNextRequest(RequestKind kind)
+{
+    std::lock_guard lock(m_mutex);
+    m_injected.push_back({ kind, Injected { true, 0 } });
+}
+
+std::optional<SimulatedWatchSystemSettings::Injected> SimulatedWatchSystemSettings::takeInjected(RequestKind kind)
+{
+    std::lock_guard lock(m_mutex);
+    auto it
+        = std::find_if(m_injected.begin(), m_injected.end(), [kind](const auto& entry) { return entry.first == kind; });
+    if (it == m_injected.end())
+        return std::nullopt;
+    Injected injected = it->second;
+    m_injected.erase(it);
+    return injected;
+}
+
+}

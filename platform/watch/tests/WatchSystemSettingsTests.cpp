@@ -1,0 +1,197 @@
+#include "WatchTestFixture.h"
+
+#include "platform/watch/WatchSystemSettings.h"
+
+#include <limits>
+
+using namespace vyra;
+
+namespace {
+
+using Kind = SimulatedWatchSystemSettings::RequestKind;
+
+class WatchSystemSettingsTest : public vyra::testing::WatchTest {
+protected:
+    struct Answer {
+        int calls = 0;
+        std::optional<Dictionary> reply;
+        std::optional<Error> error;
+    };
+    void SetUp() override
+    {
+        WatchTest::SetUp();
+        watch = addWatch();
+        device = pairByMagicCode(watch);
+    }
+    std::shared_ptr<Answer> requestUsage()
+    {
+        auto answer = std::make_shared<Answer>();
+        channel->requestUsage([answer](std::optional<Dictionary> reply, std::optional<Error> error) {
+            EXPECT_TRUE(TaskQueues::isMainThread());
+            ++answer->calls;
+            answer->reply = std::move(reply);
+            answer->error = std::move(error);
+        });
+        return answer;
+    }
+    std::shared_ptr<Answer> track(std::function<void(WatchSystemSettings::Completion)> send)
+    {
+        auto answer = std::make_shared<Answer>();
+        send([answer](std::optional<Error> error) {
+            ++answer->calls;
+            answer->error = std::move(error);
+        });
+        return answer;
+    }
+
+    SimulatedWatchPtr watch;
+    PairedWatchDevicePtr device;
+    std::shared_ptr<WatchSystemSettings> channel = WatchSystemSettings::create(TaskQueues::main());
+};
+
+TEST_F(WatchSystemSettingsTest, TheUsageRequestAnswersTheWatchsFiguresOnTheReplyQueue)
+{
+    watch->systemSettings().setUsageValue(WatchSystemSettings::kUsedStorageKey, Value(int64_t(1) << 40));
+    auto answer = requestUsage();
+    env.advance(2);
+    ASSERT_EQ(answer->calls, 1);
+    ASSERT_TRUE(answer->reply.has_value());
+    EXPECT_FALSE(answer->error.has_value());
+    EXPECT_EQ(WatchSystemSettings::byteCount(*answer->reply, WatchSystemSettings::kUsedStorageKey), uint64_t(1) << 40);
+    auto bundles = WatchSystemSettings::bundleUsages(*answer->reply);
+    ASSERT_EQ(bundles.size(), 1u);
+    EXPECT_EQ(bundles[0].bundleIdentifier, "com.quelm.VeskSettings");
+    EXPECT_TRUE(bundles[0].purgeable);
+    EXPECT_EQ(bundles[0].categories.size(), 2u);
+    env.advance(WatchSystemSettings::kRequestTimeout);
+    EXPECT_EQ(answer->calls, 1) << "the time-out passing later adds no second completion";
+}
+
+TEST_F(WatchSystemSettingsTest, EachRequestEndsOnceWithAnErrorWhenTheWatchCannotAnswer)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SimulatedWatch&)> arrange;
+        double wait;
+        int64_t code;
+    };
+    const Case cases[] = {
+        { "unreachable before the request", [](SimulatedWatch& w) { w.setReachable(false); }, 0,
+            WatchSystemSettings::kErrorWatchUnreachable },
+        { "refused once by the watch", [](SimulatedWatch& w) { w.systemSettings().failNextRequest(Kind::Usage, 7); }, 1,
+            WatchSystemSettings::kErrorRefused },
+        { "silent past the time-out", [](SimulatedWatch& w) { w.systemSettings().silenceNextRequest(Kind::Usage); },
+            WatchSystemSettings::kRequestTimeout, WatchSystemSettings::kErrorTimedOut },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange(*watch);
+        auto answer = requestUsage();
+        if (c.code == WatchSystemSettings::kErrorTimedOut) {
+            env.advance(c.wait - 0.01);
+            EXPECT_EQ(answer->calls, 0) << "no answer before the time-out";
+        }
+        env.advance(c.wait);
+        env.runUntilIdle();
+        ASSERT_EQ(answer->calls, 1);
+        EXPECT_FALSE(answer->reply.has_value());
+        ASSERT_TRUE(answer->error.has_value());
+        EXPECT_EQ(answer->error->domain, WatchSystemSettings::kErrorDomain);
+        EXPECT_EQ(answer->error->code, c.code);
+        env.advance(WatchSystemSettings::kRequestTimeout);
+        EXPECT_EQ(answer->calls, 1);
+        watch->setReachable(true);
+    }
+    auto next = requestUsage();
+    env.advance(2);
+    EXPECT_TRUE(next->reply.has_value()) << "an injected failure strikes only once";
+}
+
+TEST_F(WatchSystemSettingsTest, AWatchThatGoesOutOfReachDuringTheRequestTimesOut)
+{
+    auto answer = requestUsage();
+    watch->setReachable(false);
+    env.advance(WatchSystemSettings::kRequestTimeout);
+    ASSERT_EQ(answer->calls, 1);
+    EXPECT_EQ(answer->error->code, WatchSystemSettings::kErrorTimedOut);
+}
+
+TEST_F(WatchSystemSettingsTest, NoPairedWatchIsUnreachable)
+{
+    registry->resetForTesting();
+    auto answer = requestUsage();
+    env.runUntilIdle();
+    ASSERT_EQ(answer->calls, 1);
+    EXPECT_EQ(answer->error->code, WatchSystemSettings::kErrorWatchUnreachable);
+}
+
+TEST_F(WatchSystemSettingsTest, PurgeRemovesOnlyThatBundle)
+{
+    auto bundle = WatchSystemSettings::bundleUsages(watch->systemSettings().usage()).at(0);
+    auto purged = track([&](auto done) { channel->purgeUsageBundle(bundle, done); });
+    env.advance(2);
+    ASSERT_EQ(purged->calls, 1);
+    EXPECT_FALSE(purged->error.has_value());
+    EXPECT_TRUE(WatchSystemSettings::bundleUsages(watch->systemSettings().usage()).empty());
+    EXPECT_EQ(watch->systemSettings().purgedBundles(), std::vector<std::string> { "com.quelm.VeskSettings" });
+
+    auto again = track([&](auto done) { channel->purgeUsageBundle(bundle, done); });
+    env.advance(2);
+    ASSERT_TRUE(again->error.has_value());
+    EXPECT_EQ(again->error->code, WatchSystemSettings::kErrorNoSuchBundle);
+}
+
+TEST_F(WatchSystemSettingsTest, RenameChangesTheWatchOnlyWithANameThatIsNotBlank)
+{
+    for (const char* blank : { "", "   ", "\t\n" }) {
+        SCOPED_TRACE(std::string("name '") + blank + "'");
+        auto renamed = track([&](auto done) { channel->renameWatch(blank, done); });
+        env.advance(2);
+        ASSERT_EQ(renamed->calls, 1);
+        ASSERT_TRUE(renamed->error.has_value());
+        EXPECT_EQ(renamed->error->code, WatchSystemSettings::kErrorInvalidArgument);
+        EXPECT_EQ(watch->identity().name, "Watch");
+    }
+    watch->systemSettings().failNextRequest(Kind::Rename, 3);
+    auto refused = track([&](auto done) { channel->renameWatch("Kitchen", done); });
+    env.advance(2);
+    EXPECT_TRUE(refused->error.has_value());
+    EXPECT_EQ(watch->identity().name, "Watch");
+
+    auto renamed = track([&](auto done) { channel->renameWatch("Kitchen", done); });
+    env.advance(2);
+    EXPECT_FALSE(renamed->error.has_value());
+    EXPECT_EQ(watch->identity().name, "Kitchen");
+}
+
+TEST_F(WatchSystemSettingsTest, EraseUnpairsThroughTheRegistryAndAFailedOneLeavesThePairing)
+{
+    watch->systemSettings().failNextRequest(Kind::Erase, 9);
+    auto failed = track([&](auto done) { channel->eraseWatch(done); });
+    env.advance(PairedWatchRegistry::kUnpairDelay + 2);
+    EXPECT_TRUE(failed->error.has_value());
+    EXPECT_EQ(registry->pairedDevices().size(), 1u);
+
+    auto erased = track([&](auto done) { channel->eraseWatch(done); });
+    env.advance(PairedWatchRegistry::kUnpairDelay + 2);
+    EXPECT_FALSE(erased->error.has_value());
+    EXPECT_TRUE(registry->pairedDevices().empty());
+}
+
+TEST_F(WatchSystemSettingsTest, ReplyValuesOfTheWrongTypeReadAsMissing)
+{
+    const Dictionary reply { { "text", Value("12") }, { "negative", Value(int64_t(-1)) }, { "real", Value(2.5) },
+        { "big", Value(std::numeric_limits<int64_t>::max()) }, { "flag", Value(int64_t(1)) },
+        { "records", Value("not a list") } };
+    EXPECT_EQ(WatchSystemSettings::byteCount(reply, "text"), std::nullopt);
+    EXPECT_EQ(WatchSystemSettings::byteCount(reply, "negative"), std::nullopt);
+    EXPECT_EQ(WatchSystemSettings::byteCount(reply, "real"), std::nullopt);
+    EXPECT_EQ(WatchSystemSettings::byteCount(reply, "absent"), std::nullopt);
+    EXPECT_EQ(WatchSystemSettings::byteCount(reply, "big"), uint64_t(std::numeric_limits<int64_t>::max()));
+    EXPECT_EQ(WatchSystemSettings::boolean(reply, "flag"), std::nullopt);
+    EXPECT_EQ(WatchSystemSettings::real(reply, "text"), std::nullopt);
+    EXPECT_EQ(WatchSystemSettings::real(reply, "real"), 2.5);
+    EXPECT_TRUE(WatchSystemSettings::appUsages({ { WatchSystemSettings::kAppUsagesKey, Value("x") } }).empty());
+}
+
+}
