@@ -1,4 +1,4 @@
-#include "SetupScreenTestSupport.h"
+#include "SoftwareUpdatePaneTestSupport.h"
 
 #include "companion/setup/BRVSetupResetEvent.h"
 #include "companion/setup/BRVSoftwareUpdateCellFooterView.h"
@@ -29,113 +29,10 @@
 #include <filesystem>
 
 using namespace vyra;
+using namespace vyra::testing;
 using State = WatchUpdateManager::State;
 
 namespace {
-
-std::string text(const std::string& key)
-{
-    return ResourceBundle::mainBundle()->localizedStringForKey(key, "", "Software Update");
-}
-
-Data bytes(const std::string& s)
-{
-    return Data(s.begin(), s.end());
-}
-
-WatchUpdateDescriptor makeUpdate(std::string build = "13S200", bool license = true)
-{
-    WatchUpdateDescriptor update;
-    update.humanReadableName = "Watch OS 2.1";
-    update.publisher = "Vyra";
-    update.downloadSize = 1'500'000'000;
-    update.productVersion = "2.1";
-    update.productBuildVersion = std::move(build);
-    update.documentation.releaseNotesSummary = "<p>Fixes and <b>improvements</b>.</p>";
-    update.documentation.releaseNotes = bytes("<h1>2.1</h1><p>Better battery life &amp; faster apps.</p>");
-    if (license)
-        update.documentation.licenseAgreement = bytes("<p>You agree to the terms.</p>");
-    return update;
-}
-
-std::vector<std::string> rowIDs(BRVSoftwareUpdateController& pane)
-{
-    std::vector<std::string> ids;
-    for (auto& row : pane.cachedSpecifiers())
-        ids.push_back(row->identifier());
-    return ids;
-}
-
-const std::vector<std::string> kRowsWithNotes { "TITLE_GROUP", "title", "DETAILED_RELEASE_NOTES_LINK",
-    "INSTALL_BUTTON_GROUP", "INSTALL_BUTTON" };
-
-class SoftwareUpdatePaneTest : public vyra::testing::SetupScreenTest {
-protected:
-    void SetUp() override
-    {
-        SetupScreenTest::SetUp();
-        PasscodeKeyBag::shared().setPasscode({});
-        host = std::make_shared<vyra::testing::TestSetupFlowHost>();
-        host->channel = SetupChannelController::create();
-    }
-
-    void TearDown() override
-    {
-        pane.reset();
-        navigation.reset();
-        PairingSupportKit::setInternalInstallForTesting(false);
-        PasscodeKeyBag::shared().setPasscode({});
-        SetupScreenTest::TearDown();
-    }
-
-    void pairWatch()
-    {
-        auto added = SimulatedWatchCenter::shared().addWatch(SimulatedWatchIdentity {});
-        ASSERT_TRUE(added.ok());
-        watch = *added;
-        host->device = vyra::testing::pairWatchByMagicCode(env, watch);
-        ASSERT_TRUE(host->device);
-        watch->completeInitialSync();
-        env.runUntilIdle();
-    }
-
-    // The pane as the settings host shows it: pushed in a navigation controller.
-    void showInSettings()
-    {
-        pane = std::make_shared<BRVSoftwareUpdateController>(host);
-        navigation = NavigationController::createWithRootViewController(std::make_shared<ViewController>());
-        root->presentViewController(navigation, false);
-        navigation->pushViewController(pane, false);
-        ui->settle();
-    }
-
-    // A pane on screen that never talks to the service (it waits for compatibility state 2), for driving its
-    // callbacks by hand.
-    void showIdle()
-    {
-        pane = std::make_shared<BRVSoftwareUpdateController>(host);
-        pane->setInSetupFlow(true);
-        navigation = NavigationController::createWithRootViewController(pane);
-        root->presentViewController(navigation, false);
-        ui->settle();
-        ASSERT_FALSE(pane->kvdManager());
-    }
-
-    WatchUpdateDownload downloadOf(const WatchUpdateDescriptor& update, WatchUpdateDownloadPhase phase,
-        double remaining = 60, float portion = 0.25f)
-    {
-        WatchUpdateDownload download { update, {} };
-        download.progress.phase = phase;
-        download.progress.estimatedTimeRemaining = remaining;
-        download.progress.portionComplete = portion;
-        return download;
-    }
-
-    std::shared_ptr<vyra::testing::TestSetupFlowHost> host;
-    std::shared_ptr<NavigationController> navigation;
-    std::shared_ptr<BRVSoftwareUpdateController> pane;
-    SimulatedWatchPtr watch;
-};
 
 TEST_F(SoftwareUpdatePaneTest, EveryManagerStateShowsItsRowsTitleActionAndEnabledFlag)
 {
@@ -634,75 +531,6 @@ TEST_F(SoftwareUpdatePaneTest, RegistryEventsFromOtherThreadsAreHandledOnTheMain
     EXPECT_TRUE(pane->kvdManager());
 }
 
-TEST_F(SoftwareUpdatePaneTest, InSetupAnUnreachableWatchDismissesThePresentedPane)
-{
-    pairWatch();
-    host->updating = true;
-    watch->failNextUpdateStep(SimulatedWatch::UpdateStep::StateQuery, WatchUpdateManager::kErrorWatchUnreachable);
-    pane = std::make_shared<BRVSoftwareUpdateController>(host);
-    bool presented = false;
-    pane->presentWithControllerAnimatedCompletion(root, false, [&] { presented = true; });
-    ui->settle();
-    EXPECT_TRUE(presented);
-    EXPECT_TRUE(pane->isInSetupFlow());
-    EXPECT_TRUE(host->channel->isSuppressingTransportReachabilityTimeout());
-    EXPECT_TRUE(ui->isShowing("Cancel"));
-    EXPECT_FALSE(pane->kvdManager()) << "waits for compatibility state 2";
-    PairedWatchRegistry::sharedInstance()->enterCompatibilityStateForDevice(
-        PairedWatchRegistry::kCompatibilityStateUpdateRequired, host->device);
-    ui->settle();
-    ASSERT_TRUE(ui->currentAlert());
-    ASSERT_TRUE(ui->chooseAlertAction("OK").ok());
-    ui->settle();
-    EXPECT_FALSE(root->presentedViewController()) << "no dead pane is left on screen";
-}
-
-TEST_F(SoftwareUpdatePaneTest, InSetupCancelOffersAResetOfTheSetup)
-{
-    pane = std::make_shared<BRVSoftwareUpdateController>(host);
-    host->updating = true;
-    pane->presentWithControllerAnimatedCompletion(root, false, {});
-    ui->settle();
-    ASSERT_TRUE(ui->tap("Cancel").ok());
-    ui->settle();
-    ASSERT_TRUE(ui->currentAlert());
-    ASSERT_TRUE(ui->chooseAlertAction(
-                      ResourceBundle::mainBundle()->localizedStringForKey("RESET_GANDLE_ACTION", "", "Localizable"))
-                    .ok());
-    ui->settle();
-    EXPECT_EQ(
-        host->resets, (std::vector<std::pair<bool, uint64_t>> { { false, BRVSetupResetEventUserCancelledUpdate } }));
-    EXPECT_EQ(host->dismissals, (std::vector<std::pair<bool, bool>> { { false, true } }));
-}
-
-TEST_F(SoftwareUpdatePaneTest, ARefusedPresentationGivesTheInstallRowBack)
-{
-    showIdle();
-    auto update = makeUpdate();
-    pane->handleManagerStateUpdateError(State::kStateUpdateAvailable, update, std::nullopt);
-    // Something else is on top of the pane: its terms screen cannot be shown.
-    navigation->pushViewController(std::make_shared<ViewController>(), false);
-    ui->settle();
-    pane->downloadAndInstall();
-    ui->settle();
-    EXPECT_FALSE(navigation->presentedViewController());
-    EXPECT_TRUE(pane->installButtonSpecifier()->enabled());
-    EXPECT_FALSE(pane->isInstallButtonSpinning());
-
-    // The passcode sheet the same way.
-    pairWatch();
-    PasscodeKeyBag::shared().setPasscode("1234");
-    auto state = watch->passcodeState();
-    state.unlockWithPhone = true;
-    watch->setPasscodeState(state);
-    pane->downloadAndInstall();
-    env.runUntilIdle();
-    ui->settle();
-    EXPECT_FALSE(navigation->presentedViewController());
-    EXPECT_TRUE(pane->installButtonSpecifier()->enabled());
-    EXPECT_FALSE(pane->isInstallButtonSpinning());
-}
-
 TEST_F(SoftwareUpdatePaneTest, ThePhonePasscodeIsAskedUnlessTheWatchGuardsItself)
 {
     struct Case {
@@ -840,58 +668,6 @@ TEST_F(SoftwareUpdatePaneTest, TheGearSitsOnThePictureOfThePairedWatch)
     EXPECT_TRUE(icon->outerGearView());
     icon->layoutIfNeeded();
     EXPECT_EQ(icon->gearViews().size(), 1u);
-}
-
-}
-
-namespace {
-
-TEST_F(SoftwareUpdatePaneTest, TheSetupDriverPresentsThePaneAndDismissesItWhenTheUpdateIsDone)
-{
-    // The driver makes the pane by class name; here it gets this test's host.
-    auto host = this->host;
-    ClassRegistry::shared().registerClass("BRVSoftwareUpdateController",
-        [host] { return std::static_pointer_cast<Object>(std::make_shared<BRVSoftwareUpdateController>(host)); });
-    std::vector<std::unique_ptr<vyra::testing::ScopedPageClass>> pages;
-    for (auto* name : { "BRVPindleCaptureViewController", "BRVGandleWristSelectionController" }) {
-        BRVGandleControllerClass pageClass;
-        pageClass.name = name;
-        pageClass.create = [name] {
-            return std::static_pointer_cast<BRVGandleController>(std::make_shared<vyra::testing::TestSetupPage>(name));
-        };
-        pages.push_back(std::make_unique<vyra::testing::ScopedPageClass>(pageClass));
-    }
-
-    // A watch found and still pairing: the update inside setup comes before the pairing is done.
-    watch = *SimulatedWatchCenter::shared().addWatch(SimulatedWatchIdentity {});
-    auto registry = PairedWatchRegistry::sharedInstance();
-    registry->discoverAndPairWithOutOfBandName(
-        watch->identity().advertisedName, watch->identity().bluetoothData, [](std::optional<Error>) {});
-    env.advance(PairedWatchRegistry::kDiscoveryDelay);
-    ASSERT_EQ(registry->allDevices().size(), 1u);
-    host->device = registry->allDevices().front();
-    host->updating = true;
-
-    auto driver = BRVSetupController::create(host);
-    root->presentViewController(driver->navigationController(), false);
-    driver->run();
-    ui->settle();
-    auto update = std::dynamic_pointer_cast<BRVSoftwareUpdateController>(driver->updateController());
-    ASSERT_TRUE(update);
-    EXPECT_TRUE(update->isInSetupFlow());
-    EXPECT_TRUE(driver->navigationController()->presentedViewController());
-
-    // The watch now speaks the phone's pairing version: the update in setup is over.
-    driver->devicePropertyDidChangeFromValue(host->device, PairedWatchDevice::kPairingCompatibilityVersion, Value(1));
-    ui->settle();
-    EXPECT_FALSE(driver->updateController());
-    EXPECT_FALSE(driver->navigationController()->presentedViewController()) << "the pane's controller is dismissed";
-    EXPECT_FALSE(host->updating);
-
-    root->dismissViewController(false);
-    ui->settle();
-    ClassRegistry::shared().registerClass("BRVSoftwareUpdateController",
-        [] { return std::static_pointer_cast<Object>(std::make_shared<BRVSoftwareUpdateController>()); });
 }
 
 }
