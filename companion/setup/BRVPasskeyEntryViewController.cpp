@@ -2,6 +2,7 @@
 
 #include "companion/app/BRVApplicationSetupFlowHost.h"
 #include "companion/app/BRVStyle.h"
+#include "companion/setup/BRVPasscodePairing.h"
 #include "companion/setup/BRVPinKeyView.h"
 #include "companion/setup/BRVPindleCaptureViewController.h"
 #include "companion/setup/BRVSetupResetEvent.h"
@@ -83,18 +84,13 @@ void BRVPasskeyEntryViewController::build()
     m_activityView = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::White);
     m_activityView->setAlpha(0);
 
-    m_needsPasscodeObservation = EventCenter::defaultCenter().observe(
-        PairedWatchRegistry::kDeviceNeedsPasscodeNotification, [weak](const Notification& notification) {
+    m_needsPasscodeObservation = BRVBeginPasscodePairing(
+        m_device,
+        [weak](const Notification& notification) {
             if (auto self = weak.lock())
                 self->gotPinAndDevice(notification);
-        });
-
-    PairedWatchRegistry::sharedInstance()->startPasscodePairingWithDevice(m_device, [](std::optional<Error> error) {
-        if (!error)
-            PAIRING_LOG_WARNING("########### (NEW QVT) Pair Began");
-        else
-            PAIRING_LOG_ERROR("########### (NEW QVT) Pair Failed %s", error->description().c_str());
-    });
+        },
+        "########### (NEW QVT) Pair Began", "########### (NEW QVT) Pair Failed");
 }
 
 void BRVPasskeyEntryViewController::viewDidLoad()

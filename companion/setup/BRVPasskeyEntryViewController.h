@@ -20,7 +20,7 @@ class BRVPinKeyView;
 // Passkey entry for one chosen watch: starts passkey pairing with it, shows six digit slots over a hidden number
 // field and hands the six digits to the registry as typed (leading zeros kept) the moment the sixth is typed.
 // From then on the registry's pairing events move the flow on. Main thread; the registry's needs-passcode event
-// is handled on the thread that posts it and touches no views.
+// hops to the main queue before it records the watch with the application object.
 class BRVPasskeyEntryViewController : public vyra::ViewController, public vyra::TextFieldDelegate {
 public:
     static constexpr double kSubmitAnimationDuration = 0.25;

@@ -2,6 +2,7 @@
 
 #include "platform/watch/tests/WatchTestFixture.h"
 
+#include "companion/setup/BRVPINComparisonViewController.h"
 #include "companion/setup/BRVPasskeyEntryViewController.h"
 #include "companion/setup/BRVPinKeyView.h"
 #include "companion/setup/BRVPindleCaptureViewController.h"
@@ -11,6 +12,7 @@
 #include "companion/setup/BRVSetupResetEvent.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/Label.h"
@@ -377,6 +379,85 @@ TEST_F(PasskeyPairingTest, OnlySixDigitsAreAPasscode)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(PairedWatchRegistry::isSixDigitPasscode(c.text), c.valid);
     }
+}
+
+class PINComparisonTest : public PasskeyPairingTest {
+protected:
+    void TearDown() override
+    {
+        page.reset();
+        PasskeyPairingTest::TearDown();
+    }
+
+    // The page for a nearby watch showing `passkey`, presented once the watch asked for it.
+    void open(const std::string& passkey)
+    {
+        watch = addWatch("Vesk 42");
+        ASSERT_TRUE(watch);
+        watch->setNextPasskey(passkey);
+        auto registry = PairedWatchRegistry::sharedInstance();
+        registry->beginDiscovery();
+        auto nearby = registry->discoveredDevices();
+        ASSERT_EQ(nearby.size(), 1u);
+        presenter = std::make_shared<ViewController>();
+        window = std::make_shared<Window>(Screen::mainScreen().bounds());
+        window->setRootViewController(presenter);
+        window->makeKeyAndVisible();
+        page = BRVPINComparisonViewController::create(nearby.front(), host);
+        presenter->presentViewController(page, false);
+        env.runUntilIdle();
+        driver.emplace(window, &env);
+        EXPECT_FALSE(page->pairItem()->isEnabled());
+        env.advance(PairedWatchRegistry::kDiscoveryDelay + 0.1);
+    }
+
+    SimulatedWatchPtr watch;
+    std::shared_ptr<BRVPINComparisonViewController> page;
+};
+
+TEST_F(PINComparisonTest, ALeadingZeroIsShownAndHandedOverAndTheWatchPairs)
+{
+    open("012345");
+    ASSERT_TRUE(page->pinCodeValue());
+    EXPECT_EQ(*page->pinCodeValue(), "012345");
+    EXPECT_EQ(page->pinCode()->text(), "012345");
+    EXPECT_TRUE(driver->isShowing("012345"));
+    EXPECT_TRUE(page->pairItem()->isEnabled());
+    EXPECT_EQ(host->device, page->incomingDevice());
+
+    vyra::testing::EventRecorder paired(PairedWatchRegistry::kDeviceDidPairNotification);
+    SystemConsoleLog::clearRecentLines();
+    ASSERT_TRUE(driver->tap("PAIR").ok()) << driver->screenText();
+    EXPECT_FALSE(page->pairItem()->isEnabled());
+    ASSERT_TRUE(page->instructionAlert());
+    EXPECT_EQ(page->instructionAlert()->title(), "Accept PIN on Pindle!");
+    env.advance(PairedWatchRegistry::kHandshakeDelay + PairedWatchRegistry::kCompatibilityCheckDelay);
+    EXPECT_EQ(paired.count(), 1u);
+    EXPECT_TRUE(watch->isPaired());
+    // The PIN is shown, never logged.
+    for (auto& line : SystemConsoleLog::recentLines(1000))
+        EXPECT_EQ(line.find("012345"), std::string::npos) << line;
+}
+
+TEST_F(PINComparisonTest, LeavingThePageClosesTheAcceptAlert)
+{
+    open("123456");
+    ASSERT_TRUE(driver->tap("PAIR").ok());
+    env.advance(0.5);
+    auto alert = page->instructionAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(page->presentedViewController(), alert);
+    page->viewWillDisappear(false);
+    EXPECT_FALSE(page->instructionAlert());
+    EXPECT_FALSE(page->presentedViewController());
+}
+
+TEST_F(PINComparisonTest, CancelResetsTheSetupFlowWithEvent16)
+{
+    open("123456");
+    ASSERT_TRUE(driver->tap("CANCEL").ok()) << driver->screenText();
+    ASSERT_EQ(host->resets.size(), 1u);
+    EXPECT_EQ(host->resets[0], std::make_pair(true, uint64_t(BRVSetupResetEventUserCancelledPasskey)));
 }
 
 }
