@@ -108,9 +108,20 @@ std::string BRVWebTextColorScript()
 
 std::string BRVLocalizedStringWithProductName(const std::string& key)
 {
+    return BRVLocalizedFormat(key, { BRVLocalizedString("HORVIK_ALL_STRING") });
+}
+
+std::string BRVLocalizedFormat(const std::string& key, const std::vector<std::string>& arguments)
+{
     auto text = BRVLocalizedString(key);
-    auto at = text.find("%@");
-    if (at != std::string::npos)
-        text.replace(at, 2, BRVLocalizedString("HORVIK_ALL_STRING"));
+    size_t from = 0;
+    for (auto& argument : arguments) {
+        auto at = text.find("%@", from);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, argument);
+        // An argument's own "%@" is text, not a place to fill.
+        from = at + argument.size();
+    }
     return text;
 }

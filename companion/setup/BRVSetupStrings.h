@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Strings, URLs and resource paths shared by the setup pages and the settings host.
 
@@ -16,3 +17,5 @@ std::string BRVDeviceAssetName(const std::string& name);
 std::string BRVWebTextColorScript();
 // A text of the app's "Localizable" table whose "%@" is filled with the watch's product name ("HORVIK_ALL_STRING").
 std::string BRVLocalizedStringWithProductName(const std::string& key);
+// The text of `key` with each "%@" filled, in order, by one of `arguments` (the rest stay as they are).
+std::string BRVLocalizedFormat(const std::string& key, const std::vector<std::string>& arguments);

@@ -26,6 +26,13 @@ bool ClassRegistry::hasClass(const std::string& name) const
     return m_factories.count(name) > 0;
 }
 
+ClassRegistry::Factory ClassRegistry::factory(const std::string& name) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_factories.find(name);
+    return it == m_factories.end() ? Factory {} : it->second;
+}
+
 std::shared_ptr<Object> ClassRegistry::create(const std::string& name) const
 {
     Factory factory;

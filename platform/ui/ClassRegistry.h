@@ -23,6 +23,8 @@ public:
     void registerClass(const std::string& name, Factory factory);
     void unregisterClass(const std::string& name);
     bool hasClass(const std::string& name) const;
+    // The factory registered under `name`, or an empty one (so a test can put back what it replaced).
+    Factory factory(const std::string& name) const;
     // A new instance, or null for an unknown name.
     std::shared_ptr<Object> create(const std::string& name) const;
     template <typename T> std::shared_ptr<T> createAs(const std::string& name) const

@@ -495,8 +495,30 @@ void PairedWatchRegistry::startPasscodePairingWithDevice(const PairedWatchDevice
 
 void PairedWatchRegistry::setPasscodeForDevice(int64_t passcode, const PairedWatchDevicePtr& device)
 {
+    checkPasscodeForDevice([passcode](const SimulatedWatch& watch) { return watch.passkeyMatches(passcode); }, device);
+}
+
+bool PairedWatchRegistry::isSixDigitPasscode(std::string_view text)
+{
+    return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void PairedWatchRegistry::setPasscodeForDevice(const std::string& passcode, const PairedWatchDevicePtr& device)
+{
+    checkPasscodeForDevice(
+        [passcode](const SimulatedWatch& watch) {
+            auto shown = watch.displayedPasskey();
+            return isSixDigitPasscode(passcode)
+                && sameKey(Data(shown.begin(), shown.end()), Data(passcode.begin(), passcode.end()));
+        },
+        device);
+}
+
+void PairedWatchRegistry::checkPasscodeForDevice(
+    std::function<bool(const SimulatedWatch&)> matches, const PairedWatchDevicePtr& device)
+{
     auto self = std::static_pointer_cast<PairedWatchRegistry>(shared_from_this());
-    queue()->async([self, passcode, device] {
+    queue()->async([self, matches = std::move(matches), device] {
         uint64_t pairingId;
         std::shared_ptr<SimulatedWatch> watch;
         {
@@ -508,7 +530,7 @@ void PairedWatchRegistry::setPasscodeForDevice(int64_t passcode, const PairedWat
             pairingId = self->m_pairing.id;
             watch = self->m_pairing.watch;
         }
-        if (!watch->passkeyMatches(passcode))
+        if (!matches(*watch))
             return self->failPairing(pairingId, pairingError(kPairingErrorWrongPasscode, "the passcode is wrong"));
         self->startHandshake(pairingId);
     });

@@ -124,6 +124,9 @@ public:
     // handed over as a number.
     void startPasscodePairingWithDevice(const PairedWatchDevicePtr& device, OperationCallback callback);
     void setPasscodeForDevice(int64_t passcode, const PairedWatchDevicePtr& device);
+    // The same with the digits as typed, so leading zeros count; anything but six digits is a wrong passcode.
+    void setPasscodeForDevice(const std::string& passcode, const PairedWatchDevicePtr& device);
+    static bool isSixDigitPasscode(std::string_view text);
 
     void abortPairingWithReason(std::string reason);
     void unpairDeviceShouldObliterate(const PairedWatchDevicePtr& device, bool obliterate, OperationCallback began);
@@ -175,6 +178,7 @@ private:
     uint16_t compatibilityStateFor(const std::shared_ptr<SimulatedWatch>&) const;
     void enterCompatibilityState(uint16_t state, const PairedWatchDevicePtr& device);
     bool isCurrentPairing(uint64_t pairingId, PairingStage stage) const;
+    void checkPasscodeForDevice(std::function<bool(const SimulatedWatch&)> matches, const PairedWatchDevicePtr& device);
 
     mutable std::mutex m_mutex;
     std::vector<PairedWatchDevicePtr> m_devices;

@@ -147,8 +147,11 @@ std::string SimulatedWatch::beginPasskeyDisplay()
     std::uniform_int_distribution<int> digits(0, 999999);
     char text[8];
     std::snprintf(text, sizeof text, "%06d", digits(device));
-    m_state.set(&State::passkey, std::string(text));
-    return text;
+    return m_state.with([&](State& s) {
+        s.passkey = s.nextPasskey.value_or(text);
+        s.nextPasskey.reset();
+        return s.passkey;
+    });
 }
 
 bool SimulatedWatch::passkeyMatches(int64_t passkey) const

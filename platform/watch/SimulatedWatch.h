@@ -113,6 +113,8 @@ public:
         m_state.set(&State::compatibilityStateOnPair, state);
     }
     std::optional<uint16_t> compatibilityStateOnPair() const { return m_state.get(&State::compatibilityStateOnPair); }
+    // The six digits the next passkey pairing shows (once); none draws them at random.
+    void setNextPasskey(std::optional<std::string> digits) { m_state.set(&State::nextPasskey, std::move(digits)); }
 
     // Pairing, driven by the registry.
     void attachPairing(std::string pairingID) { m_state.set(&State::pairingID, std::move(pairingID)); }
@@ -229,6 +231,7 @@ private:
         bool paired = false;
         std::string pairingID;
         std::string passkey;
+        std::optional<std::string> nextPasskey;
         std::optional<int64_t> pairingFailure;
         std::optional<int64_t> restoreFailure;
         std::optional<int64_t> remotePasscodeFailure;

@@ -127,6 +127,8 @@ protected:
 
     vyra::testing::TaskEnvironment env;
     vyra::testing::ScopedRoot root;
+    // The code paths fed by hand run without the passkey pairing flow.
+    vyra::testing::ScopedClass noPasskeyFlow { BRVPindleCaptureViewController::kSecurePairingFlowClass, {} };
     std::shared_ptr<vyra::testing::TestSetupFlowHost> host = std::make_shared<vyra::testing::TestSetupFlowHost>();
     std::shared_ptr<BRVSetupController> driver;
     std::shared_ptr<Window> window;
@@ -498,17 +500,8 @@ private:
 
 class PasskeyPathTest : public CapturePageTest {
 protected:
-    void SetUp() override
-    {
-        CapturePageTest::SetUp();
-        ClassRegistry::shared().registerClass(BRVPindleCaptureViewController::kSecurePairingFlowClass,
-            [] { return std::static_pointer_cast<Object>(std::make_shared<TestSecurePairingFlow>()); });
-    }
-    void TearDown() override
-    {
-        ClassRegistry::shared().unregisterClass(BRVPindleCaptureViewController::kSecurePairingFlowClass);
-        CapturePageTest::TearDown();
-    }
+    vyra::testing::ScopedClass testFlowClass { BRVPindleCaptureViewController::kSecurePairingFlowClass,
+        [] { return std::static_pointer_cast<Object>(std::make_shared<TestSecurePairingFlow>()); } };
     std::shared_ptr<TestSecurePairingFlow> flow()
     {
         return std::dynamic_pointer_cast<TestSecurePairingFlow>(page->manualPairingController());

@@ -8,6 +8,7 @@
 #include "companion/setup/BRVSetupFlowHost.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/ui/ClassRegistry.h"
 #include "platform/ui/ViewController.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SetupChannelController.h"
@@ -136,6 +137,33 @@ public:
 private:
     std::string m_name;
     std::optional<BRVGandleControllerClass> m_previous;
+};
+
+// Replaces (or, with an empty factory, removes) a class of vyra::ClassRegistry for the life of the object and
+// puts back what was registered before.
+class ScopedClass {
+public:
+    ScopedClass(std::string name, vyra::ClassRegistry::Factory factory)
+        : m_name(std::move(name))
+        , m_previous(vyra::ClassRegistry::shared().factory(m_name))
+    {
+        set(std::move(factory));
+    }
+    ~ScopedClass() { set(std::move(m_previous)); }
+    ScopedClass(const ScopedClass&) = delete;
+    ScopedClass& operator=(const ScopedClass&) = delete;
+
+private:
+    void set(vyra::ClassRegistry::Factory factory)
+    {
+        if (factory)
+            vyra::ClassRegistry::shared().registerClass(m_name, std::move(factory));
+        else
+            vyra::ClassRegistry::shared().unregisterClass(m_name);
+    }
+
+    std::string m_name;
+    vyra::ClassRegistry::Factory m_previous;
 };
 
 // The application object's part, recorded.
