@@ -1,11 +1,14 @@
 // The phone camera's script command: "camera pose tilt=20", "camera file recording.y4m", "camera none", ...
 #include "platform/launcher/LauncherCommands.h"
 #include "platform/media/CaptureDevice.h"
+#include "platform/media/CaptureSession.h"
 #include "platform/media/FrameFileSource.h"
 #include "platform/media/SimulatedWatchFrameSource.h"
+#include "platform/runtime/TaskEnvironment.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -124,6 +127,20 @@ LauncherCommands::Registration cameraCommand(
             return commandError("\"camera " + what + "\" is not a camera command");
         }
         return status;
+    });
+
+// A script's closing line: how long it took on the simulated clock and how many frames the camera filmed.
+LauncherCommands::Registration summaryCommand("summary",
+    "summary - prints the simulated time since the start and the frames the camera filmed",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (!line.arguments.empty())
+            return commandError("\"summary\" takes no arguments");
+        char seconds[32];
+        std::snprintf(
+            seconds, sizeof seconds, "%.1f", context.environment.now() - vyra::testing::TaskEnvironment::kStartTime);
+        context.print(std::string("took ") + seconds + " s of simulated time; the camera filmed "
+            + std::to_string(CaptureSession::totalFilmedFrameCount()) + " frames");
+        return Status::success();
     });
 
 }

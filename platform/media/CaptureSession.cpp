@@ -3,6 +3,7 @@
 #include "platform/runtime/EventCenter.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vyra {
 
@@ -170,6 +171,15 @@ PixelBufferPtr CaptureSession::latestFrame() const
     return m_latest;
 }
 
+namespace {
+std::atomic<uint64_t> g_totalFilmed { 0 };
+}
+
+uint64_t CaptureSession::totalFilmedFrameCount()
+{
+    return g_totalFilmed.load();
+}
+
 int CaptureSession::filmedFrameCount() const
 {
     std::lock_guard lock(m_mutex);
@@ -199,6 +209,7 @@ void CaptureSession::filmFrame(uint64_t generation)
             return;
         m_latest = frame;
         ++m_filmed;
+        ++g_totalFilmed;
     }
     for (auto& output : outputs)
         output->deliver(SampleBuffer { frame, now });

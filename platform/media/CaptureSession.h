@@ -55,6 +55,8 @@ public:
     // The last frame filmed (for the preview), none before the first.
     PixelBufferPtr latestFrame() const;
     int filmedFrameCount() const;
+    // Frames every session of the process has filmed (the launcher's closing figures).
+    static uint64_t totalFilmedFrameCount();
 
     // Stops the session with a runtime error, as a camera failure would (tests and the launcher).
     void failWithRuntimeError(Error error);

@@ -33,6 +33,16 @@ void SimulatedWatch::scheduleTick(void (SimulatedWatch::*tick)(uint64_t), uint64
     });
 }
 
+SimulatedWatch::OfflineTerms SimulatedWatch::defaultOfflineTerms()
+{
+    static const std::string license
+        = "<html><body><h1>Watch Software License</h1>"
+          "<p>Please read this licence before using your watch. By using the watch you agree to be bound by it.</p>"
+          "<p>The software on the watch is licensed, not sold, to you for use on this watch only.</p>"
+          "</body></html>";
+    return { Data(license.begin(), license.end()), {}, {} };
+}
+
 SimulatedWatch::SimulatedWatch(SimulatedWatchIdentity identity)
 {
     m_state.set(&State::identity, std::move(identity));

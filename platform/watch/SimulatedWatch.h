@@ -146,6 +146,8 @@ public:
         Data multiterms;
         Data warranty;
     };
+    // A new watch carries its licence, as a watch from the factory does: the offline terms page has text to show.
+    static OfflineTerms defaultOfflineTerms();
     OfflineTerms offlineTerms() const { return m_state.get(&State::offlineTerms); }
     void setOfflineTerms(OfflineTerms terms) { m_state.set(&State::offlineTerms, std::move(terms)); }
     Dictionary passcodeRestrictions() const { return m_state.get(&State::passcodeRestrictions); }
@@ -243,7 +245,7 @@ private:
         std::optional<bool> crownOnRight;
         bool warrantySentinel = false;
         std::optional<std::string> lastWarrantyQueryBackupName;
-        OfflineTerms offlineTerms;
+        OfflineTerms offlineTerms = defaultOfflineTerms();
         Dictionary passcodeRestrictions;
         bool setupTransactionOpen = false;
 

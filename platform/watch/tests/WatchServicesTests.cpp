@@ -306,6 +306,23 @@ TEST_F(WatchTest, SetupChannelTellsItsDelegateWhenTheWatchGoesOutOfReachAndComes
     EXPECT_EQ(recorder->calls, (std::vector<std::string> { "unreachable", "reachable" }));
 }
 
+TEST_F(WatchTest, ANewWatchAnswersTheOfflineTermsWithItsLicence)
+{
+    auto watch = addWatch();
+    ASSERT_TRUE(pairByMagicCode(watch));
+    auto channel = SetupChannelController::create();
+    EventRecorder offline(PairingSupportConstants::kOfflineTermsResponseNotification);
+    channel->queryOfflineTerms();
+    env.advance(SimulatedWatch::kSetupAnswerDelay);
+    ASSERT_EQ(offline.count(), 1u);
+    auto answer = offline.last().userInfo;
+    ASSERT_TRUE(answer.contains(PairingSupportConstants::kLicenseKey));
+    auto license = answer.at(PairingSupportConstants::kLicenseKey).data();
+    EXPECT_NE(std::string(license.begin(), license.end()).find("Watch Software License"), std::string::npos);
+    EXPECT_FALSE(answer.contains(PairingSupportConstants::kMultitermsKey));
+    EXPECT_FALSE(answer.contains(PairingSupportConstants::kWarrantyKey));
+}
+
 TEST_F(WatchTest, SetupChannelAnswersAndFailsWhenUnreachable)
 {
     auto watch = addWatch();
