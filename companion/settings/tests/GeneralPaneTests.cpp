@@ -95,6 +95,8 @@ TEST_F(GeneralPaneTest, WithPassesAndUnlockTheConfirmationNamesBoth)
     ASSERT_TRUE(driver->currentAlert());
     EXPECT_TRUE(driver->isShowing(general("WRIST_DETECTION_DISABLE_WARNING_MSG_PAY_UNLOCK")));
     ASSERT_TRUE(driver->chooseAlertAction(general("WRIST_DETECTION_DISABLE_WARNING_CANCEL")).ok());
+    // The dismissal finishes, so the pane no longer holds the alert.
+    driver->settle();
 }
 
 TEST_F(GeneralPaneTest, PassesArrivingLaterChangeTheWarning)
