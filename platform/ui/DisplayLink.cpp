@@ -56,8 +56,9 @@ void DisplayLink::tick()
     if (!m_valid || m_paused)
         return;
     m_timestamp = Clock::now();
-    if (m_callback)
-        m_callback(*this);
+    // A copy: the callback may invalidate the link, which drops m_callback while it runs.
+    if (auto callback = m_callback)
+        callback(*this);
 }
 
 void DisplayLink::invalidate()

@@ -78,6 +78,10 @@ public:
     void scheduleReset();
 
     // For the window's arbitration.
+    // Once recognised, whether this one makes `other` fail; and whether `preventing`, once recognised, may
+    // make this one fail. Both must agree for a recogniser to be excluded.
+    virtual bool canPreventGestureRecognizer(const GestureRecognizer&) const { return true; }
+    virtual bool canBePreventedByGestureRecognizer(const GestureRecognizer&) const { return true; }
     // Discrete gestures recognise at once; continuous ones begin, change and end.
     virtual bool isDiscrete() const { return true; }
     bool hasRecognized() const;

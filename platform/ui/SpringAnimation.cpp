@@ -34,13 +34,13 @@ double SpringAnimation::springProgress(double t) const
     return 1 - x;
 }
 
-double SpringAnimation::settlingDuration() const
+double SpringAnimation::settlingDurationForEpsilon(double epsilon) const
 {
-    // The last moment the spring is farther than 0.1 % of the distance from rest.
+    // The last moment the spring is farther than epsilon from rest.
     constexpr double step = 1.0 / 120, limit = 60;
     double last = 0;
     for (double t = 0; t <= limit; t += step) {
-        if (std::abs(1 - springProgress(t)) > 0.001)
+        if (std::abs(1 - springProgress(t)) > epsilon)
             last = t;
     }
     return last + step;

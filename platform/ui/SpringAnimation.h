@@ -22,7 +22,10 @@ public:
     double initialVelocity() const { return m_initialVelocity; }
     void setInitialVelocity(double v) { m_initialVelocity = v; }
 
-    double settlingDuration() const;
+    // Settling time for a distance of 0.1 %.
+    double settlingDuration() const { return settlingDurationForEpsilon(0.001); }
+    // How long until the spring stays within `epsilon` (a fraction of the whole distance) of its target.
+    double settlingDurationForEpsilon(double epsilon) const;
     // The spring's displacement progress (0 at rest at from, 1 at the target) after `seconds`.
     double springProgress(double seconds) const;
 

@@ -288,7 +288,8 @@ void Window::deliver(TouchPhase phase, std::vector<ActiveTouch*>& touches)
             if (auto d = other->delegate().lock())
                 together = together
                     || d->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(*other, *winner);
-            if (!together)
+            if (!together && winner->canPreventGestureRecognizer(*other)
+                && other->canBePreventedByGestureRecognizer(*winner))
                 other->setState(GestureRecognizerState::Failed);
         }
     }

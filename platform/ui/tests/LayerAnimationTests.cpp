@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 using namespace vyra;
 
 namespace {
@@ -228,6 +231,25 @@ TEST(LayerAnimation, SpringOvershootsAndSettlesOnTheTarget)
     env.advance(settle);
     EXPECT_TRUE(finished);
     EXPECT_EQ(layer->presentationLayer()->position().y, 100);
+}
+
+TEST(LayerAnimation, SpringSettlingTimeFollowsTheEpsilon)
+{
+    // Heavily damped: the spring creeps towards its target, so a looser epsilon settles much earlier.
+    auto spring = SpringAnimation::create("position");
+    spring->setMass(3);
+    spring->setStiffness(1000);
+    spring->setDamping(500);
+    double loose = spring->settlingDurationForEpsilon(0.015);
+    double tight = spring->settlingDurationForEpsilon(0.001);
+    EXPECT_EQ(tight, spring->settlingDuration());
+    EXPECT_LT(loose, tight);
+    for (auto [epsilon, settle] : { std::pair { 0.015, loose }, std::pair { 0.001, tight } }) {
+        SCOPED_TRACE(epsilon);
+        EXPECT_GT(std::abs(1 - spring->springProgress(settle - 1.0 / 60)), epsilon);
+        for (double t = settle; t < settle + 2; t += 0.05)
+            EXPECT_LE(std::abs(1 - spring->springProgress(t)), epsilon);
+    }
 }
 
 TEST(LayerAnimation, GroupsRunChildrenOnTheirTimeline)
