@@ -1,5 +1,7 @@
 #include "layout-editor/MRWUILayoutViewController.h"
 
+#include "layout-editor/UI/Vorpa/Views/MRWUILayoutClockView.h"
+#include "layout-editor/UI/Vorpa/Views/MRWUIVeskResourceGrabberIconView.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
@@ -80,8 +82,12 @@ void MRWUILayoutViewController::updatedIconGraph(const std::shared_ptr<MRWHexApp
     }
     if (spinner)
         spinner->stopAnimating();
-    if (!m_fieldOfIconsView.expired() && m_iconGraph) {
+    if (auto field = m_fieldOfIconsView.lock(); field && m_iconGraph) {
         m_iconGraph->changeToMatch(graph);
+        // The match sets cells only: committed now, the next drag step cannot revert moved apps onto cells
+        // that added apps hold, nor the drop save an arrangement without them.
+        if (field->isDragging())
+            m_iconGraph->commitMove();
         return;
     }
     m_iconGraph = graph;
@@ -91,7 +97,23 @@ void MRWUILayoutViewController::updatedIconGraph(const std::shared_ptr<MRWHexApp
 
 void MRWUILayoutViewController::createFieldOfIconsView()
 {
-    // The icon field draws and edits the graph; until it is built the pane shows the black background.
+    auto field = MRWUIFieldOfIconsView::create(view()->bounds(), m_iconGraph, sharedAs<MRWUILayoutViewController>(),
+        MRWFieldOptionEditing | MRWFieldOptionZoom);
+    field->setActionDelegate(sharedAs<MRWUILayoutViewController>());
+    view()->addSubview(field);
+    m_fieldOfIconsView = field;
+}
+
+float MRWUILayoutViewController::defaultPixelDiameter()
+{
+    return MRWUILayoutIconView::defaultDiameter();
+}
+
+MRWUIHexIconViewPtr MRWUILayoutViewController::createIconViewWithBundleIdentifier(const std::string& bundleIdentifier)
+{
+    if (bundleIdentifier == "com.quelm.merrow.clock")
+        return MRWUILayoutClockView::create();
+    return MRWUIVeskResourceGrabberIconView::createWithBundleID(bundleIdentifier);
 }
 
 void MRWUILayoutViewController::resetIconPositions()
@@ -99,9 +121,16 @@ void MRWUILayoutViewController::resetIconPositions()
     auto defaults = m_iconPositionsStore->loadDefaultPositions();
     if (!m_iconGraph) {
         m_iconPositionsStore->savePositions(defaults);
+        // The store does not report its own write: show the defaults instead of the spinner.
+        if (isViewLoaded())
+            updatedIconGraph(defaults);
         return;
     }
     m_iconGraph->resetToDefaults(defaults);
+    if (auto field = m_fieldOfIconsView.lock()) {
+        field->setContentOffset({ 0, 0 });
+        field->layoutAnimated(true);
+    }
     m_iconPositionsStore->savePositions(m_iconGraph);
 }
 

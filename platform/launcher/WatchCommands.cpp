@@ -57,7 +57,11 @@ Status sendAppIcon(const std::vector<std::string>& arguments)
         if (auto stored = WatchIconFetcher::storeIcon(arguments[0], variant, *png); !stored.ok())
             return stored;
     }
-    return Status::success();
+    // The layout editor's icon: 40 points at 2x, cropped round by the editor itself.
+    auto layoutIcon = Image::solid(*color, Size { 80, 80 }, 1)->pngData();
+    if (!layoutIcon)
+        return layoutIcon.error();
+    return WatchIconFetcher::storeIcon(arguments[0], WatchIconFetcher::kLayoutIconVariant, *layoutIcon);
 }
 
 constexpr const char* kIconPositionsSummary = "icon-positions [FILE|none]: the arrangement of the watch's app icons: "

@@ -391,4 +391,32 @@ void Application::failToContinueUserActivity(const std::string& activityType, co
         d->applicationDidFailToContinueUserActivityWithType(*this, activityType, error);
 }
 
+namespace {
+std::vector<std::string>& harnessEvents()
+{
+    static std::vector<std::string> events;
+    return events;
+}
+}
+
+void Application::startedTest(const std::string& name)
+{
+    harnessEvents().push_back("start " + name);
+}
+
+void Application::finishedTest(const std::string& name)
+{
+    harnessEvents().push_back("end " + name);
+}
+
+std::vector<std::string> Application::recordedHarnessEvents()
+{
+    return harnessEvents();
+}
+
+void Application::clearRecordedHarnessEvents()
+{
+    harnessEvents().clear();
+}
+
 }

@@ -54,6 +54,12 @@ public:
     static std::shared_ptr<Application> launch(
         const std::string& principalClassName, const std::string& delegateClassName, const Dictionary& options = {});
     static std::shared_ptr<Application> shared();
+    // The scripted performance harness: a named test's start and end, recorded in order as "start NAME" and
+    // "end NAME" (with or without an application object).
+    static void startedTest(const std::string& name);
+    static void finishedTest(const std::string& name);
+    static std::vector<std::string> recordedHarnessEvents();
+    static void clearRecordedHarnessEvents();
     // Ends the current application object (tests): drops windows, timers and the shared pointer.
     static void resetShared();
 

@@ -440,7 +440,22 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
     } else {
         cairo_set_source_surface(m_cr, image.surface(), 0, 0);
         cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_GOOD);
+        cairo_filter_t filter = CAIRO_FILTER_GOOD;
+        switch (interpolationQuality()) {
+        case InterpolationQuality::None:
+            filter = CAIRO_FILTER_NEAREST;
+            break;
+        case InterpolationQuality::Low:
+            filter = CAIRO_FILTER_FAST;
+            break;
+        case InterpolationQuality::High:
+            filter = CAIRO_FILTER_BEST;
+            break;
+        case InterpolationQuality::Default:
+        case InterpolationQuality::Medium:
+            break;
+        }
+        cairo_pattern_set_filter(cairo_get_source(m_cr), filter);
         cairo_paint_with_alpha(m_cr, alpha * this->alpha());
     }
     cairo_restore(m_cr);

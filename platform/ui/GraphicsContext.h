@@ -21,6 +21,9 @@ enum class BlendMode { Normal, Multiply, Screen, Overlay, Darken, Lighten, Clear
 // y down. An image context owns its bitmap; makeImage() snapshots it.
 class GraphicsContext {
 public:
+    // How scaled images are resampled: none is nearest pixel, high the best filter.
+    enum class InterpolationQuality { Default, None, Low, Medium, High };
+
     // Bitmap of ceil(size × scale) pixels; not opaque: starts transparent, opaque: starts black.
     static std::unique_ptr<GraphicsContext> createImageContext(Size size, bool opaque = false, double scale = 1);
     // Draws onto a copy of `image`'s pixels (same size and scale).
@@ -100,6 +103,10 @@ public:
     void drawText(const AttributedString& text, const Rect& rect, int numberOfLines = 0);
     void drawText(const AttributedString& text, Point origin);
 
+    // Part of the saved state; Default is Medium.
+    InterpolationQuality interpolationQuality() const { return m_states.back().interpolation; }
+    void setInterpolationQuality(InterpolationQuality quality) { m_states.back().interpolation = quality; }
+
     // For the drawing code of the toolkit.
     _cairo* cairo() const { return m_cr; }
 
@@ -116,6 +123,7 @@ private:
         Color fill = Color::black();
         Color stroke = Color::black();
         double alpha = 1;
+        InterpolationQuality interpolation = InterpolationQuality::Default;
     };
     std::vector<State> m_states { State {} };
     std::vector<size_t> m_groupDepth;

@@ -5,6 +5,8 @@
 #include "platform/watch/SimulatedWatchCenter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 
 namespace vyra {
 
@@ -48,6 +50,27 @@ Status WatchIconFetcher::storeIcon(const std::string& bundleIdentifier, int vari
         return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, "bad bundle identifier");
     ContainerPaths::ensureDirectory(ContainerPaths::resolve(ContainerPaths::libraryPath(kIconCacheFolder)));
     return FileUtilities::writeFileAtomically(ContainerPaths::resolve(iconCachePath(bundleIdentifier, variant)), png);
+}
+
+std::optional<WatchIconFetcher::CachedIcon> WatchIconFetcher::cachedIconForBundleIdentifier(
+    const std::string& bundleIdentifier, int variant) const
+{
+    if (!isSafeIdentifier(bundleIdentifier))
+        return std::nullopt;
+    auto bytes = FileUtilities::readFile(ContainerPaths::resolve(iconCachePath(bundleIdentifier, variant)));
+    if (!bytes.ok())
+        return std::nullopt;
+    CachedIcon icon { std::move(bytes).value(), {} };
+    // FNV-1a: a cheap fingerprint, not a security measure.
+    uint64_t h = 14695981039346656037ull;
+    for (auto byte : icon.png) {
+        h ^= static_cast<uint8_t>(byte);
+        h *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    icon.hash = text;
+    return icon;
 }
 
 void WatchIconFetcher::fetchIconForBundleIdentifier(

@@ -20,7 +20,17 @@ public:
     // PNG bytes; none when the watch has no such icon or did not answer in time.
     using Completion = std::function<void(std::optional<Data> png)>;
 
+    // The variant of the icons the phone shows in its layout editor.
+    static constexpr int kLayoutIconVariant = 53;
+
     static WatchIconFetcher& sharedInstance();
+
+    // An icon already in the cache, read at once, with a hash of its bytes that changes when the icon does.
+    struct CachedIcon {
+        Data png;
+        std::string hash;
+    };
+    std::optional<CachedIcon> cachedIconForBundleIdentifier(const std::string& bundleIdentifier, int variant) const;
 
     // Answers on the fetcher's own queue, never on the caller's thread.
     void fetchIconForBundleIdentifier(

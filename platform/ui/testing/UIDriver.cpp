@@ -211,6 +211,37 @@ void UIDriver::drag(Point from, Point to, int steps)
     w->sendTouches(TouchPhase::Ended, { { 1, to } });
 }
 
+Status UIDriver::touchAlongPath(const TouchPath& path)
+{
+    if (!m_environment)
+        return Error::withDescription(kPlatformErrorDomain, kErrorUnsupported, "a timed touch needs the manual clock");
+    auto w = window();
+    if (!w)
+        return notFound("no window");
+    layout();
+    int steps = std::max(1, path.steps);
+    w->sendTouches(TouchPhase::Began, { { 1, path.from } });
+    m_environment->advance(path.hold);
+    Point at = path.from;
+    for (int i = 1; i <= steps; ++i) {
+        m_environment->advance(path.stepDuration);
+        double t = static_cast<double>(i) / steps;
+        at = { path.from.x + (path.to.x - path.from.x) * t, path.from.y + (path.to.y - path.from.y) * t };
+        w->sendTouches(TouchPhase::Moved, { { 1, at } });
+    }
+    m_environment->advance(path.dwell);
+    w->sendTouches(path.cancel ? TouchPhase::Cancelled : TouchPhase::Ended, { { 1, at } });
+    return {};
+}
+
+Status UIDriver::fling(Point from, Point velocity, double seconds)
+{
+    int frames = std::max(2, static_cast<int>(std::lround(seconds * 60)));
+    double frame = 1.0 / 60;
+    Point to { from.x + velocity.x * frame * frames, from.y + velocity.y * frame * frames };
+    return touchAlongPath({ from, to, 0, frames, frame, 0, false });
+}
+
 Status UIDriver::pinchView(const std::shared_ptr<View>& view, double scale)
 {
     if (!view)

@@ -61,6 +61,22 @@ public:
     Status longPressView(const std::shared_ptr<View>& view, double seconds = 1.0);
     // A finger drag from one point to another in steps.
     void drag(Point from, Point to, int steps = 5);
+    // One finger on the manual clock (needs the TaskEnvironment): it presses at `from`, holds `hold` seconds,
+    // moves to `to` in `steps` equal steps `stepDuration` apart, stays `dwell` seconds, then lifts (or the
+    // system cancels the touch).
+    struct TouchPath {
+        Point from;
+        Point to;
+        double hold = 0;
+        int steps = 5;
+        double stepDuration = 1.0 / 60;
+        double dwell = 0;
+        bool cancel = false;
+    };
+    Status touchAlongPath(const TouchPath& path);
+    // A flick: from `from` at `velocity` points per second, one move per display frame for `seconds`, then
+    // an immediate lift.
+    Status fling(Point from, Point velocity, double seconds = 0.1);
     // Two fingers moving apart (scale > 1) or together around a view's centre.
     Status pinchView(const std::shared_ptr<View>& view, double scale);
 

@@ -225,3 +225,29 @@ TEST(GraphicsContext, TextLeavesInkOnlyWhereItIsDrawn)
     EXPECT_GT(inked, 100);
     EXPECT_EQ(outside, 0);
 }
+
+TEST(GraphicsContext, InterpolationQualityChoosesHowImagesAreResampled)
+{
+    // A 2 × 1 image, red then blue, stretched to 8 × 1: without interpolation the halves stay pure.
+    auto source = GraphicsContext::createImageContext({ 2, 1 });
+    source->fillRect({ 0, 0, 1, 1 }, kRed);
+    source->fillRect({ 1, 0, 1, 1 }, kBlue);
+    auto image = source->makeImage();
+    auto stretched = [&](GraphicsContext::InterpolationQuality quality) {
+        auto context = GraphicsContext::createImageContext({ 8, 1 });
+        EXPECT_EQ(context->interpolationQuality(), GraphicsContext::InterpolationQuality::Default);
+        context->save();
+        context->setInterpolationQuality(quality);
+        context->drawImage(*image, Rect(0, 0, 8, 1));
+        context->restore();
+        EXPECT_EQ(context->interpolationQuality(), GraphicsContext::InterpolationQuality::Default);
+        return context->makeImage();
+    };
+    auto nearest = stretched(GraphicsContext::InterpolationQuality::None);
+    expectColor(nearest->pixelAt(3, 0), kRed);
+    expectColor(nearest->pixelAt(4, 0), kBlue);
+    auto smooth = stretched(GraphicsContext::InterpolationQuality::High);
+    Color middle = smooth->pixelAt(3, 0);
+    EXPECT_GT(middle.blue, 0.05) << "the high filter blends the neighbours";
+    EXPECT_GT(middle.red, 0.05);
+}
