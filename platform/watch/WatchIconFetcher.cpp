@@ -49,28 +49,39 @@ Status WatchIconFetcher::storeIcon(const std::string& bundleIdentifier, int vari
     if (!isSafeIdentifier(bundleIdentifier))
         return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, "bad bundle identifier");
     ContainerPaths::ensureDirectory(ContainerPaths::resolve(ContainerPaths::libraryPath(kIconCacheFolder)));
+    // A new icon from the watch replaces the one fetched before.
+    sharedInstance().forget(iconCachePath(bundleIdentifier, variant));
     return FileUtilities::writeFileAtomically(ContainerPaths::resolve(iconCachePath(bundleIdentifier, variant)), png);
 }
 
 std::optional<WatchIconFetcher::CachedIcon> WatchIconFetcher::cachedIconForBundleIdentifier(
     const std::string& bundleIdentifier, int variant) const
 {
-    if (!isSafeIdentifier(bundleIdentifier))
+    std::lock_guard lock(m_mutex);
+    auto found = m_fetched.find(iconCachePath(bundleIdentifier, variant));
+    if (found == m_fetched.end())
         return std::nullopt;
-    auto bytes = FileUtilities::readFile(ContainerPaths::resolve(iconCachePath(bundleIdentifier, variant)));
-    if (!bytes.ok())
-        return std::nullopt;
-    CachedIcon icon { std::move(bytes).value(), {} };
-    // FNV-1a: a cheap fingerprint, not a security measure.
+    return found->second;
+}
+
+void WatchIconFetcher::remember(const std::string& key, const Data& png)
+{
+    // FNV-1a: a cheap fingerprint that changes with the icon, not a security measure.
     uint64_t h = 14695981039346656037ull;
-    for (auto byte : icon.png) {
+    for (auto byte : png) {
         h ^= static_cast<uint8_t>(byte);
         h *= 1099511628211ull;
     }
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-    icon.hash = text;
-    return icon;
+    std::lock_guard lock(m_mutex);
+    m_fetched[key] = { png, text };
+}
+
+void WatchIconFetcher::forget(const std::string& key)
+{
+    std::lock_guard lock(m_mutex);
+    m_fetched.erase(key);
 }
 
 void WatchIconFetcher::fetchIconForBundleIdentifier(
@@ -93,6 +104,7 @@ void WatchIconFetcher::fetchIconForBundleIdentifier(
             completion(std::nullopt);
             return;
         }
+        sharedInstance().remember(iconCachePath(bundleIdentifier, variant), bytes.value());
         completion(std::move(bytes).value());
     });
 }

@@ -5,6 +5,8 @@
 #include "platform/runtime/TaskQueues.h"
 
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,7 +27,7 @@ public:
 
     static WatchIconFetcher& sharedInstance();
 
-    // An icon already in the cache, read at once, with a hash of its bytes that changes when the icon does.
+    // An icon fetched before (and not replaced by the watch since), at once, with a hash of its bytes.
     struct CachedIcon {
         Data png;
         std::string hash;
@@ -43,7 +45,12 @@ public:
 
 private:
     WatchIconFetcher();
+    void remember(const std::string& key, const Data& png);
+    void forget(const std::string& key);
+
     TaskQueuePtr m_queue;
+    mutable std::mutex m_mutex;
+    std::map<std::string, CachedIcon> m_fetched;
 };
 
 }

@@ -118,3 +118,27 @@ TEST_F(WatchAddOnInstallerTest, NoListIsNoApplications)
 }
 
 }
+
+namespace {
+
+TEST_F(WatchIconFetcherTest, TheCachedLookupAnswersAtOnceWithAHash)
+{
+    addWatch();
+    const Data red { 0x89, 'P', 'N', 'G', 1 }, blue { 0x89, 'P', 'N', 'G', 2 };
+    auto& fetcher = WatchIconFetcher::sharedInstance();
+    ASSERT_TRUE(WatchIconFetcher::storeIcon("com.quelm.VeskMaps", 53, red).ok());
+    EXPECT_FALSE(fetcher.cachedIconForBundleIdentifier("com.quelm.VeskMaps", 53)) << "not fetched yet";
+    EXPECT_EQ(fetch("com.quelm.VeskMaps", 53)->icon, red);
+    auto first = fetcher.cachedIconForBundleIdentifier("com.quelm.VeskMaps", 53);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->png, red);
+    EXPECT_EQ(first->hash.size(), 16u);
+    EXPECT_FALSE(fetcher.cachedIconForBundleIdentifier("com.quelm.VeskMaps", 58)) << "another variant";
+    // The watch sends a new icon: the old one is no longer answered, the next fetch brings the new one.
+    ASSERT_TRUE(WatchIconFetcher::storeIcon("com.quelm.VeskMaps", 53, blue).ok());
+    EXPECT_FALSE(fetcher.cachedIconForBundleIdentifier("com.quelm.VeskMaps", 53));
+    EXPECT_EQ(fetch("com.quelm.VeskMaps", 53)->icon, blue);
+    EXPECT_NE(fetcher.cachedIconForBundleIdentifier("com.quelm.VeskMaps", 53)->hash, first->hash);
+}
+
+}
