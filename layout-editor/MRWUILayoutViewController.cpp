@@ -6,8 +6,8 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
 
-MRWUILayoutViewController::MRWUILayoutViewController()
-    : m_iconPositionsStore(MRWIconPositionsStore::create())
+MRWUILayoutViewController::MRWUILayoutViewController(std::shared_ptr<MRWIconPositionsStore> store)
+    : m_iconPositionsStore(std::move(store))
 {
     m_iconGraph = m_iconPositionsStore->loadPositions();
     setTitle(localizedString("MRW_LAYOUT_NAV_TITLE"));
@@ -18,9 +18,10 @@ void MRWUILayoutViewController::didCreate()
     m_iconPositionsStore->setDelegate(sharedAs<MRWUILayoutViewController>());
 }
 
-std::shared_ptr<MRWUILayoutViewController> MRWUILayoutViewController::create()
+std::shared_ptr<MRWUILayoutViewController> MRWUILayoutViewController::create(
+    std::shared_ptr<MRWIconPositionsStore> store)
 {
-    auto pane = std::make_shared<MRWUILayoutViewController>();
+    auto pane = std::make_shared<MRWUILayoutViewController>(std::move(store));
     pane->didCreate();
     return pane;
 }

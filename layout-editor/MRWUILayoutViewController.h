@@ -16,9 +16,10 @@ class MRWUILayoutViewController : public vyra::SettingsViewController,
                                   public MRWUIHexIconActionDelegate {
 public:
     // Creates the store and reads the stored arrangement; didCreate() then makes the pane its delegate.
-    MRWUILayoutViewController();
+    explicit MRWUILayoutViewController(std::shared_ptr<MRWIconPositionsStore> store = MRWIconPositionsStore::create());
     void didCreate();
-    static std::shared_ptr<MRWUILayoutViewController> create();
+    static std::shared_ptr<MRWUILayoutViewController> create(
+        std::shared_ptr<MRWIconPositionsStore> store = MRWIconPositionsStore::create());
     std::string className() const override { return "MRWUILayoutViewController"; }
 
     void viewDidLoad() override;
