@@ -235,7 +235,7 @@ TEST_F(FieldOfIconsViewTest, ATouchDownStopsADeceleration)
 TEST_F(FieldOfIconsViewTest, APanMovesTheContentWithTheFinger)
 {
     auto before = windowPointOfHex({ 1, 0 });
-    vyra::testing::UIDriver::TouchPath path { { 200, 300 }, { 150, 280 }, 0, 5, 0.05, 0.2, false };
+    vyra::testing::UIDriver::TouchPath path { { 200, 300 }, { 150, 280 }, 0, 5, 0.05, 0.2, false, nullptr };
     ASSERT_TRUE(m_driver.touchAlongPath(path).ok());
     // A slow release still snaps an icon onto the centre.
     m_env.advance(5);

@@ -1,8 +1,10 @@
 #include "platform/launcher/LauncherCommands.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/ui/View.h"
 #include "platform/ui/testing/UIDriver.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace vyra::launcher {
 
@@ -116,6 +118,74 @@ LauncherCommands::Registration scrollCommand("scroll", "scroll POINTS | scroll \
         Status status = (end && *end == '\0' && end != line.arguments[0].c_str())
             ? context.driver.scroll(dy)
             : context.driver.scrollTo(line.arguments[0]);
+        context.driver.settle(kSettleSeconds);
+        return status;
+    });
+
+// "x,y" in window points, or the centre of what shows a text or has it as identifier.
+std::optional<Point> dragPoint(ScriptContext& context, const std::string& where)
+{
+    auto comma = where.find(',');
+    if (comma != std::string::npos) {
+        char* endX = nullptr;
+        char* endY = nullptr;
+        std::string x = where.substr(0, comma), y = where.substr(comma + 1);
+        double px = std::strtod(x.c_str(), &endX), py = std::strtod(y.c_str(), &endY);
+        if (endX && *endX == '\0' && endX != x.c_str() && endY && *endY == '\0' && endY != y.c_str())
+            return Point { px, py };
+    }
+    auto view = context.driver.findByText(where);
+    if (!view)
+        view = context.driver.findByIdentifier(where);
+    if (!view)
+        return std::nullopt;
+    auto parent = view->superview();
+    return parent ? parent->convertPointToView(view->center(), nullptr) : view->center();
+}
+
+LauncherCommands::Registration dragCommand("drag",
+    "drag FROM TO [hold=DURATION] [steps=N] [dwell=DURATION] [png=FILE] - one finger from FROM to TO (\"x,y\" in "
+    "points, or what shows a text or has it as identifier): it presses, holds, moves in steps a frame apart, stays "
+    "(the screen drawn to FILE meanwhile), lifts",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        const char* usage = "FROM TO and optionally hold=, steps=, dwell= and png=";
+        if (line.arguments.size() < 2)
+            return usageError(line, usage);
+        auto from = dragPoint(context, line.arguments[0]);
+        auto to = dragPoint(context, line.arguments[1]);
+        if (!from || !to)
+            return Error::withDescription(kPlatformErrorDomain, kErrorNotFound,
+                "nothing on the screen shows \"" + line.arguments[from ? 1 : 0] + "\"");
+        testing::UIDriver::TouchPath path;
+        path.from = *from;
+        path.to = *to;
+        for (size_t i = 2; i < line.arguments.size(); ++i) {
+            const std::string& option = line.arguments[i];
+            auto equals = option.find('=');
+            if (equals == std::string::npos)
+                return usageError(line, usage);
+            std::string key = option.substr(0, equals), value = option.substr(equals + 1);
+            bool ok = false;
+            if (key == "hold") {
+                ok = parseDuration(value, path.hold);
+            } else if (key == "dwell") {
+                ok = parseDuration(value, path.dwell);
+            } else if (key == "png") {
+                ok = !value.empty();
+                path.beforeLift = [&context, value] {
+                    if (auto drawn = context.driver.renderPNG(value); !drawn.ok())
+                        context.print("cannot draw " + value + ": " + drawn.error().description());
+                };
+            } else if (key == "steps") {
+                char* end = nullptr;
+                long steps = std::strtol(value.c_str(), &end, 10);
+                ok = end && *end == '\0' && end != value.c_str() && steps >= 1 && steps <= 10000;
+                path.steps = static_cast<int>(steps);
+            }
+            if (!ok)
+                return usageError(line, usage);
+        }
+        auto status = context.driver.touchAlongPath(path);
         context.driver.settle(kSettleSeconds);
         return status;
     });

@@ -230,6 +230,8 @@ Status UIDriver::touchAlongPath(const TouchPath& path)
         w->sendTouches(TouchPhase::Moved, { { 1, at } });
     }
     m_environment->advance(path.dwell);
+    if (path.beforeLift)
+        path.beforeLift();
     w->sendTouches(path.cancel ? TouchPhase::Cancelled : TouchPhase::Ended, { { 1, at } });
     return {};
 }
@@ -239,7 +241,7 @@ Status UIDriver::fling(Point from, Point velocity, double seconds)
     int frames = std::max(2, static_cast<int>(std::lround(seconds * 60)));
     double frame = 1.0 / 60;
     Point to { from.x + velocity.x * frame * frames, from.y + velocity.y * frame * frames };
-    return touchAlongPath({ from, to, 0, frames, frame, 0, false });
+    return touchAlongPath({ from, to, 0, frames, frame, 0, false, nullptr });
 }
 
 Status UIDriver::pinchView(const std::shared_ptr<View>& view, double scale)

@@ -72,6 +72,8 @@ public:
         double stepDuration = 1.0 / 60;
         double dwell = 0;
         bool cancel = false;
+        // Runs with the finger still down, after the dwell (to look at the screen mid-gesture).
+        std::function<void()> beforeLift;
     };
     Status touchAlongPath(const TouchPath& path);
     // A flick: from `from` at `velocity` points per second, one move per display frame for `seconds`, then

@@ -71,6 +71,14 @@ void MRWUILayoutIconView::setNode(MRWHexAppNodePtr node)
     setAccessibilityIdentifier(m_node ? m_node->bundleIdentifier() : std::string());
 }
 
+std::string MRWUILayoutIconView::screenTextLine() const
+{
+    if (!m_node)
+        return {};
+    return "icon " + m_node->bundleIdentifier() + " (" + std::to_string(m_node->hex().q) + ", "
+        + std::to_string(m_node->hex().r) + ")";
+}
+
 void MRWUILayoutIconView::applyLayoutAttributes(const MRWHexLayoutAttributes& attributes)
 {
     if (m_isDragging)

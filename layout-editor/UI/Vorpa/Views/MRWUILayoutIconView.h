@@ -32,6 +32,9 @@ public:
     MRWHexAppNodePtr node() const override { return m_node; }
     void setNode(MRWHexAppNodePtr node) override;
 
+    // "icon BUNDLE (q, r)": the screen text lists the arrangement.
+    std::string screenTextLine() const override;
+
     bool isDragging() const { return m_isDragging; }
     void setDragging(bool dragging) { m_isDragging = dragging; }
 
