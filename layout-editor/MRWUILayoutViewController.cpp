@@ -1,5 +1,6 @@
 #include "layout-editor/MRWUILayoutViewController.h"
 
+#include "layout-editor/UI/Vorpa/Views/MRWUILayoutCalendarView.h"
 #include "layout-editor/UI/Vorpa/Views/MRWUILayoutClockView.h"
 #include "layout-editor/UI/Vorpa/Views/MRWUIVeskResourceGrabberIconView.h"
 #include "platform/foundation/DeviceInfo.h"
@@ -114,6 +115,8 @@ MRWUIHexIconViewPtr MRWUILayoutViewController::createIconViewWithBundleIdentifie
 {
     if (bundleIdentifier == "com.quelm.merrow.clock")
         return MRWUILayoutClockView::create();
+    if (bundleIdentifier == "com.quelm.VeskCalendar")
+        return MRWUILayoutCalendarView::create();
     return MRWUIVeskResourceGrabberIconView::createWithBundleID(bundleIdentifier);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/PropertyListCodec.h"
 #include "platform/launcher/LauncherCommands.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/IconRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/watch/SimulatedWatchCenter.h"
@@ -57,8 +58,11 @@ Status sendAppIcon(const std::vector<std::string>& arguments)
         if (auto stored = WatchIconFetcher::storeIcon(arguments[0], variant, *png); !stored.ok())
             return stored;
     }
-    // The layout editor's icon: 40 points at 2x, cropped round by the editor itself.
-    auto layoutIcon = Image::solid(*color, Size { 80, 80 }, 1)->pngData();
+    // The layout editor's icon: a disc of 40 points at 2x, shown as the watch sent it.
+    auto disc = GraphicsContext::createImageContext({ 80, 80 });
+    disc->setFillColor(*color);
+    disc->fillEllipseInRect({ 0, 0, 80, 80 });
+    auto layoutIcon = disc->makeImage()->pngData();
     if (!layoutIcon)
         return layoutIcon.error();
     return WatchIconFetcher::storeIcon(arguments[0], WatchIconFetcher::kLayoutIconVariant, *layoutIcon);

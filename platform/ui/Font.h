@@ -10,7 +10,7 @@ namespace vyra {
 // A font with real metrics (DejaVu families on this machine). Value type; cheap to copy.
 class Font {
 public:
-    enum class Weight { Regular, Medium, Semibold, Bold };
+    enum class Weight { Light, Regular, Medium, Semibold, Bold };
 
     Font();
     static Font systemFont(double pointSize, Weight weight = Weight::Regular);
@@ -25,6 +25,15 @@ public:
     Weight weight() const { return m_weight; }
     bool italic() const { return m_italic; }
     Font withSize(double pointSize) const;
+    // Digits of their own widths instead of one common width (a font feature; DejaVu's digits share one width,
+    // so the metrics stay as they are).
+    bool proportionalNumbers() const { return m_proportionalNumbers; }
+    Font withProportionalNumbers(bool proportional = true) const
+    {
+        Font font = *this;
+        font.m_proportionalNumbers = proportional;
+        return font;
+    }
 
     // Metrics in points.
     double ascender() const;
@@ -43,6 +52,7 @@ private:
     double m_pointSize = 17;
     Weight m_weight = Weight::Regular;
     bool m_italic = false;
+    bool m_proportionalNumbers = false;
 };
 
 }

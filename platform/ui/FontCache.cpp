@@ -66,6 +66,10 @@ public:
             serif = true;
         }
         std::string style;
+        // The light face exists upright in the sans family only.
+        if (font.weight() == Font::Weight::Light && !font.italic() && base == "DejaVuSans"
+            && std::filesystem::exists(kFontDirectory + base + "-ExtraLight.ttf"))
+            return { kFontDirectory + base + "-ExtraLight.ttf", false };
         if (bold && font.italic())
             style = serif ? "-BoldItalic" : "-BoldOblique";
         else if (bold)

@@ -573,6 +573,14 @@ void GraphicsContext::drawText(const AttributedString& text, const Rect& rect, i
     TextLayout(text, options).draw(*this, rect.origin);
 }
 
+void GraphicsContext::drawTextWithBaselineOrigin(const AttributedString& text, const Rect& rect)
+{
+    Font font = text.length() ? text.attributesAt(0).font.value_or(Font::systemFont(17)) : Font::systemFont(17);
+    TextLayout::Options options;
+    options.width = rect.width();
+    TextLayout(text, options).draw(*this, { rect.x(), rect.y() - font.ascender() });
+}
+
 void GraphicsContext::drawText(const AttributedString& text, Point origin)
 {
     TextLayout(text, TextLayout::Options {}).draw(*this, origin);

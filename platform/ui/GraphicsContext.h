@@ -102,6 +102,8 @@ public:
     // The text laid out in `rect` (wrapping, truncation by its paragraph style), from the rect's top.
     void drawText(const AttributedString& text, const Rect& rect, int numberOfLines = 0);
     void drawText(const AttributedString& text, Point origin);
+    // Laid out in `rect` (its width wraps and aligns) with the first line's baseline at the rectangle's origin.
+    void drawTextWithBaselineOrigin(const AttributedString& text, const Rect& rect);
 
     // Part of the saved state; Default is Medium.
     InterpolationQuality interpolationQuality() const { return m_states.back().interpolation; }
