@@ -181,6 +181,7 @@ TEST_F(IconDraggingTest, RemovingTheDraggedAppEndsTheDragFirst)
     ASSERT_TRUE(m_field->isDragging());
     m_graph->removeNode(dragged);
     EXPECT_FALSE(m_field->isDragging());
+    EXPECT_TRUE(vyra::SystemConsoleLog::recentLines(1000).empty()) << "no move is asked of a node that left";
     EXPECT_FALSE(m_field->iconViewForBundleIdentifier(dragged->bundleIdentifier()));
     m_finger = m_finger + vyra::Point { 20, 0 };
     m_window->sendTouches(TouchPhase::Moved, { { 1, m_finger } });

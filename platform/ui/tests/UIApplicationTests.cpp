@@ -35,3 +35,16 @@ TEST(UIApplication, BackgroundTasksExpireOnTheClockOnlyInTheBackground)
     EXPECT_EQ(app->applicationState(), Application::State::Active);
     Application::resetShared();
 }
+
+TEST(UIApplication, TheHarnessRecordsTestStartsAndEndsInOrder)
+{
+    Application::clearRecordedHarnessEvents();
+    Application::startedTest("Scroll");
+    Application::startedTest("Zoom");
+    Application::finishedTest("Scroll");
+    Application::finishedTest("Zoom");
+    EXPECT_EQ(Application::recordedHarnessEvents(),
+        (std::vector<std::string> { "start Scroll", "start Zoom", "end Scroll", "end Zoom" }));
+    Application::clearRecordedHarnessEvents();
+    EXPECT_TRUE(Application::recordedHarnessEvents().empty());
+}

@@ -110,3 +110,61 @@ TEST(UIGestures, ContinuousGesturesGoThroughBeganChangedEnded)
     window->sendTouches(TouchPhase::Ended, { { 1, { 80, 50 } } });
     EXPECT_TRUE(states.empty());
 }
+
+namespace {
+
+// A pan that no tap can keep from beginning.
+class UnpreventablePan : public PanGestureRecognizer {
+public:
+    using PanGestureRecognizer::PanGestureRecognizer;
+    bool canBePreventedByGestureRecognizer(const GestureRecognizer& preventing) const override
+    {
+        return preventing.className() != "LongPressGestureRecognizer";
+    }
+};
+
+// A long press that never prevents anything.
+class HarmlessLongPress : public LongPressGestureRecognizer {
+public:
+    using LongPressGestureRecognizer::LongPressGestureRecognizer;
+    bool canPreventGestureRecognizer(const GestureRecognizer&) const override { return false; }
+};
+
+}
+
+TEST(UIGestures, ARecogniserExcludesAnotherOnlyWhenBothAgree)
+{
+    struct Case {
+        const char* name;
+        bool unpreventablePan;
+        bool harmlessPress;
+        bool panBegins;
+    };
+    const Case cases[] = {
+        { "the recognised press prevents a plain pan", false, false, false },
+        { "the pan refuses to be prevented", true, false, true },
+        { "the press does not prevent", false, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vyra::testing::TaskEnvironment env;
+        auto window = std::make_shared<Window>(Rect(0, 0, 320, 568));
+        auto target = std::make_shared<View>(Rect(0, 0, 320, 568));
+        window->addSubview(target);
+        bool began = false;
+        auto onPan = [&](GestureRecognizer& g) { began = began || g.state() == GestureRecognizerState::Began; };
+        std::shared_ptr<PanGestureRecognizer> pan = c.unpreventablePan ? std::make_shared<UnpreventablePan>(onPan)
+                                                                       : std::make_shared<PanGestureRecognizer>(onPan);
+        std::shared_ptr<LongPressGestureRecognizer> press
+            = c.harmlessPress ? std::make_shared<HarmlessLongPress>() : std::make_shared<LongPressGestureRecognizer>();
+        target->addGestureRecognizer(press);
+        target->addGestureRecognizer(pan);
+        window->sendTouches(TouchPhase::Began, { { 1, { 100, 100 } } });
+        env.advance(1);
+        window->sendTouches(TouchPhase::Moved, { { 1, { 104, 100 } } });
+        window->sendTouches(TouchPhase::Moved, { { 1, { 160, 100 } } });
+        window->sendTouches(TouchPhase::Ended, { { 1, { 160, 100 } } });
+        env.advance(1);
+        EXPECT_EQ(began, c.panBegins);
+    }
+}

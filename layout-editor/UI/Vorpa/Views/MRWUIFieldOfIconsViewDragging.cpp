@@ -104,7 +104,8 @@ void MRWUIFieldOfIconsView::endDragging()
     auto graph = m_iconGraph.lock();
     if (view && view->node()) {
         MRW::Hex cell = view->node()->hex();
-        if (graph) {
+        // A dragged app that left the graph (removed mid-drag) has no move to make final.
+        if (graph && graph->nodeWithBundleIdentifier(view->node()->bundleIdentifier()) == view->node()) {
             graph->moveNodeToHexFinal(view->node(), cell, true);
             graph->commitMove();
         }
