@@ -1,5 +1,7 @@
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/ui/AttributedString.h"
 #include "platform/ui/BezierPath.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Gradient.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -250,4 +252,48 @@ TEST(GraphicsContext, InterpolationQualityChoosesHowImagesAreResampled)
     Color middle = smooth->pixelAt(3, 0);
     EXPECT_GT(middle.blue, 0.05) << "the high filter blends the neighbours";
     EXPECT_GT(middle.red, 0.05);
+}
+
+TEST(GraphicsContext, TextWithItsBaselineAtTheRectanglesOrigin)
+{
+    // Ink of "H" sits on the baseline: its lowest row is just above y = 20, its top a cap height higher.
+    Font font = Font::systemFont(20);
+    TextAttributes attributes;
+    attributes.font = font;
+    attributes.foregroundColor = Color::black();
+    auto context = GraphicsContext::createImageContext({ 60, 40 });
+    context->drawTextWithBaselineOrigin(AttributedString("H", attributes), { 0, 20, 60, font.lineHeight() });
+    auto image = context->makeImage();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            if (image->pixelAt(x, y).alpha > 0.5) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        }
+    }
+    EXPECT_EQ(bottom, 19);
+    EXPECT_NEAR(top, 20 - font.capHeight(), 1.5);
+}
+
+TEST(GraphicsContext, TheLightWeightDrawsThinnerStrokes)
+{
+    auto ink = [](Font::Weight weight) {
+        TextAttributes attributes;
+        attributes.font = Font::systemFont(23, weight).withProportionalNumbers();
+        attributes.foregroundColor = Color::black();
+        auto context = GraphicsContext::createImageContext({ 60, 40 });
+        context->drawText(AttributedString("28", attributes), Point { 2, 2 });
+        auto image = context->makeImage();
+        int count = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x)
+                count += image->pixelAt(x, y).alpha > 0.5;
+        return count;
+    };
+    EXPECT_LT(ink(Font::Weight::Light), ink(Font::Weight::Regular) * 3 / 4);
+    EXPECT_TRUE(Font::systemFont(23).withProportionalNumbers().proportionalNumbers());
+    EXPECT_FALSE(Font::systemFont(23).proportionalNumbers());
 }
