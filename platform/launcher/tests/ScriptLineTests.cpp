@@ -1,9 +1,13 @@
 #include "platform/launcher/LauncherCommands.h"
 #include "platform/launcher/ScriptLine.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testing/UIDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace vyra;
 using namespace vyra::launcher;
@@ -60,4 +64,39 @@ TEST(ScriptLine, WaitAndLongPressRefuseNonFiniteDurations)
     ASSERT_TRUE(wait);
     EXPECT_TRUE((*LauncherCommands::find("wait"))(context, *wait).ok());
     EXPECT_DOUBLE_EQ(environment.now(), vyra::testing::TaskEnvironment::kStartTime + 2);
+}
+
+TEST(ScriptLine, DragPressesHoldsMovesAndLifts)
+{
+    vyra::testing::TaskEnvironment environment;
+    auto window = std::make_shared<Window>(Rect(0, 0, 320, 568));
+    auto target = std::make_shared<View>(Rect(0, 0, 320, 568));
+    window->addSubview(target);
+    Point translation;
+    std::vector<double> times;
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+        times.push_back(environment.now());
+        translation = static_cast<PanGestureRecognizer&>(g).translationInView(nullptr);
+    });
+    target->addGestureRecognizer(pan);
+    vyra::testing::UIDriver driver(window, &environment);
+    ScriptContext context { driver, environment, [](const std::string&) {}, [] { return Status::success(); }, {} };
+    auto run = [&](const char* text) {
+        std::string error;
+        auto line = ScriptLine::parse(text, 1, error);
+        EXPECT_TRUE(line) << error;
+        return line ? (*LauncherCommands::find("drag"))(context, *line) : Status::success();
+    };
+    for (const char* refused : { "drag 10,10", "drag 10,10 20,20 steps=0", "drag 10,10 20,20 steps=x",
+             "drag 10,10 20,20 hold=inf", "drag 10,10 20,20 dwell=-1s", "drag 10,10 20,20 sideways",
+             "drag \"Nowhere\" 20,20", "drag 10,10 \"Nowhere\"" }) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(run(refused).ok());
+        EXPECT_TRUE(times.empty());
+    }
+    ASSERT_TRUE(run("drag 10,10 110,10 hold=1s steps=4 dwell=500ms").ok());
+    EXPECT_EQ(translation, (Point { 100, 0 }));
+    ASSERT_FALSE(times.empty());
+    EXPECT_NEAR(times.front(), vyra::testing::TaskEnvironment::kStartTime + 1 + 1.0 / 60, 1e-9) << "after the hold";
+    EXPECT_NEAR(times.back(), vyra::testing::TaskEnvironment::kStartTime + 1 + 4.0 / 60 + 0.5, 1e-9) << "the lift";
 }
