@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/foundation/Result.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vyra {
+
+class SqliteDatabase;
+
+// The phone's address book: one SQLite file under the root that every program of the phone shares, and the
+// phone's own contact display settings (its "com.quelm.PeoplePicker" preferences), which the contact panes
+// summarise and mirror to the watch.
+//
+//   auto book = ContactsStore::create();           // null when the file cannot be opened
+//   int token = book->registerExternalChangeCallback([] { ... reload ... });
+//   book->unregisterExternalChangeCallback(token);
+//
+// A change saved by any program is announced system-wide; each registered callback runs on the main queue.
+class ContactsStore {
+public:
+    static constexpr const char* kDatabasePath = "/var/user/Library/AddressBook/AddressBook.sqlitedb";
+    static constexpr const char* kExternalChangeNotification = "com.quelm.AddressBook.ExternalChange";
+    static constexpr const char* kSettingsDomain = "com.quelm.PeoplePicker";
+    // Keys of the settings domain (the watch's copy uses the same keys).
+    static constexpr const char* kSortOrderKey = "contactsSortOrder";
+    static constexpr const char* kNameOrderingKey = "personNameOrdering";
+    static constexpr const char* kShortNameFormatEnabledKey = "personShortNameFormatEnabled";
+    static constexpr const char* kShortNameFormatKey = "personShortNameFormat";
+    static constexpr const char* kShortNamePreferNicknamesKey = "personShortNamePreferNicknames";
+
+    struct Person {
+        int64_t identifier = 0;
+        std::string firstName;
+        std::string lastName;
+        std::string nickname;
+    };
+
+    static std::shared_ptr<ContactsStore> create();
+    ~ContactsStore();
+
+    // Saves a new person (its identifier is assigned) and announces the change.
+    Result<int64_t> addPerson(const Person& person);
+    Result<std::vector<Person>> people();
+    // Forgets what this book read, so the next read sees other programs' changes.
+    void revert();
+
+    using ChangeCallback = std::function<void()>;
+    int registerExternalChangeCallback(ChangeCallback callback);
+    void unregisterExternalChangeCallback(int token);
+
+    // The phone's display settings; absent values are the phone's defaults (sort by last name, first name
+    // first, short names on as first names only, nicknames preferred). Flags are 0 or 1 as stored.
+    struct DisplaySettings {
+        int64_t sortOrdering = 1;
+        int64_t compositeNameFormat = 0;
+        int64_t shortNameFormatEnabled = 1;
+        int64_t shortNameFormat = 2;
+        int64_t shortNameFormatPrefersNicknames = 1;
+    };
+    static DisplaySettings phoneDisplaySettings();
+
+private:
+    explicit ContactsStore(std::unique_ptr<SqliteDatabase> database);
+    void ensureObserving();
+
+    std::unique_ptr<SqliteDatabase> m_database;
+    std::mutex m_mutex;
+    std::map<int, ChangeCallback> m_callbacks;
+    int m_nextToken = 1;
+    int m_dispatchToken = 0;
+    std::shared_ptr<bool> m_alive;
+};
+
+using ContactsStorePtr = std::shared_ptr<ContactsStore>;
+
+}
