@@ -247,6 +247,141 @@ HealthRecordStore::Profile HealthRecordStore::profile() const
     return profile;
 }
 
+namespace {
+
+constexpr const char* kSexKey = "profile.sex";
+constexpr const char* kHeightKey = "profile.height";
+constexpr const char* kMassKey = "profile.mass";
+constexpr const char* kBirthDateKey = "profile.birthDate";
+
+// One characteristic call on the store's queue: the injected failure of its type first, then the open database.
+template <typename T>
+Result<T> characteristicCall(
+    HealthStoreEngine& engine, const char* type, const std::function<Result<T>(SqliteDatabase&)>& body)
+{
+    std::optional<Result<T>> result;
+    engine.queue()->sync([&] {
+        if (engine.takeInjectedFailure(type)) {
+            result = Error::withDescription(HealthRecordStore::kErrorDomain, HealthRecordStore::kErrorInjected,
+                std::string("injected failure of ") + type);
+            return;
+        }
+        if (auto opened = engine.open(); !opened.ok()) {
+            result = opened.error();
+            return;
+        }
+        result = body(*engine.m_database);
+    });
+    return std::move(*result);
+}
+
+// A stored positive number, none when absent or not positive.
+Result<std::optional<double>> positiveSetting(SqliteDatabase& db, const char* key)
+{
+    auto value = readSetting(db, key);
+    if (!value)
+        return value.error();
+    if (!value->isNumber() || value->toReal() <= 0)
+        return std::optional<double>();
+    return std::optional<double>(value->toReal());
+}
+
+Result<bool> writeCharacteristic(SqliteDatabase& db, const char* key, const Value& value)
+{
+    if (auto status = writeSetting(db, key, value); !status.ok())
+        return status.error();
+    return true;
+}
+
+Status statusOf(const Result<bool>& result)
+{
+    return result ? Status::success() : Status(result.error());
+}
+
+}
+
+Result<int64_t> HealthRecordStore::biologicalSexCharacteristic()
+{
+    return characteristicCall<int64_t>(*m_engine, kBiologicalSexType, [](SqliteDatabase& db) -> Result<int64_t> {
+        auto value = readSetting(db, kSexKey);
+        if (!value)
+            return value.error();
+        return value->isInteger() ? value->toInteger() : int64_t(0);
+    });
+}
+
+Result<std::optional<DateComponents>> HealthRecordStore::dateOfBirthCharacteristic()
+{
+    return characteristicCall<std::optional<DateComponents>>(
+        *m_engine, kDateOfBirthType, [](SqliteDatabase& db) -> Result<std::optional<DateComponents>> {
+            auto value = readSetting(db, kBirthDateKey);
+            if (!value)
+                return value.error();
+            if (!value->isInteger())
+                return std::optional<DateComponents>();
+            auto key = value->toInteger();
+            DateComponents components;
+            components.year = static_cast<int>(key / 10000);
+            components.month = static_cast<int>(key / 100 % 100);
+            components.day = static_cast<int>(key % 100);
+            return std::optional<DateComponents>(components);
+        });
+}
+
+Result<std::optional<LengthQuantity>> HealthRecordStore::heightCharacteristic()
+{
+    return characteristicCall<std::optional<LengthQuantity>>(
+        *m_engine, kHeightType, [](SqliteDatabase& db) -> Result<std::optional<LengthQuantity>> {
+            auto centimetres = positiveSetting(db, kHeightKey);
+            if (!centimetres)
+                return centimetres.error();
+            if (!*centimetres)
+                return std::optional<LengthQuantity>();
+            return std::optional<LengthQuantity>(LengthQuantity(**centimetres, LengthUnit::Centimetre));
+        });
+}
+
+Result<std::optional<MassQuantity>> HealthRecordStore::bodyMassCharacteristic()
+{
+    return characteristicCall<std::optional<MassQuantity>>(
+        *m_engine, kBodyMassType, [](SqliteDatabase& db) -> Result<std::optional<MassQuantity>> {
+            auto kilograms = positiveSetting(db, kMassKey);
+            if (!kilograms)
+                return kilograms.error();
+            if (!*kilograms)
+                return std::optional<MassQuantity>();
+            return std::optional<MassQuantity>(MassQuantity(**kilograms, MassUnit::Kilogram));
+        });
+}
+
+Status HealthRecordStore::setBiologicalSexCharacteristic(int64_t sex)
+{
+    return statusOf(characteristicCall<bool>(*m_engine, kBiologicalSexType,
+        [sex](SqliteDatabase& db) { return writeCharacteristic(db, kSexKey, Value(sex)); }));
+}
+
+Status HealthRecordStore::setDateOfBirthCharacteristic(const DateComponents& day)
+{
+    return statusOf(characteristicCall<bool>(*m_engine, kDateOfBirthType, [day](SqliteDatabase& db) {
+        return writeCharacteristic(
+            db, kBirthDateKey, Value(DailyActivitySummary::dayKeyFor(day.year, day.month, day.day)));
+    }));
+}
+
+Status HealthRecordStore::setHeightCharacteristic(const LengthQuantity& height)
+{
+    double centimetres = height.valueInUnit(LengthUnit::Centimetre);
+    return statusOf(characteristicCall<bool>(*m_engine, kHeightType,
+        [centimetres](SqliteDatabase& db) { return writeCharacteristic(db, kHeightKey, Value(centimetres)); }));
+}
+
+Status HealthRecordStore::setBodyMassCharacteristic(const MassQuantity& mass)
+{
+    double kilograms = mass.valueInUnit(MassUnit::Kilogram);
+    return statusOf(characteristicCall<bool>(*m_engine, kBodyMassType,
+        [kilograms](SqliteDatabase& db) { return writeCharacteristic(db, kMassKey, Value(kilograms)); }));
+}
+
 int HealthRecordStore::firstWeekdayForWeeklyGoals() const
 {
     int weekday = 2;

@@ -3,6 +3,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/PredicateFilter.h"
 #include "platform/foundation/Result.h"
+#include "platform/store/HealthQuantity.h"
 #include "platform/store/HealthQuery.h"
 #include "platform/store/HealthRecords.h"
 #include "platform/ui/Calendar.h"
@@ -38,7 +39,7 @@ public:
     static constexpr double kDefaultBriskMinutesGoal = 30;
     static constexpr double kDefaultStandHoursGoal = 12;
 
-    enum class BiologicalSex { NotSet, Female, Male };
+    enum class BiologicalSex { NotSet, Female, Male, Other };
     struct Profile {
         BiologicalSex sex = BiologicalSex::NotSet;
         std::optional<DateComponents> birthDate;
@@ -77,6 +78,22 @@ public:
     void basalMetabolicRateForDate(Date date, const Calendar& calendar, std::function<void(Result<double>)> handler);
     void setProfile(const Profile& profile);
     Profile profile() const;
+
+    // The wearer's characteristics one at a time, waiting for the store (not to be called on its thread). A read
+    // answers the stored value, none when nothing is stored (the sex: 0, not set), or an error; a write answers
+    // its result. Each is a query of its own type (kBiologicalSexType...), so failNextQueries can fail it.
+    static constexpr const char* kBiologicalSexType = "BiologicalSex";
+    static constexpr const char* kDateOfBirthType = "DateOfBirth";
+    static constexpr const char* kHeightType = "Height";
+    static constexpr const char* kBodyMassType = "BodyMass";
+    Result<int64_t> biologicalSexCharacteristic();
+    Result<std::optional<DateComponents>> dateOfBirthCharacteristic();
+    Result<std::optional<LengthQuantity>> heightCharacteristic();
+    Result<std::optional<MassQuantity>> bodyMassCharacteristic();
+    Status setBiologicalSexCharacteristic(int64_t sex);
+    Status setDateOfBirthCharacteristic(const DateComponents& day);
+    Status setHeightCharacteristic(const LengthQuantity& height);
+    Status setBodyMassCharacteristic(const MassQuantity& mass);
 
     // Weekday (1 Sunday ... 7 Saturday) weekly goals begin on; Monday unless set.
     int firstWeekdayForWeeklyGoals() const;
