@@ -3,7 +3,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/PredicateFilter.h"
 #include "platform/foundation/Result.h"
-#include "platform/store/HealthQuantity.h"
+#include "platform/foundation/MeasureQuantity.h"
 #include "platform/store/HealthQuery.h"
 #include "platform/store/HealthRecords.h"
 #include "platform/ui/Calendar.h"
