@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
 #include "platform/runtime/TaskQueues.h"
 
 #include <cstdint>
@@ -24,6 +25,19 @@ public:
     // Returns a token (> 0) for cancel, or an error.
     static Result<int> registerDispatch(std::string name, TaskQueuePtr queue, Handler handler);
     static void cancel(int token);
+
+    // Registrations keyed by an observer, as the system's centre keeps them: each post of `name` calls the
+    // callback on `queue` (the main queue when none) with the centre, the observer, the name, no object and no
+    // details (a post carries none between processes). removeObserver ends one name or every registration of
+    // the observer; a removed registration is not called again.
+    struct ObserverCenter { };
+    static ObserverCenter& observerCenter();
+    using ObserverCallback = std::function<void(ObserverCenter& center, const void* observer, const std::string& name,
+        const void* object, const Dictionary& details)>;
+    static Status addObserver(
+        const void* observer, std::string name, ObserverCallback callback, TaskQueuePtr queue = nullptr);
+    static void removeObserver(const void* observer, std::string_view name = {});
+    static size_t observationCount(const void* observer);
 };
 
 }

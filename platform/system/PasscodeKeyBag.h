@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,29 @@ public:
     void setPasscode(std::string_view passcode);
     // Compares in time independent of where the texts differ; false when no passcode is set.
     bool verifyPasscode(std::string_view attempt) const;
+
+    // A device-lock assertion keeps the device from locking while it is held: until it is released (the
+    // holder drops it) or its time-out on the platform clock lapses, whichever comes first. The key bag may
+    // refuse one; then none is answered.
+    enum class AssertionKind { RemoteProfile };
+    class DeviceLockAssertion {
+    public:
+        explicit DeviceLockAssertion(AssertionKind kind);
+        ~DeviceLockAssertion();
+        DeviceLockAssertion(const DeviceLockAssertion&) = delete;
+        DeviceLockAssertion& operator=(const DeviceLockAssertion&) = delete;
+        AssertionKind kind() const { return m_kind; }
+        bool isHeld() const;
+
+    private:
+        friend class PasscodeKeyBag;
+        AssertionKind m_kind;
+        std::shared_ptr<bool> m_held;
+    };
+    std::unique_ptr<DeviceLockAssertion> createDeviceLockAssertion(AssertionKind kind, double timeoutSeconds);
+    // Assertions held now (released and lapsed ones not counted).
+    int heldAssertionCount() const;
+    void setRefusesAssertions(bool refuses);
 
 private:
     PasscodeKeyBag() = default;

@@ -4,6 +4,7 @@
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/WatchPasscodeService.h"
 
 namespace vyra {
 
@@ -203,11 +204,8 @@ void RemotePasscodeConnection::removeLockout(std::function<void(bool, std::optio
         std::optional<Error> error;
         if (!watch || !watch->isReachable())
             error = unreachable();
-        else {
-            auto state = watch->passcodeState();
-            state.inLockout = false;
-            watch->setPasscodeState(state);
-        }
+        else
+            WatchPasscodeService::setLockout(*watch, false);
         if (completion)
             TaskQueues::global()->async([completion, error] { completion(!error, error); });
     });

@@ -4,6 +4,7 @@
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/WatchPasscodeService.h"
 
 #include <atomic>
 #include <charconv>
@@ -408,6 +409,30 @@ const std::vector<Command>& commands()
             [](W watch, Args) -> Result<std::string> {
                 watch->unlockWatch();
                 return std::string("unlocked");
+            } },
+        { "lockout", "lockout on|off: the watch locks the user out after failed attempts, or lets them in again", 1, 1,
+            true,
+            [](W watch, Args a) -> Result<std::string> {
+                auto on = switchArgument(a[0]);
+                if (!on)
+                    return on.error();
+                WatchPasscodeService::setLockout(*watch, *on);
+                return std::string(*on ? "in lockout" : "lockout ended");
+            } },
+        { "unlock-only", "unlock-only on|off: the watch's passcode only unlocks it", 1, 1, true,
+            [](W watch, Args a) -> Result<std::string> {
+                auto on = switchArgument(a[0]);
+                if (!on)
+                    return on.error();
+                WatchPasscodeService::setUnlockOnly(*watch, *on);
+                return std::string(*on ? "unlock only" : "full passcode");
+            } },
+        { "passcode-type", "passcode-type simple|complex: the user chooses the passcode type on the watch", 1, 1, true,
+            [](W watch, Args a) -> Result<std::string> {
+                if (a[0] != "simple" && a[0] != "complex")
+                    return scriptError("passcode-type takes simple or complex");
+                WatchPasscodeService::setSimplePasscode(*watch, a[0] == "simple");
+                return "passcode type " + a[0];
             } },
         { "compat-state", "compat-state <n>|auto: the compatibility state the registry reports when this watch pairs",
             1, 1, true,
