@@ -25,7 +25,7 @@
 namespace vyra::testing {
 
 class PlugInPaneTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         SimulatedWatchCenter::shared().reset();
