@@ -2,6 +2,7 @@
 
 #include "platform/alerts/AlertSettingsGateway.h"
 #include "platform/alerts/AlertToneCatalog.h"
+#include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/PairingLog.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/GlanceSettingsStore.h"
@@ -10,6 +11,12 @@
 namespace vyra {
 
 namespace {
+
+// The pane kit's own texts are the host's, whichever bundle the pane comes from.
+std::string paneKitText(const char* key)
+{
+    return ResourceBundle::mainBundle()->localizedStringForKey(key, {}, "Settings");
+}
 
 constexpr const char* kMirrorValue = "mirror";
 constexpr const char* kCustomValue = "custom";
@@ -72,8 +79,8 @@ SpecifierList CompanionPaneController::alertSpecifiers()
         return {};
     auto self = std::static_pointer_cast<CompanionPaneController>(shared_from_this());
     auto group = Specifier::groupSpecifierWithIdentifier(kAlertsGroupID);
-    auto show = Specifier::create(localizedString("SHOW_ALERTS", "Settings"), self,
-        "setShowAlertsValue:specifier:", "showAlertsValue:", {}, CellType::Switch);
+    auto show = Specifier::create(
+        paneKitText("SHOW_ALERTS"), self, "setShowAlertsValue:specifier:", "showAlertsValue:", {}, CellType::Switch);
     show->setIdentifier(kShowAlertsID);
     SpecifierList rows { group, show };
     if (alertType() == 0)
@@ -92,9 +99,9 @@ SpecifierList CompanionPaneController::alertSpecifiers()
         row->setValuesAndTitles(std::move(values), std::move(titles));
         return row;
     };
-    rows.push_back(choices(localizedString("SOUND", "Settings"), kSoundID,
+    rows.push_back(choices(paneKitText("SOUND"), kSoundID,
         "toneValue:", "setToneValue:specifier:", AlertToneCatalog::tonesForAlertType(alertType())));
-    rows.push_back(choices(localizedString("VIBRATION", "Settings"), kVibrationID,
+    rows.push_back(choices(paneKitText("VIBRATION"), kVibrationID,
         "vibrationValue:", "setVibrationValue:specifier:", AlertToneCatalog::vibrationsForAlertType(alertType())));
     return rows;
 }
@@ -165,19 +172,17 @@ SpecifierList CompanionPaneController::specifiers()
     SpecifierList rows = applicationGroupSpecifiers();
     auto self = std::static_pointer_cast<CompanionPaneController>(shared_from_this());
     if (!suppressAllMirrorSpecifiers()) {
-        auto group
-            = Specifier::groupSpecifierWithIdentifier(kMirrorGroupID, localizedString("NOTIFICATIONS", "Settings"));
+        auto group = Specifier::groupSpecifierWithIdentifier(kMirrorGroupID, paneKitText("NOTIFICATIONS"));
         group->setRadioGroup(true);
         group->setTarget(self);
         group->setGetter("mirrorValue:");
         group->setSetter("setMirrorValue:specifier:");
         group->setFooterText(localizedMirroringDetailFooter());
         rows.push_back(group);
-        auto mirror
-            = Specifier::create(localizedString("MIRROR_MY_PHONE", "Settings"), self, {}, {}, {}, CellType::ListItem);
+        auto mirror = Specifier::create(paneKitText("MIRROR_MY_PHONE"), self, {}, {}, {}, CellType::ListItem);
         mirror->setValue(kMirrorValue);
         mirror->setIdentifier("MIRROR_PHONE_ID");
-        auto custom = Specifier::create(localizedString("CUSTOM", "Settings"), self, {}, {}, {}, CellType::ListItem);
+        auto custom = Specifier::create(paneKitText("CUSTOM"), self, {}, {}, {}, CellType::ListItem);
         custom->setValue(kCustomValue);
         custom->setIdentifier("CUSTOM_ID");
         rows.push_back(mirror);

@@ -35,7 +35,11 @@ public:
     long tableViewNumberOfRowsInSection(vyra::TableView&, long) override { return 4; }
     std::shared_ptr<vyra::TableViewCell> tableViewCellForRowAtIndexPath(
         vyra::TableView&, const vyra::IndexPath& indexPath) override;
-    bool tableViewShouldHighlightRowAtIndexPath(vyra::TableView&, const vyra::IndexPath&) override { return false; }
+    // Rows draw no highlight (their cells have no selection style); in edit mode a tap selects them.
+    bool tableViewShouldHighlightRowAtIndexPath(vyra::TableView& table, const vyra::IndexPath&) override
+    {
+        return table.allowsSelection();
+    }
     std::optional<vyra::IndexPath> tableViewWillSelectRowAtIndexPath(
         vyra::TableView&, const vyra::IndexPath& indexPath) override
     {
