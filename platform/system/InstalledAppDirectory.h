@@ -21,6 +21,12 @@ public:
     // Every app of the folder, in name order; a missing folder has none.
     static std::vector<Record> installedApplications();
     static std::optional<Record> applicationRecordForBundleIdentifier(const std::string& bundleIdentifier);
+
+    // The device path of an app's group container, shared with its extensions and watch app: none when the
+    // app is not installed or the group name could leave the containers folder.
+    static constexpr const char* kGroupContainersFolder = "/var/containers/Shared/AppGroup/";
+    static std::optional<std::string> groupContainerPath(
+        const std::string& bundleIdentifier, const std::string& groupIdentifier);
 };
 
 }

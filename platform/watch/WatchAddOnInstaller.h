@@ -47,6 +47,9 @@ public:
     using Observer = std::function<void(const std::string& appKey, int64_t state)>;
 
     static std::shared_ptr<WatchAddOnInstaller> sharedDeviceConnection();
+    // Wakes the extension of a watch app so it reads its shared preferences anew; the simulated watch records
+    // each wake in its message log ("extension-wake <identifier>").
+    void wakeExtensionForWatchApp(const std::string& watchAppBundleIdentifier);
 
     // Delivers the installed applications on the installer's own queue. An unreadable list is an error with an
     // empty dictionary.
