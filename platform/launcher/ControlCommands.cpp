@@ -1,9 +1,11 @@
 // "spin" and "toggle": a person's swipe on the wheel of the picker shown ("spin 1" moves the first wheel one row
-// down), and a tap on the switch of the row that shows a text ("toggle \"Turn Alerts\"").
+// down), a tap on the switch of the row that shows a text ("toggle \"Turn Alerts\"") and a tap on the insert or
+// delete control of a row in an editing table ("edit-row insert \"Weather\"").
 #include "platform/launcher/LauncherCommands.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/testing/UIDriver.h"
 
@@ -94,6 +96,39 @@ LauncherCommands::Registration toggleCommand("toggle", "toggle \"TEXT\" - taps t
         }
         return Error::withDescription(
             kPlatformErrorDomain, kErrorNotFound, "no row with a switch shows \"" + line.arguments[0] + "\"");
+    });
+
+LauncherCommands::Registration editRowCommand("edit-row",
+    "edit-row insert|delete \"TEXT\" - taps the insert or delete control of the row that shows TEXT",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (line.arguments.size() != 2 || (line.arguments[0] != "insert" && line.arguments[0] != "delete"))
+            return Error::withDescription(
+                kPlatformErrorDomain, kErrorInvalidArgument, "\"edit-row\" takes insert or delete and a text");
+        auto style
+            = line.arguments[0] == "insert" ? TableViewCellEditingStyle::Insert : TableViewCellEditingStyle::Delete;
+        for (auto& view : context.driver.findAllByText(line.arguments[1])) {
+            std::shared_ptr<View> cell = view;
+            while (cell && !std::dynamic_pointer_cast<TableViewCell>(cell))
+                cell = cell->superview();
+            std::shared_ptr<View> table = cell;
+            while (table && !std::dynamic_pointer_cast<TableView>(table))
+                table = table->superview();
+            auto tableView = std::dynamic_pointer_cast<TableView>(table);
+            if (!tableView || !tableView->isEditing())
+                continue;
+            auto path = tableView->indexPathForCell(*std::static_pointer_cast<TableViewCell>(cell));
+            if (!path)
+                continue;
+            auto delegate = tableView->delegate().lock();
+            if (delegate && delegate->tableViewEditingStyleForRowAtIndexPath(*tableView, *path) != style)
+                return Error::withDescription(kPlatformErrorDomain, kErrorNotFound,
+                    "the row \"" + line.arguments[1] + "\" has no " + line.arguments[0] + " control");
+            tableView->userCommitEditingStyleForRowAtIndexPath(style, *path);
+            context.driver.settle(1.0);
+            return Status::success();
+        }
+        return Error::withDescription(
+            kPlatformErrorDomain, kErrorNotFound, "no row of an editing table shows \"" + line.arguments[1] + "\"");
     });
 
 }
