@@ -29,6 +29,16 @@ public:
     // Refuses an identifier the type does not offer.
     static Status setCurrentToneIdentifier(int64_t alertType, const std::string& identifier);
     static Status setCurrentVibrationIdentifier(int64_t alertType, const std::string& identifier);
+
+    // The watch's own alert policies (0 to 3) of the tone and the vibration of an alert type for one account
+    // (a subsection, a mail account...), kept in the paired watch's domain kWatchPoliciesDomain and pushed to it
+    // at each write. A policy never written reads 0.
+    static constexpr const char* kWatchPoliciesDomain = "com.quelm.alerttones.watch";
+    enum class PolicyKind { Tone, Vibration };
+    static std::string watchPolicyKey(PolicyKind kind, int64_t alertType, const std::string& account);
+    static int64_t watchAlertPolicy(PolicyKind kind, int64_t alertType, const std::string& account);
+    // Refuses a policy outside 0 to 3.
+    static Status setWatchAlertPolicy(PolicyKind kind, int64_t alertType, const std::string& account, int64_t policy);
 };
 
 }
