@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/MeasureQuantity.h"
 #include "platform/foundation/PredicateFilter.h"
 #include "platform/foundation/Result.h"
-#include "platform/foundation/MeasureQuantity.h"
 #include "platform/store/HealthQuery.h"
 #include "platform/store/HealthRecords.h"
 #include "platform/ui/Calendar.h"
