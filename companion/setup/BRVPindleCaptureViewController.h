@@ -45,6 +45,10 @@ std::vector<std::string> BRVMagicCodeFields(const std::string& text);
 // timers on the main run loop: 300 s of scanning without a detection ends the flow, 60 s from a parsed code without
 // the watch's pairing request aborts the pairing. Main thread, except receivedData and the decode event, which
 // arrive on the capture queue and only hop to the main queue.
+//
+// Its sources: BRVPindleCaptureViewController.cpp (building, life cycle, ending paths), ...Scanning.cpp (the
+// camera, the code and the registry's pairing events), ...PairingPaths.cpp (passkey and manual pairing, the wrist
+// selection view's choices).
 class BRVPindleCaptureViewController : public vyra::ViewController,
                                        public BRVGandleController,
                                        public BRVSetupCapturePage,
