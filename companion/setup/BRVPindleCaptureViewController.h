@@ -182,6 +182,9 @@ private:
     std::shared_ptr<BRVSetupFlowHost> m_host;
     bool m_scanningForQRCode { false };
     bool m_noCameraMode { false };
+    // Set once a watch newer than the phone was read: the flow is over, and the code still in front of the camera
+    // must not reset it again while the alert is up.
+    bool m_refusedAsTooOld { false };
     std::weak_ptr<BRVGandleControllerDelegate> m_delegate;
     std::shared_ptr<BRVMagicCodeScanner> m_magicCodeScanner;
     std::shared_ptr<vyra::ImageView> m_overlayiew;

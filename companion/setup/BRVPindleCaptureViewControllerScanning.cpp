@@ -178,6 +178,12 @@ void BRVPindleCaptureViewController::receivedData(const std::optional<std::strin
         auto self = weak.lock();
         if (!self)
             return;
+        if (self->m_refusedAsTooOld) {
+            self->setScannerScanning(false);
+            if (self->m_magicCodeScanner)
+                self->m_magicCodeScanner->stopRunning();
+            return;
+        }
         if (text && BRVIsValidMagicCode(*text)) {
             self->m_scannedCode = *text;
             self->processScannedCodeOnMain();
@@ -286,6 +292,7 @@ void BRVPindleCaptureViewController::processScannedCodeOnMain()
 
 void BRVPindleCaptureViewController::presentPhoneTooOldAlert()
 {
+    m_refusedAsTooOld = true;
     if (m_host)
         m_host->resetSetupFlowAnimatedForEvent(true, BRVSetupResetEventCompanionTooOld);
     auto host = m_host;

@@ -153,7 +153,11 @@ void BRVTermsConditionsController::setDelegate(std::weak_ptr<BRVGandleController
 {
     m_delegate = std::move(delegate);
     auto registry = PairedWatchRegistry::sharedInstance();
-    if (registry->compatibilityState() == PairedWatchRegistry::kCompatibilityStateConfigure) {
+    // The application object moves a configured watch on to the normal state at once: a page that starts after
+    // that has missed state 3 for good and would wait for ever.
+    auto state = registry->compatibilityState();
+    if (state == PairedWatchRegistry::kCompatibilityStateConfigure
+        || state == PairedWatchRegistry::kCompatibilityStateNormal) {
         queryPindleForShowWarrantySentinel();
         return;
     }

@@ -1,4 +1,5 @@
 #include "platform/launcher/LauncherCommands.h"
+#include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/View.h"
 #include "platform/ui/testing/UIDriver.h"
@@ -23,6 +24,8 @@ Status needsOne(const ScriptLine& line, const char* usage)
 
 // The time a person leaves between steps: lets transitions and animations finish.
 constexpr double kSettleSeconds = 1.0;
+// How far back "expect-log" looks.
+constexpr size_t kRecentLogLines = 1000;
 
 LauncherCommands::Registration launchCommand("launch",
     "launch - starts the program here; the lines before it set up the world (a script without it starts the "
@@ -98,6 +101,19 @@ LauncherCommands::Registration expectCommand("expect", "expect \"TEXT\" - fails 
             return Status::success();
         return Error::withDescription(
             kPlatformErrorDomain, kErrorNotFound, "expected \"" + line.arguments[0] + "\" on the screen");
+    });
+
+LauncherCommands::Registration expectLogCommand("expect-log",
+    "expect-log \"TEXT\" - fails unless one of the system log's recent lines contains TEXT",
+    [](ScriptContext&, const ScriptLine& line) -> Status {
+        if (auto status = needsOne(line, "one text"); !status.ok())
+            return status;
+        for (const auto& logged : SystemConsoleLog::recentLines(kRecentLogLines)) {
+            if (logged.find(line.arguments[0]) != std::string::npos)
+                return Status::success();
+        }
+        return Error::withDescription(
+            kPlatformErrorDomain, kErrorNotFound, "expected \"" + line.arguments[0] + "\" in the system log");
     });
 
 LauncherCommands::Registration chooseCommand("choose", "choose \"ACTION\" - picks an action of the alert shown",

@@ -2,6 +2,7 @@
 #include "platform/launcher/LauncherCommands.h"
 #include "platform/media/CaptureDevice.h"
 #include "platform/media/CaptureSession.h"
+#include "platform/media/FrameFileRecorder.h"
 #include "platform/media/FrameFileSource.h"
 #include "platform/media/SimulatedWatchFrameSource.h"
 #include "platform/runtime/TaskEnvironment.h"
@@ -18,12 +19,20 @@ namespace vyra::launcher {
 namespace {
 
 constexpr const char* kCameraUsage
-    = "camera watch | pose KEY=VALUE... | file PATH [WIDTHxHEIGHT [FPS]] | none - what the phone's camera films:\n"
+    = "camera watch | pose KEY=VALUE... | file PATH [WIDTHxHEIGHT [FPS]] | record PATH DURATION [WIDTHxHEIGHT] | none "
+      "-\n"
+      "  what the phone's camera films:\n"
       "    watch: the simulated watch's screen (the default)\n"
       "    pose: how it is held: scale (chroma pixels per chip), rotation, tilt, tilt-axis (degrees), x, y (offset),\n"
       "          blur, noise, exposure\n"
       "    file: a recording played in: Y4M (4:2:0), or raw planar 4:2:0 frames of the size given\n"
+      "    record: films DURATION (2s) of what the camera sees now into a Y4M file, for \"camera file\" (default size\n"
+      "          640x480)\n"
       "    none: the phone has no camera";
+
+constexpr int kRecordingWidth = 640;
+constexpr int kRecordingHeight = 480;
+constexpr double kRecordingRate = 30;
 
 Status commandError(const std::string& text)
 {
@@ -69,6 +78,51 @@ Status setPose(const std::vector<std::string>& settings)
     return Status::success();
 }
 
+std::optional<std::pair<int, int>> frameSize(const std::string& text)
+{
+    auto x = text.find('x');
+    int width = 0, height = 0;
+    auto widthText = text.substr(0, x);
+    auto heightText = x == std::string::npos ? std::string() : text.substr(x + 1);
+    auto [widthEnd, widthFault] = std::from_chars(widthText.data(), widthText.data() + widthText.size(), width);
+    auto [heightEnd, heightFault] = std::from_chars(heightText.data(), heightText.data() + heightText.size(), height);
+    if (widthFault != std::errc() || heightFault != std::errc() || widthEnd != widthText.data() + widthText.size()
+        || heightEnd != heightText.data() + heightText.size())
+        return std::nullopt;
+    return std::make_pair(width, height);
+}
+
+// The recording is made between two script lines: the clock does not move while the camera films it.
+Status recordFile(ScriptContext& context, const std::vector<std::string>& arguments)
+{
+    if (arguments.size() < 2 || arguments.size() > 3)
+        return commandError("\"camera record\" takes a path, a duration and optionally a size");
+    double seconds = 0;
+    if (!parseDuration(arguments[1], seconds) || !(seconds > 0))
+        return commandError("\"" + arguments[1] + "\" is not a duration");
+    std::pair<int, int> size { kRecordingWidth, kRecordingHeight };
+    if (arguments.size() == 3) {
+        auto given = frameSize(arguments[2]);
+        if (!given)
+            return commandError("\"" + arguments[2] + "\" is not a size WIDTHxHEIGHT");
+        size = *given;
+    }
+    auto device = CaptureDevice::defaultDeviceWithMediaType(CaptureDevice::kMediaTypeVideo);
+    auto source = device ? device->frameSource() : nullptr;
+    if (!source)
+        return commandError("the phone has no camera to record with");
+    auto recorder = FrameFileRecorder::create(arguments[0], size.first, size.second, kRecordingRate);
+    if (!recorder)
+        return recorder.error();
+    int frames = static_cast<int>(std::ceil(seconds * kRecordingRate));
+    if (auto recorded = (*recorder)->record(*source, context.environment.now(), frames); !recorded.ok())
+        return recorded;
+    if (auto finished = (*recorder)->finish(); !finished.ok())
+        return finished;
+    context.print("recorded " + std::to_string(frames) + " frames into " + arguments[0]);
+    return Status::success();
+}
+
 Status playFile(const std::vector<std::string>& arguments)
 {
     if (arguments.empty() || arguments.size() > 3)
@@ -76,17 +130,9 @@ Status playFile(const std::vector<std::string>& arguments)
     std::optional<std::pair<int, int>> rawSize;
     double rate = 30;
     if (arguments.size() >= 2) {
-        auto x = arguments[1].find('x');
-        int width = 0, height = 0;
-        auto widthText = arguments[1].substr(0, x);
-        auto heightText = x == std::string::npos ? std::string() : arguments[1].substr(x + 1);
-        auto [widthEnd, widthFault] = std::from_chars(widthText.data(), widthText.data() + widthText.size(), width);
-        auto [heightEnd, heightFault]
-            = std::from_chars(heightText.data(), heightText.data() + heightText.size(), height);
-        if (widthFault != std::errc() || heightFault != std::errc() || widthEnd != widthText.data() + widthText.size()
-            || heightEnd != heightText.data() + heightText.size())
+        rawSize = frameSize(arguments[1]);
+        if (!rawSize)
             return commandError("\"" + arguments[1] + "\" is not a size WIDTHxHEIGHT");
-        rawSize = std::make_pair(width, height);
     }
     if (arguments.size() == 3) {
         auto value = number(arguments[2]);
@@ -107,7 +153,7 @@ Status playFile(const std::vector<std::string>& arguments)
 LauncherCommands::Registration cameraCommand(
     "camera", kCameraUsage, [](ScriptContext& context, const ScriptLine& line) -> Status {
         if (line.arguments.empty())
-            return commandError("\"camera\" takes watch, pose, file or none");
+            return commandError("\"camera\" takes watch, pose, file, record or none");
         const std::string& what = line.arguments[0];
         std::vector<std::string> rest(line.arguments.begin() + 1, line.arguments.end());
         Status status = Status::success();
@@ -119,6 +165,8 @@ LauncherCommands::Registration cameraCommand(
             context.print("the phone has no camera");
         } else if (what == "pose") {
             status = setPose(rest);
+        } else if (what == "record") {
+            status = recordFile(context, rest);
         } else if (what == "file") {
             status = playFile(rest);
             if (status.ok())

@@ -181,6 +181,29 @@ const std::vector<Command>& commands()
             } },
         { "screen", "screen: what the watch shows", 0, 0, true,
             [](W watch, Args) -> Result<std::string> { return watch->screenText(); } },
+        { "pages",
+            "pages [<code>...]: the setup pages the phone mirrored to the watch, in order; with codes, fails unless "
+            "the pages pushed were exactly these",
+            0, SIZE_MAX, true,
+            [](W watch, Args a) -> Result<std::string> {
+                std::string shown;
+                std::vector<std::string> pushed;
+                for (const auto& message : watch->setupMessages()) {
+                    for (std::string prefix : { "push-page ", "pop-to-page " }) {
+                        if (!message.starts_with(prefix))
+                            continue;
+                        std::string code = message.substr(prefix.size());
+                        shown += (shown.empty() ? "" : ", ") + prefix.substr(0, prefix.rfind("-page")) + " " + code;
+                        if (prefix == "push-page ")
+                            pushed.push_back(code);
+                    }
+                }
+                if (shown.empty())
+                    shown = "no pages";
+                if (!a.empty() && a != pushed)
+                    return scriptError("the watch was shown " + shown);
+                return shown;
+            } },
         { "fail-pairing", "fail-pairing <code>: the next pairing fails with this registry error code (0 clears)", 1, 1,
             true,
             [](W watch, Args a) -> Result<std::string> {

@@ -287,6 +287,30 @@ TEST_F(CapturePageTest, ThePairingVersionDecidesBetweenPairingUpdatingAndThePhon
     }
 }
 
+// The reset of the phone-too-old path starts the camera again, as the application object's reset does, while
+// the watch still shows its code: that code is not read again, so the flow is reset once and one alert is shown.
+TEST_F(CapturePageTest, AWatchNewerThanThePhoneResetsTheFlowOnceWhileItsCodeStaysInView)
+{
+    addWatch(PairingSupportConstants::kPairingVersionNumber + 1);
+    std::weak_ptr<BRVPindleCaptureViewController> shown;
+    host->onReset = [&shown](uint64_t) {
+        if (auto capture = shown.lock())
+            capture->reset();
+    };
+    runFlow();
+    shown = page;
+    filmUntil([&] { return !host->resets.empty(); }, 10);
+    ASSERT_EQ(host->resets.size(), 1u);
+    EXPECT_EQ(host->resets[0].second, BRVSetupResetEventCompanionTooOld);
+    ASSERT_TRUE(std::dynamic_pointer_cast<AlertController>(driver->navigationController()->presentedViewController()));
+
+    filmUntil([] { return false; }, 10);
+    EXPECT_EQ(host->resets.size(), 1u);
+    EXPECT_FALSE(page->discoveryExpiryTimer());
+    ASSERT_TRUE(page->magicCodeScanner() && page->magicCodeScanner()->session());
+    EXPECT_FALSE(page->magicCodeScanner()->session()->isRunning());
+}
+
 TEST_F(CapturePageTest, SixtySecondsFromTheCodeWithoutAPairingRequestAbortWithEvent13)
 {
     struct Case {

@@ -185,6 +185,8 @@ public:
     void resetSetupFlowAnimatedForEvent(bool animated, uint64_t event) override
     {
         resets.push_back({ animated, event });
+        if (onReset)
+            onReset(event);
     }
 
     void resetFlowForCameraExpiry() override { ++cameraExpiries; }
@@ -196,6 +198,8 @@ public:
     bool updating = false;
     std::vector<std::pair<bool, bool>> dismissals;
     std::vector<std::pair<bool, uint64_t>> resets;
+    // What the application object does on a reset besides recording it (resetting the pages, say).
+    std::function<void(uint64_t event)> onReset;
 };
 
 // Pairs a simulated watch through the registry by its magic code; answers the paired device.

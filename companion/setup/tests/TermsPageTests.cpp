@@ -18,6 +18,8 @@
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatchCenter.h"
 
+#include <algorithm>
+
 using namespace vyra;
 using vyra::testing::HttpsTestServer;
 
@@ -95,6 +97,17 @@ protected:
                 markup({ element("button", "Licence", "VyraTerms"), element("button", "Warranty", "VyraWarranty"),
                     element("button", "Agree", "agree"), element("button", "Disagree", "disagree") }));
         watch->setOfflineTerms(terms);
+    }
+
+    // A watch paired through the capture page whose compatibility state the test moves by hand.
+    void pairWatchStayingInThePairedState()
+    {
+        auto added = SimulatedWatchCenter::shared().addWatch(SimulatedWatchIdentity {});
+        ASSERT_TRUE(added);
+        (*added)->setCompatibilityStateOnPair(PairedWatchRegistry::kCompatibilityStatePaired);
+        watch = *added;
+        driver->run();
+        host->device = vyra::testing::pairWatchByMagicCode(env, watch);
     }
 
     void tapAlert(const std::string& title)
@@ -288,12 +301,7 @@ TEST_F(TermsPageTest, OnlineDisagreeResetsWithTheTermsEvent)
 TEST_F(TermsPageTest, NothingIsAskedBeforeTheWatchEntersCompatibilityState3)
 {
     serveOnlineTerms();
-    SimulatedWatchIdentity identity;
-    auto added = SimulatedWatchCenter::shared().addWatch(identity);
-    (*added)->setCompatibilityStateOnPair(PairedWatchRegistry::kCompatibilityStatePaired);
-    watch = *added;
-    driver->run();
-    host->device = vyra::testing::pairWatchByMagicCode(env, watch);
+    pairWatchStayingInThePairedState();
     newMessages();
     capture->done();
     env.advance(2);
@@ -311,6 +319,36 @@ TEST_F(TermsPageTest, NothingIsAskedBeforeTheWatchEntersCompatibilityState3)
     // Once answered, later state changes ask nothing more.
     registry->enterCompatibilityStateForDevice(PairedWatchRegistry::kCompatibilityStateConfigure, host->device);
     EXPECT_EQ(newMessages(), std::vector<std::string> {});
+}
+
+// The application object moves a configured watch on to the normal state as soon as it sees state 3; a page
+// that starts after that must not wait for a state 3 that has come and gone.
+TEST_F(TermsPageTest, APageStartedInState3OrAfterTheWatchMovedOnToNormalAsksAtOnce)
+{
+    struct Case {
+        const char* name;
+        uint16_t state;
+        bool asks;
+    };
+    const Case cases[] = {
+        { "configure", PairedWatchRegistry::kCompatibilityStateConfigure, true },
+        { "normal, configured before the page", PairedWatchRegistry::kCompatibilityStateNormal, true },
+        { "update required", PairedWatchRegistry::kCompatibilityStateUpdateRequired, false },
+    };
+    serveOnlineTerms();
+    pairWatchStayingInThePairedState();
+    auto registry = PairedWatchRegistry::sharedInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry->enterCompatibilityStateForDevice(c.state, host->device);
+        env.runUntilIdle();
+        newMessages();
+        auto page = std::make_shared<BRVTermsConditionsController>();
+        page->setDelegate(driver);
+        env.advance(1);
+        auto sent = newMessages();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "query-warranty-sentinel"), c.asks ? 1 : 0);
+    }
 }
 
 TEST_F(TermsPageTest, AnswersAfterTheFlowWasResetAreDropped)

@@ -1,5 +1,6 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/media/CameraCapture.h"
+#include "platform/media/FrameFileRecorder.h"
 #include "platform/media/FrameFileSource.h"
 #include "platform/media/SimulatedWatchFrameSource.h"
 #include "platform/runtime/EventCenter.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 
 using namespace vyra;
@@ -234,6 +236,7 @@ protected:
     {
         return std::string(8, y) + std::string(2, cb) + std::string(2, cr);
     }
+    vyra::testing::TaskEnvironment environment;
     vyra::testing::ScopedRoot root;
 };
 
@@ -290,6 +293,82 @@ TEST_F(FrameFileTest, RawFramesNeedTheirSizeAndBadFilesAreRefused)
         EXPECT_FALSE(FrameFileSource::open(write("bad", c.bytes), c.rawSize));
     }
     EXPECT_FALSE(FrameFileSource::open(root.path() / "missing.y4m"));
+}
+
+// What the camera model films, written and played back: every sample comes back where it was, at the file's rate.
+TEST_F(FrameFileTest, ARecordingOfTheCameraPlaysBackFrameForFrame)
+{
+    SimulatedWatchCenter::shared().reset();
+    auto watch = SimulatedWatchCenter::shared().addWatch({});
+    ASSERT_TRUE(watch);
+    (*watch)->setNearby(true);
+    environment.runUntilIdle();
+    // Without sensor noise the same exposure films the same picture twice.
+    auto settings = SimulatedWatchFrameSource::defaultSettings();
+    settings.noiseSigma = 0;
+    SimulatedWatchFrameSource camera(settings);
+    auto path = root.path() / "filmed.y4m";
+    auto recorder = FrameFileRecorder::create(path, 64, 48, 29.97);
+    ASSERT_TRUE(recorder) << recorder.error().description();
+    ASSERT_TRUE((*recorder)->record(camera, 10.0, 3).ok());
+    ASSERT_TRUE((*recorder)->finish().ok());
+    EXPECT_EQ((*recorder)->framesWritten(), 3);
+    EXPECT_EQ(camera.lastFilmedCode(), (*watch)->magicCode());
+
+    auto played = FrameFileSource::open(path);
+    ASSERT_TRUE(played) << played.error().description();
+    EXPECT_EQ((*played)->frameCount(), 3u);
+    EXPECT_NEAR((*played)->framesPerSecond(), 29.97, 1e-9);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto original = camera.frameAt(10.0 + i / 29.97, 64, 48);
+        auto copy = (*played)->frame(i);
+        ASSERT_TRUE(original && copy);
+        original->lockBaseAddress(PixelBuffer::kLockReadOnly);
+        copy->lockBaseAddress(PixelBuffer::kLockReadOnly);
+        int differing = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x)
+                differing += lumaAt(*original, x, y) != lumaAt(*copy, x, y);
+        }
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 32; ++x)
+                differing += chromaAt(*original, x, y) != chromaAt(*copy, x, y);
+        }
+        EXPECT_EQ(differing, 0);
+        original->unlockBaseAddress(PixelBuffer::kLockReadOnly);
+        copy->unlockBaseAddress(PixelBuffer::kLockReadOnly);
+    }
+    SimulatedWatchCenter::shared().reset();
+    environment.runUntilIdle();
+}
+
+TEST_F(FrameFileTest, ARecordingRefusesSizesRatesAndFramesItCannotHold)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        double rate;
+    };
+    const Case cases[] = {
+        { "odd width", 5, 4, 30 },
+        { "too small", 0, 2, 30 },
+        { "no rate", 4, 2, 0 },
+        { "endless rate", 4, 2, std::numeric_limits<double>::infinity() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(FrameFileRecorder::create(root.path() / "bad.y4m", c.width, c.height, c.rate));
+    }
+    write("a-file", "");
+    EXPECT_FALSE(FrameFileRecorder::create(root.path() / "a-file" / "a.y4m", 4, 2, 30));
+    EXPECT_TRUE(FrameFileRecorder::create(root.path() / "new-folder" / "a.y4m", 4, 2, 30));
+
+    auto recorder = FrameFileRecorder::create(root.path() / "small.y4m", 4, 2, 30);
+    ASSERT_TRUE(recorder);
+    auto larger = PixelBuffer::create(8, 2, PixelBuffer::kFormat420f);
+    EXPECT_FALSE((*recorder)->append(*larger).ok());
+    EXPECT_EQ((*recorder)->framesWritten(), 0);
 }
 
 }
