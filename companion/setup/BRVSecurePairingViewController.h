@@ -1,5 +1,6 @@
 #pragma once
 
+#include "companion/setup/BRVPasscodeViewController.h"
 #include "companion/setup/BRVSetupFlowHost.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/watch/PairedWatchDevice.h"
@@ -17,8 +18,9 @@ class BRVSecurePairingHeader;
 
 // The list of nearby watches for passkey pairing. While it is on screen the registry's discovery runs and the
 // list polls it every 1.5 s; each advertised name is listed once, in order of first sighting, and a watch that
-// stops advertising stays listed. Choosing a row pushes the passkey entry page for that watch. Main thread.
-class BRVSecurePairingViewController : public vyra::TableViewController {
+// stops advertising stays listed. Choosing a row pushes the passkey entry page for that watch. As a passcode
+// pane's delegate it takes every PIN and offers Cancel. Main thread.
+class BRVSecurePairingViewController : public vyra::TableViewController, public BRVPasscodeViewControllerDelegate {
 public:
     static constexpr double kTableUpdateInterval = 1.5;
     static constexpr const char* kCellIdentifier = "SecurePairingCellID";
@@ -35,6 +37,15 @@ public:
     const std::shared_ptr<BRVPasskeyEntryViewController>& passkeyEntryController() const
     {
         return m_passkeyEntryController;
+    }
+
+    std::optional<bool> passcodeViewControllerPasscodeIsCorrect(BRVPasscodeViewController&, const std::string&) override
+    {
+        return true;
+    }
+    std::optional<bool> shouldShowCancelButtonForPasscodeViewController(BRVPasscodeViewController&) override
+    {
+        return true;
     }
 
     void viewDidLoad() override;

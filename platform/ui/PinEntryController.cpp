@@ -124,22 +124,32 @@ void PinEntryController::done()
         field = cell->textField();
     if (field)
         m_pin = field->text();
+    if (!isAcceptablePIN(m_pin))
+        return;
+    bool checking = mode() == kCheckPIN || mode() == kRemovePIN;
     bool accepted = false;
-    if (mode() == kCheckPIN || mode() == kRemovePIN)
-        accepted = m_validator && m_validator(m_pin);
+    if (checking)
+        accepted = isCorrectPIN(m_pin);
     else
         accepted = !m_pin.empty() && (!m_pinLength || m_pin.size() == m_pinLength);
     if (!accepted) {
-        m_error = true;
         m_pin.clear();
         // A refused PIN is wiped from the field too, so the next try starts empty.
         if (field)
             field->setText({});
-        reloadSpecifiers();
+        pinWasRefused();
         return;
     }
     m_error = false;
+    if (!checking)
+        setPIN(m_pin);
     finish(true);
+}
+
+void PinEntryController::pinWasRefused()
+{
+    m_error = true;
+    reloadSpecifiers();
 }
 
 void PinEntryController::cancel()

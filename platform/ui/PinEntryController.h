@@ -58,15 +58,29 @@ public:
     void done();
     void cancel();
 
+    // The entry steps' hooks, for a subclass that handles the outcomes itself. An entry that is not acceptable
+    // is not taken (the default takes any); a check asks the validator; a refused entry shows the error and lets
+    // the user try again; the end tells the delegate and dismisses the sheet.
+    virtual bool isAcceptablePIN(const std::string&) const { return true; }
+    virtual bool isCorrectPIN(const std::string& pin) const { return m_validator && m_validator(pin); }
+    virtual void pinWasRefused();
+    virtual void finish(bool accepted);
+    // A set or changed PIN, before the end.
+    virtual void setPIN(const std::string&) { }
+    bool isFinished() const { return m_finished; }
+
     SpecifierList specifiers() override;
     void viewDidLoad() override;
 
 private:
     Value pinValue(Specifier&);
     void setPINValue(const Value& value, Specifier&);
-    void finish(bool accepted);
-    std::string text(const std::string& key, const std::string& fallback) const;
 
+protected:
+    std::string text(const std::string& key, const std::string& fallback) const;
+    void markFinished() { m_finished = true; }
+
+private:
     std::weak_ptr<PinEntryControllerDelegate> m_delegate;
     Validator m_validator;
     size_t m_pinLength = 4;
