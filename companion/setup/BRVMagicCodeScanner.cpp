@@ -1,6 +1,7 @@
 #include "companion/setup/BRVMagicCodeScanner.h"
 
 #include "companion/reader/JWImagePerspectiveReader.h"
+#include "companion/setup/BRVScanningCamera.h"
 #include "platform/foundation/CodecSupport.h"
 #include "platform/media/CaptureDeviceInput.h"
 #include "platform/media/PixelTransferSession.h"
@@ -22,25 +23,6 @@ using namespace vyra;
 namespace {
 
 constexpr const char* kEnableInternalUIKey = "BRVEnableInternalUI";
-
-void applyCameraSettings(CaptureDevice& device, Point focusPoint, Point exposurePoint)
-{
-    if (!device.lockForConfiguration().ok())
-        return;
-    if (device.isFocusModeSupported(CaptureDevice::FocusMode::ContinuousAutoFocus)) {
-        device.setFocusMode(CaptureDevice::FocusMode::ContinuousAutoFocus);
-        device.setFocusPointOfInterest(focusPoint);
-    }
-    if (device.isAutoFocusRangeRestrictionSupported())
-        device.setAutoFocusRangeRestriction(CaptureDevice::AutoFocusRangeRestriction::Near);
-    if (device.isWhiteBalanceModeSupported(CaptureDevice::WhiteBalanceMode::ContinuousAutoWhiteBalance))
-        device.setWhiteBalanceMode(CaptureDevice::WhiteBalanceMode::ContinuousAutoWhiteBalance);
-    if (device.isExposureModeSupported(CaptureDevice::ExposureMode::ContinuousAutoExposure)) {
-        device.setExposureMode(CaptureDevice::ExposureMode::ContinuousAutoExposure);
-        device.setExposurePointOfInterest(exposurePoint);
-    }
-    device.unlockForConfiguration();
-}
 
 }
 
@@ -179,28 +161,15 @@ void BRVMagicCodeScanner::setupCameraSession()
         output->setVideoSettingsPixelFormat(PixelBuffer::kFormat420f);
         output->setSampleBufferDelegateQueue(m_captureState, m_queue);
 
-        if (!m_device)
-            m_device = CaptureDevice::defaultDeviceWithMediaType(CaptureDevice::kMediaTypeVideo);
-        if (!m_device) {
-            PAIRING_LOG_WARNING("failed to get camera");
-            session->commitConfiguration();
-            return;
-        }
-        if (m_device->position() == CaptureDevice::Position::Front) {
-            PAIRING_LOG_WARNING("could only get front camera");
-            session->commitConfiguration();
-            return;
-        }
-        auto input = CaptureDeviceInput::deviceInputWithDevice(m_device);
+        auto input = BRVOpenBackCamera(m_device);
         if (!input) {
-            PAIRING_LOG_WARNING("failed to get input device");
             session->commitConfiguration();
             return;
         }
         if (session->canAddOutput(output))
             session->addOutput(output);
-        if (session->canAddInput(*input))
-            session->addInput(*input);
+        if (session->canAddInput(input))
+            session->addInput(input);
         if (session->canSetSessionPreset(CaptureSession::kPreset1920x1080))
             session->setSessionPreset(CaptureSession::kPreset1920x1080);
         else
@@ -209,7 +178,7 @@ void BRVMagicCodeScanner::setupCameraSession()
         m_session = session;
         m_output = output;
         m_previewLayer = CaptureVideoPreviewLayer::layerWithSession(session);
-        applyCameraSettings(*m_device, { 0.501, 0.501 }, { 0.501, 0.5 });
+        BRVApplyScanningCameraSettings(*m_device, { 0.501, 0.501 }, { 0.501, 0.5 });
     }
 
     double now = RunLoopTimers::now();
@@ -238,7 +207,7 @@ void BRVMagicCodeScanner::startRunning()
         return;
     Transaction::begin();
     Transaction::setDisableActions(true);
-    applyCameraSettings(*m_device, { 0.5, 0.5 }, { 0.5, 0.5 });
+    BRVApplyScanningCameraSettings(*m_device, { 0.5, 0.5 }, { 0.5, 0.5 });
     Transaction::commit();
     m_session->startRunning();
     setIsScanningForCode(true);
@@ -275,34 +244,18 @@ void BRVMagicCodeScanner::handleRuntimeError(const Notification& notification)
     PAIRING_LOG_WARNING(
         "########### Capture failed because of runtime error (%s)", Value(notification.userInfo).description().c_str());
     std::weak_ptr<BRVMagicCodeScanner> weak = std::static_pointer_cast<BRVMagicCodeScanner>(shared_from_this());
-    TaskQueues::main()->async([weak] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        View::animate(
-            0.25,
-            [weak] {
-                if (auto self = weak.lock())
-                    self->setAlpha(0);
-            },
-            [weak](bool) {
-                if (auto self = weak.lock())
-                    self->finishRuntimeErrorTeardown();
-            });
+    BRVFadeOutAfterCameraRuntimeError(weak, [weak] {
+        if (auto self = weak.lock())
+            self->finishRuntimeErrorTeardown();
     });
 }
 
 void BRVMagicCodeScanner::finishRuntimeErrorTeardown()
 {
-    if (m_session)
-        m_session->stopRunning();
-    m_session.reset();
     // The camera is gone for this scanner: starting or stopping it again does nothing.
     m_canUseCamera = false;
     setIsScanningForCode(false);
-    if (m_previewLayer)
-        m_previewLayer->removeFromSuperlayer();
-    EventCenter::defaultCenter().post(kBRVCameraHitRuntimeErrorNotification);
+    BRVDropCameraAfterRuntimeError(m_session, m_previewLayer.get());
 }
 
 void BRVMagicCodeScanner::captureOutputDidOutputSampleBufferFromConnection(

@@ -87,6 +87,21 @@ void CaptureVideoPreviewLayer::drawInContext(GraphicsContext& context)
         *m_shownImage, Rect(b.midX() - s.width * k / 2, b.midY() - s.height * k / 2, s.width * k, s.height * k));
 }
 
+Point CaptureVideoPreviewLayer::captureDevicePointOfInterestForPoint(Point point) const
+{
+    auto frame = m_session ? m_session->latestFrame() : nullptr;
+    Rect b = bounds();
+    if (!frame || b.width() <= 0 || b.height() <= 0)
+        return { 0.5, 0.5 };
+    // The frame turned a quarter clockwise is frame-height wide and frame-width high, then scaled to fill.
+    double shownWidth = frame->height();
+    double shownHeight = frame->width();
+    double k = std::max(b.width() / shownWidth, b.height() / shownHeight);
+    double u = (point.x - (b.midX() - shownWidth * k / 2)) / (shownWidth * k);
+    double v = (point.y - (b.midY() - shownHeight * k / 2)) / (shownHeight * k);
+    return { std::clamp(v, 0.0, 1.0), std::clamp(1 - u, 0.0, 1.0) };
+}
+
 LayerPtr CaptureVideoPreviewLayer::clone() const
 {
     auto copy = std::shared_ptr<CaptureVideoPreviewLayer>(new CaptureVideoPreviewLayer(*this));

@@ -19,6 +19,9 @@ public:
     // The picture of a camera frame as the layer shows it (full-range YCbCr to RGB, turned a quarter clockwise).
     static ImagePtr imageForFrame(const PixelBuffer& frame);
 
+    // The camera's point of interest ((0, 0) top left to (1, 1) bottom right of the landscape frame) under a point
+    // of the layer, through the quarter turn and the fill; the centre before the first frame.
+    Point captureDevicePointOfInterestForPoint(Point point) const;
     void drawInContext(GraphicsContext& context) override;
     LayerPtr clone() const override;
 
