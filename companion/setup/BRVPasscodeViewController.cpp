@@ -20,13 +20,18 @@ std::shared_ptr<BRVPasscodeViewController> BRVPasscodeViewController::create()
     row->setProperty(kModeKey, kEntryMode);
     pane->setSpecifier(row);
     pane->setPINLength(kPasscodeLength);
-    pane->m_hostingNavigationController = NavigationController::createWithRootViewController(pane);
-    pane->m_hostingNavigationController->setDelegate(std::static_pointer_cast<NavigationControllerDelegate>(pane));
-    auto bar = pane->m_hostingNavigationController->navigationBar();
+    return pane;
+}
+
+std::shared_ptr<NavigationController> BRVPasscodeViewController::makeHostingNavigationController()
+{
+    auto hosting = NavigationController::createWithRootViewController(self());
+    hosting->setDelegate(std::static_pointer_cast<NavigationControllerDelegate>(self()));
+    auto bar = hosting->navigationBar();
     bar->setShadowImage(BRVClearPixelImage());
     bar->setBackgroundImage(BRVClearPixelImage(), BarMetrics::Default);
     bar->setTintColor(BRVButtonTintColor());
-    return pane;
+    return hosting;
 }
 
 BRVPasscodeViewController::BRVPasscodeViewController() = default;
@@ -70,8 +75,12 @@ bool BRVPasscodeViewController::shouldShowCancelButton()
 void BRVPasscodeViewController::presentPasscodeViewWithParentViewControllerAnimated(
     const std::shared_ptr<ViewController>& parent, bool)
 {
-    if (!parent || !m_hostingNavigationController)
+    // Shown once: a pane that is or was on screen is not shown again.
+    if (!parent || m_wasPresented)
         return;
+    m_wasPresented = true;
+    auto hosting = makeHostingNavigationController();
+    m_hostingNavigationController = hosting;
     m_presentorViewController = parent;
     // The bar items are the entry controller's, made when its view loads.
     loadViewIfNeeded();
@@ -81,7 +90,7 @@ void BRVPasscodeViewController::presentPasscodeViewWithParentViewControllerAnima
         navigationItem()->setRightBarButtonItem(nullptr);
     }
     std::weak_ptr<BRVPasscodeViewController> weak = self();
-    parent->presentViewController(m_hostingNavigationController, true, [weak] {
+    parent->presentViewController(hosting, true, [weak] {
         auto pane = weak.lock();
         if (!pane)
             return;
@@ -99,14 +108,14 @@ void BRVPasscodeViewController::dismissPasscodeViewAnimatedReason(bool animated,
 void BRVPasscodeViewController::dismissAnimatedReasonNotify(
     bool animated, BRVPasscodeDismissalReason reason, bool notify)
 {
-    auto presentor = m_presentorViewController;
+    auto presentor = m_presentorViewController.lock();
     if (!presentor)
         return;
     // Kept alive through the dismissal: the hosting controller, which holds the pane, is dropped on the way.
     auto pane = self();
     presentor->dismissViewController(animated, [pane, reason, notify] {
-        if (pane->m_hostingNavigationController)
-            pane->m_hostingNavigationController->setDelegate({});
+        if (auto hosting = pane->m_hostingNavigationController.lock())
+            hosting->setDelegate({});
         pane->m_hostingNavigationController.reset();
         auto delegate = pane->delegate();
         if (notify && delegate)

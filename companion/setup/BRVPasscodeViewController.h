@@ -55,10 +55,10 @@ public:
     }
     bool isPasscodeViewVisible() const { return m_passcodeViewVisible; }
     const std::string& passcode() const { return m_passcode; }
-    std::shared_ptr<vyra::ViewController> presentorViewController() const { return m_presentorViewController; }
+    std::shared_ptr<vyra::ViewController> presentorViewController() const { return m_presentorViewController.lock(); }
     std::shared_ptr<vyra::NavigationController> hostingNavigationController() const
     {
-        return m_hostingNavigationController;
+        return m_hostingNavigationController.lock();
     }
 
     // Shows the pane over `parent`, always animated.
@@ -81,13 +81,16 @@ public:
 
 private:
     bool shouldShowCancelButton();
+    std::shared_ptr<vyra::NavigationController> makeHostingNavigationController();
     void dismissAnimatedReasonNotify(bool animated, BRVPasscodeDismissalReason reason, bool notify);
     std::shared_ptr<BRVPasscodeViewController> self();
 
     std::weak_ptr<BRVPasscodeViewControllerDelegate> m_passcodeDelegate;
     bool m_passcodeViewVisible { false };
+    bool m_wasPresented { false };
     std::string m_passcode;
-    std::shared_ptr<vyra::ViewController> m_presentorViewController;
-    // Owned from creation to the end of the first dismissal (it holds the pane as its root meanwhile).
-    std::shared_ptr<vyra::NavigationController> m_hostingNavigationController;
+    // Both belong to the presenting side while the pane is shown: the hosting controller holds the pane as its root,
+    // so strong references back would keep a pane that is never dismissed alive for good.
+    std::weak_ptr<vyra::ViewController> m_presentorViewController;
+    std::weak_ptr<vyra::NavigationController> m_hostingNavigationController;
 };

@@ -175,6 +175,11 @@ TEST_F(PasscodePaneTest, DismissingFromOutsideReportsTheVisibilityButNoReason)
     EXPECT_TRUE(delegate->reasons.empty());
     EXPECT_EQ(delegate->visibility, (std::vector<bool> { true, false }));
     EXPECT_FALSE(root->presentedViewController());
+    // A pane is shown once.
+    pane->presentPasscodeViewWithParentViewControllerAnimated(root, true);
+    ui->settle();
+    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_EQ(delegate->visibility.size(), 2u);
 }
 
 TEST_F(PasscodePaneTest, ThePasskeyListAsDelegateTakesEveryPINAndOffersCancel)
