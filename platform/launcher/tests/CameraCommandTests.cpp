@@ -35,3 +35,47 @@ TEST(CameraCommand, NumbersMustBeFinite)
     }
     CaptureDevice::resetDefaultVideoDevice();
 }
+
+// "camera record" films what the camera sees into a file that "camera file" plays back in its place.
+TEST(CameraCommand, ARecordingOfTheCameraPlaysBackAsTheCamera)
+{
+    vyra::testing::ScopedRoot root;
+    vyra::testing::TaskEnvironment environment;
+    vyra::testing::UIDriver driver(&environment);
+    std::vector<std::string> printed;
+    ScriptContext context { driver, environment, [&](const std::string& text) { printed.push_back(text); },
+        [] { return Status::success(); }, {} };
+    const auto* camera = LauncherCommands::find("camera");
+    ASSERT_NE(camera, nullptr);
+    auto run = [&](const std::string& text) {
+        std::string error;
+        auto line = ScriptLine::parse(text, 1, error);
+        EXPECT_TRUE(line) << error;
+        return (*camera)(context, *line);
+    };
+    auto path = (root.path() / "takes" / "road.y4m").string();
+    ASSERT_TRUE(run("camera record " + path + " 100ms 64x48").ok());
+    EXPECT_EQ(printed.back(), "recorded 3 frames into " + path);
+    ASSERT_TRUE(run("camera file " + path).ok());
+    auto device = CaptureDevice::defaultDeviceWithMediaType(CaptureDevice::kMediaTypeVideo);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->frameSource()->frameSizeForRequestedSize(1920, 1080), std::make_pair(64, 48));
+
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case refused[] = {
+        { "no duration", "camera record " + path },
+        { "a duration of nothing", "camera record " + path + " 0s" },
+        { "an odd size", "camera record " + path + " 1s 63x48" },
+        { "a size that is no size", "camera record " + path + " 1s big" },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(run(c.text).ok());
+    }
+    ASSERT_TRUE(run("camera none").ok());
+    EXPECT_FALSE(run("camera record " + path + " 1s").ok());
+    CaptureDevice::resetDefaultVideoDevice();
+}

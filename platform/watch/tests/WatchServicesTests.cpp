@@ -551,3 +551,32 @@ TEST_F(WatchTest, ScriptCommandsAreCheckedStrictly)
     env.runUntilIdle();
     EXPECT_DOUBLE_EQ(SimulatedWatchCenter::shared().watches().front()->initialSyncProgress(), 0.5);
 }
+
+TEST_F(WatchTest, WatchPagesListsThePagesMirroredAndChecksThePushedOnes)
+{
+    auto watch = addWatch();
+    auto none = SimulatedWatchScript::execute("watch pages");
+    ASSERT_TRUE(none.ok());
+    EXPECT_EQ(*none, "no pages");
+    ASSERT_TRUE(pairByMagicCode(watch));
+    auto channel = SetupChannelController::create();
+    channel->tellWatchToPushPageType(3);
+    channel->tellWatchToPushPageType(7);
+    channel->tellWatchToPopToPageType(3);
+    channel->sendDiagnosticsChoice(false);
+    env.runUntilIdle();
+    struct Case {
+        const char* line;
+        bool ok;
+    };
+    for (auto c : { Case { "watch pages", true }, Case { "watch pages 3 7", true }, Case { "watch pages 3", false },
+             Case { "watch pages 7 3", false }, Case { "watch pages 3 7 3", false } }) {
+        SCOPED_TRACE(c.line);
+        auto answer = SimulatedWatchScript::execute(c.line);
+        EXPECT_EQ(answer.ok(), c.ok);
+        if (answer.ok())
+            EXPECT_EQ(*answer, "push 3, push 7, pop-to 3");
+        else
+            EXPECT_EQ(answer.error().description(), "the watch was shown push 3, push 7, pop-to 3");
+    }
+}
