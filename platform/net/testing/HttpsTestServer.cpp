@@ -2,6 +2,7 @@
 
 #include "platform/net/UrlSession.h"
 
+#include <atomic>
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -95,6 +96,7 @@ bool HttpsTestServer::Request::hasHeader(const std::string& name) const
 struct HttpsTestServer::Impl {
     std::unique_ptr<httplib::SSLServer> server;
     std::thread thread;
+    std::atomic<bool> listenEnded { false };
     mutable std::mutex mutex;
     std::map<std::pair<std::string, std::string>, Handler> handlers;
     std::vector<Request> requests;
@@ -150,7 +152,14 @@ HttpsTestServer::HttpsTestServer()
     m_port = m_impl->server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         throw std::runtime_error("test server: cannot bind 127.0.0.1");
-    m_impl->thread = std::thread([impl] { impl->server->listen_after_bind(); });
+    m_impl->thread = std::thread([impl] {
+        impl->server->listen_after_bind();
+        impl->listenEnded = true;
+    });
+    // stop() does nothing to a server that is not listening yet, so a server destroyed before its thread got
+    // going would never return from join(): wait until it listens (or has given up).
+    while (!m_impl->server->is_running() && !m_impl->listenEnded)
+        std::this_thread::yield();
     UrlSession::addTrustedCertificatePem(m_certificatePem);
 }
 
