@@ -1,4 +1,5 @@
 // The detect stage's kernels at their fixed shapes, and the whole stage for one geometry, on a rendered code.
+#include "bench/KernelPathArguments.h"
 #include "companion/reader/CodeTemplate.h"
 #include "companion/reader/DetectKernels.h"
 #include "companion/reader/DetectStage.h"
@@ -81,21 +82,6 @@ const Inputs& inputs()
 {
     static const Inputs in;
     return in;
-}
-
-// Argument 0 of every kernel benchmark: the path (0 scalar, 1 SSE2, 2 AVX2), those this machine runs.
-void paths(benchmark::internal::Benchmark* b)
-{
-    for (KernelPath path : { KernelPath::Scalar, KernelPath::Sse2, KernelPath::Avx2 })
-        if (KernelPathSupported(path))
-            b->Arg(static_cast<int>(path));
-}
-
-KernelPath pathOf(benchmark::State& state)
-{
-    auto path = static_cast<KernelPath>(state.range(0));
-    state.SetLabel(KernelPathName(path));
-    return path;
 }
 
 const DetectKernelSet& kernelsOf(benchmark::State& state)
