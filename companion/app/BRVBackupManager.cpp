@@ -27,7 +27,7 @@ std::shared_ptr<BRVBackupManager> BRVBackupManager::sharedBackupManager()
 }
 
 BRVBackupManager::BRVBackupManager()
-    : m_backupController(loadBackupService())
+    : m_state(State { loadBackupService(), {}, {} })
 {
 }
 
@@ -88,42 +88,35 @@ void BRVBackupManager::reloadBackups()
 
 bool BRVBackupManager::hasBackups() const
 {
-    std::lock_guard lock(m_mutex);
-    return !m_localBackups.empty();
+    return m_state.with([](const State& s) { return !s.localBackups.empty(); });
 }
 
 std::optional<WatchBackup> BRVBackupManager::activeBackup() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_activeBackup;
+    return m_state.get(&State::activeBackup);
 }
 
 void BRVBackupManager::setActiveBackup(std::optional<WatchBackup> backup)
 {
-    std::lock_guard lock(m_mutex);
-    m_activeBackup = std::move(backup);
+    m_state.set(&State::activeBackup, std::move(backup));
 }
 
 std::shared_ptr<WatchBackupManager> BRVBackupManager::backupController() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_backupController;
+    return m_state.get(&State::backupController);
 }
 
 void BRVBackupManager::setBackupController(std::shared_ptr<WatchBackupManager> controller)
 {
-    std::lock_guard lock(m_mutex);
-    m_backupController = std::move(controller);
+    m_state.set(&State::backupController, std::move(controller));
 }
 
 std::vector<WatchBackup> BRVBackupManager::localBackups() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_localBackups;
+    return m_state.get(&State::localBackups);
 }
 
 void BRVBackupManager::setLocalBackups(std::vector<WatchBackup> backups)
 {
-    std::lock_guard lock(m_mutex);
-    m_localBackups = std::move(backups);
+    m_state.set(&State::localBackups, std::move(backups));
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/foundation/Object.h"
+#include "platform/runtime/Guarded.h"
 #include "platform/watch/WatchBackup.h"
 #include "platform/watch/WatchBackupManager.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -37,8 +37,10 @@ public:
     static void sortNewestFirst(std::vector<vyra::WatchBackup>& backups);
 
 private:
-    mutable std::mutex m_mutex;
-    std::shared_ptr<vyra::WatchBackupManager> m_backupController;
-    std::vector<vyra::WatchBackup> m_localBackups;
-    std::optional<vyra::WatchBackup> m_activeBackup;
+    struct State {
+        std::shared_ptr<vyra::WatchBackupManager> backupController;
+        std::vector<vyra::WatchBackup> localBackups;
+        std::optional<vyra::WatchBackup> activeBackup;
+    };
+    vyra::Guarded<State> m_state;
 };

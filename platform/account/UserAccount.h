@@ -2,9 +2,9 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/runtime/Guarded.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -50,14 +50,16 @@ public:
     std::string description() const;
 
 private:
-    mutable std::mutex m_mutex;
-    std::string m_identifier;
-    std::string m_accountType;
-    std::string m_username;
-    std::string m_accountIdentifier;
-    std::string m_personID;
-    std::shared_ptr<UserAccountCredential> m_credential;
-    Dictionary m_properties;
+    struct State {
+        std::string username;
+        std::string accountIdentifier;
+        std::string personID;
+        std::shared_ptr<UserAccountCredential> credential;
+        Dictionary properties;
+    };
+    const std::string m_identifier;
+    const std::string m_accountType;
+    Guarded<State> m_state;
 };
 
 using UserAccountPtr = std::shared_ptr<UserAccount>;
