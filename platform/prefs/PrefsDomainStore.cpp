@@ -379,16 +379,8 @@ Status PrefsDomainStore::synchronize()
     if (!m_valid)
         return badName("domain", m_domain);
     std::lock_guard lock(m_mutex);
-    if (!m_pending.empty()) {
-        Dictionary merged;
-        auto status = writeChanges(m_pending, false, &merged);
-        if (!status)
-            return status;
-        m_pending.clear();
-        m_values = std::move(merged);
-        m_loaded = true;
-        return Status::success();
-    }
+    if (!m_pending.empty())
+        return writeAndAdoptChanges(m_pending, false);
     std::optional<Error> failure;
     m_values = readDomainFile(m_path, &failure);
     m_loaded = true;
@@ -438,8 +430,13 @@ Status PrefsDomainStore::setPersistentDomain(const Dictionary& values)
     std::vector<Pending> all;
     for (auto& [key, value] : values)
         all.push_back({ key, value });
+    return writeAndAdoptChanges(all, true);
+}
+
+Status PrefsDomainStore::writeAndAdoptChanges(const std::vector<Pending>& changes, bool replaceAll)
+{
     Dictionary merged;
-    auto status = writeChanges(all, true, &merged);
+    auto status = writeChanges(changes, replaceAll, &merged);
     if (!status)
         return status;
     m_pending.clear();

@@ -106,6 +106,8 @@ private:
 
     void loadIfNeeded() const;
     Status writeChanges(const std::vector<Pending>& changes, bool replaceAll, Dictionary* merged);
+    // Writes the changes and, once they are on disk, takes the file's new values as the domain's, nothing pending.
+    Status writeAndAdoptChanges(const std::vector<Pending>& changes, bool replaceAll);
     const Value* lookup(std::string_view key) const;
 
     std::string m_domain;

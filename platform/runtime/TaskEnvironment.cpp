@@ -17,12 +17,21 @@ using detail::RuntimeCore;
 
 namespace {
 
-// Runs main-queue tasks until no worker is busy, without moving the clock or posting delayed items.
-// Workers may be waiting for the main queue, so it keeps being drained while they finish.
-void drainUntilWorkersIdle(std::unique_lock<std::mutex>& lock)
+// Runs main-queue tasks until no worker is busy, without moving the clock; with `dueItems` also what is due at
+// the current time, else no delayed item. Workers may be waiting for the main queue, so it keeps being drained
+// while they finish.
+void drainUntilWorkersIdle(std::unique_lock<std::mutex>& lock, bool dueItems)
 {
     auto& core = RuntimeCore::shared();
     for (;;) {
+        detail::DelayedItem item;
+        if (dueItems && core.popDueLocked(Clock::now(), item)) {
+            lock.unlock();
+            item.post();
+            item = {};
+            lock.lock();
+            continue;
+        }
         detail::MainEntry entry;
         if (core.popRunnableMainLocked(entry)) {
             lock.unlock();
@@ -33,7 +42,10 @@ void drainUntilWorkersIdle(std::unique_lock<std::mutex>& lock)
         }
         if (core.busy <= 0)
             return;
-        core.idleCondition.wait(lock, [&] { return core.busy <= 0 || core.hasRunnableMainLocked(); });
+        core.idleCondition.wait(lock, [&] {
+            return core.busy <= 0 || core.hasRunnableMainLocked()
+                || (dueItems && core.earliestDueLocked() <= Clock::now());
+        });
     }
 }
 
@@ -52,7 +64,7 @@ TaskEnvironment::TaskEnvironment()
         }
         core.environmentActive = true;
         core.mainThreadOverride.store(static_cast<long>(::syscall(SYS_gettid)), std::memory_order_release);
-        drainUntilWorkersIdle(lock);
+        drainUntilWorkersIdle(lock, false);
         // What was scheduled on the real clock has no place on the manual one.
         core.cancelAllLocked(cancelled);
         discarded.swap(core.mainEntries);
@@ -75,7 +87,7 @@ TaskEnvironment::~TaskEnvironment()
         lock.unlock();
         cancelled.clear();
         lock.lock();
-        drainUntilWorkersIdle(lock);
+        drainUntilWorkersIdle(lock, false);
         core.cancelAllLocked(cancelled);
         discarded.swap(core.mainEntries);
         core.manualMode = false;
@@ -89,30 +101,8 @@ TaskEnvironment::~TaskEnvironment()
 
 void TaskEnvironment::runUntilIdle()
 {
-    auto& core = RuntimeCore::shared();
-    std::unique_lock lock(core.mutex);
-    for (;;) {
-        detail::DelayedItem item;
-        if (core.popDueLocked(Clock::now(), item)) {
-            lock.unlock();
-            item.post();
-            item = {};
-            lock.lock();
-            continue;
-        }
-        detail::MainEntry entry;
-        if (core.popRunnableMainLocked(entry)) {
-            lock.unlock();
-            entry.task();
-            entry = {};
-            lock.lock();
-            continue;
-        }
-        if (core.busy <= 0)
-            return;
-        core.idleCondition.wait(lock,
-            [&] { return core.busy <= 0 || core.hasRunnableMainLocked() || core.earliestDueLocked() <= Clock::now(); });
-    }
+    std::unique_lock lock(RuntimeCore::shared().mutex);
+    drainUntilWorkersIdle(lock, true);
 }
 
 bool TaskEnvironment::advance(double seconds)

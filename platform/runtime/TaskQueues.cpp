@@ -57,12 +57,16 @@ struct SyncState {
     bool done = false;
 };
 
-// Posts `task` with `post` and waits for it.
-void runAndWait(const std::function<void(Task)>& post, Task task)
+// Every queue's sync: inline on the queue itself, else posted and waited for.
+void runAndWait(TaskQueue& queue, Task task)
 {
+    if (queue.isCurrent()) {
+        task();
+        return;
+    }
     auto& core = RuntimeCore::shared();
     auto state = std::make_shared<SyncState>();
-    post([state, task = std::move(task)]() mutable {
+    queue.async([state, task = std::move(task)]() mutable {
         task();
         task = nullptr;
         std::lock_guard lock(RuntimeCore::shared().mutex);
@@ -96,14 +100,7 @@ public:
             Clock::now() + delaySeconds, [this, task = std::move(task)]() mutable { async(std::move(task)); });
     }
 
-    void sync(Task task) override
-    {
-        if (TaskQueues::isMainThread()) {
-            task();
-            return;
-        }
-        runAndWait([this](Task t) { async(std::move(t)); }, std::move(task));
-    }
+    void sync(Task task) override { runAndWait(*this, std::move(task)); }
 
     bool isCurrent() const override { return TaskQueues::isMainThread(); }
 
@@ -219,14 +216,7 @@ public:
             [self = shared_from_this(), task = std::move(task)]() mutable { self->async(std::move(task)); });
     }
 
-    void sync(Task task) override
-    {
-        if (isCurrent()) {
-            task();
-            return;
-        }
-        runAndWait([this](Task t) { async(std::move(t)); }, std::move(task));
-    }
+    void sync(Task task) override { runAndWait(*this, std::move(task)); }
 
     bool isCurrent() const override { return detail::CurrentQueueScope::currentRaw() == this; }
 
@@ -262,14 +252,7 @@ public:
             Clock::now() + delaySeconds, [this, task = std::move(task)]() mutable { async(std::move(task)); });
     }
 
-    void sync(Task task) override
-    {
-        if (isCurrent()) {
-            task();
-            return;
-        }
-        runAndWait([this](Task t) { async(std::move(t)); }, std::move(task));
-    }
+    void sync(Task task) override { runAndWait(*this, std::move(task)); }
 
     bool isCurrent() const override { return detail::CurrentQueueScope::currentRaw() == this; }
 

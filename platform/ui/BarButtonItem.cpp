@@ -1,5 +1,7 @@
 #include "platform/ui/BarButtonItem.h"
 
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
 namespace vyra {
@@ -125,6 +127,31 @@ std::string BarButtonItem::titleForSystemItem(BarButtonSystemItem item)
         return {};
     }
     return {};
+}
+
+std::shared_ptr<View> BarButtonItem::makeBarView(const std::shared_ptr<BarButtonItem>& item)
+{
+    if (auto custom = item->customView())
+        return custom;
+    auto button = std::make_shared<Button>(ButtonType::System);
+    button->setTitle(item->title());
+    if (item->image())
+        button->setImage(item->image());
+    button->setEnabled(item->isEnabled());
+    if (item->tintColor())
+        button->setTintColor(item->tintColor());
+    if (item->style() == BarButtonItemStyle::Done)
+        button->titleLabel()->setFont(Font::systemFont(17, Font::Weight::Semibold));
+    button->setAccessibilityIdentifier(item->accessibilityIdentifier());
+    button->setTag(item->tag());
+    std::weak_ptr<BarButtonItem> weakItem = item;
+    button->addAction(
+        [weakItem](Control&) {
+            if (auto item = weakItem.lock())
+                item->trigger();
+        },
+        ControlEvents::kTouchUpInside);
+    return button;
 }
 
 }

@@ -117,6 +117,8 @@ public:
     void trigger();
 
     static std::string titleForSystemItem(BarButtonSystemItem item);
+    // What a bar shows for the item: its custom view, else a system button styled from it that triggers it.
+    static std::shared_ptr<View> makeBarView(const std::shared_ptr<BarButtonItem>& item);
 
 private:
     BarButtonItemStyle m_style = BarButtonItemStyle::Plain;

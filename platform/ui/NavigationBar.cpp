@@ -81,23 +81,7 @@ std::shared_ptr<View> NavigationBar::viewForItem(const BarButtonItemPtr& item)
 {
     if (auto custom = item->customView())
         return custom;
-    auto button = std::make_shared<Button>(ButtonType::System);
-    button->setTitle(item->title());
-    if (item->image())
-        button->setImage(item->image());
-    button->setEnabled(item->isEnabled());
-    if (item->tintColor())
-        button->setTintColor(item->tintColor());
-    if (item->style() == BarButtonItemStyle::Done)
-        button->titleLabel()->setFont(Font::systemFont(17, Font::Weight::Semibold));
-    button->setAccessibilityIdentifier(item->accessibilityIdentifier());
-    std::weak_ptr<BarButtonItem> weakItem = item;
-    button->addAction(
-        [weakItem](Control&) {
-            if (auto item = weakItem.lock())
-                item->trigger();
-        },
-        ControlEvents::kTouchUpInside);
+    auto button = BarButtonItem::makeBarView(item);
     std::weak_ptr<NavigationBar> weak = std::static_pointer_cast<NavigationBar>(shared_from_this());
     item->setChangeHandler([weak] {
         if (auto self = weak.lock())

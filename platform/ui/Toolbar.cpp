@@ -104,27 +104,7 @@ std::shared_ptr<View> Toolbar::makeViewForItem(const BarButtonItemPtr& item)
 {
     if (isSpace(*item))
         return nullptr;
-    if (auto custom = item->customView())
-        return custom;
-    auto button = std::make_shared<Button>(ButtonType::System);
-    button->setTitle(item->title());
-    if (item->image())
-        button->setImage(item->image());
-    button->setEnabled(item->isEnabled());
-    if (item->tintColor())
-        button->setTintColor(item->tintColor());
-    if (item->style() == BarButtonItemStyle::Done)
-        button->titleLabel()->setFont(Font::systemFont(17, Font::Weight::Semibold));
-    button->setAccessibilityIdentifier(item->accessibilityIdentifier());
-    button->setTag(item->tag());
-    std::weak_ptr<BarButtonItem> weakItem = item;
-    button->addAction(
-        [weakItem](Control&) {
-            if (auto item = weakItem.lock())
-                item->trigger();
-        },
-        ControlEvents::kTouchUpInside);
-    return button;
+    return BarButtonItem::makeBarView(item);
 }
 
 void Toolbar::refresh()

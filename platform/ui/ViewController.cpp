@@ -234,6 +234,23 @@ void ViewController::finishPendingTransition()
     finish();
 }
 
+void ViewController::runTransition(bool animated, std::function<void()> finish)
+{
+    if (!animated) {
+        finish();
+        return;
+    }
+    uint64_t token = s_nextToken++;
+    m_pendingToken = token;
+    m_pendingTransition = std::move(finish);
+    std::weak_ptr<ViewController> weakSelf = std::static_pointer_cast<ViewController>(shared_from_this());
+    TaskQueues::main()->asyncAfter(kTransitionDuration, [weakSelf, token] {
+        auto self = weakSelf.lock();
+        if (self && self->m_pendingToken == token)
+            self->finishPendingTransition();
+    });
+}
+
 void ViewController::presentViewController(
     const std::shared_ptr<ViewController>& controller, bool animated, std::function<void()> completion)
 {
@@ -295,18 +312,7 @@ void ViewController::presentViewController(
         if (completion)
             completion();
     };
-    if (!reallyAnimated) {
-        finish();
-        return;
-    }
-    uint64_t token = s_nextToken++;
-    controller->m_pendingToken = token;
-    controller->m_pendingTransition = finish;
-    TaskQueues::main()->asyncAfter(kTransitionDuration, [weakController, token] {
-        auto controller = weakController.lock();
-        if (controller && controller->m_pendingToken == token)
-            controller->finishPendingTransition();
-    });
+    controller->runTransition(reallyAnimated, std::move(finish));
 }
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion)
@@ -381,19 +387,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         if (completion)
             completion();
     };
-    if (!reallyAnimated) {
-        finish();
-        return;
-    }
-    uint64_t token = s_nextToken++;
-    controller->m_pendingToken = token;
-    controller->m_pendingTransition = finish;
-    std::weak_ptr<ViewController> weakController = controller;
-    TaskQueues::main()->asyncAfter(kTransitionDuration, [weakController, token] {
-        auto controller = weakController.lock();
-        if (controller && controller->m_pendingToken == token)
-            controller->finishPendingTransition();
-    });
+    controller->runTransition(reallyAnimated, std::move(finish));
 }
 
 void ViewController::showViewController(const std::shared_ptr<ViewController>& controller)

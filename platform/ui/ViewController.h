@@ -196,6 +196,8 @@ protected:
 private:
     // Completes a running present or dismiss transition of this (presented) controller now.
     void finishPendingTransition();
+    // Runs `finish` now, or when an animated transition of this controller ends (sooner if another one starts).
+    void runTransition(bool animated, std::function<void()> finish);
     std::function<void()> m_pendingTransition;
     uint64_t m_pendingToken = 0;
 
