@@ -77,6 +77,17 @@ void runAndWait(TaskQueue& queue, Task task)
     waitUntilDone(lock, state->cv, state->done);
 }
 
+// asyncAfter of the queues that live as long as the process (the main one and the global ones).
+void asyncAfterOnLastingQueue(TaskQueue& queue, double delaySeconds, Task task)
+{
+    if (!(delaySeconds > 0))
+        return queue.async(std::move(task));
+    auto& core = RuntimeCore::shared();
+    std::lock_guard lock(core.mutex);
+    core.scheduleLocked(
+        Clock::now() + delaySeconds, [&queue, task = std::move(task)]() mutable { queue.async(std::move(task)); });
+}
+
 class MainQueue final : public TaskQueue, public std::enable_shared_from_this<MainQueue> {
 public:
     const std::string& label() const override { return m_label; }
@@ -92,12 +103,7 @@ public:
 
     void asyncAfter(double delaySeconds, Task task) override
     {
-        if (!(delaySeconds > 0))
-            return async(std::move(task));
-        auto& core = RuntimeCore::shared();
-        std::lock_guard lock(core.mutex);
-        core.scheduleLocked(
-            Clock::now() + delaySeconds, [this, task = std::move(task)]() mutable { async(std::move(task)); });
+        asyncAfterOnLastingQueue(*this, delaySeconds, std::move(task));
     }
 
     void sync(Task task) override { runAndWait(*this, std::move(task)); }
@@ -244,12 +250,7 @@ public:
 
     void asyncAfter(double delaySeconds, Task task) override
     {
-        if (!(delaySeconds > 0))
-            return async(std::move(task));
-        auto& core = RuntimeCore::shared();
-        std::lock_guard lock(core.mutex);
-        core.scheduleLocked(
-            Clock::now() + delaySeconds, [this, task = std::move(task)]() mutable { async(std::move(task)); });
+        asyncAfterOnLastingQueue(*this, delaySeconds, std::move(task));
     }
 
     void sync(Task task) override { runAndWait(*this, std::move(task)); }
