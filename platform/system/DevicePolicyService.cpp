@@ -14,20 +14,22 @@ void DevicePolicyService::addObserver(const std::shared_ptr<DevicePolicyObserver
 {
     if (!observer)
         return;
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_observers, [&](const auto& weak) {
-        auto live = weak.lock();
-        return !live || live == observer;
+    m_state.with([&](State& s) {
+        std::erase_if(s.observers, [&](const auto& weak) {
+            auto live = weak.lock();
+            return !live || live == observer;
+        });
+        s.observers.push_back(observer);
     });
-    m_observers.push_back(observer);
 }
 
 void DevicePolicyService::removeObserver(const DevicePolicyObserver* observer)
 {
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_observers, [&](const auto& weak) {
-        auto live = weak.lock();
-        return !live || live.get() == observer;
+    m_state.with([&](State& s) {
+        std::erase_if(s.observers, [&](const auto& weak) {
+            auto live = weak.lock();
+            return !live || live.get() == observer;
+        });
     });
 }
 
@@ -38,31 +40,44 @@ size_t DevicePolicyService::observerCount() const
 
 std::vector<std::shared_ptr<DevicePolicyObserver>> DevicePolicyService::liveObservers() const
 {
-    std::lock_guard lock(m_mutex);
-    std::vector<std::shared_ptr<DevicePolicyObserver>> result;
-    for (const auto& weak : m_observers) {
-        if (auto live = weak.lock())
-            result.push_back(std::move(live));
-    }
-    return result;
+    return m_state.with([](const State& s) {
+        std::vector<std::shared_ptr<DevicePolicyObserver>> result;
+        for (const auto& weak : s.observers) {
+            if (auto live = weak.lock())
+                result.push_back(std::move(live));
+        }
+        return result;
+    });
+}
+
+namespace {
+
+// The entry of `key`, or null.
+Value entryOf(const Dictionary& dictionary, const std::string& key)
+{
+    auto it = dictionary.find(key);
+    return it == dictionary.end() ? Value() : it->second;
+}
+
+// Sets the entry of `key`; a null value removes it.
+void setEntryOf(Dictionary& dictionary, const std::string& key, Value value)
+{
+    if (value.isNull())
+        dictionary.erase(key);
+    else
+        dictionary[key] = std::move(value);
+}
+
 }
 
 Value DevicePolicyService::effectiveValueForSetting(const std::string& key) const
 {
-    std::lock_guard lock(m_mutex);
-    auto it = m_settings.find(key);
-    return it == m_settings.end() ? Value() : it->second;
+    return m_state.with([&](const State& s) { return entryOf(s.settings, key); });
 }
 
 void DevicePolicyService::setEffectiveValueForSetting(const std::string& key, Value value)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (value.isNull())
-            m_settings.erase(key);
-        else
-            m_settings[key] = std::move(value);
-    }
+    m_state.with([&](State& s) { setEntryOf(s.settings, key, std::move(value)); });
     for (const auto& observer : liveObservers())
         observer->devicePolicyEffectiveSettingsDidChange();
 }
@@ -75,63 +90,41 @@ void DevicePolicyService::setPasscodePolicyChanged()
 
 void DevicePolicyService::resetForTesting()
 {
-    std::lock_guard lock(m_mutex);
-    m_observers.clear();
-    m_settings.clear();
-    m_boolRestrictions.clear();
-    m_valueRestrictions.clear();
-    m_lockedDown.clear();
-    m_passcodeSet = false;
-    m_restrictionsEnabled = false;
+    m_state.with([](State& s) { s = State {}; });
 }
 
 Dictionary DevicePolicyService::effectiveBoolRestrictions() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_boolRestrictions;
+    return m_state.get(&State::boolRestrictions);
 }
 
 Dictionary DevicePolicyService::effectiveValueRestrictions() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_valueRestrictions;
+    return m_state.get(&State::valueRestrictions);
 }
 
 int DevicePolicyService::boolRestrictionForFeature(const std::string& feature) const
 {
-    std::lock_guard lock(m_mutex);
-    auto it = m_boolRestrictions.find(feature);
-    return it == m_boolRestrictions.end() ? kBoolUnset : static_cast<int>(it->second.toInteger());
+    auto value = m_state.with([&](const State& s) { return entryOf(s.boolRestrictions, feature); });
+    return value.isNull() ? kBoolUnset : static_cast<int>(value.toInteger());
 }
 
 Value DevicePolicyService::valueRestrictionForFeature(const std::string& feature) const
 {
-    std::lock_guard lock(m_mutex);
-    auto it = m_valueRestrictions.find(feature);
-    return it == m_valueRestrictions.end() ? Value() : it->second;
+    return m_state.with([&](const State& s) { return entryOf(s.valueRestrictions, feature); });
 }
 
 void DevicePolicyService::setBoolRestrictionForFeature(const std::string& feature, int value)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (value == kBoolUnset)
-            m_boolRestrictions.erase(feature);
-        else
-            m_boolRestrictions[feature] = Value(static_cast<int64_t>(value));
-    }
+    m_state.with([&](State& s) {
+        setEntryOf(s.boolRestrictions, feature, value == kBoolUnset ? Value() : Value(static_cast<int64_t>(value)));
+    });
     setPasscodePolicyChanged();
 }
 
 void DevicePolicyService::setValueRestrictionForFeature(const std::string& feature, Value value)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (value.isNull())
-            m_valueRestrictions.erase(feature);
-        else
-            m_valueRestrictions[feature] = std::move(value);
-    }
+    m_state.with([&](State& s) { setEntryOf(s.valueRestrictions, feature, std::move(value)); });
     setPasscodePolicyChanged();
 }
 
@@ -153,43 +146,39 @@ void DevicePolicyService::setBoolValueForSetting(bool value, const std::string& 
 
 bool DevicePolicyService::isSettingLockedDownByRestrictions(const std::string& setting) const
 {
-    std::lock_guard lock(m_mutex);
-    return std::find(m_lockedDown.begin(), m_lockedDown.end(), setting) != m_lockedDown.end();
+    return m_state.with([&](const State& s) {
+        return std::find(s.lockedDown.begin(), s.lockedDown.end(), setting) != s.lockedDown.end();
+    });
 }
 
 void DevicePolicyService::setSettingLockedDownByRestrictions(const std::string& setting, bool locked)
 {
-    std::lock_guard lock(m_mutex);
-    std::erase(m_lockedDown, setting);
-    if (locked)
-        m_lockedDown.push_back(setting);
+    m_state.with([&](State& s) {
+        std::erase(s.lockedDown, setting);
+        if (locked)
+            s.lockedDown.push_back(setting);
+    });
 }
 
 bool DevicePolicyService::isPasscodeSet() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_passcodeSet;
+    return m_state.get(&State::passcodeSet);
 }
 
 void DevicePolicyService::setPasscodeSet(bool value)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_passcodeSet = value;
-    }
+    m_state.set(&State::passcodeSet, value);
     setPasscodePolicyChanged();
 }
 
 bool DevicePolicyService::restrictionsEnabled() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_restrictionsEnabled;
+    return m_state.get(&State::restrictionsEnabled);
 }
 
 void DevicePolicyService::setRestrictionsEnabled(bool value)
 {
-    std::lock_guard lock(m_mutex);
-    m_restrictionsEnabled = value;
+    m_state.set(&State::restrictionsEnabled, value);
 }
 
 }

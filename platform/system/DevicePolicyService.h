@@ -2,9 +2,9 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/runtime/Guarded.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,14 +72,16 @@ public:
 private:
     std::vector<std::shared_ptr<DevicePolicyObserver>> liveObservers() const;
 
-    mutable std::mutex m_mutex;
-    std::vector<std::weak_ptr<DevicePolicyObserver>> m_observers;
-    Dictionary m_settings;
-    Dictionary m_boolRestrictions;
-    Dictionary m_valueRestrictions;
-    std::vector<std::string> m_lockedDown;
-    bool m_passcodeSet = false;
-    bool m_restrictionsEnabled = false;
+    struct State {
+        std::vector<std::weak_ptr<DevicePolicyObserver>> observers;
+        Dictionary settings;
+        Dictionary boolRestrictions;
+        Dictionary valueRestrictions;
+        std::vector<std::string> lockedDown;
+        bool passcodeSet = false;
+        bool restrictionsEnabled = false;
+    };
+    Guarded<State> m_state;
 };
 
 }

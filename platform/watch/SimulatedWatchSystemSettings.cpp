@@ -85,85 +85,78 @@ Dictionary SimulatedWatchSystemSettings::defaultAboutInfo()
 
 Dictionary SimulatedWatchSystemSettings::usage() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_usage;
+    return m_state.get(&State::usage);
 }
 
 void SimulatedWatchSystemSettings::setUsage(Dictionary usage)
 {
-    std::lock_guard lock(m_mutex);
-    m_usage = std::move(usage);
+    m_state.set(&State::usage, std::move(usage));
 }
 
 void SimulatedWatchSystemSettings::setUsageValue(const std::string& key, Value value)
 {
-    std::lock_guard lock(m_mutex);
-    m_usage[key] = std::move(value);
+    m_state.with([&](State& s) { s.usage[key] = std::move(value); });
 }
 
 Dictionary SimulatedWatchSystemSettings::aboutInfo() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_aboutInfo;
+    return m_state.get(&State::aboutInfo);
 }
 
 void SimulatedWatchSystemSettings::setAboutInfo(Dictionary info)
 {
-    std::lock_guard lock(m_mutex);
-    m_aboutInfo = std::move(info);
+    m_state.set(&State::aboutInfo, std::move(info));
 }
 
 void SimulatedWatchSystemSettings::setAboutInfoValue(const std::string& key, Value value)
 {
-    std::lock_guard lock(m_mutex);
-    m_aboutInfo[key] = std::move(value);
+    m_state.with([&](State& s) { s.aboutInfo[key] = std::move(value); });
 }
 
 bool SimulatedWatchSystemSettings::purgeBundle(const std::string& bundleIdentifier)
 {
-    std::lock_guard lock(m_mutex);
-    auto* bundles = m_usage["bundleUsages"].ifArray();
-    if (!bundles)
-        return false;
-    auto it = std::find_if(bundles->begin(), bundles->end(), [&](const Value& record) {
-        const Value* identifier = record.find("bundleIdentifier");
-        return identifier && identifier->isString() && identifier->string() == bundleIdentifier;
+    return m_state.with([&](State& s) {
+        auto* bundles = s.usage["bundleUsages"].ifArray();
+        if (!bundles)
+            return false;
+        auto it = std::find_if(bundles->begin(), bundles->end(), [&](const Value& record) {
+            const Value* identifier = record.find("bundleIdentifier");
+            return identifier && identifier->isString() && identifier->string() == bundleIdentifier;
+        });
+        if (it == bundles->end())
+            return false;
+        bundles->erase(it);
+        s.purged.push_back(bundleIdentifier);
+        return true;
     });
-    if (it == bundles->end())
-        return false;
-    bundles->erase(it);
-    m_purged.push_back(bundleIdentifier);
-    return true;
 }
 
 std::vector<std::string> SimulatedWatchSystemSettings::purgedBundles() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_purged;
+    return m_state.get(&State::purged);
 }
 
 void SimulatedWatchSystemSettings::failNextRequest(RequestKind kind, int64_t code)
 {
-    std::lock_guard lock(m_mutex);
-    m_injected.push_back({ kind, Injected { false, code } });
+    m_state.with([&](State& s) { s.injected.push_back({ kind, Injected { false, code } }); });
 }
 
 void SimulatedWatchSystemSettings::silenceNextRequest(RequestKind kind)
 {
-    std::lock_guard lock(m_mutex);
-    m_injected.push_back({ kind, Injected { true, 0 } });
+    m_state.with([&](State& s) { s.injected.push_back({ kind, Injected { true, 0 } }); });
 }
 
 std::optional<SimulatedWatchSystemSettings::Injected> SimulatedWatchSystemSettings::takeInjected(RequestKind kind)
 {
-    std::lock_guard lock(m_mutex);
-    auto it
-        = std::find_if(m_injected.begin(), m_injected.end(), [kind](const auto& entry) { return entry.first == kind; });
-    if (it == m_injected.end())
-        return std::nullopt;
-    Injected injected = it->second;
-    m_injected.erase(it);
-    return injected;
+    return m_state.with([&](State& s) -> std::optional<Injected> {
+        auto it = std::find_if(
+            s.injected.begin(), s.injected.end(), [kind](const auto& entry) { return entry.first == kind; });
+        if (it == s.injected.end())
+            return std::nullopt;
+        Injected injected = it->second;
+        s.injected.erase(it);
+        return injected;
+    });
 }
 
 }

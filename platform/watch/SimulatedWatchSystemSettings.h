@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/foundation/Value.h"
+#include "platform/runtime/Guarded.h"
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,11 +45,13 @@ public:
     static Dictionary defaultAboutInfo();
 
 private:
-    mutable std::mutex m_mutex;
-    Dictionary m_usage = defaultUsage();
-    Dictionary m_aboutInfo = defaultAboutInfo();
-    std::vector<std::string> m_purged;
-    std::vector<std::pair<RequestKind, Injected>> m_injected;
+    struct State {
+        Dictionary usage = defaultUsage();
+        Dictionary aboutInfo = defaultAboutInfo();
+        std::vector<std::string> purged;
+        std::vector<std::pair<RequestKind, Injected>> injected;
+    };
+    Guarded<State> m_state;
 };
 
 }

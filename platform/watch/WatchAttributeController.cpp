@@ -10,38 +10,32 @@ WatchAttributeController& WatchAttributeController::shared()
 
 int64_t WatchAttributeController::material() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_material;
+    return m_state.get(&State::material);
 }
 
 void WatchAttributeController::setMaterial(int64_t material)
 {
-    std::lock_guard lock(m_mutex);
-    m_material = material;
+    m_state.set(&State::material, material);
 }
 
 int64_t WatchAttributeController::size() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_size;
+    return m_state.get(&State::size);
 }
 
 void WatchAttributeController::setSize(int64_t size)
 {
-    std::lock_guard lock(m_mutex);
-    m_size = size;
+    m_state.set(&State::size, size);
 }
 
 int64_t WatchAttributeController::edition() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_edition;
+    return m_state.get(&State::edition);
 }
 
 void WatchAttributeController::setEdition(int64_t edition)
 {
-    std::lock_guard lock(m_mutex);
-    m_edition = edition;
+    m_state.set(&State::edition, edition);
 }
 
 void WatchAttributeController::setDevice(const PairedWatchDevicePtr& device)
@@ -49,10 +43,11 @@ void WatchAttributeController::setDevice(const PairedWatchDevicePtr& device)
     if (!device)
         return;
     auto attributes = device->valueForProperty(PairedWatchDevice::kHardwareAttributes);
-    std::lock_guard lock(m_mutex);
-    m_edition = attributes[PairedWatchDevice::kHardwareEditionKey].toInteger();
-    m_material = attributes[PairedWatchDevice::kHardwareMaterialKey].toInteger();
-    m_size = attributes[PairedWatchDevice::kHardwareSizeKey].toInteger();
+    m_state.with([&](State& s) {
+        s.edition = attributes[PairedWatchDevice::kHardwareEditionKey].toInteger();
+        s.material = attributes[PairedWatchDevice::kHardwareMaterialKey].toInteger();
+        s.size = attributes[PairedWatchDevice::kHardwareSizeKey].toInteger();
+    });
 }
 
 std::string WatchAttributeController::descriptionForMaterial(int64_t material)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/runtime/Guarded.h"
 #include "platform/watch/PairedWatchDevice.h"
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -38,10 +38,12 @@ public:
         std::string_view baseName, int64_t material, int64_t size, uint32_t selection);
 
 private:
-    mutable std::mutex m_mutex;
-    int64_t m_material = 0;
-    int64_t m_size = 0;
-    int64_t m_edition = 0;
+    struct State {
+        int64_t material = 0;
+        int64_t size = 0;
+        int64_t edition = 0;
+    };
+    Guarded<State> m_state;
 };
 
 }
