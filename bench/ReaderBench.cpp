@@ -183,15 +183,26 @@ struct ForcedPath {
     ~ForcedPath() { SetKernelPath(BestKernelPath()); }
 };
 
+// A reader of the plane's frames, or none (and the benchmark skipped) when it does not start.
+std::unique_ptr<JWImagePerspectiveReader> startedReader(benchmark::State& state, Plane plane, const Frames& f)
+{
+    auto reader = std::make_unique<JWImagePerspectiveReader>(
+        uint32_t(plane.height), uint32_t(plane.width), uint32_t(f.bytesPerRow), 1);
+    if (reader->Initialize() != kReaderSuccess) {
+        state.SkipWithError("Initialize failed");
+        return nullptr;
+    }
+    return reader;
+}
+
 void processFrame(benchmark::State& state, Plane plane, Outcome outcome, bool vector)
 {
     ForcedPath forced(state, vector);
     const Frames& f = frames(plane);
-    JWImagePerspectiveReader reader(uint32_t(plane.height), uint32_t(plane.width), uint32_t(f.bytesPerRow), 1);
-    if (reader.Initialize() != kReaderSuccess) {
-        state.SkipWithError("Initialize failed");
+    auto started = startedReader(state, plane, f);
+    if (!started)
         return;
-    }
+    JWImagePerspectiveReader& reader = *started;
     auto run = [&](const std::vector<uint8_t>& frame, SingleFrameDetectorResult* result) {
         return reader.ProcessUVFrame(
             frame.data(), uint32_t(plane.height), uint32_t(plane.width), uint32_t(f.bytesPerRow), result);
@@ -237,11 +248,10 @@ void worstFrame(benchmark::State& state, Plane plane, bool vector)
 {
     ForcedPath forced(state, vector);
     const Frames& f = frames(plane);
-    JWImagePerspectiveReader reader(uint32_t(plane.height), uint32_t(plane.width), uint32_t(f.bytesPerRow), 1);
-    if (reader.Initialize() != kReaderSuccess) {
-        state.SkipWithError("Initialize failed");
+    auto started = startedReader(state, plane, f);
+    if (!started)
         return;
-    }
+    JWImagePerspectiveReader& reader = *started;
     std::vector<const std::vector<uint8_t>*> buffers { &f.badBlock };
     for (const auto& level : f.badLevels)
         buffers.push_back(&level);
@@ -265,11 +275,10 @@ void frameSequence(benchmark::State& state, Plane plane, bool vector)
 {
     ForcedPath forced(state, vector);
     const Frames& f = frames(plane);
-    JWImagePerspectiveReader reader(uint32_t(plane.height), uint32_t(plane.width), uint32_t(f.bytesPerRow), 1);
-    if (reader.Initialize() != kReaderSuccess) {
-        state.SkipWithError("Initialize failed");
+    auto started = startedReader(state, plane, f);
+    if (!started)
         return;
-    }
+    JWImagePerspectiveReader& reader = *started;
     std::vector<const std::vector<uint8_t>*> sequence;
     for (size_t i = 0; i < f.blocks.size(); ++i) {
         sequence.push_back(&f.blocks[i]);

@@ -79,7 +79,7 @@ bool CachedGrayBlockConfig::prepareLevel(uint32_t index, uint32_t height, uint32
     return true;
 }
 
-int CachedGrayBlockConfig::BuildLevel(uint32_t index)
+int CachedGrayBlockConfig::buildLevelRefusal(uint32_t index) const
 {
     if (!m_initialised)
         return kReaderNotInitialised;
@@ -87,6 +87,13 @@ int CachedGrayBlockConfig::BuildLevel(uint32_t index)
         return kReaderNullPointer;
     if (index >= kLevels)
         return kReaderBadArgument;
+    return kReaderSuccess;
+}
+
+int CachedGrayBlockConfig::BuildLevel(uint32_t index)
+{
+    if (int refusal = buildLevelRefusal(index))
+        return refusal;
 
     PyramidLevel& level0 = m_levels[0];
     if (index == 0) {

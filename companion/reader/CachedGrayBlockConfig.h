@@ -43,6 +43,8 @@ public:
 protected:
     // Allocates a zeroed buffer for a level of the given size, the first time only.
     bool prepareLevel(uint32_t index, uint32_t height, uint32_t width);
+    // Why BuildLevel cannot build the level now (not initialised, no frame, no such level), or kReaderSuccess.
+    int buildLevelRefusal(uint32_t index) const;
 
     bool m_ownsLevel0Buffer { false };
     uint16_t m_margin { 0 };

@@ -10,12 +10,8 @@ UVBlockConfig::UVBlockConfig(uint16_t width, uint16_t height, uint32_t inputStri
 
 int UVBlockConfig::BuildLevel(uint32_t index)
 {
-    if (!m_initialised)
-        return kReaderNotInitialised;
-    if (!m_input)
-        return kReaderNullPointer;
-    if (index >= kLevels)
-        return kReaderBadArgument;
+    if (int refusal = buildLevelRefusal(index))
+        return refusal;
 
     int16_t cU = m_swapUV ? m_coefficientV : m_coefficientU;
     int16_t cV = m_swapUV ? m_coefficientU : m_coefficientV;

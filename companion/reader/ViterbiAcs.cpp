@@ -6,7 +6,6 @@
 #include <array>
 #include <bit>
 #include <cstddef>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -14,8 +13,6 @@ namespace {
 using ViterbiAcsSupport::addSat;
 using ViterbiAcsSupport::subSat;
 using ViterbiAcsSupport::trellisReady;
-
-constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
 
 // One butterfly: both new metrics and the decision bit.
 inline uint32_t butterfly(const int32_t* previous, int32_t* current, uint32_t m, uint32_t half, int32_t beta)
@@ -38,8 +35,6 @@ inline void storeDecisionWord(uint32_t* row, uint32_t base, uint32_t word, uint3
 template <int N, int K> int acsSpecialised(TrellisState* t, uint16_t steps, const int32_t* inputs)
 {
     constexpr uint32_t half = 1u << (K - 1);
-    // Below this magnitude no sum of N inputs saturates.
-    constexpr int32_t kSafeInput = int32_t(kMax / N);
     if (!trellisReady(t, steps) || t->n != N || t->K != K || t->generators.size() < size_t(N))
         return kReaderNotReady;
     if (!inputs)
@@ -65,24 +60,20 @@ template <int N, int K> int acsSpecialised(TrellisState* t, uint16_t steps, cons
     int32_t* current = t->previous;
     for (uint16_t step = 0; step < steps; ++step) {
         const int32_t* x = inputs + size_t(step) * N;
-        bool exact = true;
-        for (int k = 0; k < N; ++k)
-            exact = exact && x[k] > -kSafeInput && x[k] < kSafeInput;
+        bool exact = ViterbiAcsSupport::inputsSumExactly(x, N);
         if (exact) {
-            lowGains[0] = 0;
-            for (int k = 0; k < lowBits; ++k) {
-                for (uint32_t p = 0; p < (1u << k); ++p) {
-                    lowGains[p | (1u << k)] = lowGains[p] - x[k];
-                    lowGains[p] += x[k];
+            // The gains of `bits` code bits from input `first` on, by their sign pattern.
+            auto fillGains = [x](int32_t* gains, int bits, int first) {
+                gains[0] = 0;
+                for (int k = 0; k < bits; ++k) {
+                    for (uint32_t p = 0; p < (1u << k); ++p) {
+                        gains[p | (1u << k)] = gains[p] - x[first + k];
+                        gains[p] += x[first + k];
+                    }
                 }
-            }
-            highGains[0] = 0;
-            for (int k = 0; k < highBits; ++k) {
-                for (uint32_t p = 0; p < (1u << k); ++p) {
-                    highGains[p | (1u << k)] = highGains[p] - x[lowBits + k];
-                    highGains[p] += x[lowBits + k];
-                }
-            }
+            };
+            fillGains(lowGains.data(), lowBits, 0);
+            fillGains(highGains.data(), highBits, lowBits);
         }
         auto beta = [&](uint32_t m) -> int32_t {
             uint32_t pattern = patterns[m];

@@ -60,7 +60,6 @@ void acsSteps(const uint16_t* patterns, const __m256i* codes, const uint8_t* dec
     int32_t*& currentOut, uint32_t*& cursor, int32_t wordsPerRow, uint16_t steps, const int32_t* inputs)
 {
     constexpr uint32_t half = 1u << (K - 1);
-    constexpr int32_t kSafeInput = kMax / N;
     constexpr int kTriples = (N + 2) / 3;
     alignas(32) int32_t betas[half];
 
@@ -68,9 +67,7 @@ void acsSteps(const uint16_t* patterns, const __m256i* codes, const uint8_t* dec
     int32_t* current = currentOut;
     for (uint16_t step = 0; step < steps; ++step) {
         const int32_t* x = inputs + size_t(step) * N;
-        bool exact = true;
-        for (int k = 0; k < N; ++k)
-            exact = exact && x[k] > -kSafeInput && x[k] < kSafeInput;
+        bool exact = ViterbiAcsSupport::inputsSumExactly(x, N);
         __m256i sums[kTriples];
         if (exact) {
             // Lane j of triple g: the inputs 3g + b entering negated where bit b of j is set.

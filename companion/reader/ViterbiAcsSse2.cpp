@@ -19,8 +19,6 @@ using ViterbiAcsSupport::addSat;
 using ViterbiAcsSupport::reverseBits;
 using ViterbiAcsSupport::subSat;
 
-constexpr int32_t kMax = 2147483647;
-
 inline __m128i blend(__m128i mask, __m128i ifSet, __m128i ifClear)
 {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
@@ -41,7 +39,6 @@ namespace {
 template <int N, int K> int acs(TrellisState* t, uint16_t steps, const int32_t* inputs)
 {
     constexpr uint32_t half = 1u << (K - 1);
-    constexpr int32_t kSafeInput = kMax / N;
     if (int check = ViterbiAcsSupport::specialisedKernelCheck(t, steps, inputs, N, K); check != kReaderSuccess)
         return check;
 
@@ -56,9 +53,7 @@ template <int N, int K> int acs(TrellisState* t, uint16_t steps, const int32_t* 
     int32_t* current = t->previous;
     for (uint16_t step = 0; step < steps; ++step) {
         const int32_t* x = inputs + size_t(step) * N;
-        bool exact = true;
-        for (int k = 0; k < N; ++k)
-            exact = exact && x[k] > -kSafeInput && x[k] < kSafeInput;
+        bool exact = ViterbiAcsSupport::inputsSumExactly(x, N);
         if (!exact) {
             for (uint32_t m = 0; m < half; ++m) {
                 int32_t sum = 0;

@@ -42,6 +42,17 @@ inline uint32_t reverseBits(uint32_t v)
     return __builtin_bswap32(v);
 }
 
+// Whether no sum of the n inputs of a step can reach the 32-bit limits, so that a branch gain may be summed in any
+// order and split into parts: each input is strictly within the 32-bit maximum divided by n.
+inline bool inputsSumExactly(const int32_t* x, int32_t n)
+{
+    const int32_t safe = static_cast<int32_t>(2147483647 / n);
+    for (int32_t k = 0; k < n; ++k)
+        if (x[k] <= -safe || x[k] >= safe)
+            return false;
+    return true;
+}
+
 // Whether the kernel specialised for (n, K) may run `steps` steps of t on `inputs`: kReaderSuccess;
 // kReaderNotReady for a missing or other trellis or too little decision memory; kReaderNullPointer for no inputs.
 inline int specialisedKernelCheck(const TrellisState* t, uint16_t steps, const int32_t* inputs, int32_t n, int32_t K)
