@@ -104,6 +104,37 @@ template <typename T> std::vector<T> drawnFrom(const std::vector<T>& values, siz
     return out;
 }
 
+// A reference cut and a filtered block, as the correlation kernels take them.
+struct CutAndBlock {
+    std::string name;
+    std::vector<int8_t> reference;
+    std::vector<int8_t> filtered;
+};
+
+// Those of every block of a rendered code the read stage reads.
+std::vector<CutAndBlock> renderedCuts()
+{
+    std::vector<CutAndBlock> cuts;
+    for (const BlockInputs& in : renderedBlocks())
+        cuts.push_back({ "rendered", in.reference, in.filtered });
+    return cuts;
+}
+
+// The nine correlations and both energies of each input, the vector form against the scalar one.
+void expectCrossCorrelationsMatch(KernelPath path, const std::vector<CutAndBlock>& inputs)
+{
+    const ReadKernelSet& scalar = ReadKernelSet::forPath(KernelPath::Scalar);
+    const ReadKernelSet& vector = ReadKernelSet::forPath(path);
+    for (const CutAndBlock& in : inputs) {
+        int32_t expected[11] = {};
+        int32_t actual[11] = {};
+        scalar.crossCorrelation(in.reference.data(), in.filtered.data(), expected, expected + 9, expected + 10);
+        vector.crossCorrelation(in.reference.data(), in.filtered.data(), actual, actual + 9, actual + 10);
+        for (int i = 0; i < 11; ++i)
+            ASSERT_EQ(actual[i], expected[i]) << in.name << " output " << i;
+    }
+}
+
 class ReadKernelsMatch : public ::testing::TestWithParam<KernelPath> { };
 
 TEST_P(ReadKernelsMatch, SignFilter)
@@ -121,25 +152,18 @@ TEST_P(ReadKernelsMatch, SignFilter)
 
 TEST_P(ReadKernelsMatch, CrossCorrelation)
 {
-    const ReadKernelSet& scalar = ReadKernelSet::forPath(KernelPath::Scalar);
-    const ReadKernelSet& vector = ReadKernelSet::forPath(GetParam());
     std::mt19937 random(23);
-    struct Inputs {
-        const char* name;
-        std::vector<int8_t> reference;
-        std::vector<int8_t> filtered;
-    };
-    std::vector<Inputs> inputs;
+    std::vector<CutAndBlock> inputs;
     // What the read stage passes: a -16/0/16 cut and a sign-filtered block.
     for (const Image& block : blocks()) {
-        Inputs in { block.name, std::vector<int8_t>(32 * 32), std::vector<int8_t>(36 * 48) };
+        CutAndBlock in { block.name, std::vector<int8_t>(32 * 32), std::vector<int8_t>(36 * 48) };
         for (auto& r : in.reference)
             r = static_cast<int8_t>(16 * (int(random() % 3) - 1));
         ReadKernelSet::forPath(KernelPath::Scalar).octaxis(block.bytes.data(), in.filtered.data());
         inputs.push_back(std::move(in));
     }
     // Any bytes: truncated divisions of negative references, and a block energy that wraps its 16 bits.
-    Inputs any { "random", std::vector<int8_t>(32 * 32), std::vector<int8_t>(36 * 48) };
+    CutAndBlock any { "random", std::vector<int8_t>(32 * 32), std::vector<int8_t>(36 * 48) };
     for (auto& r : any.reference)
         r = static_cast<int8_t>(random());
     for (auto& f : any.filtered)
@@ -147,14 +171,7 @@ TEST_P(ReadKernelsMatch, CrossCorrelation)
     inputs.push_back(std::move(any));
     inputs.push_back({ "extremes", std::vector<int8_t>(32 * 32, -128), std::vector<int8_t>(36 * 48, -128) });
     inputs.push_back({ "just below a quotient", std::vector<int8_t>(32 * 32, -15), std::vector<int8_t>(36 * 48, 127) });
-    for (const Inputs& in : inputs) {
-        int32_t expected[11] = {};
-        int32_t actual[11] = {};
-        scalar.crossCorrelation(in.reference.data(), in.filtered.data(), expected, expected + 9, expected + 10);
-        vector.crossCorrelation(in.reference.data(), in.filtered.data(), actual, actual + 9, actual + 10);
-        for (int i = 0; i < 11; ++i)
-            ASSERT_EQ(actual[i], expected[i]) << in.name << " output " << i;
-    }
+    expectCrossCorrelationsMatch(GetParam(), inputs);
 }
 
 TEST_P(ReadKernelsMatch, WeightedChips)
@@ -206,21 +223,14 @@ TEST_P(ReadKernelsMatch, AlignmentSums)
 {
     const ReadKernelSet& scalar = ReadKernelSet::forPath(KernelPath::Scalar);
     const ReadKernelSet& vector = ReadKernelSet::forPath(GetParam());
-    struct Inputs {
-        std::string name;
-        std::vector<int8_t> reference;
-        std::vector<int8_t> filtered;
-    };
-    std::vector<Inputs> inputs;
-    for (const BlockInputs& in : renderedBlocks())
-        inputs.push_back({ "rendered", in.reference, in.filtered });
+    std::vector<CutAndBlock> inputs = renderedCuts();
     inputs.push_back({ "random", randomSigned(kCoreBytes, 107), randomSigned(kBlockBytes, 109) });
     // The largest sums: every product 2^14.
     inputs.push_back({ "lowest", std::vector<int8_t>(kCoreBytes, -128), std::vector<int8_t>(kBlockBytes, -128) });
     inputs.push_back({ "opposite", std::vector<int8_t>(kCoreBytes, -128), std::vector<int8_t>(kBlockBytes, 127) });
     inputs.push_back({ "drawn", drawnFrom<int8_t>({ -128, -1, 0, 1, 127 }, kCoreBytes, 113),
         drawnFrom<int8_t>({ -128, -1, 0, 1, 127 }, kBlockBytes, 127) });
-    for (const Inputs& in : inputs) {
+    for (const CutAndBlock& in : inputs) {
         for (int32_t window : { 0, kReadBlockStride + 1, 4 * kReadBlockStride + 16 }) {
             int32_t expected[3] = { 1, 1, 1 };
             int32_t actual[3] = { 2, 2, 2 };
@@ -323,16 +333,7 @@ TEST_P(ReadKernelsMatch, SignFilterCorners)
 
 TEST_P(ReadKernelsMatch, CrossCorrelationCorners)
 {
-    const ReadKernelSet& scalar = ReadKernelSet::forPath(KernelPath::Scalar);
-    const ReadKernelSet& vector = ReadKernelSet::forPath(GetParam());
-    struct Inputs {
-        std::string name;
-        std::vector<int8_t> reference;
-        std::vector<int8_t> filtered;
-    };
-    std::vector<Inputs> inputs;
-    for (const BlockInputs& in : renderedBlocks())
-        inputs.push_back({ "rendered", in.reference, in.filtered });
+    std::vector<CutAndBlock> inputs = renderedCuts();
     // Quotients of -8 and 7 against filtered bytes of -128 and 127: the largest products and pair sums.
     const std::vector<int8_t> references = { -128, -127, -17, -16, -15, -1, 0, 1, 15, 16, 17, 127 };
     const std::vector<int8_t> filtered = { -128, -127, -1, 0, 1, 127 };
@@ -347,14 +348,7 @@ TEST_P(ReadKernelsMatch, CrossCorrelationCorners)
     for (int32_t k = 0; k < kBlockBytes; ++k)
         alternating[k] = static_cast<int8_t>(k & 1 ? 127 : -128);
     inputs.push_back({ "alternating", std::vector<int8_t>(kCoreBytes, -128), alternating });
-    for (const Inputs& in : inputs) {
-        int32_t expected[11] = {};
-        int32_t actual[11] = {};
-        scalar.crossCorrelation(in.reference.data(), in.filtered.data(), expected, expected + 9, expected + 10);
-        vector.crossCorrelation(in.reference.data(), in.filtered.data(), actual, actual + 9, actual + 10);
-        for (int i = 0; i < 11; ++i)
-            ASSERT_EQ(actual[i], expected[i]) << in.name << " output " << i;
-    }
+    expectCrossCorrelationsMatch(GetParam(), inputs);
 }
 
 // Everything the read stage leaves behind after a frame.
