@@ -96,14 +96,20 @@ TEST_F(BridgeAppTest, NoWatchShowsTheWelcomeScreenOnTheWatchTab)
     EXPECT_EQ(app->perPindleBridgeDomain(), nullptr);
 }
 
-TEST_F(BridgeAppTest, SavedPositionIsRestoredOnlyWithoutALaunchURL)
+// Saves the settings position `url` as the app does, ten seconds ago.
+void saveRecentPosition(const char* url)
 {
     auto defaults = PrefsDomainStore::forDomain("com.quelm.Bridge");
-    ASSERT_TRUE(defaults->setObjectForKey(Value("bridge:root=GENERAL_LINK"), kPreferencePositionKey).ok());
+    ASSERT_TRUE(defaults->setObjectForKey(Value(url), kPreferencePositionKey).ok());
     ASSERT_TRUE(defaults
                     ->setIntegerForKey(
                         static_cast<int64_t>(Clock::currentDate().unixTime()) - 10, kPreferencePositionTimeStampKey)
                     .ok());
+}
+
+TEST_F(BridgeAppTest, SavedPositionIsRestoredOnlyWithoutALaunchURL)
+{
+    ASSERT_NO_FATAL_FAILURE(saveRecentPosition("bridge:root=GENERAL_LINK"));
 
     Dictionary options;
     options[kApplicationLaunchOptionsURLKey] = Value("bridge:root=ABOUT");
@@ -116,12 +122,7 @@ TEST_F(BridgeAppTest, SavedPositionIsRestoredOnlyWithoutALaunchURL)
 
 TEST_F(BridgeAppTest, RecentSavedPositionIsRestoredAndAStaleOneIsNot)
 {
-    auto defaults = PrefsDomainStore::forDomain("com.quelm.Bridge");
-    ASSERT_TRUE(defaults->setObjectForKey(Value("bridge:root=GENERAL_LINK"), kPreferencePositionKey).ok());
-    ASSERT_TRUE(defaults
-                    ->setIntegerForKey(
-                        static_cast<int64_t>(Clock::currentDate().unixTime()) - 10, kPreferencePositionTimeStampKey)
-                    .ok());
+    ASSERT_NO_FATAL_FAILURE(saveRecentPosition("bridge:root=GENERAL_LINK"));
     launch();
     auto general = app->rootListController()->specifierForID("GENERAL_LINK");
     ASSERT_NE(general, nullptr);
