@@ -271,11 +271,10 @@ INSTANTIATE_TEST_SUITE_P(Events, LinkEventTest, ::testing::ValuesIn(linkEventCas
 
 TEST_F(BridgeAppTest, UpdateBadgeFollowsTheCrossProcessNotification)
 {
-    auto watch = addWatch();
-    auto device = pairWatch(watch);
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
+    auto device = registry->deviceForPairingID(watch->pairingID());
     ASSERT_NE(device, nullptr);
-    watch->completeInitialSync();
-    env.runUntilIdle();
     launch();
     auto item = app->bridgeSettingsTabBarItem();
     ASSERT_NE(item, nullptr);
@@ -301,11 +300,10 @@ TEST_F(BridgeAppTest, UpdateBadgeFollowsTheCrossProcessNotification)
 
 TEST_F(BridgeAppTest, ClearingTheBadgeRemovesTheKey)
 {
-    auto watch = addWatch();
-    auto device = pairWatch(watch);
+    auto watch = addSetUpWatch();
+    ASSERT_NE(watch, nullptr);
+    auto device = registry->deviceForPairingID(watch->pairingID());
     ASSERT_NE(device, nullptr);
-    watch->completeInitialSync();
-    env.runUntilIdle();
     launch();
     ASSERT_NE(app->perPindleBridgeDomain(), nullptr);
     ASSERT_TRUE(app->perPindleBridgeDomain()->setBoolForKey(true, kBadgedForSoftwareUpdateKey).ok());

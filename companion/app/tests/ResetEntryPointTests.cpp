@@ -129,10 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Events, ResetTest,
 // The registry's first record can be an earlier watch: only the watch the flow is setting up is torn down.
 TEST_F(BridgeAppTest, ResetLeavesAnEarlierPairedWatchAlone)
 {
-    auto earlier = addWatch("Watch 0001");
-    ASSERT_NE(pairWatch(earlier), nullptr);
-    earlier->completeInitialSync();
-    env.runUntilIdle();
+    auto earlier = addSetUpWatch();
+    ASSERT_NE(earlier, nullptr);
     launch();
     ASSERT_FALSE(app->isInSetupFlow());
 
@@ -153,10 +151,8 @@ TEST_F(BridgeAppTest, ResetLeavesAnEarlierPairedWatchAlone)
 // reset before the new watch pairs leaves the earlier one paired.
 TEST_F(BridgeAppTest, SetupFromTheRootListResetsOnlyTheWatchBeingSetUp)
 {
-    auto earlier = addWatch("Watch 0001");
-    ASSERT_NE(pairWatch(earlier), nullptr);
-    earlier->completeInitialSync();
-    env.runUntilIdle();
+    auto earlier = addSetUpWatch();
+    ASSERT_NE(earlier, nullptr);
     launch();
     ASSERT_FALSE(app->isInSetupFlow());
     ASSERT_NE(app->pairedPindle(), nullptr);
