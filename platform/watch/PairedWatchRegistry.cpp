@@ -271,10 +271,8 @@ void PairedWatchRegistry::discoverAndPairWithOutOfBandName(
         uint64_t pairingId;
         {
             std::lock_guard lock(self->m_mutex);
-            if (self->m_status != kStatusReady)
-                return finish(pairingError(kPairingErrorNotReady, "the registry is not ready"));
-            if (self->m_pairing.stage != PairingStage::None)
-                return finish(pairingError(kPairingErrorAlreadyPairing, "a pairing is already in progress"));
+            if (auto refusal = self->pairingRefusalLocked())
+                return finish(std::move(*refusal));
             if (name.empty() || key.empty())
                 return finish(pairingError(kPairingErrorInvalidArgument, "the name or the out-of-band key is empty"));
             if (!watch)
@@ -326,6 +324,15 @@ void PairedWatchRegistry::pairingShouldContinue()
         }
         self->startHandshake(pairingId);
     });
+}
+
+std::optional<Error> PairedWatchRegistry::pairingRefusalLocked() const
+{
+    if (m_status != kStatusReady)
+        return pairingError(kPairingErrorNotReady, "the registry is not ready");
+    if (m_pairing.stage != PairingStage::None)
+        return pairingError(kPairingErrorAlreadyPairing, "a pairing is already in progress");
+    return std::nullopt;
 }
 
 void PairedWatchRegistry::startHandshake(uint64_t pairingId)
@@ -457,10 +464,8 @@ void PairedWatchRegistry::startPasscodePairingWithDevice(const PairedWatchDevice
         uint64_t pairingId;
         {
             std::lock_guard lock(self->m_mutex);
-            if (self->m_status != kStatusReady)
-                return finish(pairingError(kPairingErrorNotReady, "the registry is not ready"));
-            if (self->m_pairing.stage != PairingStage::None)
-                return finish(pairingError(kPairingErrorAlreadyPairing, "a pairing is already in progress"));
+            if (auto refusal = self->pairingRefusalLocked())
+                return finish(std::move(*refusal));
             if (!watch || watch->isPaired() || !watch->isNearby() || !watch->isReachable())
                 return finish(pairingError(kPairingErrorDeviceNotFound, "the watch is not nearby"));
             pairingId = self->m_nextPairingId++;

@@ -173,6 +173,8 @@ private:
     PairedWatchDevicePtr recordForWatch(const std::shared_ptr<SimulatedWatch>&, const std::string& pairingID);
     void refreshRecord(const std::shared_ptr<SimulatedWatch>&);
     void startHandshake(uint64_t pairingId);
+    // Why no pairing may begin now (the registry not ready, or a pairing already running); m_mutex held.
+    std::optional<Error> pairingRefusalLocked() const;
     void finishHandshake(uint64_t pairingId);
     void failPairing(uint64_t pairingId, Error error);
     uint16_t compatibilityStateFor(const std::shared_ptr<SimulatedWatch>&) const;
