@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,48 @@ public:
 
     // Back to "en" / "en_US" / follow the region.
     static void resetToDefaults();
+
+    // A locale identifier as components: the four keys below (each only when present) and its keywords under
+    // their own names ("calendar"). Identifiers in "-" or "_" form are both understood.
+    using Components = std::map<std::string, std::string>;
+    static constexpr const char* kLanguageCodeKey = "languageCode";
+    static constexpr const char* kScriptCodeKey = "scriptCode";
+    static constexpr const char* kCountryCodeKey = "countryCode";
+    static constexpr const char* kVariantCodeKey = "variantCode";
+    static constexpr const char* kCalendarKey = "calendar";
+    static constexpr const char* kGregorianCalendar = "gregorian";
+    static Components componentsFromLocaleIdentifier(std::string_view identifier);
+    // The canonical identifier of the components ("zh_Hant_TW@calendar=chinese"); empty without a language.
+    static std::string localeIdentifierFromComponents(const Components& components);
+    static std::string canonicalLocaleIdentifier(std::string_view identifier);
+    // A bare or partial identifier gains its usual script and region ("zh" -> "zh_Hans_CN"), keywords kept.
+    static std::string addLikelySubtags(std::string_view identifier);
+    // The identifier with another language; region, script of the new language and keywords follow it.
+    static std::string replacingLanguage(std::string_view identifier, std::string_view language);
+
+    // Where a display name stands, which decides its capitalization.
+    enum class CapitalizationContext {
+        None = 0,
+        MiddleOfSentence = 1,
+        BeginningOfSentence = 2,
+        ListItem = 3,
+        Standalone = 4,
+    };
+    // The name of a language identifier ("fr-CA") or a region code ("DE") in the display language (empty: the
+    // phone's most preferred); none when the data holds no name for it.
+    static std::optional<std::string> displayNameForLanguage(std::string_view language,
+        std::string_view displayLanguage = {}, CapitalizationContext = CapitalizationContext::Standalone);
+    static std::optional<std::string> displayNameForRegion(std::string_view regionCode,
+        std::string_view displayLanguage = {}, CapitalizationContext = CapitalizationContext::Standalone);
+
+    // Of `available`, the one that best serves the first of `preferred` that any of them serves (same language
+    // and script once likely subtags are added, an equal region ranking first); none when no preferred
+    // language is served.
+    static std::optional<std::string> mostPreferredLanguage(
+        const std::vector<std::string>& available, const std::vector<std::string>& preferred);
+
+    // A time of day in the short time style of a locale ("10:00 PM", "22:00").
+    static std::string shortTimeString(int hour, int minute, std::string_view localeIdentifier);
 };
 
 }
