@@ -349,14 +349,30 @@ const std::vector<Command>& commands()
                 watch->systemSettings().setAboutInfoValue(a[0], figureArgument(a[1]));
                 return "about " + a[0] + " = " + a[1];
             } },
+        { "legal", "legal legalNotices|license|rfExposure <markup>|none: a legal document the watch answers", 2, 2,
+            true,
+            [](W watch, Args a) -> Result<std::string> {
+                if (a[0] != "legalNotices" && a[0] != "license" && a[0] != "rfExposure")
+                    return scriptError("\"" + a[0] + "\" is not legalNotices, license or rfExposure");
+                watch->systemSettings().setLegalDocument(
+                    a[0], a[1] == "none" ? std::nullopt : std::optional<std::string>(a[1]));
+                return "legal " + a[0] + (a[1] == "none" ? " removed" : " set");
+            } },
+        { "cloud-accounts", "cloud-accounts [<person ID>...]: the cloud accounts the watch is signed in to", 0, 8, true,
+            [](W watch, Args a) -> Result<std::string> {
+                watch->systemSettings().setCloudAccountPersonIDs(a);
+                return "cloud accounts: " + std::to_string(a.size());
+            } },
         { "fail-settings",
-            "fail-settings usage|purge|about|rename|erase [<code>|silent]: the next system-settings request of that "
+            "fail-settings usage|purge|about|rename|erase|legal|locales|accounts [<code>|silent]: the next "
+            "system-settings request of that "
             "kind fails (or is never answered)",
             1, 2, true,
             [](W watch, Args a) -> Result<std::string> {
                 auto kind = SimulatedWatchSystemSettings::kindForName(a[0]);
                 if (!kind)
-                    return scriptError("\"" + a[0] + "\" is not usage, purge, about, rename or erase");
+                    return scriptError(
+                        "\"" + a[0] + "\" is not usage, purge, about, rename, erase, legal, locales or accounts");
                 if (a.size() == 2 && a[1] == "silent") {
                     watch->systemSettings().silenceNextRequest(*kind);
                     return "next " + a[0] + " request is never answered";

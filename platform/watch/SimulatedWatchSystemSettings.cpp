@@ -12,6 +12,9 @@ constexpr std::pair<SimulatedWatchSystemSettings::RequestKind, const char*> kKin
     { SimulatedWatchSystemSettings::RequestKind::AboutInfo, "about" },
     { SimulatedWatchSystemSettings::RequestKind::Rename, "rename" },
     { SimulatedWatchSystemSettings::RequestKind::Erase, "erase" },
+    { SimulatedWatchSystemSettings::RequestKind::LegalDocuments, "legal" },
+    { SimulatedWatchSystemSettings::RequestKind::LocalesInfo, "locales" },
+    { SimulatedWatchSystemSettings::RequestKind::CloudAccountInfo, "accounts" },
 };
 
 constexpr int64_t kMB = 1000 * 1000;
@@ -81,6 +84,76 @@ Dictionary SimulatedWatchSystemSettings::defaultAboutInfo()
         { "numberOfPhotos", Value(int64_t(96)) },
         { "storageAvailable", Value(int64_t(5400 * kMB)) },
     };
+}
+
+Dictionary SimulatedWatchSystemSettings::defaultLegalDocuments()
+{
+    return Dictionary {
+        { "legalNotices",
+            Value("<html><body><h3>Legal Notices</h3><p>Portions of this software are provided under the terms shown "
+                  "in the licence.</p></body></html>") },
+        { "license",
+            Value("<html><body><h3>Software Licence Agreement</h3><p>Please read this licence carefully before using "
+                  "the watch.</p><p><a href=\"https://www.example.com/legal/\">www.example.com/legal</a></p></body>"
+                  "</html>") },
+        { "rfExposure",
+            Value("<html><body><h3>RF Exposure</h3><p>The watch has been tested and meets the applicable limits for "
+                  "radio frequency exposure.</p></body></html>") },
+    };
+}
+
+Dictionary SimulatedWatchSystemSettings::defaultLocalesInfo()
+{
+    Array available;
+    for (const char* identifier : { "en", "en_US", "en_GB", "en_AU", "fr", "fr_FR", "fr_CA", "de", "de_DE", "ja",
+             "ja_JP", "zh", "zh_Hans_CN", "zh_Hant_TW", "ar", "ar_SA", "th", "th_TH" })
+        available.push_back(Value(identifier));
+    return Dictionary {
+        { "systemLanguages", Array { "en", "en-GB", "fr", "de", "ja", "zh-Hans", "zh-Hant", "ar", "th" } },
+        { "availableLocaleIdentifiers", Value(std::move(available)) },
+        { "supportedCalendars", Array { "gregorian", "buddhist", "japanese" } },
+        { "defaultCalendars",
+            Dictionary { { "*_TH", Value("buddhist") }, { "*_SA", Value("islamic-umalqura") },
+                { "ja_JP", Value("gregorian") } } },
+    };
+}
+
+Dictionary SimulatedWatchSystemSettings::legalDocuments() const
+{
+    return m_state.get(&State::legalDocuments);
+}
+
+void SimulatedWatchSystemSettings::setLegalDocument(const std::string& key, std::optional<std::string> markup)
+{
+    m_state.with([&](State& s) {
+        if (markup)
+            s.legalDocuments[key] = Value(std::move(*markup));
+        else
+            s.legalDocuments.erase(key);
+    });
+}
+
+Dictionary SimulatedWatchSystemSettings::localesInfo() const
+{
+    return m_state.get(&State::localesInfo);
+}
+
+void SimulatedWatchSystemSettings::setLocalesInfo(Dictionary info)
+{
+    m_state.set(&State::localesInfo, std::move(info));
+}
+
+Dictionary SimulatedWatchSystemSettings::cloudAccountInfo() const
+{
+    return m_state.get(&State::cloudAccountInfo);
+}
+
+void SimulatedWatchSystemSettings::setCloudAccountPersonIDs(const std::vector<std::string>& personIDs)
+{
+    Array accounts;
+    for (const auto& personID : personIDs)
+        accounts.push_back(Dictionary { { "personID", Value(personID) } });
+    m_state.set(&State::cloudAccountInfo, Dictionary { { "accounts", Value(std::move(accounts)) } });
 }
 
 Dictionary SimulatedWatchSystemSettings::usage() const

@@ -10,11 +10,12 @@
 
 namespace vyra {
 
-// What a simulated watch answers to the system-settings channel: its usage figures, its about info, and
-// failures injected for the next request of a kind. Thread-safe.
+// What a simulated watch answers to the system-settings channel: its usage figures, its about info, its legal
+// documents, its locales info, its cloud accounts, and failures injected for the next request of a kind.
+// Thread-safe.
 class SimulatedWatchSystemSettings {
 public:
-    enum class RequestKind { Usage, Purge, AboutInfo, Rename, Erase };
+    enum class RequestKind { Usage, Purge, AboutInfo, Rename, Erase, LegalDocuments, LocalesInfo, CloudAccountInfo };
     static const char* nameForKind(RequestKind);
     static std::optional<RequestKind> kindForName(std::string_view);
 
@@ -26,6 +27,15 @@ public:
     Dictionary aboutInfo() const;
     void setAboutInfo(Dictionary);
     void setAboutInfoValue(const std::string& key, Value);
+
+    // Keyed as the channel's legal-documents, locales-info and cloud-account replies.
+    Dictionary legalDocuments() const;
+    void setLegalDocument(const std::string& key, std::optional<std::string> markup);
+    Dictionary localesInfo() const;
+    void setLocalesInfo(Dictionary);
+    Dictionary cloudAccountInfo() const;
+    // The watch's cloud accounts, one per person ID, in order.
+    void setCloudAccountPersonIDs(const std::vector<std::string>& personIDs);
 
     // Removes the bundle with this identifier from the usage reply; false when there is none.
     bool purgeBundle(const std::string& bundleIdentifier);
@@ -43,11 +53,18 @@ public:
     // A plausible watch: storage, a few apps and bundles, media sizes, trusted battery figures, counts.
     static Dictionary defaultUsage();
     static Dictionary defaultAboutInfo();
+    static Dictionary defaultLegalDocuments();
+    // A few languages and regions, the Gregorian, Buddhist and Japanese calendars, and the usual regional
+    // defaults (one of them a calendar the watch lacks).
+    static Dictionary defaultLocalesInfo();
 
 private:
     struct State {
         Dictionary usage = defaultUsage();
         Dictionary aboutInfo = defaultAboutInfo();
+        Dictionary legalDocuments = defaultLegalDocuments();
+        Dictionary localesInfo = defaultLocalesInfo();
+        Dictionary cloudAccountInfo { { "accounts", Array {} } };
         std::vector<std::string> purged;
         std::vector<std::pair<RequestKind, Injected>> injected;
     };

@@ -227,6 +227,46 @@ std::vector<WatchUsageBundle> WatchSystemSettings::bundleUsages(const Dictionary
     return bundles;
 }
 
+std::vector<std::string> WatchSystemSettings::strings(const Dictionary& reply, std::string_view key)
+{
+    std::vector<std::string> values;
+    if (const Array* entries = arrayAt(reply, key)) {
+        for (const Value& entry : *entries) {
+            if (entry.isString())
+                values.push_back(entry.string());
+        }
+    }
+    return values;
+}
+
+std::map<std::string, std::string> WatchSystemSettings::stringDictionary(const Dictionary& reply, std::string_view key)
+{
+    std::map<std::string, std::string> values;
+    auto it = reply.find(key);
+    if (it == reply.end() || !it->second.isDictionary())
+        return values;
+    for (const auto& [entryKey, entry] : it->second.dictionary()) {
+        if (entry.isString())
+            values[entryKey] = entry.string();
+    }
+    return values;
+}
+
+std::vector<std::string> WatchSystemSettings::accountPersonIDs(const Dictionary& reply)
+{
+    std::vector<std::string> personIDs;
+    if (const Array* accounts = arrayAt(reply, kAccountsKey)) {
+        for (const Value& account : *accounts) {
+            const Dictionary* record = account.ifDictionary();
+            if (!record)
+                continue;
+            if (auto personID = string(*record, kPersonIDKey))
+                personIDs.push_back(*personID);
+        }
+    }
+    return personIDs;
+}
+
 std::shared_ptr<WatchSystemSettings> WatchSystemSettings::create(TaskQueuePtr replyQueue)
 {
     return std::shared_ptr<WatchSystemSettings>(new WatchSystemSettings(std::move(replyQueue)));
@@ -297,6 +337,36 @@ void WatchSystemSettings::eraseWatch(Completion completion)
             return Dictionary {};
         },
         withoutReply(std::move(completion)));
+}
+
+void WatchSystemSettings::requestLegalDocuments(ReplyCompletion completion)
+{
+    send(
+        m_replyQueue, Kind::LegalDocuments,
+        [](SimulatedWatch& watch, const PairedWatchDevicePtr&) -> Result<Dictionary> {
+            return watch.systemSettings().legalDocuments();
+        },
+        std::move(completion));
+}
+
+void WatchSystemSettings::requestLocalesInfo(ReplyCompletion completion)
+{
+    send(
+        m_replyQueue, Kind::LocalesInfo,
+        [](SimulatedWatch& watch, const PairedWatchDevicePtr&) -> Result<Dictionary> {
+            return watch.systemSettings().localesInfo();
+        },
+        std::move(completion));
+}
+
+void WatchSystemSettings::requestCloudAccountInfo(ReplyCompletion completion)
+{
+    send(
+        m_replyQueue, Kind::CloudAccountInfo,
+        [](SimulatedWatch& watch, const PairedWatchDevicePtr&) -> Result<Dictionary> {
+            return watch.systemSettings().cloudAccountInfo();
+        },
+        std::move(completion));
 }
 
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,20 @@ public:
     static constexpr const char* kNumberOfPhotosKey = "numberOfPhotos";
     static constexpr const char* kStorageAvailableKey = "storageAvailable";
 
+    // Keys of the legal documents (HTML markup, each may be absent).
+    static constexpr const char* kLegalNoticesKey = "legalNotices";
+    static constexpr const char* kLicenseKey = "license";
+    static constexpr const char* kRFExposureKey = "rfExposure";
+    // Keys of the locales info: arrays of strings, and a dictionary of strings from a locale identifier or
+    // "*_" and a region code to a calendar identifier.
+    static constexpr const char* kSystemLanguagesKey = "systemLanguages";
+    static constexpr const char* kAvailableLocaleIdentifiersKey = "availableLocaleIdentifiers";
+    static constexpr const char* kSupportedCalendarsKey = "supportedCalendars";
+    static constexpr const char* kDefaultCalendarsKey = "defaultCalendars";
+    // Keys of the cloud-account info: an array of account records, each with its person ID.
+    static constexpr const char* kAccountsKey = "accounts";
+    static constexpr const char* kPersonIDKey = "personID";
+
     // Readers of reply values: a value that is missing or of another type reads as none.
     static std::optional<uint64_t> byteCount(const Dictionary&, std::string_view key);
     static std::optional<double> real(const Dictionary&, std::string_view key);
@@ -86,6 +101,12 @@ public:
     static std::optional<std::string> string(const Dictionary&, std::string_view key);
     static std::vector<WatchAppUsage> appUsages(const Dictionary&);
     static std::vector<WatchUsageBundle> bundleUsages(const Dictionary&);
+    // The strings of an array value; entries of another type are skipped.
+    static std::vector<std::string> strings(const Dictionary&, std::string_view key);
+    // The string entries of a dictionary value.
+    static std::map<std::string, std::string> stringDictionary(const Dictionary&, std::string_view key);
+    // The person IDs of the cloud-account info, in order (records without a string ID are skipped).
+    static std::vector<std::string> accountPersonIDs(const Dictionary&);
 
     // Replies come on `replyQueue`, or on the channel's own serial queue when none is given.
     static std::shared_ptr<WatchSystemSettings> create(TaskQueuePtr replyQueue = nullptr);
@@ -101,6 +122,9 @@ public:
     void renameWatch(const std::string& name, Completion);
     // Erases the watch; on success the registry unpairs it.
     void eraseWatch(Completion);
+    void requestLegalDocuments(ReplyCompletion);
+    void requestLocalesInfo(ReplyCompletion);
+    void requestCloudAccountInfo(ReplyCompletion);
 
 private:
     explicit WatchSystemSettings(TaskQueuePtr replyQueue);

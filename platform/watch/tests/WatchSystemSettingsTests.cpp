@@ -194,4 +194,75 @@ TEST_F(WatchSystemSettingsTest, ReplyValuesOfTheWrongTypeReadAsMissing)
     EXPECT_TRUE(WatchSystemSettings::appUsages({ { WatchSystemSettings::kAppUsagesKey, Value("x") } }).empty());
 }
 
+TEST_F(WatchSystemSettingsTest, LegalLocalesAndAccountRequestsAnswerTheWatchsValuesOrFailByKind)
+{
+    using Request = void (WatchSystemSettings::*)(WatchSystemSettings::ReplyCompletion);
+    struct Case {
+        const char* name;
+        Request request;
+        Kind kind;
+        std::function<void(const Dictionary&)> check;
+    };
+    watch->systemSettings().setLegalDocument(WatchSystemSettings::kRFExposureKey, std::nullopt);
+    watch->systemSettings().setCloudAccountPersonIDs({ "1001", "2002" });
+    const Case cases[] = {
+        { "legal documents", &WatchSystemSettings::requestLegalDocuments, Kind::LegalDocuments,
+            [](const Dictionary& reply) {
+                EXPECT_TRUE(WatchSystemSettings::string(reply, WatchSystemSettings::kLicenseKey).has_value());
+                EXPECT_TRUE(WatchSystemSettings::string(reply, WatchSystemSettings::kLegalNoticesKey).has_value());
+                EXPECT_FALSE(WatchSystemSettings::string(reply, WatchSystemSettings::kRFExposureKey).has_value());
+            } },
+        { "locales info", &WatchSystemSettings::requestLocalesInfo, Kind::LocalesInfo,
+            [](const Dictionary& reply) {
+                auto calendars = WatchSystemSettings::strings(reply, WatchSystemSettings::kSupportedCalendarsKey);
+                EXPECT_NE(std::find(calendars.begin(), calendars.end(), "gregorian"), calendars.end());
+                EXPECT_FALSE(WatchSystemSettings::strings(reply, WatchSystemSettings::kSystemLanguagesKey).empty());
+                EXPECT_EQ(
+                    WatchSystemSettings::stringDictionary(reply, WatchSystemSettings::kDefaultCalendarsKey).at("*_TH"),
+                    "buddhist");
+            } },
+        { "cloud accounts", &WatchSystemSettings::requestCloudAccountInfo, Kind::CloudAccountInfo,
+            [](const Dictionary& reply) {
+                EXPECT_EQ(WatchSystemSettings::accountPersonIDs(reply), (std::vector<std::string> { "1001", "2002" }));
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto good = std::make_shared<Answer>();
+        auto record = [](std::shared_ptr<Answer> answer) {
+            return [answer](std::optional<Dictionary> reply, std::optional<Error> error) {
+                ++answer->calls;
+                answer->reply = std::move(reply);
+                answer->error = std::move(error);
+            };
+        };
+        (channel.get()->*c.request)(record(good));
+        env.advance(2);
+        ASSERT_EQ(good->calls, 1);
+        ASSERT_TRUE(good->reply.has_value());
+        c.check(*good->reply);
+
+        watch->systemSettings().failNextRequest(c.kind, 3);
+        auto bad = std::make_shared<Answer>();
+        (channel.get()->*c.request)(record(bad));
+        env.advance(2);
+        ASSERT_EQ(bad->calls, 1);
+        ASSERT_TRUE(bad->error.has_value());
+        EXPECT_EQ(bad->error->code, WatchSystemSettings::kErrorRefused);
+    }
+}
+
+TEST_F(WatchSystemSettingsTest, ListReadersSkipEntriesOfAnotherType)
+{
+    const Dictionary reply { { "list", Array { "a", int64_t(1), "b" } },
+        { "map", Dictionary { { "x", "y" }, { "n", true } } },
+        { WatchSystemSettings::kAccountsKey,
+            Array { Dictionary { { "personID", int64_t(5) } }, "junk", Dictionary { { "personID", "7" } } } } };
+    EXPECT_EQ(WatchSystemSettings::strings(reply, "list"), (std::vector<std::string> { "a", "b" }));
+    EXPECT_TRUE(WatchSystemSettings::strings(reply, "map").empty());
+    EXPECT_EQ(
+        WatchSystemSettings::stringDictionary(reply, "map"), (std::map<std::string, std::string> { { "x", "y" } }));
+    EXPECT_EQ(WatchSystemSettings::accountPersonIDs(reply), (std::vector<std::string> { "7" }));
+}
+
 }
