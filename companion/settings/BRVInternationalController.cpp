@@ -1,6 +1,7 @@
 #include "companion/settings/BRVInternationalController.h"
 
 #include "companion/settings/BRVInternationalLanguageSetupController.h"
+#include "companion/settings/BRVPaneRegistration.h"
 #include "platform/runtime/PairingLog.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -17,13 +18,7 @@ using namespace vyra;
 
 namespace {
 
-struct Registration {
-    Registration()
-    {
-        ClassRegistry::shared().registerClass("BRVInternationalController",
-            [] { return std::static_pointer_cast<Object>(BRVInternationalController::create()); });
-    }
-} s_registration;
+BRVCreatedPaneRegistrar<BRVInternationalController> s_registrar("BRVInternationalController");
 
 bool contains(const std::vector<std::string>& list, const std::string& value)
 {
@@ -122,8 +117,10 @@ void BRVInternationalController::handleLocalesInfoError(std::optional<Dictionary
         = WatchSystemSettings::strings(*info, WatchSystemSettings::kAvailableLocaleIdentifiersKey);
     m_supportedCalendars = WatchSystemSettings::strings(*info, WatchSystemSettings::kSupportedCalendarsKey);
     m_defaultCalendars = WatchSystemSettings::stringDictionary(*info, WatchSystemSettings::kDefaultCalendarsKey);
-    if (auto calendarRow = specifierForID(kCalendarRowID))
+    if (auto calendarRow = specifierForID(kCalendarRowID)) {
         setCalendarChoices(*calendarRow, m_supportedCalendars);
+        reloadSpecifier(calendarRow);
+    }
     if (auto waiting = m_remoteLoadingSpecifier)
         reselect(waiting);
     stopSpinner();

@@ -113,7 +113,11 @@ std::string BRVLocalizedStringWithProductName(const std::string& key)
 
 std::string BRVLocalizedFormat(const std::string& key, const std::vector<std::string>& arguments)
 {
-    auto text = BRVLocalizedString(key);
+    return BRVFillFormat(BRVLocalizedString(key), arguments);
+}
+
+std::string BRVFillFormat(std::string text, const std::vector<std::string>& arguments)
+{
     size_t from = 0;
     for (auto& argument : arguments) {
         auto at = text.find("%@", from);

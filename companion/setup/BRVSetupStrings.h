@@ -19,3 +19,5 @@ std::string BRVWebTextColorScript();
 std::string BRVLocalizedStringWithProductName(const std::string& key);
 // The text of `key` with each "%@" filled, in order, by one of `arguments` (the rest stay as they are).
 std::string BRVLocalizedFormat(const std::string& key, const std::vector<std::string>& arguments);
+// A format text with each "%@" filled, in order, by one of `arguments`.
+std::string BRVFillFormat(std::string format, const std::vector<std::string>& arguments);

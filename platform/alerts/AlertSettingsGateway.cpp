@@ -107,4 +107,22 @@ Status AlertSettingsGateway::setSections(const std::vector<AlertSectionInfo>& se
     return {};
 }
 
+void AlertSettingsGateway::loadDoNotDisturbState()
+{
+    std::lock_guard lock(m_mutex);
+    m_doNotDisturb = m_storedDoNotDisturb;
+}
+
+AlertSettingsGateway::DoNotDisturbState AlertSettingsGateway::doNotDisturbState() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_doNotDisturb;
+}
+
+void AlertSettingsGateway::setDoNotDisturbState(const DoNotDisturbState& state)
+{
+    std::lock_guard lock(m_mutex);
+    m_storedDoNotDisturb = state;
+}
+
 }

@@ -37,12 +37,33 @@ public:
     // Replaces every stored section (the system side: tests and the launcher's script seed the phone's apps).
     Status setSections(const std::vector<AlertSectionInfo>& sections);
 
+    // The phone's do-not-disturb settings: who may call through, repeated calls, the schedule.
+    struct DoNotDisturbState {
+        static constexpr int64_t kSenderFavorites = 0x1;
+        static constexpr int64_t kSenderGroup = 0x2;
+        static constexpr int64_t kSenderContacts = 0x4;
+        static constexpr int64_t kSenderEveryone = 0x10;
+        bool repeatedCallsAllowed = false;
+        int64_t privilegedSenderType = 0;
+        std::string privilegedGroupName;
+        bool scheduled = false;
+        // Hours and minutes of the schedule's start and end.
+        int startHour = 0, startMinute = 0, endHour = 0, endMinute = 0;
+    };
+    // Loads the state; a phone that never set one has none (the defaults above).
+    void loadDoNotDisturbState();
+    DoNotDisturbState doNotDisturbState() const;
+    // The system side: tests and the launcher's script set the phone's state.
+    void setDoNotDisturbState(const DoNotDisturbState& state);
+
 private:
     Result<std::vector<AlertSectionInfo>> readStored() const;
     Status writeStored(const std::vector<AlertSectionInfo>& sections) const;
 
     mutable std::mutex m_mutex;
     std::vector<AlertSectionInfo> m_sections;
+    DoNotDisturbState m_storedDoNotDisturb;
+    DoNotDisturbState m_doNotDisturb;
 };
 
 }

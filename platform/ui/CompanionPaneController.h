@@ -27,6 +27,12 @@ public:
     static constexpr const char* kSoundID = "ALERT_SOUND_ID";
     static constexpr const char* kVibrationID = "ALERT_VIBRATION_ID";
     // Cross-process event: the user changed which add-on apps show on the watch.
+    // Whether the watch mirrors the phone's do-not-disturb state: a boolean (missing: mirroring) in a watch
+    // domain of its own, and the notification that says it changed.
+    static constexpr const char* kDoNotDisturbDomain = "com.quelm.companionpanekit.donotdisturb";
+    static constexpr const char* kMirrorDoNotDisturbKey = "mirrorDoNotDisturb";
+    static constexpr const char* kMirrorDoNotDisturbChangedNotification
+        = "com.quelm.companionpanekit.donotdisturb.mirrorchanged";
     static constexpr const char* kAddOnAppsChangedNotification = "com.quelm.companionpanekit.addonapps.changed";
 
     std::string className() const override { return "CompanionPaneController"; }

@@ -156,4 +156,34 @@ void WatchAddOnInstaller::removeObserver(int token)
     m_observers.erase(token);
 }
 
+void WatchAddOnInstaller::fetchAlwaysInstall(std::function<void(bool)> completion)
+{
+    std::optional<double> delay;
+    {
+        std::lock_guard lock(m_mutex);
+        delay = m_alwaysInstallAnswerDelay;
+    }
+    if (!completion || !delay)
+        return;
+    m_queue->asyncAfter(*delay, [this, completion] { completion(alwaysInstall()); });
+}
+
+void WatchAddOnInstaller::setAlwaysInstall(bool alwaysInstall)
+{
+    std::lock_guard lock(m_mutex);
+    m_alwaysInstall = alwaysInstall;
+}
+
+bool WatchAddOnInstaller::alwaysInstall() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_alwaysInstall;
+}
+
+void WatchAddOnInstaller::setAlwaysInstallAnswerDelay(std::optional<double> seconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_alwaysInstallAnswerDelay = seconds;
+}
+
 }

@@ -67,6 +67,14 @@ public:
     // The next request fails with this error (the launcher's script and tests).
     void failNextRequest(Error error);
 
+    // The always-install preference (watch apps of installed phone apps go to the watch by themselves). The
+    // answer comes on the installer's queue after the watch's answer delay; a delay of none never answers.
+    static constexpr double kAlwaysInstallAnswerDelay = 1;
+    void fetchAlwaysInstall(std::function<void(bool alwaysInstall)> completion);
+    void setAlwaysInstall(bool alwaysInstall);
+    bool alwaysInstall() const;
+    void setAlwaysInstallAnswerDelay(std::optional<double> seconds);
+
     // Answers a token (> 0) for removeObserver.
     int addObserver(Observer observer);
     void removeObserver(int token);
@@ -81,8 +89,10 @@ private:
     void moveToState(const std::string& appKey, int64_t state);
 
     TaskQueuePtr m_queue;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::optional<Error> m_nextFailure;
+    bool m_alwaysInstall = false;
+    std::optional<double> m_alwaysInstallAnswerDelay = kAlwaysInstallAnswerDelay;
     std::map<int, Observer> m_observers;
     int m_nextToken = 1;
 };

@@ -13,12 +13,11 @@ namespace Keys = BRVGlobalPreferences;
 namespace {
 
 // The pane with the simulated watch's locales info in, and what its writers leave behind.
-class LanguageRegionWritersTest : public vyra::testing::SettingsHostTest {
+class LanguageRegionWritersTest : public vyra::testing::PairedPaneTest<BRVInternationalController> {
 protected:
     void SetUp() override
     {
-        SettingsHostTest::SetUp();
-        pairWatch();
+        PairedPaneTest::SetUp();
         pane = BRVInternationalController::create();
         environment.advance(2);
         ASSERT_TRUE(pane->hasFetchedLocalesInfo());
@@ -63,7 +62,6 @@ protected:
     }
     const std::set<std::string> localeKeys { Keys::kLocaleKey, Keys::kForce12HourKey, Keys::kForce24HourKey };
 
-    std::shared_ptr<BRVInternationalController> pane;
     std::map<std::string, int> posted;
     std::vector<int> tokens;
 };

@@ -52,4 +52,21 @@ protected:
     std::shared_ptr<vyra::ResourceBundle> previousMainBundle;
 };
 
+// The host with its watch paired; the pane under test goes before the host does.
+template <typename Pane> class PairedPaneTest : public SettingsHostTest {
+protected:
+    void SetUp() override
+    {
+        SettingsHostTest::SetUp();
+        pairWatch();
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        SettingsHostTest::TearDown();
+    }
+
+    std::shared_ptr<Pane> pane;
+};
+
 }
