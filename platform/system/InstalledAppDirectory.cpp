@@ -4,6 +4,7 @@
 #include "platform/foundation/ResourceBundle.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace vyra {
 
@@ -36,6 +37,52 @@ std::optional<InstalledAppDirectory::Record> InstalledAppDirectory::applicationR
             return record;
     }
     return std::nullopt;
+}
+
+namespace {
+
+struct OpenedURLs {
+    std::mutex mutex;
+    std::vector<std::string> urls;
+    InstalledAppDirectory::OpenURLHandler handler;
+};
+
+OpenedURLs& opened()
+{
+    static OpenedURLs o;
+    return o;
+}
+
+}
+
+void InstalledAppDirectory::openSensitiveURL(const std::string& url)
+{
+    OpenURLHandler handler;
+    {
+        std::lock_guard lock(opened().mutex);
+        opened().urls.push_back(url);
+        handler = opened().handler;
+    }
+    if (handler)
+        handler(url);
+}
+
+void InstalledAppDirectory::setOpenURLHandler(OpenURLHandler handler)
+{
+    std::lock_guard lock(opened().mutex);
+    opened().handler = std::move(handler);
+}
+
+std::vector<std::string> InstalledAppDirectory::openedURLs()
+{
+    std::lock_guard lock(opened().mutex);
+    return opened().urls;
+}
+
+void InstalledAppDirectory::clearOpenedURLs()
+{
+    std::lock_guard lock(opened().mutex);
+    opened().urls.clear();
 }
 
 }

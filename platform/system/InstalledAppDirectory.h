@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ public:
     static constexpr const char* kGroupContainersFolder = "/var/containers/Shared/AppGroup/";
     static std::optional<std::string> groupContainerPath(
         const std::string& bundleIdentifier, const std::string& groupIdentifier);
+
+    // Hands a URL that leaves the calling app (the phone's settings, a web page) to the system: it is
+    // recorded, and the system's handler (the launcher's) takes it when one is installed.
+    static void openSensitiveURL(const std::string& url);
+    using OpenURLHandler = std::function<void(const std::string& url)>;
+    static void setOpenURLHandler(OpenURLHandler handler);
+    // Every URL opened so far in this process, in order.
+    static std::vector<std::string> openedURLs();
+    static void clearOpenedURLs();
 };
 
 }
