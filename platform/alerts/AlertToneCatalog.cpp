@@ -87,4 +87,19 @@ Status AlertToneCatalog::setCurrentVibrationIdentifier(int64_t alertType, const 
     return choose("vibration", alertType, identifier, vibrationsForAlertType(alertType));
 }
 
+bool AlertToneCatalog::watchPrefersSalientToneAndVibration()
+{
+    auto domain = PrefsDomainStore::forDomain(kDomain);
+    (void)domain->synchronize();
+    return domain->boolForKey(kProminentHapticsKey);
+}
+
+Status AlertToneCatalog::setWatchPrefersSalientToneAndVibration(bool prominent)
+{
+    auto domain = PrefsDomainStore::forDomain(kDomain);
+    if (Status written = domain->setObjectForKey(Value(prominent), kProminentHapticsKey); !written.ok())
+        return written;
+    return domain->synchronize();
+}
+
 }

@@ -39,6 +39,11 @@ public:
     static int64_t watchAlertPolicy(PolicyKind kind, int64_t alertType, const std::string& account);
     // Refuses a policy outside 0 to 3.
     static Status setWatchAlertPolicy(PolicyKind kind, int64_t alertType, const std::string& account, int64_t policy);
+
+    // Whether the watch prefers the salient (prominent) tone and vibration; kept for the watch. Off when unset.
+    static constexpr const char* kProminentHapticsKey = "watchPrefersSalientToneAndVibration";
+    static bool watchPrefersSalientToneAndVibration();
+    static Status setWatchPrefersSalientToneAndVibration(bool prominent);
 };
 
 }

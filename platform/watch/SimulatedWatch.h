@@ -8,6 +8,7 @@
 #include "platform/watch/PairingSupportConstants.h"
 #include "platform/watch/SimulatedWatchListener.h"
 #include "platform/watch/SimulatedWatchSystemSettings.h"
+#include "platform/watch/SimulatedWatchVolume.h"
 #include "platform/watch/WatchUpdateDescriptor.h"
 
 #include <algorithm>
@@ -80,6 +81,7 @@ public:
     void setName(std::string name);
     // What the watch answers to the system-settings channel.
     SimulatedWatchSystemSettings& systemSettings() { return m_systemSettings; }
+    SimulatedWatchVolume& volume() { return m_volume; }
     void setPairingCompatibilityVersion(uint32_t);
 
     // What the watch shows.
@@ -291,6 +293,7 @@ private:
     Guarded<State> m_state;
     // Thread-safe on its own.
     SimulatedWatchSystemSettings m_systemSettings;
+    SimulatedWatchVolume m_volume;
 };
 
 using SimulatedWatchPtr = std::shared_ptr<SimulatedWatch>;

@@ -358,6 +358,38 @@ const std::vector<Command>& commands()
                     a[0], a[1] == "none" ? std::nullopt : std::optional<std::string>(a[1]));
                 return "legal " + a[0] + (a[1] == "none" ? " removed" : " set");
             } },
+        { "volume", "volume <0..1>: the watch's alert volume, as set on the watch", 1, 1, true,
+            [](W watch, Args a) -> Result<std::string> {
+                auto value = parseReal(a[0]);
+                if (!value || *value < 0 || *value > 1)
+                    return scriptError("\"" + a[0] + "\" is not a volume from 0 to 1");
+                watch->volume().setVolume(static_cast<float>(*value));
+                return "volume " + a[0];
+            } },
+        { "haptic", "haptic <0..1>: the watch's haptic strength, as set on the watch", 1, 1, true,
+            [](W watch, Args a) -> Result<std::string> {
+                auto value = parseReal(a[0]);
+                if (!value || *value < 0 || *value > 1)
+                    return scriptError("\"" + a[0] + "\" is not a strength from 0 to 1");
+                watch->volume().setHapticIntensity(static_cast<float>(*value));
+                return "haptic " + a[0];
+            } },
+        { "mute", "mute on|off: the watch's system mute, as set on the watch", 1, 1, true,
+            [](W watch, Args a) -> Result<std::string> {
+                auto muted = switchArgument(a[0]);
+                if (!muted)
+                    return muted.error();
+                watch->volume().setSystemMuted(*muted);
+                return std::string("mute ") + (*muted ? "on" : "off");
+            } },
+        { "volume-control", "volume-control on|off: whether the phone may control the watch's volume", 1, 1, true,
+            [](W watch, Args a) -> Result<std::string> {
+                auto available = switchArgument(a[0]);
+                if (!available)
+                    return available.error();
+                watch->volume().setControlAvailable(*available);
+                return std::string("volume control ") + (*available ? "on" : "off");
+            } },
         { "cloud-accounts", "cloud-accounts [<person ID>...]: the cloud accounts the watch is signed in to", 0, 8, true,
             [](W watch, Args a) -> Result<std::string> {
                 watch->systemSettings().setCloudAccountPersonIDs(a);
