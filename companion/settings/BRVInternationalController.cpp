@@ -4,12 +4,9 @@
 #include "companion/settings/BRVPaneRegistration.h"
 #include "platform/runtime/PairingLog.h"
 #include "platform/runtime/TaskQueues.h"
-#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/CompanionPalette.h"
 #include "platform/ui/CompanionPaneController.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
 
 #include <algorithm>
 #include <cctype>
@@ -121,17 +118,9 @@ void BRVInternationalController::handleLocalesInfoError(std::optional<Dictionary
         setCalendarChoices(*calendarRow, m_supportedCalendars);
         reloadSpecifier(calendarRow);
     }
-    if (auto waiting = m_remoteLoadingSpecifier)
+    if (auto waiting = remoteLoadingSpecifier())
         reselect(waiting);
     stopSpinner();
-}
-
-void BRVInternationalController::reselect(const SpecifierPtr& row)
-{
-    auto indexPath = indexPathForSpecifier(row);
-    if (!indexPath || !isViewLoaded())
-        return;
-    tableViewDidSelectRowAtIndexPath(*table(), *indexPath);
 }
 
 void BRVInternationalController::tableViewDidSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath)
@@ -148,39 +137,6 @@ void BRVInternationalController::tableViewDidSelectRowAtIndexPath(TableView& tab
     startSpinnerInCellForSpecifier(row);
     if (m_errorHasOccurred)
         queryPindleForLocalesInfo();
-}
-
-void BRVInternationalController::startSpinnerInCellForSpecifier(const SpecifierPtr& row)
-{
-    stopSpinner();
-    m_remoteLoadingSpecifier = row;
-    auto indexPath = indexPathForSpecifier(row);
-    if (!indexPath || !isViewLoaded())
-        return;
-    reloadSpecifier(row);
-    auto cell = table()->cellForRowAtIndexPath(*indexPath);
-    if (!cell)
-        return;
-    auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::White);
-    spinner->startAnimating();
-    cell->setAccessoryView(spinner);
-    cell->detailTextLabel()->setHidden(true);
-}
-
-void BRVInternationalController::stopSpinner()
-{
-    auto row = std::move(m_remoteLoadingSpecifier);
-    m_remoteLoadingSpecifier = nullptr;
-    if (!row)
-        return;
-    auto indexPath = indexPathForSpecifier(row);
-    if (!indexPath || !isViewLoaded())
-        return;
-    if (auto cell = table()->cellForRowAtIndexPath(*indexPath)) {
-        cell->setAccessoryView(nullptr);
-        cell->detailTextLabel()->setHidden(false);
-    }
-    reloadSpecifier(row);
 }
 
 Value BRVInternationalController::pindleLanguage(Specifier&)

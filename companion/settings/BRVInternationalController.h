@@ -2,8 +2,8 @@
 
 #include "companion/settings/BRVLanguageSelector.h"
 #include "companion/settings/BRVLocaleSelector.h"
+#include "companion/settings/BRVRemoteLoadingListController.h"
 #include "platform/foundation/LocaleServices.h"
-#include "platform/ui/ListController.h"
 #include "platform/watch/WatchSystemSettings.h"
 
 #include <map>
@@ -14,7 +14,7 @@
 
 // The watch's language, region format and calendar. The locales info is asked of the watch at creation; rows
 // that open a list wait for it (a spinner in the row) and open by themselves once it is in.
-class BRVInternationalController : public vyra::ListController {
+class BRVInternationalController : public BRVRemoteLoadingListController {
 public:
     static constexpr const char* kLocaleRowID = "LOCALE";
     static constexpr const char* kCalendarRowID = "CALENDAR";
@@ -36,14 +36,11 @@ public:
     const std::map<std::string, std::string>& defaultCalendars() const { return m_defaultCalendars; }
     bool hasFetchedLocalesInfo() const { return m_hasFetchedLocalesInfo; }
     bool errorHasOccurred() const { return m_errorHasOccurred; }
-    vyra::SpecifierPtr remoteLoadingSpecifier() const { return m_remoteLoadingSpecifier; }
 
     vyra::SpecifierList specifiers() override;
     void queryPindleForLocalesInfo();
     void handleLocalesInfoError(std::optional<vyra::Dictionary> info, std::optional<vyra::Error> error);
     void tableViewDidSelectRowAtIndexPath(vyra::TableView&, const vyra::IndexPath&) override;
-    void startSpinnerInCellForSpecifier(const vyra::SpecifierPtr& specifier);
-    void stopSpinner();
 
     vyra::Value pindleLanguage(vyra::Specifier&);
     void setPindleLanguageSpecifier(const vyra::Value& language, vyra::Specifier&);
@@ -59,7 +56,6 @@ public:
     std::string canonicalLocaleIdentifierWithValidCalendarForComponents(vyra::LocaleServices::Components& components);
 
 private:
-    void reselect(const vyra::SpecifierPtr& row);
     std::shared_ptr<BRVLanguageSelector> m_languageSelector;
     std::shared_ptr<BRVLocaleSelector> m_localeSelector;
     std::shared_ptr<vyra::WatchSystemSettings> m_channel;
@@ -69,5 +65,4 @@ private:
     std::map<std::string, std::string> m_defaultCalendars;
     bool m_hasFetchedLocalesInfo = false;
     bool m_errorHasOccurred = false;
-    vyra::SpecifierPtr m_remoteLoadingSpecifier;
 };

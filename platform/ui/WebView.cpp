@@ -144,6 +144,9 @@ std::string WebView::plainTextFromHTML(std::string_view html)
 
 void WebView::loadHTMLString(std::string html)
 {
+    if (auto delegate = m_delegate.lock();
+        delegate && !delegate->webViewShouldStartLoadWithRequest(*this, "about:blank", WebViewNavigationType::Other))
+        return;
     m_html = std::move(html);
     m_document->setText(plainTextFromHTML(m_html));
     setNeedsLayout();
@@ -208,6 +211,30 @@ void WebView::setUserStyleSheet(std::string css)
     std::smatch match;
     if (std::regex_search(m_userStyleSheet, match, linkRule))
         m_linkColor = colorFromCSS(match[1].str());
+    m_document->setTextAlignment(isRightToLeft() ? TextAlignment::Right : TextAlignment::Natural);
+}
+
+bool WebView::startNavigation(const std::string& url, WebViewNavigationType type)
+{
+    if (auto delegate = m_delegate.lock(); delegate && !delegate->webViewShouldStartLoadWithRequest(*this, url, type))
+        return false;
+    m_navigations.push_back(url);
+    return true;
+}
+
+std::vector<std::string> WebView::linkURLs() const
+{
+    static const std::regex link(R"(<a\s[^>]*href\s*=\s*["']([^"']*)["'])", std::regex::icase);
+    std::vector<std::string> urls;
+    for (auto it = std::sregex_iterator(m_html.begin(), m_html.end(), link); it != std::sregex_iterator(); ++it)
+        urls.push_back((*it)[1].str());
+    return urls;
+}
+
+bool WebView::isRightToLeft() const
+{
+    static const std::regex rtl(R"(direction\s*:\s*rtl)");
+    return std::regex_search(m_userStyleSheet, rtl);
 }
 
 void WebView::applyStyle()

@@ -10,6 +10,19 @@
 
 namespace vyra {
 
+class WebView;
+
+// How a navigation of an embedded web view started.
+enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+
+// Decides which navigations an embedded web view goes ahead with.
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    // Every load asks, the document's own one from a string too ("about:blank", Other).
+    virtual bool webViewShouldStartLoadWithRequest(WebView&, const std::string&, WebViewNavigationType) { return true; }
+};
+
 // The legacy embedded web view: shows an HTML document as styled text and runs the small style scripts pages
 // send it ("document.body.style.<property>='<css colour>';"); any other script is recorded and ignored. No
 // network: a document comes only from a string.
@@ -18,7 +31,19 @@ public:
     explicit WebView(const Rect& frame = {});
     std::string className() const override { return "WebView"; }
 
+    // Loads the document, unless the delegate refuses its load ("about:blank", Other).
     void loadHTMLString(std::string html);
+
+    void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { m_delegate = std::move(delegate); }
+    // A navigation the document starts by itself (a script, a refresh, a form, a frame) or a tapped link. Answers
+    // whether it went ahead; the ones that did are recorded (nothing is fetched: there is no network here).
+    bool startNavigation(const std::string& url, WebViewNavigationType type);
+    const std::vector<std::string>& navigations() const { return m_navigations; }
+    // The targets of the document's links, in document order.
+    std::vector<std::string> linkURLs() const;
+    bool tapLink(const std::string& url) { return startNavigation(url, WebViewNavigationType::LinkClicked); }
+    // The style sheet lays the document out right to left.
+    bool isRightToLeft() const;
     const std::string& html() const { return m_html; }
     // The document's text as it is shown: tags dropped, blocks on lines of their own, entities decoded.
     std::string documentText() const;
@@ -67,6 +92,8 @@ private:
     void applyStyle();
 
     std::string m_html;
+    std::weak_ptr<WebViewDelegate> m_delegate;
+    std::vector<std::string> m_navigations;
     std::shared_ptr<TextView> m_document;
     std::vector<std::string> m_scripts;
     std::optional<Color> m_bodyBackground;
