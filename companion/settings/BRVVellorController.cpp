@@ -7,7 +7,9 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ClassRegistry.h"
+#include "platform/ui/CompanionPalette.h"
 #include "platform/ui/CompanionPaneController.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ListTableCell.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -150,10 +152,17 @@ std::shared_ptr<TableViewCell> BRVVellorController::tableViewCellForRowAtIndexPa
     auto cell = ListController::tableViewCellForRowAtIndexPath(tableView, indexPath);
     auto row = specifierAtIndexPath(indexPath);
     auto listCell = std::dynamic_pointer_cast<ListTableCell>(cell);
-    if (!row || !listCell || row->identifier() != kPasswordID)
+    auto field = listCell ? listCell->textField() : nullptr;
+    if (!row || !field)
         return cell;
-    auto field = listCell->textField();
-    if (!field)
+    if (row->identifier() == kLoginID) {
+        // The account row cannot be edited, yet it should not look dimmed.
+        field->setTextColor(CompanionPalette::detailTextColor());
+        listCell->textLabel()->setEnabled(true);
+        listCell->textLabel()->setTextColor(CompanionPalette::textColor());
+        return cell;
+    }
+    if (row->identifier() != kPasswordID)
         return cell;
     m_passwordTextField = field;
     field->setSecureTextEntry(true);
