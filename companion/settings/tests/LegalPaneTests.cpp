@@ -24,12 +24,7 @@ protected:
     void open()
     {
         pane = BRVLegalController::create();
-        navigation = NavigationController::createWithRootViewController(pane);
-        window = std::make_shared<Window>(Rect { { 0, 0 }, { 375, 667 } });
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<vyra::testing::UIDriver>(window, &environment);
-        driver->settle(0);
+        showAtOnce();
     }
     std::string text(const char* key) { return pane->localizedString(key, "Legal"); }
     template <typename Page> std::shared_ptr<Page> top()

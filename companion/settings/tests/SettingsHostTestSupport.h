@@ -65,6 +65,16 @@ protected:
         pane.reset();
         SettingsHostTest::TearDown();
     }
+    // Shows the pane alone on a navigation stack with no time passing (the watch has not answered yet).
+    void showAtOnce()
+    {
+        navigation = vyra::NavigationController::createWithRootViewController(pane);
+        window = std::make_shared<vyra::Window>(vyra::Rect { { 0, 0 }, { 375, 667 } });
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        driver = std::make_unique<UIDriver>(window, &environment);
+        driver->settle(0);
+    }
 
     std::shared_ptr<Pane> pane;
 };

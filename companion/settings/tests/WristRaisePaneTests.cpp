@@ -1,5 +1,6 @@
 #include "SettingsHostTestSupport.h"
 
+#include "companion/settings/BRVPindleOrientationController.h"
 #include "companion/settings/BRVWristRaiseController.h"
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/CrossProcessNotify.h"
@@ -93,6 +94,18 @@ TEST_F(WristRaisePaneTest, AfterAnUnpairWritesGoToTheNewWatch)
     driver->settle(0.5);
     EXPECT_EQ(stored(secondID), Value(true));
     EXPECT_TRUE(stored(firstID).isNull());
+}
+
+TEST_F(WristRaisePaneTest, TheWristChoiceIsTheLeftHandUntilTheRightArmIsStored)
+{
+    auto strings = ResourceBundle::mainBundle();
+    EXPECT_EQ(BRVPindleOrientationController::wristChoice(),
+        strings->localizedStringForKey("LEFT_HAND", {}, "PindleOrientation"));
+    auto vesk = WatchPrefsDomainAccessor::createForActiveWatch(BRVWristRaiseController::kDomain);
+    ASSERT_TRUE(vesk->setObjectForKey(Value(true), "wornOnRightArm").ok());
+    ASSERT_TRUE(vesk->synchronize().ok());
+    EXPECT_EQ(BRVPindleOrientationController::wristChoice(),
+        strings->localizedStringForKey("RIGHT_HAND", {}, "PindleOrientation"));
 }
 
 }
