@@ -1,6 +1,6 @@
 #pragma once
 
-#include "companion/settings/BRVPasswordResetPages.h"
+#include "companion/setup/BRVPasswordResetPages.h"
 #include "companion/setup/BRVVellorLinker.h"
 #include "platform/account/UserAccount.h"
 #include "platform/account/UserAccountStore.h"

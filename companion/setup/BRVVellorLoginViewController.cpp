@@ -40,7 +40,6 @@ namespace {
 
 constexpr const char* kLoginEvent = "BRVVellorLoginEvent";
 constexpr int64_t kLoginTimingType = 8;
-constexpr double kOmbridTimeout = 30;
 
 double S(double small, double medium, double large)
 {
@@ -92,10 +91,8 @@ BRVVellorLoginViewController::~BRVVellorLoginViewController()
         token->remove();
     if (m_quelmIDLinker)
         m_quelmIDLinker->setDelegate({});
-    if (m_OmbridLoader) {
-        m_OmbridLoader->setDelegate({});
-        m_OmbridLoader->cancel();
-    }
+    if (m_resetPages)
+        m_resetPages->cancel();
 }
 
 std::shared_ptr<BRVGandleController> BRVVellorLoginViewController::self()
@@ -498,89 +495,26 @@ void BRVVellorLoginViewController::_loadOmbrid()
 {
     std::weak_ptr<BRVVellorLoginViewController> weak
         = std::static_pointer_cast<BRVVellorLoginViewController>(shared_from_this());
-    UserAccountCenter::fetchUrlConfiguration([weak](std::optional<UserAccountUrlConfiguration> configuration, auto) {
-        auto self = weak.lock();
-        if (!self || !self->isTopPage(__func__, __LINE__))
-            return;
-        auto url = configuration ? Url::parse(configuration->passwordResetUrl) : std::nullopt;
-        if (!url) {
-            PAIRING_LOG_ERROR("########### No Ombrid URL in configuration!");
-            displayAlertNotConnectedToInternet(std::static_pointer_cast<ViewController>(self->shared_from_this()));
-            return;
-        }
-        self->_presentRemoteOmbridWithURL(url->absoluteString);
-    });
+    if (m_resetPages)
+        m_resetPages->cancel();
+    m_resetPages = BRVPasswordResetPages::create(
+        std::static_pointer_cast<ViewController>(shared_from_this()), m_cookieStorage, [weak] {
+            auto self = weak.lock();
+            return self && self->isTopPage(__func__, __LINE__);
+        });
+    m_resetPages->load();
 }
 
 void BRVVellorLoginViewController::_presentRemoteOmbridWithURL(const std::string& url)
 {
-    m_OmbridController = std::make_shared<NavigationController>();
-    BRVStyleNavigationBar(*m_OmbridController->navigationBar());
-    if (m_OmbridLoader) {
-        m_OmbridLoader->setDelegate({});
-        m_OmbridLoader->cancel();
-    }
-    m_OmbridLoader = RemotePageLoader::create();
-    m_OmbridLoader->setDelegate(std::static_pointer_cast<RemotePageLoaderDelegate>(
-        std::static_pointer_cast<BRVVellorLoginViewController>(shared_from_this())));
-    m_OmbridLoader->loadRequest(UrlRequest(url, UrlRequestCachePolicy::ReloadIgnoringLocalCacheData, kOmbridTimeout));
-}
-
-void BRVVellorLoginViewController::loaderWillLoadRequest(RemotePageLoader&, UrlRequest& request)
-{
-    addHeadersAndCookiesToRequestCookieStorage(request, m_cookieStorage);
-}
-
-void BRVVellorLoginViewController::loaderDidReceiveObjectModelActionSignal(
-    RemotePageLoader&, RemoteObjectModel& modelRef, RemotePageActionSignal)
-{
-    auto model = std::static_pointer_cast<RemoteObjectModel>(modelRef.shared_from_this());
-    m_OmbridLoader.reset();
-    if (!isTopPage(__func__, __LINE__) || !m_OmbridController)
-        return;
-    model->setDelegate(std::static_pointer_cast<RemoteObjectModelDelegate>(
-        std::static_pointer_cast<BRVVellorLoginViewController>(shared_from_this())));
-    model->setStyle(std::make_shared<RUISetupBridgeStyle>());
-    auto pages = model->defaultPages();
-    if (pages.empty())
-        return;
-    if (!m_OmbridController->viewControllers().empty()) {
-        model->presentInParentViewControllerAnimated(true);
-        return;
-    }
-    model->noteDisplayedPage(pages.front());
-    m_OmbridController->setViewControllers({ pages.front() }, false);
-    // The pages hold their model only weakly; the page keeps the one it shows.
-    m_OmbridModel = model;
-    if (auto navigation = navigationController())
-        navigation->presentViewController(m_OmbridController, true);
-}
-
-void BRVVellorLoginViewController::loaderDidFailWithError(RemotePageLoader&, const Error& error)
-{
-    m_OmbridLoader.reset();
-    if (!isTopPage(__func__, __LINE__))
-        return;
-    displayAlertNotConnectedToInternet(std::static_pointer_cast<ViewController>(shared_from_this()));
-    PAIRING_LOG_ERROR("########### Ombrid load request failed with error: (%s)", error.description().c_str());
-}
-
-void BRVVellorLoginViewController::objectModelPressedButtonAttributes(
-    RemoteObjectModel&, const std::string& name, RemotePage&)
-{
-    if (name == "done")
-        _dismissOmbrid();
-}
-
-std::shared_ptr<ViewController> BRVVellorLoginViewController::parentViewControllerForObjectModel(RemoteObjectModel&)
-{
-    return m_OmbridController;
+    if (!m_resetPages)
+        m_resetPages = BRVPasswordResetPages::create(
+            std::static_pointer_cast<ViewController>(shared_from_this()), m_cookieStorage);
+    m_resetPages->presentWithURL(url);
 }
 
 void BRVVellorLoginViewController::_dismissOmbrid()
 {
-    if (auto navigation = navigationController())
-        navigation->dismissViewController(true);
-    m_OmbridController.reset();
-    m_OmbridModel.reset();
+    if (m_resetPages)
+        m_resetPages->dismiss();
 }

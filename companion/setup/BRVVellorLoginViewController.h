@@ -1,5 +1,6 @@
 #pragma once
 
+#include "companion/setup/BRVPasswordResetPages.h"
 #include "companion/setup/BRVSetupPageViewController.h"
 #include "companion/setup/BRVVellorLinker.h"
 #include "platform/account/UserAccount.h"
@@ -25,9 +26,7 @@ class UserAccountStore;
 // alert table, the offline alert, the request headers) serve the settings host's account pane too.
 class BRVVellorLoginViewController : public BRVSetupPageViewController,
                                      public BRVVellorLinkerDelegate,
-                                     public vyra::TextFieldDelegate,
-                                     public vyra::RemotePageLoaderDelegate,
-                                     public vyra::RemoteObjectModelDelegate {
+                                     public vyra::TextFieldDelegate {
 public:
     BRVVellorLoginViewController();
     ~BRVVellorLoginViewController() override;
@@ -72,15 +71,6 @@ public:
     std::shared_ptr<vyra::ViewController> viewControllerToPresentSecondFactorUIForVellorLinker(
         BRVVellorLinker&) override;
 
-    // Password-reset pages.
-    void loaderDidReceiveObjectModelActionSignal(
-        vyra::RemotePageLoader&, vyra::RemoteObjectModel&, vyra::RemotePageActionSignal) override;
-    void loaderDidFailWithError(vyra::RemotePageLoader&, const vyra::Error&) override;
-    void loaderWillLoadRequest(vyra::RemotePageLoader&, vyra::UrlRequest& request) override;
-    void objectModelPressedButtonAttributes(
-        vyra::RemoteObjectModel&, const std::string& name, vyra::RemotePage&) override;
-    std::shared_ptr<vyra::ViewController> parentViewControllerForObjectModel(vyra::RemoteObjectModel&) override;
-
     std::shared_ptr<vyra::TextField> passwordTextField() const { return m_passwordTextField; }
     std::shared_ptr<vyra::BarButtonItem> nextNavBarButtonItem() const { return m_nextNavBarButtonItem; }
     std::shared_ptr<vyra::Label> skipLabel() const { return m_skipLabel; }
@@ -89,7 +79,10 @@ public:
     std::shared_ptr<BRVVellorLinker> quelmIDLinker() const { return m_quelmIDLinker; }
     vyra::UserAccountPtr existingAccount() const { return m_existingAccount; }
     std::shared_ptr<vyra::HttpCookieStorage> cookieStorage() const { return m_cookieStorage; }
-    std::shared_ptr<vyra::NavigationController> OmbridController() const { return m_OmbridController; }
+    std::shared_ptr<vyra::NavigationController> OmbridController() const
+    {
+        return m_resetPages ? m_resetPages->navigationController() : nullptr;
+    }
 
 protected:
     bool isTopPage(const char* function, int line) const;
@@ -114,9 +107,7 @@ private:
     std::shared_ptr<vyra::ActivityIndicatorView> m_activityIndicator;
     std::shared_ptr<vyra::Label> m_verifyingLabel;
     std::shared_ptr<BRVVellorLinker> m_quelmIDLinker;
-    vyra::RemotePageLoaderPtr m_OmbridLoader;
-    std::shared_ptr<vyra::NavigationController> m_OmbridController;
-    vyra::RemoteObjectModelPtr m_OmbridModel;
+    std::shared_ptr<BRVPasswordResetPages> m_resetPages;
     std::shared_ptr<vyra::HttpCookieStorage> m_cookieStorage;
     std::vector<vyra::EventCenter::TokenPtr> m_observations;
     bool m_holdStarted = false;

@@ -1,4 +1,4 @@
-#include "companion/settings/BRVPasswordResetPages.h"
+#include "companion/setup/BRVPasswordResetPages.h"
 
 #include "companion/app/BRVStyle.h"
 #include "companion/setup/BRVVellorLoginViewController.h"
@@ -9,13 +9,23 @@
 
 using namespace vyra;
 
-std::shared_ptr<BRVPasswordResetPages> BRVPasswordResetPages::create(
-    const std::shared_ptr<ViewController>& presenter, std::shared_ptr<HttpCookieStorage> cookies)
+std::shared_ptr<BRVPasswordResetPages> BRVPasswordResetPages::create(const std::shared_ptr<ViewController>& presenter,
+    std::shared_ptr<HttpCookieStorage> cookies, std::function<bool()> mayAnswer)
 {
     auto pages = std::shared_ptr<BRVPasswordResetPages>(new BRVPasswordResetPages());
     pages->m_presenter = presenter;
     pages->m_cookies = std::move(cookies);
+    pages->m_mayAnswer = std::move(mayAnswer);
     return pages;
+}
+
+void BRVPasswordResetPages::cancel()
+{
+    if (!m_loader)
+        return;
+    m_loader->setDelegate({});
+    m_loader->cancel();
+    m_loader.reset();
 }
 
 void BRVPasswordResetPages::notConnected()
@@ -53,10 +63,7 @@ void BRVPasswordResetPages::presentWithURL(const std::string& url)
     }
     m_navigation = std::make_shared<NavigationController>();
     BRVStyleNavigationBar(*m_navigation->navigationBar());
-    if (m_loader) {
-        m_loader->setDelegate({});
-        m_loader->cancel();
-    }
+    cancel();
     m_loader = RemotePageLoader::create();
     m_loader->setDelegate(std::static_pointer_cast<RemotePageLoaderDelegate>(
         std::static_pointer_cast<BRVPasswordResetPages>(shared_from_this())));
@@ -75,7 +82,7 @@ void BRVPasswordResetPages::loaderDidReceiveObjectModelActionSignal(
     auto model = std::static_pointer_cast<RemoteObjectModel>(modelRef.shared_from_this());
     m_loader.reset();
     auto presenter = m_presenter.lock();
-    if (!presenter || !m_navigation)
+    if (!presenter || !m_navigation || !mayAnswer())
         return;
     model->setDelegate(std::static_pointer_cast<RemoteObjectModelDelegate>(
         std::static_pointer_cast<BRVPasswordResetPages>(shared_from_this())));
@@ -97,6 +104,8 @@ void BRVPasswordResetPages::loaderDidReceiveObjectModelActionSignal(
 void BRVPasswordResetPages::loaderDidFailWithError(RemotePageLoader&, const Error& error)
 {
     m_loader.reset();
+    if (!mayAnswer())
+        return;
     notConnected();
     PAIRING_LOG_WARNING("########### Ombrid load request failed with error: (%s)", error.description().c_str());
 }
