@@ -12,6 +12,8 @@
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/WatchAttributeController.h"
 
+#include <algorithm>
+
 using namespace vyra;
 
 VYRA_REGISTER_CLASS(BRVLegalNoticesPane);
@@ -47,6 +49,7 @@ bool BRVLegalMessagePane::interfaceIsRightToLeft()
 void BRVLegalMessagePane::loadView()
 {
     SettingsViewController::loadView();
+    view()->setBackgroundColor(CompanionPalette::backgroundColor());
     m_webView = std::make_shared<WebView>(Rect { 0, 0, 10, 10 });
     m_webView->setDetectsNetworkReachability(false);
     m_webView->setOpaque(false);
@@ -81,8 +84,13 @@ void BRVLegalMessagePane::viewDidLoad()
 void BRVLegalMessagePane::viewWillLayoutSubviews()
 {
     SettingsViewController::viewWillLayoutSubviews();
-    if (m_webView)
-        m_webView->setFrame(view()->bounds());
+    if (!m_webView)
+        return;
+    // The document starts below the navigation bar and ends above the tab bar.
+    Rect bounds = view()->bounds();
+    double top = topLayoutGuideLength();
+    double height = std::max(0.0, bounds.height() - top - bottomLayoutGuideLength());
+    m_webView->setFrame({ bounds.x(), bounds.y() + top, bounds.width(), height });
 }
 
 bool BRVLegalMessagePane::webViewShouldStartLoadWithRequest(
