@@ -390,6 +390,35 @@ const std::vector<Command>& commands()
                 watch->volume().setControlAvailable(*available);
                 return std::string("volume control ") + (*available ? "on" : "off");
             } },
+        { "locales",
+            "locales systemLanguages|availableLocaleIdentifiers|supportedCalendars [<identifier>...]: a list of the "
+            "watch's locales info",
+            1, 64, true,
+            [](W watch, Args a) -> Result<std::string> {
+                if (a[0] != "systemLanguages" && a[0] != "availableLocaleIdentifiers" && a[0] != "supportedCalendars")
+                    return scriptError(
+                        "\"" + a[0] + "\" is not systemLanguages, availableLocaleIdentifiers or supportedCalendars");
+                Array values;
+                for (size_t i = 1; i < a.size(); ++i)
+                    values.push_back(Value(a[i]));
+                watch->systemSettings().setLocalesInfoValue(a[0], Value(std::move(values)));
+                return "locales " + a[0] + ": " + std::to_string(a.size() - 1);
+            } },
+        { "default-calendar",
+            "default-calendar <locale identifier>|*_<region> <calendar>|none: a region's default calendar on the watch",
+            2, 2, true,
+            [](W watch, Args a) -> Result<std::string> {
+                Dictionary info = watch->systemSettings().localesInfo();
+                Dictionary calendars;
+                if (const Dictionary* stored = info["defaultCalendars"].ifDictionary())
+                    calendars = *stored;
+                if (a[1] == "none")
+                    calendars.erase(a[0]);
+                else
+                    calendars[a[0]] = Value(a[1]);
+                watch->systemSettings().setLocalesInfoValue("defaultCalendars", Value(std::move(calendars)));
+                return "default calendar of " + a[0] + ": " + a[1];
+            } },
         { "cloud-accounts", "cloud-accounts [<person ID>...]: the cloud accounts the watch is signed in to", 0, 8, true,
             [](W watch, Args a) -> Result<std::string> {
                 watch->systemSettings().setCloudAccountPersonIDs(a);

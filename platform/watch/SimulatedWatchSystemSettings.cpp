@@ -143,6 +143,12 @@ void SimulatedWatchSystemSettings::setLocalesInfo(Dictionary info)
     m_state.set(&State::localesInfo, std::move(info));
 }
 
+void SimulatedWatchSystemSettings::setLocalesInfoValue(const std::string& key, Value value)
+{
+    std::lock_guard lock(m_mutex);
+    m_localesInfo[key] = std::move(value);
+}
+
 Dictionary SimulatedWatchSystemSettings::cloudAccountInfo() const
 {
     return m_state.get(&State::cloudAccountInfo);

@@ -33,6 +33,8 @@ public:
     void setLegalDocument(const std::string& key, std::optional<std::string> markup);
     Dictionary localesInfo() const;
     void setLocalesInfo(Dictionary);
+    // One value of the locales info (a list of strings, or the default calendars as a dictionary).
+    void setLocalesInfoValue(const std::string& key, Value);
     Dictionary cloudAccountInfo() const;
     // The watch's cloud accounts, one per person ID, in order.
     void setCloudAccountPersonIDs(const std::vector<std::string>& personIDs);

@@ -1,5 +1,6 @@
 #include "WatchTestFixture.h"
 
+#include "platform/watch/SimulatedWatchScript.h"
 #include "platform/watch/WatchSystemSettings.h"
 
 #include <limits>
@@ -263,6 +264,53 @@ TEST_F(WatchSystemSettingsTest, ListReadersSkipEntriesOfAnotherType)
     EXPECT_EQ(
         WatchSystemSettings::stringDictionary(reply, "map"), (std::map<std::string, std::string> { { "x", "y" } }));
     EXPECT_EQ(WatchSystemSettings::accountPersonIDs(reply), (std::vector<std::string> { "7" }));
+}
+
+TEST_F(WatchSystemSettingsTest, WatchCommandsSetTheLegalLocalesAndAccountAnswers)
+{
+    struct Case {
+        const char* line;
+        bool ok;
+        std::function<void(SimulatedWatchSystemSettings&)> check;
+    };
+    const Case cases[] = {
+        { "watch legal license <p>Short</p>", true,
+            [](auto& s) { EXPECT_EQ(s.legalDocuments().at("license"), Value("<p>Short</p>")); } },
+        { "watch legal rfExposure none", true, [](auto& s) { EXPECT_FALSE(s.legalDocuments().count("rfExposure")); } },
+        { "watch legal warranty <p/>", false, nullptr },
+        { "watch locales supportedCalendars gregorian japanese", true,
+            [](auto& s) {
+                EXPECT_EQ(WatchSystemSettings::strings(s.localesInfo(), WatchSystemSettings::kSupportedCalendarsKey),
+                    (std::vector<std::string> { "gregorian", "japanese" }));
+            } },
+        { "watch locales calendars gregorian", false, nullptr },
+        { "watch default-calendar *_IL hebrew", true,
+            [](auto& s) {
+                auto calendars
+                    = WatchSystemSettings::stringDictionary(s.localesInfo(), WatchSystemSettings::kDefaultCalendarsKey);
+                EXPECT_EQ(calendars.at("*_IL"), "hebrew");
+                EXPECT_EQ(calendars.at("*_TH"), "buddhist") << "the others stay";
+            } },
+        { "watch default-calendar *_TH none", true,
+            [](auto& s) {
+                EXPECT_FALSE(
+                    WatchSystemSettings::stringDictionary(s.localesInfo(), WatchSystemSettings::kDefaultCalendarsKey)
+                        .count("*_TH"));
+            } },
+        { "watch cloud-accounts 7 8", true,
+            [](auto& s) {
+                EXPECT_EQ(WatchSystemSettings::accountPersonIDs(s.cloudAccountInfo()),
+                    (std::vector<std::string> { "7", "8" }));
+            } },
+        { "watch fail-settings locales silent", true, [](auto& s) { EXPECT_TRUE(s.takeInjected(Kind::LocalesInfo)); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto result = SimulatedWatchScript::execute(c.line);
+        EXPECT_EQ(result.ok(), c.ok);
+        if (c.ok && c.check)
+            c.check(watch->systemSettings());
+    }
 }
 
 }
