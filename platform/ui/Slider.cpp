@@ -116,6 +116,17 @@ void Slider::drawRect(GraphicsContext& context, const Rect&)
     context.fillRect({ split, track.y(), track.maxX() - split, track.height() },
         m_maximumTrackTintColor.value_or(Color::white(0.72)));
     context.fillPath(BezierPath::ovalInRect({ split - 14, bounds().height() / 2 - 14, 28, 28 }), Color::whiteColor());
+    // The end images sit in the room trackRect() leaves for them, centred in height.
+    double middle = bounds().height() / 2;
+    if (m_minimumValueImage) {
+        Size size = m_minimumValueImage->size();
+        context.drawImage(*m_minimumValueImage, Rect { 4, middle - size.height / 2, size.width, size.height });
+    }
+    if (m_maximumValueImage) {
+        Size size = m_maximumValueImage->size();
+        context.drawImage(*m_maximumValueImage,
+            Rect { bounds().width() - size.width - 4, middle - size.height / 2, size.width, size.height });
+    }
 }
 
 std::string Slider::screenTextLine() const
