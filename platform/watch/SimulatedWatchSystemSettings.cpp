@@ -145,8 +145,7 @@ void SimulatedWatchSystemSettings::setLocalesInfo(Dictionary info)
 
 void SimulatedWatchSystemSettings::setLocalesInfoValue(const std::string& key, Value value)
 {
-    std::lock_guard lock(m_mutex);
-    m_localesInfo[key] = std::move(value);
+    m_state.with([&](State& s) { s.localesInfo[key] = std::move(value); });
 }
 
 Dictionary SimulatedWatchSystemSettings::cloudAccountInfo() const
