@@ -207,6 +207,8 @@ protected:
     bool isChoiceChecked(const SpecifierPtr& choice);
 
 private:
+    static constexpr const char* kLogSubsystem = "SettingsListKit";
+
     void performActionForSpecifier(const SpecifierPtr& specifier);
     // The view of a group's footer view class, made and handed the group; none without such a class.
     std::shared_ptr<View> footerViewForGroup(const SpecifierPtr& group);
