@@ -1,6 +1,7 @@
 #include "companion/settings/BRVPairingController.h"
 
 #include "companion/app/BRVPreferencesAppController.h"
+#include "companion/settings/BRVPairingTableCell.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/PairingLog.h"
 #include "platform/runtime/TaskQueues.h"
@@ -90,9 +91,12 @@ SpecifierList BRVPairingController::specifiers()
     auto watchRow = Specifier::create(m_device ? m_device->valueForProperty(PairedWatchDevice::kName).toString() : "",
         self, {}, {}, {}, CellType::TitleValue);
     watchRow->setIdentifier("PairedPindle");
-    watchRow->setAnyProperty("PairingCellDevice", m_device);
+    watchRow->setAnyProperty(BRVPairingTableCell::kDeviceKey, m_device);
+    watchRow->setCellClass("BRVPairingTableCell");
+    watchRow->setProperty(SpecifierKey::kHeight, Value(50.0));
     auto unpair = Specifier::buttonSpecifier(pairing("UNPAIR"), self, "confirmUnpairing");
     unpair->setIdentifier(kUnpairRowID);
+    unpair->setCellClass("BRVLeftAlignedDeleteButtonCell");
     unpair->setEnabled(!m_veskRegistry->pairedDevices().empty() && m_veskRegistry->status() == kReadyStatus);
     return { Specifier::groupSpecifierWithIdentifier("PairingGroup", pairing("PINDLE_HEADER")), watchRow,
         Specifier::groupSpecifierWithIdentifier("UnpairGroup"), unpair };

@@ -46,6 +46,7 @@ SpecifierList BRVSEIDDetailsController::specifiers()
         return {};
     auto row = Specifier::create(
         {}, std::dynamic_pointer_cast<MethodTarget>(shared_from_this()), {}, "SEIDString:", {}, CellType::TitleValue);
-    row->setProperty("isCopyable", Value(true));
+    row->setCellClass("BRVShrinkingTextCell");
+    row->setProperty(SpecifierKey::kIsCopyable, Value(true));
     return { row };
 }

@@ -3,13 +3,10 @@
 #include "companion/settings/BRVUsageController.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/SystemConsoleLog.h"
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/CompanionPaneController.h"
 #include "platform/ui/ConfirmationPresenter.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
 
 using namespace vyra;
@@ -63,6 +60,7 @@ SpecifierList BRVUsageBundleDetailController::specifiers()
     for (const auto& category : bundle.categories) {
         auto row = Specifier::create(category.name, self, {}, "valueForSpecifier:", {}, CellType::TitleValue);
         row->setValue(Value(BRVUsageController::prettyUsageString(category.size)));
+        row->setCellClass("ListUsageCell");
         rows.push_back(row);
     }
     // Only the software update's bundle may be deleted: other bundles get no button.
@@ -102,25 +100,6 @@ void BRVUsageBundleDetailController::confirmDeletion()
         [] {});
 }
 
-bool BRVUsageBundleDetailController::isSpinning() const
-{
-    auto item = const_cast<BRVUsageBundleDetailController*>(this)->navigationItem()->rightBarButtonItem();
-    return item && item->customView() && item->customView()->accessibilityIdentifier() == kSpinnerIdentifier;
-}
-
-void BRVUsageBundleDetailController::setSpinning(bool spinning)
-{
-    if (!spinning) {
-        if (isSpinning())
-            navigationItem()->setRightBarButtonItem(nullptr);
-        return;
-    }
-    auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
-    spinner->setAccessibilityIdentifier(kSpinnerIdentifier);
-    spinner->startAnimating();
-    navigationItem()->setRightBarButtonItem(std::make_shared<BarButtonItem>(spinner));
-}
-
 void BRVUsageBundleDetailController::deleteBundle()
 {
     WatchUsageBundle bundle = usageBundle();
@@ -130,12 +109,12 @@ void BRVUsageBundleDetailController::deleteBundle()
     std::weak_ptr<Window> window = view()->window();
     if (auto w = window.lock())
         w->setUserInteractionEnabled(false);
-    setSpinning(true);
+    startNavigationBarSpinner(kSpinnerIdentifier);
     auto self = std::static_pointer_cast<BRVUsageBundleDetailController>(shared_from_this());
     pane->channel()->purgeUsageBundle(bundle, [self, pane, bundle, window](std::optional<Error> error) {
         if (auto w = window.lock())
             w->setUserInteractionEnabled(true);
-        self->setSpinning(false);
+        self->stopNavigationBarSpinner(kSpinnerIdentifier);
         if (error) {
             SystemConsoleLog::logf(LogLevel::Error, "Bridge", "Failed to purge usage bunde %s with error: %s",
                 bundle.bundleIdentifier.c_str(), error->description().c_str());

@@ -23,9 +23,7 @@ public:
     vyra::Value valueForSpecifier(vyra::Specifier&);
     void confirmDeletion();
     void deleteBundle();
-    bool isSpinning() const;
 
 private:
     std::shared_ptr<BRVUsageController> usagePane() const;
-    void setSpinning(bool spinning);
 };

@@ -8,7 +8,7 @@
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/CompanionPaneController.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/ListTableCell.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
@@ -281,6 +281,8 @@ SpecifierList BRVUsageController::specifiers()
             sized.push_back(sizeRow(localized("PHOTO"), *m_photosBundleIdentifier,
                 hasSize ? std::optional<uint64_t>(photos) : std::nullopt));
         }
+        for (const auto& row : sized)
+            row->setCellClass("ListUsageCell");
         // Largest first; a row without a size sorts as 0, keeping its place among equals.
         std::stable_sort(sized.begin(), sized.end(), [](const SpecifierPtr& a, const SpecifierPtr& b) {
             return a->property(kTotalSizeKey).toInteger() > b->property(kTotalSizeKey).toInteger();
@@ -315,15 +317,6 @@ Value BRVUsageController::appUsage(Specifier& row)
     return Value(prettyUsageString(static_cast<uint64_t>(row.property(kTotalSizeKey).toInteger())));
 }
 
-bool BRVUsageController::wouldShortenValue(const std::string& text, const Specifier& row, double tableWidth)
-{
-    // The value column is what the title leaves of the cell, between the margins and a gap.
-    Font font = Font::systemFont(17);
-    double title = font.measure(row.name()).width;
-    double room = tableWidth - 2 * 15 - title - 8;
-    return font.measure(text).width > room;
-}
-
 std::string BRVUsageController::formatedUsageTimeString(double seconds)
 {
     if (!m_hasFetchedUsage || !m_trusted)
@@ -334,11 +327,11 @@ std::string BRVUsageController::formatedUsageTimeString(double seconds)
     double width = view()->bounds().size.width > 0 ? view()->bounds().size.width : 320;
     bool shorten = false;
     if (auto usage = wholeSeconds(m_usageTime); usage && m_usageSpecifier)
-        shorten
-            |= wouldShortenValue(durationText(*usage, DurationFormatter::UnitsStyle::Full), *m_usageSpecifier, width);
+        shorten |= ListTableCell::valueWouldBeShortened(
+            *m_usageSpecifier, durationText(*usage, DurationFormatter::UnitsStyle::Full), width);
     if (auto standby = wholeSeconds(m_standbyTime); standby && m_standbySpecifier)
-        shorten |= wouldShortenValue(
-            durationText(*standby, DurationFormatter::UnitsStyle::Full), *m_standbySpecifier, width);
+        shorten |= ListTableCell::valueWouldBeShortened(
+            *m_standbySpecifier, durationText(*standby, DurationFormatter::UnitsStyle::Full), width);
     return durationText(
         *value, shorten ? DurationFormatter::UnitsStyle::Abbreviated : DurationFormatter::UnitsStyle::Full);
 }

@@ -48,9 +48,6 @@ public:
     // Bundle identifiers whose icon was asked of the watch, in order.
     const std::vector<std::string>& fetchedIconIdentifiers() const { return m_fetched; }
 
-    // Whether the full duration text would be shortened in the value column of a row's cell.
-    static bool wouldShortenValue(const std::string& text, const vyra::Specifier& row, double tableWidth);
-
 private:
     void startRequest();
     void loadIcons(const std::vector<std::string>& identifiers);

@@ -76,22 +76,42 @@ AttributedString Label::effectiveAttributedText() const
 {
     if (m_attributedText)
         return *m_attributedText;
+    return plainTextInFont(m_font);
+}
+
+AttributedString Label::plainTextInFont(const Font& font) const
+{
     TextAttributes attributes;
-    attributes.font = m_font;
+    attributes.font = font;
     attributes.foregroundColor = m_highlighted && m_highlightedTextColor ? *m_highlightedTextColor : m_textColor;
     return AttributedString(m_text, attributes);
 }
 
+Font Label::fontForWidth(double width) const
+{
+    if (!m_adjustsFontSizeToFitWidth || m_numberOfLines != 1 || width <= 0 || m_attributedText)
+        return m_font;
+    double natural = m_font.measure(m_text).width;
+    if (natural <= width)
+        return m_font;
+    // A one-line label that may shrink takes the largest size that fits, down to its minimum scale.
+    double scale = std::max(m_minimumScaleFactor, width / natural);
+    return m_font.withSize(m_font.pointSize() * scale);
+}
+
 TextLayout Label::layoutForWidth(double width) const
 {
+    Font font = fontForWidth(width);
     TextLayout::Options options;
     options.width = m_numberOfLines == 1 ? 0 : width;
     options.numberOfLines = m_numberOfLines;
     options.lineBreakMode = m_lineBreakMode;
     options.alignment = m_textAlignment;
-    options.defaultFont = m_font;
+    options.defaultFont = font;
     options.defaultColor = m_textColor;
-    return TextLayout(effectiveAttributedText(), options);
+    if (font.pointSize() == m_font.pointSize())
+        return TextLayout(effectiveAttributedText(), options);
+    return TextLayout(plainTextInFont(font), options);
 }
 
 Size Label::sizeThatFits(Size size) const

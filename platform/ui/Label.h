@@ -54,6 +54,9 @@ public:
     AttributedString effectiveAttributedText() const;
     // The layout of the text in a rectangle of the given width (0: unlimited).
     TextLayout layoutForWidth(double width) const;
+    // The font the text is drawn in at this width: smaller than font() only for a one-line label that may
+    // shrink and whose text would not fit.
+    Font fontForWidth(double width) const;
 
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override;
@@ -70,6 +73,7 @@ public:
     bool screenTextIncludesSubviews() const override { return false; }
 
 private:
+    AttributedString plainTextInFont(const Font& font) const;
     std::string m_text;
     std::optional<AttributedString> m_attributedText;
     Font m_font = Font::systemFont(17);

@@ -1,6 +1,8 @@
 #include "platform/ui/ListController.h"
 
 #include "platform/runtime/SystemConsoleLog.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ChoiceListController.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/CompanionPalette.h"
@@ -326,6 +328,34 @@ void ListController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
     applyDesiredScrollPosition();
+}
+
+void ListController::startNavigationBarSpinner(const std::string& identifier)
+{
+    if (isNavigationBarSpinnerRunning(identifier))
+        return;
+    auto item = navigationItem();
+    if (m_spinnerIdentifier.empty())
+        m_itemUnderSpinner = item->rightBarButtonItem();
+    auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+    spinner->setAccessibilityIdentifier(identifier);
+    spinner->startAnimating();
+    item->setRightBarButtonItem(std::make_shared<BarButtonItem>(spinner));
+    m_spinnerIdentifier = identifier;
+}
+
+void ListController::stopNavigationBarSpinner(const std::string& identifier)
+{
+    if (!isNavigationBarSpinnerRunning(identifier))
+        return;
+    navigationItem()->setRightBarButtonItem(std::move(m_itemUnderSpinner));
+    m_itemUnderSpinner.reset();
+    m_spinnerIdentifier.clear();
+}
+
+bool ListController::isNavigationBarSpinnerRunning(const std::string& identifier) const
+{
+    return !identifier.empty() && m_spinnerIdentifier == identifier;
 }
 
 }

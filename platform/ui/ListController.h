@@ -17,6 +17,7 @@
 
 namespace vyra {
 
+class BarButtonItem;
 class ListTableCell;
 
 // A page of a settings list: a table whose rows are the cached specifier list. Groups start sections (rows
@@ -154,6 +155,16 @@ public:
     virtual void confirmationViewAcceptedForSpecifier(const SpecifierPtr& specifier);
     virtual void confirmationViewCancelledForSpecifier(const SpecifierPtr& specifier);
 
+    // Puts the text a row shows as its value on the general pasteboard (what a long press on a copyable row
+    // does).
+    void copySpecifierValue(const SpecifierPtr& specifier);
+
+    // A spinner in the navigation bar while work runs, kept under an identifier: starting puts it in place of
+    // the right bar item, stopping that identifier gives the item back. Starting a running one does nothing.
+    void startNavigationBarSpinner(const std::string& identifier);
+    void stopNavigationBarSpinner(const std::string& identifier);
+    bool isNavigationBarSpinnerRunning(const std::string& identifier) const;
+
     // The table.
     std::shared_ptr<TableView> table();
     virtual TableViewStyle tableViewStyle() const { return TableViewStyle::Grouped; }
@@ -181,6 +192,8 @@ public:
     bool tableViewCanEditRowAtIndexPath(TableView&, const IndexPath&) override { return false; }
 
     // TableViewDelegate.
+    // A row's kHeight, else the table's row height.
+    double tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override;
     std::shared_ptr<View> tableViewViewForFooterInSection(TableView&, long section) override;
     // A group's header view (kHeaderView), sized by its preferred height.
     std::shared_ptr<View> tableViewViewForHeaderInSection(TableView&, long section) override;
@@ -228,6 +241,8 @@ private:
     std::filesystem::path m_bundleResourcePath;
     ListAppearance m_listAppearance;
     std::optional<double> m_desiredVerticalOffset;
+    std::string m_spinnerIdentifier;
+    std::shared_ptr<BarButtonItem> m_itemUnderSpinner;
     std::string m_desiredScrollTarget;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/HyperlinkFooterView.h"
 #include "platform/ui/ListTableCell.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/PinEntryController.h"
 
 #include <algorithm>
@@ -93,7 +94,31 @@ std::shared_ptr<TableViewCell> ListController::tableViewCellForRowAtIndexPath(Ta
         if (self && row)
             self->setValueForSpecifier(value, row);
     });
+    if (specifier->property(SpecifierKey::kIsCopyable).toBool()) {
+        cell->setLongPressHandler([weakSelf, weakRow] {
+            auto self = weakSelf.lock();
+            auto row = weakRow.lock();
+            if (self && row)
+                self->copySpecifierValue(row);
+        });
+    }
     return cell;
+}
+
+double ListController::tableViewHeightForRowAtIndexPath(TableView&, const IndexPath& indexPath)
+{
+    auto specifier = specifierAtIndexPath(indexPath);
+    if (!specifier || !specifier->hasProperty(SpecifierKey::kHeight))
+        return kTableViewAutomaticDimension;
+    return specifier->property(SpecifierKey::kHeight).toReal();
+}
+
+void ListController::copySpecifierValue(const SpecifierPtr& specifier)
+{
+    if (!specifier)
+        return;
+    Value value = valueForSpecifier(specifier);
+    Pasteboard::general().setString(value.isString() ? value.string() : value.description());
 }
 
 std::optional<std::string> ListController::tableViewTitleForHeaderInSection(TableView&, long section)

@@ -3,8 +3,11 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/CompanionPalette.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Switch.h"
@@ -32,11 +35,42 @@ KeyboardType keyboardTypeNamed(const std::string& name)
 }
 
 ListTableCell::ListTableCell(CellType type, std::string reuseIdentifier)
-    : TableViewCell(cellStyleForCellType(type),
-        reuseIdentifier.empty() ? reuseIdentifierForCellType(type) : std::move(reuseIdentifier))
+    : ListTableCell(type, cellStyleForCellType(type), std::move(reuseIdentifier))
+{
+}
+
+ListTableCell::ListTableCell(CellType type, TableViewCellStyle style, std::string reuseIdentifier)
+    : TableViewCell(style, reuseIdentifier.empty() ? reuseIdentifierForCellType(type) : std::move(reuseIdentifier))
     , m_type(type)
 {
     setBackgroundColor(m_appearance.foregroundColor);
+}
+
+bool ListTableCell::valueWouldBeShortened(const Specifier& row, const std::string& value, double tableWidth)
+{
+    // The value cell's layout: margin, icon and its gap, title, a gap of 8, the value, margin.
+    constexpr double kMargin = 15;
+    constexpr double kGap = 8;
+    // Title and value of a value cell are both in the 17-point system font.
+    Font font = Font::systemFont(17);
+    double used = 2 * kMargin + font.measure(row.name()).width + kGap;
+    if (auto icon = row.icon())
+        used += icon->size().width + kMargin;
+    return font.measure(value).width > tableWidth - used;
+}
+
+void ListTableCell::setLongPressHandler(std::function<void()> handler)
+{
+    m_longPress = std::move(handler);
+    if (!m_longPress || m_hasLongPressRecognizer)
+        return;
+    m_hasLongPressRecognizer = true;
+    std::weak_ptr<ListTableCell> weakSelf = std::static_pointer_cast<ListTableCell>(shared_from_this());
+    addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
+        auto self = weakSelf.lock();
+        if (self && self->m_longPress && recognizer.state() == GestureRecognizerState::Began)
+            self->m_longPress();
+    }));
 }
 
 void ListTableCell::setListAppearance(const ListAppearance& appearance)
@@ -334,6 +368,7 @@ void ListTableCell::prepareForReuse()
     TableViewCell::prepareForReuse();
     m_specifier.reset();
     m_valueChanged = nullptr;
+    m_longPress = nullptr;
     setChecked(false);
 }
 

@@ -24,6 +24,9 @@ public:
 
     static std::string reuseIdentifierForCellType(CellType type);
     static TableViewCellStyle cellStyleForCellType(CellType type);
+    // Whether a value text would be cut short in the value cell of `row` in a table this wide: the value
+    // gets what the icon, the title, the margins and the gap between them leave of the row.
+    static bool valueWouldBeShortened(const Specifier& row, const std::string& value, double tableWidth);
 
     CellType cellType() const { return m_type; }
     // Cells made by class name start as link cells; the list gives them the kind of their row.
@@ -43,10 +46,15 @@ public:
     void ensureSetUp();
     std::shared_ptr<TextField> textField() const;
 
+    // What a long press on the cell does (copyable rows); none removes it.
+    void setLongPressHandler(std::function<void()> handler);
+
     void layoutSubviews() override;
     void prepareForReuse() override;
 
 protected:
+    // Cells of a class that draws its row in another style than its kind's.
+    ListTableCell(CellType type, TableViewCellStyle style, std::string reuseIdentifier);
     // Subclasses add their own subviews here.
     virtual void didSetUp() { }
     void reportValue(const Value& value);
@@ -58,6 +66,8 @@ private:
     std::weak_ptr<Specifier> m_specifier;
     std::shared_ptr<Control> m_control;
     ValueChangedHandler m_valueChanged;
+    std::function<void()> m_longPress;
+    bool m_hasLongPressRecognizer = false;
     bool m_checked = false;
     bool m_setUp = false;
     ListAppearance m_appearance;

@@ -61,6 +61,10 @@ inline constexpr const char* kFooterViewClass = "footerViewClass";
 // A group's header view object (a View that is a ListHeaderFooterView) and the name of its class.
 inline constexpr const char* kHeaderView = "headerView";
 inline constexpr const char* kHeaderCellClass = "headerCellClass";
+// The row's height in points (the table's row height when absent).
+inline constexpr const char* kHeight = "height";
+// A row whose value the user can copy (a long press puts it on the pasteboard).
+inline constexpr const char* kIsCopyable = "isCopyable";
 inline constexpr const char* kRadioGroup = "isRadioGroup";
 inline constexpr const char* kValue = "value";
 inline constexpr const char* kIcon = "icon";

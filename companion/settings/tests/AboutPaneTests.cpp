@@ -2,8 +2,12 @@
 
 #include "companion/settings/BRVAboutController.h"
 #include "companion/settings/BRVSEIDDetailsController.h"
+#include "companion/settings/BRVShrinkingTextCell.h"
 #include "platform/foundation/UnitFormatters.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/watch/PairedWatchRegistry.h"
 
 using namespace vyra;
@@ -134,6 +138,28 @@ TEST_F(AboutPaneTest, TheSecureElementPageIsEmptyWithoutAnIdentifier)
     auto rows = page->specifiers();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]->performGetter().string(), "04A1B2C3D4E5");
+}
+
+TEST_F(AboutPaneTest, TheSecureElementIdentifierShrinksDimmedAndALongPressCopiesIt)
+{
+    const std::string identifier = "04A1B2C3D4E5F60718293A4B5C6D7E8F90A1B2C3D4E5F60718293A4B";
+    device()->setValueForProperty(PairedWatchDevice::kSecureElementID, Value(identifier));
+    open();
+    auto page = std::make_shared<BRVSEIDDetailsController>();
+    page->setParentController(about);
+    navigation->pushViewController(page, false);
+    driver->settle();
+    auto cell = std::dynamic_pointer_cast<BRVShrinkingTextCell>(page->table()->cellForRowAtIndexPath({ 0, 0 }));
+    ASSERT_TRUE(cell);
+    auto label = cell->detailTextLabel();
+    EXPECT_EQ(label->text(), identifier);
+    EXPECT_FALSE(label->isEnabled());
+    EXPECT_LT(label->fontForWidth(label->bounds().width()).pointSize(), label->font().pointSize())
+        << "the identifier is wider than its row, so it shrinks";
+
+    Pasteboard::general().setString({});
+    ASSERT_TRUE(driver->longPressView(cell).ok());
+    EXPECT_EQ(Pasteboard::general().string(), identifier);
 }
 
 }

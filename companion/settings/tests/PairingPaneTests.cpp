@@ -1,8 +1,13 @@
 #include "SettingsHostTestSupport.h"
 
+#include "companion/settings/BRVLeftAlignedDeleteButtonCell.h"
 #include "companion/settings/BRVPairingController.h"
+#include "companion/settings/BRVPairingTableCell.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CompanionDeviceNames.h"
+#include "platform/ui/CompanionPalette.h"
+#include "platform/ui/Label.h"
 #include "platform/watch/PairedWatchRegistry.h"
 
 using namespace vyra;
@@ -35,6 +40,11 @@ protected:
         environment.runUntilIdle();
     }
     std::string text(const char* key) { return pane->localizedString(key, "Pairing"); }
+    template <typename Cell> std::shared_ptr<Cell> cellOf(const char* identifier)
+    {
+        auto path = pane->indexPathForSpecifier(pane->specifierForID(identifier));
+        return path ? std::dynamic_pointer_cast<Cell>(pane->table()->cellForRowAtIndexPath(*path)) : nullptr;
+    }
 
     std::shared_ptr<PairedWatchRegistry> registry = PairedWatchRegistry::sharedInstance();
     std::shared_ptr<BRVPairingController> pane;
@@ -107,6 +117,60 @@ TEST_F(PairingPaneTest, AFailedUnpairAlertsAndSetsTheButtonFromTheRegistry)
     driver->settle();
     EXPECT_TRUE(driver->currentAlert()) << "the watch-unreachable alert, not the unpairing page";
     EXPECT_FALSE(unpairEnabled()) << "no paired watch: the button stays off";
+}
+
+TEST_F(PairingPaneTest, TheWatchRowShowsItsNameOverItsCaseSizeAndMaterialInTheFormatsOrder)
+{
+    struct Case {
+        const char* name;
+        const char* productType;
+        Value attributes;
+    };
+    const Case cases[] = {
+        { "small case, material 3", "Watch1,1", Value(Dictionary { { PairedWatchDevice::kHardwareMaterialKey, 3 } }) },
+        { "large case, material 1", "Watch1,2", Value(Dictionary { { PairedWatchDevice::kHardwareMaterialKey, 1 } }) },
+        { "no attributes: no material", "Watch1,2", Value() },
+        { "a material that is not a number", "Watch1,1",
+            Value(Dictionary { { PairedWatchDevice::kHardwareMaterialKey, "steel" } }) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = registry->pairedDevices().front();
+        device->setValueForProperty(PairedWatchDevice::kProductType, Value(c.productType));
+        device->setValueForProperty(PairedWatchDevice::kHardwareAttributes, c.attributes);
+        open();
+        auto cell = cellOf<BRVPairingTableCell>("PairedPindle");
+        ASSERT_TRUE(cell);
+        std::string material = c.attributes.isDictionary()
+                && c.attributes.dictionary().at(PairedWatchDevice::kHardwareMaterialKey).isNumber()
+            ? CompanionDeviceNames::localizedMaterialName(
+                c.attributes.dictionary().at(PairedWatchDevice::kHardwareMaterialKey).toInteger())
+            : std::string();
+        EXPECT_EQ(cell->textLabel()->text(), device->valueForProperty(PairedWatchDevice::kName).toString());
+        EXPECT_EQ(cell->textLabel()->textColor(), Color::whiteColor());
+        EXPECT_EQ(cell->detailTextLabel()->text(),
+            CompanionDeviceNames::localizedCaseSizeForProductType(c.productType) + " " + material);
+        EXPECT_EQ(cell->detailTextLabel()->font().pointSize(), 13);
+        EXPECT_DOUBLE_EQ(cell->bounds().height(), 50);
+    }
+}
+
+TEST_F(PairingPaneTest, TheUnpairButtonIsLeftAlignedAndRedWhileEnabled)
+{
+    open();
+    auto cell = cellOf<BRVLeftAlignedDeleteButtonCell>("unpair");
+    ASSERT_TRUE(cell);
+    cell->layoutSubviews();
+    EXPECT_EQ(cell->textLabel()->text(), text("UNPAIR"));
+    EXPECT_EQ(cell->textLabel()->textAlignment(), TextAlignment::Left);
+    EXPECT_EQ(cell->textLabel()->textColor(), CompanionPalette::destructiveColor());
+    EXPECT_EQ(cell->textLabel()->highlightedTextColor(), CompanionPalette::destructiveColor());
+
+    postStatus(1);
+    cell = cellOf<BRVLeftAlignedDeleteButtonCell>("unpair");
+    ASSERT_TRUE(cell);
+    cell->layoutSubviews();
+    EXPECT_NE(cell->textLabel()->textColor(), CompanionPalette::destructiveColor()) << "a disabled button is dimmed";
 }
 
 }

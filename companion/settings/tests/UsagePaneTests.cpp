@@ -5,6 +5,7 @@
 #include "companion/settings/BRVUsageTotalUsedHeader.h"
 #include "platform/foundation/UnitFormatters.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/ListTableCell.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
@@ -224,8 +225,8 @@ TEST_F(UsagePaneTest, BothTimesAbbreviateWhenEitherWouldBeShortened)
     watch->systemSettings().setUsageValue("standbyTime", Value(longTime));
     open();
     auto rows = usage->cachedSpecifiers();
-    ASSERT_TRUE(BRVUsageController::wouldShortenValue(
-        *full.stringFromTimeInterval(longTime), *usage->specifierForID("app.com.quelm.VeskMaps"), 200));
+    ASSERT_TRUE(ListTableCell::valueWouldBeShortened(
+        *usage->specifierForID("app.com.quelm.VeskMaps"), *full.stringFromTimeInterval(longTime), 200));
     std::string usageValue = usage->formatedUsageTimeString(shortTime);
     std::string standbyValue = usage->formatedUsageTimeString(longTime);
     bool shortened = usageValue == *abbreviated.stringFromTimeInterval(shortTime);
@@ -263,7 +264,7 @@ TEST_F(UsageDetailTest, DeleteRemovesTheRowAndPops)
     // The confirmation's action, taken directly so that the purge is seen while it runs.
     detail->deleteBundle();
     EXPECT_FALSE(window->isUserInteractionEnabled()) << "no touches while the watch purges";
-    EXPECT_TRUE(detail->isSpinning());
+    EXPECT_TRUE(detail->isNavigationBarSpinnerRunning(BRVUsageBundleDetailController::kSpinnerIdentifier));
     environment.advance(2);
     driver->settle();
     EXPECT_TRUE(window->isUserInteractionEnabled());
@@ -283,7 +284,7 @@ TEST_F(UsageDetailTest, AFailedPurgeAlertsAndGivesTheWindowBack)
     environment.advance(2);
     driver->settle();
     EXPECT_TRUE(window->isUserInteractionEnabled());
-    EXPECT_FALSE(detail->isSpinning());
+    EXPECT_FALSE(detail->isNavigationBarSpinnerRunning(BRVUsageBundleDetailController::kSpinnerIdentifier));
     EXPECT_TRUE(driver->currentAlert());
     EXPECT_EQ(navigation->topViewController(), detail);
     EXPECT_TRUE(usage->specifierForID("app.com.quelm.VeskSettings"));
