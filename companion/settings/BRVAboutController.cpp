@@ -4,9 +4,12 @@
 #include "platform/foundation/UnitFormatters.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskQueues.h"
+#include "platform/system/InstalledAppDirectory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/CompanionPaneController.h"
+#include "platform/ui/HelpViewer.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/watch/PairedWatchRegistry.h"
 
 #include <algorithm>
@@ -53,6 +56,8 @@ const MethodTable& BRVAboutController::classMethodTable()
         t.add("getWiFiAddress:", &BRVAboutController::getWiFiAddress);
         t.add("getBTAddress:", &BRVAboutController::getBTAddress);
         t.add("setDeviceName:specifier:", &BRVAboutController::setDeviceNameSpecifier);
+        t.add("tappedQuelmLegalLink", &BRVAboutController::tappedQuelmLegalLink);
+        t.add("showUserManual:", &BRVAboutController::showUserManual);
         return t;
     }();
     return table;
@@ -122,8 +127,46 @@ SpecifierList BRVAboutController::specifiers()
     for (const auto& row : rows) {
         if (row->identifier() == "DEVICE_WIFI_ADDRESS_CELL_ID")
             row->setName(about("DEVICE_ADDRESS_WIFI"));
+        if (row->identifier() == "LEGAL_GROUP_CELL_ID")
+            setLegalFooter(*row);
     }
     return rows;
+}
+
+void BRVAboutController::setLegalFooter(Specifier& group)
+{
+    std::string address = legalInformationURL();
+    std::string text = about("LEGAL_FOOTER");
+    size_t at = text.find("%@");
+    if (at == std::string::npos)
+        return;
+    text.replace(at, 2, address);
+    Specifier::HyperlinkFooter footer;
+    footer.text = text;
+    footer.location = at;
+    footer.length = address.size();
+    footer.action = "tappedQuelmLegalLink";
+    group.setHyperlinkFooter(footer);
+    group.setTarget(std::dynamic_pointer_cast<MethodTarget>(shared_from_this()));
+}
+
+std::string BRVAboutController::legalInformationURL()
+{
+    return ResourceBundle::mainBundle()->objectForInfoDictionaryKey("LegalInformationURL").toString();
+}
+
+void BRVAboutController::tappedQuelmLegalLink()
+{
+    InstalledAppDirectory::openSensitiveURL(legalInformationURL());
+}
+
+void BRVAboutController::showUserManual(Specifier&)
+{
+    auto help = HelpViewer::learnMoreController();
+    help->setAppIdentifier("watch");
+    help->setTargetedReleaseVersion(
+        ResourceBundle::mainBundle()->objectForInfoDictionaryKey("BundleShortVersionString").toString());
+    presentViewController(NavigationController::createWithRootViewController(help), true);
 }
 
 void BRVAboutController::viewWillDisappear(bool animated)

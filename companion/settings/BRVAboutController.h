@@ -34,6 +34,12 @@ public:
     // Renames the watch. The record and the row change only once the watch confirms; a blank name is not sent.
     void setDeviceNameSpecifier(const vyra::Value& name, vyra::Specifier&);
 
+    // The legal information page, opened as a sensitive URL; its address is the app's "LegalInformationURL".
+    void tappedQuelmLegalLink();
+    static std::string legalInformationURL();
+    // Presents the watch's user manual for this release of the app.
+    void showUserManual(vyra::Specifier&);
+
     std::string guardedUint64StringValue(uint64_t value) const;
     static std::string dash();
 
@@ -46,6 +52,7 @@ private:
     void startRequest();
     std::string about(const std::string& key) const;
     std::string recordString(std::string_view property) const;
+    void setLegalFooter(vyra::Specifier& group);
 
     vyra::PairedWatchDevicePtr m_device;
     std::shared_ptr<vyra::WatchSystemSettings> m_channel;

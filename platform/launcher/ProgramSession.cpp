@@ -5,6 +5,7 @@
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/RunLoopTimers.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/system/InstalledAppDirectory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/testing/UIDriver.h"
 
@@ -57,6 +58,15 @@ private:
     std::string m_last;
     int m_count = 0;
 };
+
+// Sensitive pages open in no browser here: each address is printed once, as it is opened.
+void printOpenedSensitiveURLs()
+{
+    static size_t printed = 0;
+    auto urls = InstalledAppDirectory::openedURLs();
+    for (; printed < urls.size(); ++printed)
+        std::cout << "opened sensitive URL " << urls[printed] << "\n";
+}
 
 }
 
@@ -149,6 +159,7 @@ int ProgramSession::runScript(const std::string& principalClassName, const std::
         }
         std::cout << "> " << text << "\n";
         Status result = (*handler)(context, *line);
+        printOpenedSensitiveURLs();
         if (application)
             recorder.capture();
         if (!result.ok()) {

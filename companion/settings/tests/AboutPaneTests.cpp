@@ -3,11 +3,16 @@
 #include "companion/settings/BRVAboutController.h"
 #include "companion/settings/BRVSEIDDetailsController.h"
 #include "companion/settings/BRVShrinkingTextCell.h"
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/FileUtilities.h"
 #include "platform/foundation/UnitFormatters.h"
+#include "platform/system/InstalledAppDirectory.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/HelpViewer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/WebView.h"
 #include "platform/watch/PairedWatchRegistry.h"
 
 using namespace vyra;
@@ -160,6 +165,92 @@ TEST_F(AboutPaneTest, TheSecureElementIdentifierShrinksDimmedAndALongPressCopies
     Pasteboard::general().setString({});
     ASSERT_TRUE(driver->longPressView(cell).ok());
     EXPECT_EQ(Pasteboard::general().string(), identifier);
+}
+
+TEST_F(AboutPaneTest, TheLegalFooterLinksItsAddressAndOpensItAsASensitiveURL)
+{
+    InstalledAppDirectory::clearOpenedURLs();
+    open();
+    const std::string address = BRVAboutController::legalInformationURL();
+    ASSERT_FALSE(address.empty());
+    auto footer = about->specifierForID("LEGAL_GROUP_CELL_ID")->hyperlinkFooter();
+    ASSERT_TRUE(footer);
+    std::string expected = text("LEGAL_FOOTER");
+    expected.replace(expected.find("%@"), 2, address);
+    EXPECT_EQ(footer->text, expected);
+    EXPECT_EQ(footer->text.substr(footer->location, footer->length), address);
+
+    ASSERT_TRUE(driver->scrollTo(address).ok());
+    ASSERT_TRUE(driver->tap(address).ok());
+    EXPECT_EQ(InstalledAppDirectory::openedURLs(), std::vector<std::string> { address });
+    EXPECT_FALSE(navigation->presentedViewController()) << "nothing opens inside the app";
+}
+
+TEST_F(AboutPaneTest, TheUserManualShowsTheWatchHelpOfThisRelease)
+{
+    auto write = [](const std::string& devicePath, const std::string& html) {
+        auto path = ContainerPaths::resolve(devicePath);
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_TRUE(FileUtilities::writeFileAtomically(path, Data(html.begin(), html.end())).ok());
+    };
+    write("/System/Library/Help/watch/index.html", "<p>Any release</p>");
+    write("/System/Library/Help/watch/1.0/index.html", "<h1>Getting started</h1><p>Raise your wrist.</p>");
+    open();
+    ASSERT_TRUE(driver->scrollTo(text("USER_MANUAL")).ok());
+    ASSERT_TRUE(driver->tap(text("USER_MANUAL")).ok());
+    driver->settle();
+    auto presented = std::dynamic_pointer_cast<NavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(presented);
+    auto help = std::dynamic_pointer_cast<HelpViewer>(presented->topViewController());
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->appIdentifier(), "watch");
+    EXPECT_EQ(help->targetedReleaseVersion(), "1.0");
+    EXPECT_EQ(help->helpResourcePath(), "/System/Library/Help/watch/1.0/index.html");
+    EXPECT_NE(help->webView()->documentText().find("Raise your wrist."), std::string::npos);
+
+    ASSERT_TRUE(driver->tap("Done").ok());
+    driver->settle();
+    EXPECT_FALSE(navigation->presentedViewController());
+}
+
+TEST(HelpViewerTest, TheDocumentOfTheReleaseElseOfTheAppAndNothingOutsideTheHelpFolder)
+{
+    vyra::testing::ScopedRoot root;
+    auto write = [](const std::string& devicePath) {
+        auto path = ContainerPaths::resolve(devicePath);
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_TRUE(FileUtilities::writeFileAtomically(path, Data { '<', 'p', '>' }).ok());
+    };
+    write("/System/Library/Help/watch/index.html");
+    write("/System/Library/Help/watch/2.0/index.html");
+    write("/System/Library/secret/index.html");
+    struct Case {
+        const char* name;
+        const char* app;
+        const char* version;
+        const char* path;
+    };
+    const Case cases[] = {
+        { "the release's own document", "watch", "2.0", "/System/Library/Help/watch/2.0/index.html" },
+        { "an unknown release falls back to the app's", "watch", "3.0", "/System/Library/Help/watch/index.html" },
+        { "no version", "watch", "", "/System/Library/Help/watch/index.html" },
+        { "an app without help", "phone", "2.0", "" },
+        { "a version that climbs out", "watch", "../../secret", "/System/Library/Help/watch/index.html" },
+        { "an identifier that climbs out", "..", "secret", "" },
+        { "no identifier", "", "2.0", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto help = HelpViewer::learnMoreController();
+        help->setAppIdentifier(c.app);
+        help->setTargetedReleaseVersion(c.version);
+        EXPECT_EQ(help->helpResourcePath(), c.path);
+    }
+    auto missing = HelpViewer::learnMoreController();
+    missing->setAppIdentifier("phone");
+    missing->loadViewIfNeeded();
+    missing->viewWillAppear(false);
+    EXPECT_EQ(missing->webView()->documentText(), HelpViewer::kUnavailableText);
 }
 
 }
