@@ -5,6 +5,7 @@
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/PairingLog.h"
 #include "platform/runtime/TaskQueues.h"
+#include "platform/store/HealthRecordStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/CompanionPaneController.h"
@@ -44,6 +45,8 @@ BRVPairingController::BRVPairingController()
     auto devices = m_veskRegistry->allDevices();
     if (!devices.empty())
         m_device = devices.front();
+    // What the watch holds of the health data is pulled to the phone before it may be erased.
+    HealthRecordStore::create()->forceWatchPullSync();
 }
 
 BRVPairingController::~BRVPairingController()

@@ -7,6 +7,7 @@
 #include "platform/runtime/PairingLog.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskQueues.h"
+#include "platform/store/HealthRecordStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/CompanionPaneController.h"
@@ -45,6 +46,8 @@ const MethodTable& BRVResetController::classMethodTable()
 BRVResetController::BRVResetController()
 {
     setBundleResourcePath(ResourceBundle::mainBundle()->bundlePath());
+    // What the watch holds of the health data is pulled to the phone before it may be erased.
+    HealthRecordStore::create()->forceWatchPullSync();
 }
 
 SpecifierList BRVResetController::specifiers()

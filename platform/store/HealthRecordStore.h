@@ -68,6 +68,10 @@ public:
     Status saveObjectsAndWait(std::vector<HealthObjectPtr> objects);
     Status deleteObjectsAndWait(std::vector<HealthObjectPtr> objects);
 
+    // Asks the paired watch to send the health data it holds now (a pull), as panes that change what the
+    // watch keeps do when they open. The completion (optional) gets an error when no paired watch is in reach.
+    void forceWatchPullSync(std::function<void(Status)> completion = {});
+
     void executeQuery(const HealthQueryPtr& query);
     // Ends a running query: no handler of it is called afterwards. Stopping a stopped or null query does
     // nothing.

@@ -12,6 +12,7 @@
 #include "platform/watch/WatchUpdateDescriptor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,6 +83,9 @@ public:
     // What the watch answers to the system-settings channel.
     SimulatedWatchSystemSettings& systemSettings() { return m_systemSettings; }
     SimulatedWatchVolume& volume() { return m_volume; }
+    // Forced pulls of health data the phone asked of the watch (HealthRecordStore::forceWatchPullSync).
+    int healthPullSyncRequests() const { return m_healthPullSyncRequests; }
+    void noteHealthPullSyncRequest() { ++m_healthPullSyncRequests; }
     void setPairingCompatibilityVersion(uint32_t);
 
     // What the watch shows.
@@ -294,6 +298,7 @@ private:
     // Thread-safe on its own.
     SimulatedWatchSystemSettings m_systemSettings;
     SimulatedWatchVolume m_volume;
+    std::atomic<int> m_healthPullSyncRequests = 0;
 };
 
 using SimulatedWatchPtr = std::shared_ptr<SimulatedWatch>;
