@@ -1,7 +1,10 @@
 #include "companion/settings/BRVAboutNameEditingController.h"
 
 #include "companion/settings/BRVAboutController.h"
+#include "platform/runtime/TaskQueues.h"
 #include "platform/ui/ClassRegistry.h"
+#include "platform/ui/ListTableCell.h"
+#include "platform/ui/NavigationController.h"
 
 using namespace vyra;
 
@@ -24,8 +27,57 @@ SpecifierList BRVAboutNameEditingController::specifiers()
     return { Specifier::emptyGroupSpecifier(), m_textSpecifier };
 }
 
+std::shared_ptr<TableViewCell> BRVAboutNameEditingController::tableViewCellForRowAtIndexPath(
+    TableView& table, const IndexPath& indexPath)
+{
+    auto cell = ListController::tableViewCellForRowAtIndexPath(table, indexPath);
+    auto listCell = std::dynamic_pointer_cast<ListTableCell>(cell);
+    auto field = listCell ? listCell->textField() : nullptr;
+    if (!field || specifierAtIndexPath(indexPath) != m_textSpecifier)
+        return cell;
+    field->inputTraits().autocapitalizationType = TextAutocapitalizationType::Sentences;
+    field->inputTraits().autocorrectionType = TextAutocorrectionType::No;
+    field->setTextAlignment(TextAlignment::Left);
+    field->setReturnKeyType(ReturnKeyType::Done);
+    field->setClearButtonMode(TextFieldViewMode::Always);
+    field->setDelegate(std::static_pointer_cast<BRVAboutNameEditingController>(shared_from_this()));
+    m_field = field;
+    return cell;
+}
+
+void BRVAboutNameEditingController::viewDidAppear(bool animated)
+{
+    ListController::viewDidAppear(animated);
+    if (!shouldSelectResponderOnAppearance())
+        return;
+    if (auto field = nameField())
+        field->becomeFirstResponder();
+}
+
+void BRVAboutNameEditingController::endEditing()
+{
+    if (auto field = nameField(); field && field->isFirstResponder())
+        field->resignFirstResponder();
+}
+
+bool BRVAboutNameEditingController::textFieldShouldReturn(TextField&)
+{
+    endEditing();
+    std::weak_ptr<BRVAboutNameEditingController> weakSelf
+        = std::static_pointer_cast<BRVAboutNameEditingController>(shared_from_this());
+    TaskQueues::main()->async([weakSelf] {
+        auto self = weakSelf.lock();
+        auto navigation = self ? self->navigationController() : nullptr;
+        if (navigation && navigation->topViewController() == self)
+            navigation->popViewControllerAnimated(true);
+    });
+    // The edit has ended already: no second end for the same text.
+    return false;
+}
+
 void BRVAboutNameEditingController::viewWillDisappear(bool animated)
 {
+    endEditing();
     if (auto about = std::dynamic_pointer_cast<BRVAboutController>(parentController()))
         about->reloadSpecifierID("NAME_CELL_ID");
     ListController::viewWillDisappear(animated);

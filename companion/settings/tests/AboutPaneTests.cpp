@@ -1,6 +1,7 @@
 #include "SettingsHostTestSupport.h"
 
 #include "companion/settings/BRVAboutController.h"
+#include "companion/settings/BRVAboutNameEditingController.h"
 #include "companion/settings/BRVSEIDDetailsController.h"
 #include "companion/settings/BRVShrinkingTextCell.h"
 #include "platform/foundation/ContainerPaths.h"
@@ -251,6 +252,33 @@ TEST(HelpViewerTest, TheDocumentOfTheReleaseElseOfTheAppAndNothingOutsideTheHelp
     missing->loadViewIfNeeded();
     missing->viewWillAppear(false);
     EXPECT_EQ(missing->webView()->documentText(), HelpViewer::kUnavailableText);
+}
+
+// The editor takes focus, and return sends the name once and closes the page. With the watch refusing that one
+// rename, a second send (on the page's disappearance) would rename it after all.
+TEST_F(AboutPaneTest, TheNameEditorFocusesAndReturnSendsTheNameOnceAndCloses)
+{
+    open();
+    ASSERT_TRUE(driver->tap(text("NAME")).ok());
+    driver->settle();
+    auto editor = std::dynamic_pointer_cast<BRVAboutNameEditingController>(navigation->topViewController());
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->canBeShownFromSuspendedState());
+    auto field = editor->nameField();
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(field->returnKeyType(), ReturnKeyType::Done);
+    EXPECT_EQ(field->clearButtonMode(), TextFieldViewMode::Always);
+    EXPECT_EQ(field->inputTraits().autocorrectionType, TextAutocorrectionType::No);
+    EXPECT_EQ(field->inputTraits().autocapitalizationType, TextAutocapitalizationType::Sentences);
+
+    watch->systemSettings().failNextRequest(Kind::Rename, 1);
+    ASSERT_TRUE(driver->type(" Kitchen\n").ok());
+    environment.advance(2);
+    driver->settle();
+    EXPECT_EQ(navigation->topViewController(), about) << "return closes the editor";
+    EXPECT_TRUE(driver->currentAlert()) << "the refused rename";
+    EXPECT_EQ(watch->identity().name, "Watch") << "the name went to the watch once";
 }
 
 }

@@ -166,4 +166,22 @@ TEST_F(SettingsRowIconTest, AFetchWithoutAnswerEndsAfterTheTimeOutWithoutIcon)
     EXPECT_TRUE(maps->icon()) << "a row that keeps its icon holds it";
 }
 
+// Every row of the host's own list file shows one of the app's own images, the pairing row's included, with
+// the watch out of reach (it is never asked).
+TEST_F(SettingsRowIconTest, EveryFixedRowOfTheRootListShowsItsOwnImage)
+{
+    watch->setReachable(false);
+    showRootList();
+    for (const char* identifier : { "GENERAL_LINK", "PAIRING_ID", "NOTIFICATIONS_ID", "DO_NOT_DISTURB_ID", "PRIVACY_ID",
+             "GLANCES_ID", "PASSCODE_ID", "HEALTH_SETTINGS_ID" }) {
+        SCOPED_TRACE(identifier);
+        auto row = list->specifierForID(identifier);
+        ASSERT_TRUE(row);
+        EXPECT_FALSE(row->stringProperty("squareIconName").empty());
+        auto icon = shownIcon(loadIcon(row));
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->pixelAt(0, 0).alpha, 0) << "masked to the icon shape";
+    }
+}
+
 }
