@@ -8,6 +8,7 @@
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/CompanionPaneController.h"
+#include "platform/ui/IconRenderer.h"
 #include "platform/ui/ListTableCell.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -179,7 +180,7 @@ void BRVUsageController::handleUsageResponseError(std::optional<Dictionary> repl
 
 void BRVUsageController::loadIcons(const std::vector<std::string>& identifiers)
 {
-    int variant = Screen::mainScreen().scale() > 2 ? 59 : 58;
+    int variant = IconRenderer::settingsIconVariantForScale(Screen::mainScreen().scale());
     std::weak_ptr<BRVUsageController> weakSelf = std::static_pointer_cast<BRVUsageController>(shared_from_this());
     for (const auto& identifier : identifiers) {
         if (identifier == kContactsBundleIdentifier) {
@@ -189,14 +190,15 @@ void BRVUsageController::loadIcons(const std::vector<std::string>& identifiers)
         }
         m_fetched.push_back(identifier);
         WatchIconFetcher::sharedInstance().fetchIconForBundleIdentifier(
-            identifier, variant, -1, [weakSelf, identifier](std::optional<Data> png) {
-                TaskQueues::main()->async([weakSelf, identifier, png = std::move(png)] {
+            identifier, variant, -1, [weakSelf, identifier, variant](std::optional<Data> png) {
+                TaskQueues::main()->async([weakSelf, identifier, variant, png = std::move(png)] {
                     auto self = weakSelf.lock();
                     if (!self)
                         return;
                     ImagePtr image;
                     if (png) {
-                        auto decoded = Image::fromPNGData(*png);
+                        // The icon of a variant is drawn for its screen scale: its points are the row's.
+                        auto decoded = Image::fromPNGData(*png, IconRenderer::scaleForVariant(variant));
                         if (decoded.ok())
                             image = decoded.value();
                     }

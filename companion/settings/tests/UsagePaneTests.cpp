@@ -5,9 +5,14 @@
 #include "companion/settings/BRVUsageTotalUsedHeader.h"
 #include "platform/foundation/UnitFormatters.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/IconRenderer.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ListTableCell.h"
+#include "platform/ui/ListUsageCell.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/watch/WatchIconFetcher.h"
 
 #include <cmath>
 #include <limits>
@@ -155,6 +160,28 @@ TEST_F(UsagePaneTest, TheContactsIconComesFromTheAppNeverFromTheWatch)
     EXPECT_EQ(std::count(fetched.begin(), fetched.end(), "com.quelm.VeskMaps"), 1);
     EXPECT_TRUE(usage->appIcons().count(BRVUsageController::kContactsBundleIdentifier));
     EXPECT_TRUE(usage->specifierForID("app.com.quelm.TeshAddressBook")->icon());
+}
+
+// The watch's icons are drawn for the screen's scale: on either scale a row shows its icon at the list's size.
+TEST_F(UsagePaneTest, AWatchIconShowsAtTheListsIconSizeOnEveryScale)
+{
+    for (auto model : { Screen::Model::Medium, Screen::Model::Large }) {
+        Screen::setMainScreenModel(model);
+        double scale = Screen::mainScreen().scale();
+        SCOPED_TRACE(scale);
+        int variant = IconRenderer::settingsIconVariantForScale(scale);
+        int pixels = static_cast<int>(ListUsageCell::kIconSide * IconRenderer::scaleForVariant(variant));
+        auto png = Image::solid(Color::orange(), { double(pixels), double(pixels) })->pngData();
+        ASSERT_TRUE(png.ok());
+        ASSERT_TRUE(WatchIconFetcher::storeIcon("com.quelm.VeskMaps", variant, png.value()).ok());
+        open();
+        environment.runUntilIdle();
+        auto icon = usage->specifierForID("app.com.quelm.VeskMaps")->icon();
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->size().width, ListUsageCell::kIconSide);
+        EXPECT_EQ(usage->specifierForID("app.com.quelm.VeskMaps")->cellClass(), "ListUsageCell");
+    }
+    Screen::setMainScreenModel(Screen::Model::Medium);
 }
 
 TEST_F(UsagePaneTest, AFailedRequestAlertsAndPopsThePane)
