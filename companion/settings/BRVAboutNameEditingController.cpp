@@ -60,6 +60,12 @@ void BRVAboutNameEditingController::endEditing()
         field->resignFirstResponder();
 }
 
+void BRVAboutNameEditingController::suspend()
+{
+    endEditing();
+    ListController::suspend();
+}
+
 bool BRVAboutNameEditingController::textFieldShouldReturn(TextField&)
 {
     endEditing();

@@ -18,6 +18,8 @@ public:
     std::shared_ptr<vyra::TableViewCell> tableViewCellForRowAtIndexPath(
         vyra::TableView&, const vyra::IndexPath&) override;
     void viewDidAppear(bool animated) override;
+    // The app going to the background ends the edit, which renames the watch.
+    void suspend() override;
     void viewWillDisappear(bool animated) override;
     bool textFieldShouldReturn(vyra::TextField& field) override;
 

@@ -281,4 +281,18 @@ TEST_F(AboutPaneTest, TheNameEditorFocusesAndReturnSendsTheNameOnceAndCloses)
     EXPECT_EQ(watch->identity().name, "Watch") << "the name went to the watch once";
 }
 
+TEST_F(AboutPaneTest, SuspendingTheNameEditorEndsTheEditAndRenames)
+{
+    open();
+    ASSERT_TRUE(driver->tap(text("NAME")).ok());
+    driver->settle();
+    auto editor = std::dynamic_pointer_cast<BRVAboutNameEditingController>(navigation->topViewController());
+    ASSERT_TRUE(editor && editor->nameField());
+    ASSERT_TRUE(driver->type(" Kitchen").ok());
+    editor->suspend();
+    EXPECT_FALSE(editor->nameField()->isFirstResponder());
+    environment.advance(2);
+    EXPECT_EQ(watch->identity().name, "Watch Kitchen");
+}
+
 }
