@@ -263,6 +263,44 @@ TEST_F(UsagePaneTest, BothTimesAbbreviateWhenEitherWouldBeShortened)
     }
 }
 
+// One style for both rows, chosen by whether either full text would be cut short at the pane's width.
+TEST_F(UsagePaneTest, TheTimesStyleFollowsTheWiderOfTheTwoFullTexts)
+{
+    struct Case {
+        const char* name;
+        double usage;
+        double standby;
+        double width;
+    };
+    const Case cases[] = {
+        { "both short in a wide pane", 3600, 7200, 375 },
+        { "a long standby in a narrow pane", 3600, 12 * 86400 + 23 * 3600 + 59 * 60, 260 },
+        { "a long usage in a narrow pane", 12 * 86400 + 23 * 3600 + 59 * 60, 3600, 260 },
+        { "both long in a wide pane", 12 * 86400 + 23 * 3600 + 59 * 60, 11 * 86400 + 22 * 3600, 700 },
+    };
+    DurationFormatter full;
+    full.setAllowedUnits(DurationFormatter::kDay | DurationFormatter::kHour | DurationFormatter::kMinute);
+    DurationFormatter abbreviated = full;
+    abbreviated.setUnitsStyle(DurationFormatter::UnitsStyle::Abbreviated);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        watch->systemSettings().setUsageValue("usageTime", Value(c.usage));
+        watch->systemSettings().setUsageValue("standbyTime", Value(c.standby));
+        open();
+        usage->view()->setFrame({ { 0, 0 }, { c.width, 600 } });
+        auto usageRow = usage->cachedSpecifiers().end()[-4];
+        auto standbyRow = usage->cachedSpecifiers().end()[-3];
+        ASSERT_EQ(usageRow->name(), usageText("USAGE"));
+        ASSERT_EQ(standbyRow->name(), usageText("STANDBY"));
+        bool shortened = ListTableCell::valueWouldBeShortened(*usageRow, *full.stringFromTimeInterval(c.usage), c.width)
+            || ListTableCell::valueWouldBeShortened(*standbyRow, *full.stringFromTimeInterval(c.standby), c.width);
+        EXPECT_EQ(shortened, c.width < 300) << "the case checks what it names";
+        const DurationFormatter& style = shortened ? abbreviated : full;
+        EXPECT_EQ(usage->formatedUsageTimeString(c.usage), *style.stringFromTimeInterval(c.usage));
+        EXPECT_EQ(usage->formatedUsageTimeString(c.standby), *style.stringFromTimeInterval(c.standby));
+    }
+}
+
 class UsageDetailTest : public UsagePaneTest {
 protected:
     void openDetail()
