@@ -127,6 +127,9 @@ void BRVPairingController::confirmUnpairing()
 void BRVPairingController::confirmedUnpair()
 {
     auto app = BRVPreferencesAppController::shared();
+    // The unpairing pages are portrait only.
+    if (app)
+        app->setStatusBarOrientation(InterfaceOrientation::Portrait);
     if (app)
         app->setIsResetting(true);
     if (auto row = specifierForID(kUnpairRowID)) {

@@ -4,6 +4,7 @@
 #include "platform/runtime/RunLoopTimers.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/TraitCollection.h"
 
 #include <functional>
 #include <map>
@@ -90,6 +91,9 @@ public:
     void setStatusBarStyle(StatusBarStyle style) { m_statusBarStyle = style; }
     bool isStatusBarHidden() const { return m_statusBarHidden; }
     void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
+    // The orientation the interface is drawn in; setting it turns the interface at once (no device here turns).
+    InterfaceOrientation statusBarOrientation() const { return m_statusBarOrientation; }
+    void setStatusBarOrientation(InterfaceOrientation orientation) { m_statusBarOrientation = orientation; }
     bool isIgnoringInteractionEvents() const { return m_ignoringInteraction > 0; }
     void beginIgnoringInteractionEvents() { ++m_ignoringInteraction; }
     void endIgnoringInteractionEvents()
@@ -169,6 +173,7 @@ private:
     bool m_networkActivityIndicatorVisible = false;
     StatusBarStyle m_statusBarStyle = StatusBarStyle::Default;
     bool m_statusBarHidden = false;
+    InterfaceOrientation m_statusBarOrientation = InterfaceOrientation::Portrait;
     int m_ignoringInteraction = 0;
 
     struct BackgroundTask {

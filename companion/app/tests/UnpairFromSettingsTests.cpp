@@ -40,7 +40,9 @@ TEST_F(UnpairFromSettingsTest, ASuccessfulUnpairClearsTheBadgeAndShowsTheUnpairi
     env.runUntilIdle();
     ASSERT_TRUE(pane->specifierForID("unpair")->enabled());
 
+    app->setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
     pane->confirmedUnpair();
+    EXPECT_EQ(app->statusBarOrientation(), InterfaceOrientation::Portrait);
     EXPECT_TRUE(app->isResetting());
     EXPECT_FALSE(pane->specifierForID("unpair")->enabled());
     EXPECT_TRUE(BRVPreferencesAppController::hasUpdateAvailable()) << "the badge waits for the registry";
