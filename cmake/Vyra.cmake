@@ -155,6 +155,17 @@ function(vyra_add_settings_bundle)
   endif()
 endfunction()
 
+# vyra_install_device_folder(NAME <name> SOURCE <dir> DEVICE_PATH <device folder>)
+# A folder of device files that is no bundle (help documents and the like): installed under <prefix>/root at
+# DEVICE_PATH and, like an installed bundle, copied by the launcher onto the root of every run.
+function(vyra_install_device_folder)
+  cmake_parse_arguments(ARG "" "NAME;SOURCE;DEVICE_PATH" "" ${ARGN})
+  string(REGEX REPLACE "/+$" "" device_path "${ARG_DEVICE_PATH}")
+  install(DIRECTORY ${ARG_SOURCE}/ DESTINATION root${device_path})
+  file(WRITE ${CMAKE_BINARY_DIR}/installed-bundles/${ARG_NAME}.bundle-install
+    "bundle=${ARG_SOURCE}\nbundlePath=${device_path}\n")
+endfunction()
+
 # vyra_add_app(NAME <Name> MAIN <main.cpp> CORE <static library> RESOURCES <dir>)
 # Builds the app's executable on its core library (whole archive: classes register themselves by name), copies
 # RESOURCES into the bundle folder <build>/<Name>.app, and writes <build>/programs/<Name>.program, through which
