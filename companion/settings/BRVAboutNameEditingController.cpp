@@ -38,6 +38,7 @@ std::shared_ptr<TableViewCell> BRVAboutNameEditingController::tableViewCellForRo
     field->inputTraits().autocapitalizationType = TextAutocapitalizationType::Sentences;
     field->inputTraits().autocorrectionType = TextAutocorrectionType::No;
     field->setTextAlignment(TextAlignment::Left);
+    field->setAdjustsFontSizeToFitWidth(true);
     field->setReturnKeyType(ReturnKeyType::Done);
     field->setClearButtonMode(TextFieldViewMode::Always);
     field->setDelegate(std::static_pointer_cast<BRVAboutNameEditingController>(shared_from_this()));

@@ -6,6 +6,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vyra {
@@ -244,6 +245,16 @@ void TextField::layoutSubviews()
     }
 }
 
+Font TextField::fontForWidth(double width) const
+{
+    std::string shown = m_text.empty() ? m_placeholder : displayedText();
+    double natural = m_font.measure(shown).width;
+    if (!m_adjustsFontSizeToFitWidth || width <= 0 || natural <= width)
+        return m_font;
+    double size = std::max(m_minimumFontSize, m_font.pointSize() * width / natural);
+    return m_font.withSize(std::min(size, m_font.pointSize()));
+}
+
 void TextField::drawRect(GraphicsContext& context, const Rect&)
 {
     Rect b = bounds();
@@ -261,8 +272,9 @@ void TextField::drawRect(GraphicsContext& context, const Rect&)
     if (shown.empty())
         return;
     Color color = placeholder ? m_placeholderColor : m_textColor;
-    double y = r.y() + (r.height() - m_font.lineHeight()) / 2;
-    double w = m_font.measure(shown).width;
+    Font font = fontForWidth(r.width());
+    double y = r.y() + (r.height() - font.lineHeight()) / 2;
+    double w = font.measure(shown).width;
     double x = r.x();
     if (m_textAlignment == TextAlignment::Center)
         x += (r.width() - w) / 2;
@@ -270,7 +282,7 @@ void TextField::drawRect(GraphicsContext& context, const Rect&)
         x += r.width() - w;
     context.save();
     context.clipToRect(r);
-    context.drawText(shown, { x, y }, m_font, color);
+    context.drawText(shown, { x, y }, font, color);
     context.restore();
 }
 

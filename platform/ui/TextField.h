@@ -60,6 +60,13 @@ public:
         setNeedsDisplay();
     }
     const Font& font() const { return m_font; }
+    // A field that may shrink draws text wider than it in a smaller font, down to the minimum size (points).
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSizeToFitWidth; }
+    void setAdjustsFontSizeToFitWidth(bool value) { m_adjustsFontSizeToFitWidth = value; }
+    double minimumFontSize() const { return m_minimumFontSize; }
+    void setMinimumFontSize(double size) { m_minimumFontSize = size; }
+    // The font the shown text is drawn in within this width.
+    Font fontForWidth(double width) const;
     void setFont(const Font& font);
     Color textColor() const { return m_textColor; }
     void setTextColor(Color color);
@@ -126,6 +133,8 @@ private:
     std::string m_placeholder;
     std::optional<AttributedString> m_attributedPlaceholder;
     Font m_font = Font::systemFont(17);
+    bool m_adjustsFontSizeToFitWidth = false;
+    double m_minimumFontSize = 0;
     Color m_textColor = Color::black();
     Color m_placeholderColor = Color::white(0.7);
     TextAlignment m_textAlignment = TextAlignment::Natural;

@@ -269,6 +269,7 @@ TEST_F(AboutPaneTest, TheNameEditorFocusesAndReturnSendsTheNameOnceAndCloses)
     EXPECT_TRUE(field->isFirstResponder());
     EXPECT_EQ(field->returnKeyType(), ReturnKeyType::Done);
     EXPECT_EQ(field->clearButtonMode(), TextFieldViewMode::Always);
+    EXPECT_TRUE(field->adjustsFontSizeToFitWidth());
     EXPECT_EQ(field->inputTraits().autocorrectionType, TextAutocorrectionType::No);
     EXPECT_EQ(field->inputTraits().autocapitalizationType, TextAutocapitalizationType::Sentences);
 

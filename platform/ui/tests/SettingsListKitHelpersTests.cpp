@@ -9,6 +9,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UIDriver.h"
 
@@ -172,4 +173,20 @@ TEST(LabelFitTest, AOneLineLabelThatMayShrinkTakesTheLargestFontThatFits)
     EXPECT_LE(Font::systemFont(half).measure(label.text()).width, natural / 2 + 1);
     label.setMinimumScaleFactor(0.75);
     EXPECT_DOUBLE_EQ(label.fontForWidth(natural / 2).pointSize(), 17 * 0.75) << "never below its minimum scale";
+}
+
+TEST(TextFieldFitTest, AFieldThatMayShrinkDrawsALongNameSmallerDownToItsMinimum)
+{
+    TextField field;
+    field.setText("The watch of the kitchen table by the window");
+    double natural = field.font().measure(field.text()).width;
+    EXPECT_EQ(field.fontForWidth(natural / 2).pointSize(), field.font().pointSize());
+    field.setAdjustsFontSizeToFitWidth(true);
+    EXPECT_EQ(field.fontForWidth(natural + 1).pointSize(), field.font().pointSize());
+    EXPECT_LT(field.fontForWidth(natural / 2).pointSize(), field.font().pointSize() * 0.6);
+    field.setMinimumFontSize(14);
+    EXPECT_DOUBLE_EQ(field.fontForWidth(natural / 2).pointSize(), 14);
+    field.setText({});
+    field.setPlaceholder("Kitchen");
+    EXPECT_EQ(field.fontForWidth(1000).pointSize(), field.font().pointSize()) << "a short placeholder fits";
 }
