@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class PLXFormResponse;
+
 // Conditions on a report's answers and the file requirements that apply when they hold.
 class PLXFilePredicate : public PLXManagedFeedbackObject {
 public:
@@ -18,4 +20,6 @@ public:
     using AnswerValuesForRole = std::function<std::optional<std::vector<vyra::Value>>(const std::string& role)>;
     // Conditions on one role are alternatives, different roles must all hold; no conditions: always.
     bool satisfiedByAnswers(const AnswerValuesForRole& answers);
+    // The same over the response's answers to its form's questions.
+    bool satisfiedBy(PLXFormResponse& response);
 };

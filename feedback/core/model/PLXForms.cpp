@@ -15,21 +15,8 @@
 
 namespace {
 
-std::string localized(const std::string& key)
-{
-    auto bundle = vyra::ResourceBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "Localizable") : std::string();
-}
-
-template <typename T> std::vector<std::shared_ptr<T>> as(const std::vector<vyra::ManagedObjectPtr>& objects)
-{
-    std::vector<std::shared_ptr<T>> typed;
-    for (auto& object : objects) {
-        if (auto cast = std::dynamic_pointer_cast<T>(object))
-            typed.push_back(cast);
-    }
-    return typed;
-}
+using PLXImport::as;
+using PLXImport::localized;
 
 struct FeedbackTypeInfo {
     const char* text;
@@ -264,6 +251,12 @@ vyra::Status PLXBugForm::setPropertiesFromJSONObject(const vyra::Value& json)
         setObjectsForKey(responses, "formResponses");
     }
     return vyra::Status::success();
+}
+
+std::string PLXImport::localized(const std::string& key)
+{
+    auto bundle = vyra::ResourceBundle::mainBundle();
+    return bundle ? bundle->localizedStringForKey(key, "", "Localizable") : std::string();
 }
 
 std::vector<std::shared_ptr<PLXQuestionGroup>> PLXBugForm::questionGroups()

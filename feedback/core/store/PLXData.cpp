@@ -1,15 +1,18 @@
 #include "feedback/core/store/PLXData.h"
 
 #include "feedback/core/model/PLXAnnouncement.h"
+#include "feedback/core/model/PLXAnswer.h"
 #include "feedback/core/model/PLXBugForm.h"
 #include "feedback/core/model/PLXBuild.h"
 #include "feedback/core/model/PLXFilePredicate.h"
 #include "feedback/core/model/PLXFilePredicateCondition.h"
 #include "feedback/core/model/PLXFileRequirement.h"
+#include "feedback/core/model/PLXFormResponse.h"
 #include "feedback/core/model/PLXIssueArea.h"
 #include "feedback/core/model/PLXIssueDefinition.h"
 #include "feedback/core/model/PLXIssueType.h"
 #include "feedback/core/model/PLXProject.h"
+#include "feedback/core/model/PLXUploadTask.h"
 #include "feedback/core/settings/PLXLog.h"
 #include "feedback/core/settings/PLXSharedConstants.h"
 #include "platform/foundation/Clock.h"
@@ -55,9 +58,9 @@ void registerFeedbackClasses()
         registerClass<PLXFilePredicate>();
         registerClass<PLXFilePredicateCondition>();
         registerClass<PLXAnnouncement>();
-        // Responses and answers have no reader of their own yet: the base class.
-        for (const char* name : { "PLXFormResponse", "PLXAnswer" })
-            vyra::ObjectContext::registerObjectClass(name, [] { return std::make_shared<PLXManagedFeedbackObject>(); });
+        registerClass<PLXFormResponse>();
+        registerClass<PLXAnswer>();
+        registerClass<PLXUploadTask>();
     });
 }
 

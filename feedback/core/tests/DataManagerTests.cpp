@@ -117,13 +117,11 @@ TEST_F(DataManagerTest, ImportsFindWhatTheyCreated)
         ASSERT_TRUE(context->save().ok());
     });
     EXPECT_EQ(count("Build"), 2u);
-    // A class without a reader fails loudly, with an error rather than a crash.
-    context->performAndWait([&] {
-        auto project = PLXManagedFeedbackObject::importFromJSONObjectIntoContext(
-            "FormResponse", Value(vyra::Dictionary { { "id", Value(int64_t(5)) } }), *context);
-        ASSERT_FALSE(project);
-        EXPECT_EQ(project.error().code, PLXManagedFeedbackObject::kNotImplementedError);
-    });
+    // A class without a reader of its own fails loudly, with an error rather than a crash.
+    PLXManagedFeedbackObject bare;
+    auto refused = bare.setPropertiesFromJSONObject(Value(vyra::Dictionary { { "id", Value(int64_t(5)) } }));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, PLXManagedFeedbackObject::kNotImplementedError);
 }
 
 TEST_F(DataManagerTest, TheUniqueIndexRefusesASecondRowForOneID)

@@ -4,57 +4,9 @@
 #include "feedback/core/model/PLXFilePredicate.h"
 #include "feedback/core/model/PLXFileRequirement.h"
 #include "feedback/core/model/PLXProject.h"
-#include "feedback/core/settings/PLXSharedConstants.h"
-#include "feedback/core/store/PLXData.h"
-#include "platform/foundation/ContainerPaths.h"
-#include "platform/foundation/Json.h"
-#include "platform/foundation/ResourceBundle.h"
-#include "platform/prefs/PrefsDomainStore.h"
-#include "platform/runtime/TaskEnvironment.h"
+#include "feedback/core/tests/FeedbackStoreFixture.h"
 
-#include <gtest/gtest.h>
-
-using vyra::Value;
-
-namespace {
-
-Value json(const char* text)
-{
-    auto parsed = vyra::Json::parse(text);
-    EXPECT_TRUE(parsed) << text;
-    return parsed ? *parsed : Value();
-}
-
-class EntityReaderTest : public ::testing::Test {
-protected:
-    EntityReaderTest()
-    {
-        m_previousBundle = vyra::ResourceBundle::mainBundle();
-        vyra::ResourceBundle::setMainBundle(vyra::ResourceBundle::bundleWithHostPath(PLEXA_RESOURCE_DIR));
-        vyra::PrefsDomainStore::setApplicationDomain("com.quelm.ondrel.Plexa");
-        PLXSharedConstants::resetCachedValues();
-        PLXData::resetSharedInstance();
-        m_context = PLXData::sharedInstance()->mainQueueContext();
-    }
-    ~EntityReaderTest() override
-    {
-        PLXData::resetSharedInstance();
-        vyra::ResourceBundle::setMainBundle(m_previousBundle);
-    }
-    template <typename T> std::shared_ptr<T> import(const std::string& entity, const Value& body)
-    {
-        auto object = PLXManagedFeedbackObject::importFromJSONObjectIntoContext(entity, body, *m_context);
-        EXPECT_TRUE(object) << (object ? "" : object.error().description());
-        return object ? std::dynamic_pointer_cast<T>(*object) : nullptr;
-    }
-
-    vyra::testing::ScopedRoot m_root;
-    vyra::testing::TaskEnvironment m_environment;
-    vyra::ResourceBundlePtr m_previousBundle;
-    vyra::ObjectContextPtr m_context;
-};
-
-}
+class EntityReaderTest : public FeedbackStoreTest { };
 
 TEST_F(EntityReaderTest, FormTypesRolesAndNames)
 {
