@@ -144,3 +144,29 @@ vyra::Status PLXAnnouncement::setPropertiesFromJSONObject(const vyra::Value& jso
     setValueForKey(vyra::Value(false), "softDeleted");
     return vyra::Status::success();
 }
+
+std::optional<std::string> PLXAnnouncement::itemTitle()
+{
+    auto title = valueForKey("title");
+    if (!title.isString())
+        return std::nullopt;
+    return title.string().empty() ? PLXImport::localized("ANNOUNCEMENT") : title.string();
+}
+
+std::optional<std::string> PLXAnnouncement::itemSubtitle()
+{
+    return PLXImport::localized("ANNOUNCEMENT");
+}
+
+std::optional<std::string> PLXAnnouncement::htmlToRender()
+{
+    auto body = valueForKey("body");
+    return body.isString() ? std::optional<std::string>(body.string()) : std::nullopt;
+}
+
+std::set<std::string> PLXAnnouncement::keyPathsForValuesAffectingKey(const std::string& key) const
+{
+    if (key == "mailboxSortDate")
+        return { "createdAt" };
+    return PLXManagedFeedbackObject::keyPathsForValuesAffectingKey(key);
+}

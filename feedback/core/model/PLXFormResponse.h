@@ -72,6 +72,8 @@ public:
     std::shared_ptr<PLXFormResponse> detailItemFormResponse() override;
 
     std::set<std::string> keyPathsForValuesAffectingKey(const std::string& key) const override;
+    // "isCompleted" (the flag's getter name, as predicates write it) reads `completed`.
+    vyra::PredicateOperand operandForKey(const std::string& key) const override;
 
 private:
     PLXAnswerPtr lastFetchedAnswer(const char* property);

@@ -479,6 +479,11 @@ std::set<std::string> PLXFormResponse::keyPathsForValuesAffectingKey(const std::
     return PLXManagedFeedbackObject::keyPathsForValuesAffectingKey(key);
 }
 
+vyra::PredicateOperand PLXFormResponse::operandForKey(const std::string& key) const
+{
+    return PLXManagedFeedbackObject::operandForKey(key == "isCompleted" ? std::string("completed") : key);
+}
+
 std::string PLXSearchURLForObject(const vyra::ManagedObject& object, const std::string& kind, std::string& cache)
 {
     if (cache.empty()) {

@@ -1,0 +1,324 @@
+// The four mailboxes of a project and the survey items of the combined inbox.
+#include "feedback/core/mailboxes/PLXInbox.h"
+#include "feedback/core/mailboxes/PLXSurvey.h"
+#include "feedback/core/model/PLXAnnouncement.h"
+#include "feedback/core/model/PLXBugForm.h"
+#include "feedback/core/model/PLXFormResponse.h"
+#include "feedback/core/model/PLXImport.h"
+#include "feedback/core/model/PLXProject.h"
+#include "feedback/core/settings/PLXLog.h"
+#include "feedback/core/settings/PLXSharedConstants.h"
+
+#include <algorithm>
+#include <cctype>
+
+using PLXImport::localized;
+
+namespace {
+
+constexpr int64_t kSurveyRole = 1;
+
+vyra::PredicateArgument subject(PLXProject& project)
+{
+    return std::static_pointer_cast<vyra::PredicateSubject>(project.sharedAs<vyra::ManagedObject>());
+}
+
+vyra::Result<vyra::FetchRequest> requestFor(
+    const char* entity, const char* format, const std::vector<vyra::PredicateArgument>& arguments)
+{
+    auto predicate = vyra::PredicateFilter::withFormat(format, arguments);
+    if (!predicate)
+        return predicate.error();
+    vyra::FetchRequest request;
+    request.entity = entity;
+    request.predicate = *predicate;
+    return request;
+}
+
+int64_t countOf(PLXProject& project, const vyra::Result<vyra::FetchRequest>& request)
+{
+    auto context = project.managedObjectContext();
+    if (!request || !context) {
+        PLX_LOG_ERROR("Count request error %s", request ? "no context" : request.error().description().c_str());
+        return 0;
+    }
+    auto counted = context->countForFetchRequest(*request);
+    if (!counted) {
+        PLX_LOG_ERROR("Count request error %s", counted.error().description().c_str());
+        return 0;
+    }
+    return *counted;
+}
+
+std::vector<vyra::ManagedObjectPtr> fetchOf(PLXProject& project, vyra::Result<vyra::FetchRequest> request,
+    const std::vector<vyra::SortDescriptor>& sortDescriptors)
+{
+    auto context = project.managedObjectContext();
+    if (!request || !context) {
+        PLX_LOG_ERROR("Fetch request error %s", request ? "no context" : request.error().description().c_str());
+        return {};
+    }
+    request->sortDescriptors = sortDescriptors;
+    auto found = context->executeFetchRequest(*request);
+    if (!found) {
+        PLX_LOG_ERROR("Fetch request error %s", found.error().description().c_str());
+        return {};
+    }
+    return *found;
+}
+
+// Sorts items that are no stored rows by the descriptors' keys among the mailbox members we know.
+void sortSurveys(
+    std::vector<std::shared_ptr<PLXSurvey>>& surveys, const std::vector<vyra::SortDescriptor>& sortDescriptors)
+{
+    auto keyValue = [](PLXSurvey& survey, const std::string& key) -> vyra::Value {
+        if (key == "mailboxSortDate")
+            return survey.mailboxSortDate();
+        if (key == "ID")
+            return vyra::Value(survey.mailboxID());
+        if (key == "itemTitle")
+            return survey.itemTitle() ? vyra::Value(*survey.itemTitle()) : vyra::Value();
+        return survey.bugForm()->valueForKey(key);
+    };
+    std::stable_sort(surveys.begin(), surveys.end(), [&](const auto& a, const auto& b) {
+        for (auto& descriptor : sortDescriptors) {
+            int order = vyra::Value::compare(keyValue(*a, descriptor.key), keyValue(*b, descriptor.key));
+            if (order != 0)
+                return descriptor.ascending ? order < 0 : order > 0;
+        }
+        return false;
+    });
+}
+
+}
+
+uint64_t PLXInbox::unreadCountForProject(PLXProject&)
+{
+    return 0;
+}
+
+PLXMailboxItems PLXInbox::inboxItemsForProject(PLXProject&, const std::vector<vyra::SortDescriptor>&)
+{
+    return {};
+}
+
+uint64_t PLXResponseInbox::unreadCountForProject(PLXProject& project)
+{
+    return static_cast<uint64_t>(countOf(project, fetchRequesForInboxItemsInProject(project)));
+}
+
+PLXMailboxItems PLXResponseInbox::inboxItemsForProject(
+    PLXProject& project, const std::vector<vyra::SortDescriptor>& sortDescriptors)
+{
+    PLXMailboxItems items;
+    for (auto& response :
+        PLXImport::as<PLXFormResponse>(fetchOf(project, fetchRequesForInboxItemsInProject(project), sortDescriptors)))
+        items.push_back(response);
+    return items;
+}
+
+std::string PLXDraftsInbox::displayText() const
+{
+    return localized("DRAFTS_INBOX");
+}
+
+vyra::Result<vyra::FetchRequest> PLXDraftsInbox::fetchRequesForInboxItemsInProject(PLXProject& project)
+{
+    return requestFor("FormResponse", "project = %@ AND completed = false AND localSubmissionStage = %@",
+        { subject(project), vyra::Value(int64_t(0)) });
+}
+
+std::string PLXSubmittedInbox::displayText() const
+{
+    return localized("SUBMITTED_INBOX");
+}
+
+vyra::Result<vyra::FetchRequest> PLXSubmittedInbox::fetchRequesForInboxItemsInProject(PLXProject& project)
+{
+    return requestFor(
+        "FormResponse", "project = %@ AND completed = true AND requiresAction = false", { subject(project) });
+}
+
+std::string PLXOutbox::displayText() const
+{
+    return localized("OUTBOX_INBOX");
+}
+
+vyra::Result<vyra::FetchRequest> PLXOutbox::fetchRequesForInboxItemsInProject(PLXProject& project)
+{
+    vyra::Array stages;
+    for (int64_t stage = 1; stage <= 5; ++stage)
+        stages.push_back(vyra::Value(stage));
+    return requestFor(
+        "FormResponse", "project = %@ AND localSubmissionStage IN %@", { subject(project), vyra::Value(stages) });
+}
+
+std::string PLXCombinedInbox::displayText() const
+{
+    return localized("COMBINED_INBOX");
+}
+
+uint64_t PLXCombinedInbox::unreadCountForProject(PLXProject& project)
+{
+    auto announcements
+        = countOf(project, requestFor("Announcement", "project = %@ AND unread = true", { subject(project) }));
+    auto surveys = countOf(project,
+        requestFor("BugForm", "(project = %@ AND role = %@ AND formResponses.@count == 0)",
+            { subject(project), vyra::Value(kSurveyRole) }));
+    return static_cast<uint64_t>(announcements + surveys);
+}
+
+PLXMailboxItems PLXCombinedInbox::inboxItemsForProject(
+    PLXProject& project, const std::vector<vyra::SortDescriptor>& sortDescriptors)
+{
+    // Announcements store their sort date as "createdAt".
+    auto stored = sortDescriptors;
+    for (auto& descriptor : stored) {
+        if (descriptor.key == "mailboxSortDate")
+            descriptor.key = "createdAt";
+    }
+    PLXMailboxItems items;
+    for (auto& announcement : PLXImport::as<PLXAnnouncement>(
+             fetchOf(project, requestFor("Announcement", "project = %@", { subject(project) }), stored)))
+        items.push_back(announcement);
+    std::vector<std::shared_ptr<PLXSurvey>> surveys;
+    for (auto& form : PLXImport::as<PLXBugForm>(project.fetchedObjectsForKey("surveys")))
+        surveys.push_back(std::make_shared<PLXSurvey>(form));
+    sortSurveys(surveys, sortDescriptors);
+    items.insert(items.end(), surveys.begin(), surveys.end());
+    return items;
+}
+
+PLXSurvey::PLXSurvey(std::shared_ptr<PLXBugForm> bugForm, std::shared_ptr<PLXFormResponse> formResponse)
+    : m_bugForm(std::move(bugForm))
+    , m_formResponse(std::move(formResponse))
+{
+}
+
+std::shared_ptr<PLXFormResponse> PLXSurvey::formResponse()
+{
+    if (m_formResponse)
+        return m_formResponse;
+    auto context = m_bugForm->managedObjectContext();
+    auto request = requestFor("FormResponse", "bugForm = %@",
+        { std::static_pointer_cast<vyra::PredicateSubject>(m_bugForm->sharedAs<vyra::ManagedObject>()) });
+    if (!context || !request)
+        return nullptr;
+    auto found = context->executeFetchRequest(*request);
+    if (found && !found->empty())
+        m_formResponse = std::dynamic_pointer_cast<PLXFormResponse>(found->back());
+    return m_formResponse;
+}
+
+bool PLXSurvey::operator==(PLXSurvey& other)
+{
+    if (m_bugForm != other.m_bugForm)
+        return false;
+    auto mine = formResponse();
+    auto theirs = other.formResponse();
+    if (!mine || !theirs)
+        return !mine && !theirs;
+    return mine->ID() == theirs->ID();
+}
+
+bool PLXSurvey::someResponseMatches(const char* format, const std::vector<vyra::PredicateArgument>& arguments)
+{
+    auto predicate = vyra::PredicateFilter::withFormat(format, arguments);
+    if (!predicate)
+        return false;
+    auto responses = m_bugForm->objectsForKey("formResponses");
+    return std::any_of(responses.begin(), responses.end(),
+        [&](const vyra::ManagedObjectPtr& response) { return (*predicate)->evaluateWithObject(*response); });
+}
+
+bool PLXSurvey::canTake()
+{
+    if (m_bugForm->valueForKey("shouldRepeat").toBool() || m_bugForm->objectsForKey("formResponses").empty())
+        return true;
+    std::string repeatPer = m_bugForm->valueForKey("repeatPer").toString();
+    std::transform(repeatPer.begin(), repeatPer.end(), repeatPer.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (repeatPer == "build")
+        return !someResponseMatches(
+            "buildString = %@ AND isCompleted = YES", { vyra::Value(PLXSharedConstants::swVers()) });
+    return !someResponseMatches("isCompleted = YES");
+}
+
+std::string PLXSurvey::surveyActionText()
+{
+    if (auto response = formResponse())
+        return localized(response->completed() ? "SURVEY_COMPLETED" : "SURVEY_CONTINUE_BUTTON");
+    if (!canTake())
+        return localized("SURVEY_COMPLETED");
+    if (someResponseMatches("isCompleted = NO"))
+        return localized("SURVEY_CONTINUE_BUTTON");
+    if (someResponseMatches("isCompleted = YES"))
+        return localized("SURVEY_TAKE_AGAIN_BUTTON");
+    return localized("SURVEY_TAKE_BUTTON");
+}
+
+int64_t PLXSurvey::mailboxID()
+{
+    auto response = formResponse();
+    return response ? response->ID() : m_bugForm->ID();
+}
+
+vyra::ManagedObjectPtr PLXSurvey::mailboxProject()
+{
+    return m_bugForm->objectForKey("project");
+}
+
+std::string PLXSurvey::mailboxKind()
+{
+    return formResponse() ? "SurveyResponse" : "Survey";
+}
+
+vyra::Value PLXSurvey::mailboxSortDate()
+{
+    return m_bugForm->valueForKey("updatedAt");
+}
+
+bool PLXSurvey::shouldAppearInDrafts()
+{
+    auto response = formResponse();
+    return response && !response->completed();
+}
+
+bool PLXSurvey::shouldAppearInSent()
+{
+    auto response = formResponse();
+    return response && response->completed();
+}
+
+bool PLXSurvey::unread()
+{
+    return shouldAppearInInbox() && !someResponseMatches("isCompleted = YES");
+}
+
+std::optional<std::string> PLXSurvey::itemTitle()
+{
+    auto name = m_bugForm->valueForKey("name");
+    if (name.isString() && !name.string().empty())
+        return name.string();
+    if (name.isString())
+        return localized("SURVEY");
+    return std::nullopt;
+}
+
+std::optional<std::string> PLXSurvey::itemSubtitle()
+{
+    return localized("SURVEY");
+}
+
+std::string PLXSurvey::searchURL()
+{
+    if (auto response = formResponse())
+        return PLXSearchURLForObject(*response, mailboxKind(), m_searchURL);
+    return PLXSearchURLForObject(*m_bugForm, mailboxKind(), m_searchURL);
+}
+
+std::optional<std::string> PLXSurvey::htmlToRender()
+{
+    auto text = m_bugForm->valueForKey("text");
+    return text.isString() ? std::optional<std::string>(text.string()) : std::nullopt;
+}
