@@ -25,8 +25,22 @@ public:
     const SuccessBlock& successBlock() const { return m_successBlock; }
     const ErrorBlock& errorBlock() const { return m_errorBlock; }
 
+    // The one who replays the request claims it while the hand-over is posted; unclaimed, it fails at once.
+    void claim() { m_claimed = true; }
+    bool isClaimed() const { return m_claimed; }
+    // The reply that expired the session: what a replay that never happens ends with.
+    void setPendingError(vyra::Error error) { m_pendingError = std::move(error); }
+    // Ends a request that will not be replayed: its error block with the pending error.
+    void fail()
+    {
+        if (m_errorBlock)
+            m_errorBlock(m_pendingError);
+    }
+
 private:
     vyra::UrlRequest m_request;
     SuccessBlock m_successBlock;
     ErrorBlock m_errorBlock;
+    bool m_claimed = false;
+    vyra::Error m_pendingError;
 };

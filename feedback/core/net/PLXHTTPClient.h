@@ -1,0 +1,66 @@
+#pragma once
+
+#include "feedback/core/net/PLXBoxedRequest.h"
+#include "platform/foundation/Result.h"
+#include "platform/net/UrlSession.h"
+#include "platform/runtime/TaskQueues.h"
+
+#include <optional>
+
+enum PLXHTTPClientType : uint64_t {
+    PLXHTTPClientTypeDefault = 0,
+    PLXHTTPClientTypeBackground = 1,
+};
+
+enum PLXHTTPParameterEncoding : int64_t {
+    PLXHTTPParameterEncodingJSON = 2,
+};
+
+// The app's HTTP layer for the portal: the portal's headers on every request, success by status 200-299, the
+// portal's error objects as error records, and a session that expired handed over for a new sign-in.
+class PLXHTTPClient : public vyra::Object {
+public:
+    static constexpr const char* kHTTPErrorDomain = "HTTPErrorDomain";
+    static constexpr const char* kSessionDidBecomeInvalidNotification = "PLXSessionDidBecomeInvalidNotification";
+    static constexpr int64_t kSessionExpiredCode = 16;
+
+    using SuccessBlock = PLXBoxedRequest::SuccessBlock;
+    using ErrorBlock = PLXBoxedRequest::ErrorBlock;
+    using JSONBlock = std::function<void(const vyra::Value& json)>;
+
+    explicit PLXHTTPClient(uint64_t clientType = PLXHTTPClientTypeDefault);
+    std::string className() const override { return "PLXHTTPClient"; }
+
+    // "Plexa/<version> (Vyra <product version> (Build <build>))".
+    static std::string userAgent();
+    // A request with the two headers every request of the client carries.
+    vyra::UrlRequest requestForURL(const std::string& url) const;
+
+    void dataForURLRequest(const vyra::UrlRequest& request, SuccessBlock success, ErrorBlock error);
+    // Sends a request handed over after an expired session; a second expired session ends in its error block.
+    void replayBoxedRequest(const std::shared_ptr<PLXBoxedRequest>& boxed);
+    void jsonForURLRequest(const vyra::UrlRequest& request, JSONBlock success, ErrorBlock error);
+    void jsonForURL(const std::string& url, JSONBlock success, ErrorBlock error);
+    void postToURL(const std::string& url, const std::optional<vyra::Dictionary>& parameters, int64_t encoding,
+        SuccessBlock success, ErrorBlock error);
+    void putToURL(const std::string& url, const std::optional<vyra::Dictionary>& parameters, int64_t encoding,
+        SuccessBlock success, ErrorBlock error);
+    void performHTTPMethod(const std::string& method, const std::string& url,
+        const std::optional<vyra::Dictionary>& parameters, int64_t encoding, SuccessBlock success, ErrorBlock error);
+    void deleteResourceAtURL(const std::string& url, SuccessBlock success, ErrorBlock error);
+
+    static vyra::Result<std::optional<vyra::Data>> bodyDataForParameters(
+        const std::optional<vyra::Dictionary>& parameters, int64_t encoding);
+    static std::string contentTypeForParameterEncoding(int64_t encoding);
+
+    // The queue every reply of this client arrives on (serial, off the main thread).
+    const vyra::TaskQueuePtr& callbackQueue() const { return m_queue; }
+
+private:
+    void send(const std::shared_ptr<PLXBoxedRequest>& boxed, bool replay);
+    void handleReply(const std::shared_ptr<PLXBoxedRequest>& boxed, bool replay, const vyra::Data& body,
+        const std::optional<vyra::HttpUrlResponse>& response, const std::optional<vyra::Error>& error);
+
+    uint64_t m_type;
+    vyra::TaskQueuePtr m_queue;
+};
