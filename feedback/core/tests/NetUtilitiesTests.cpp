@@ -1,4 +1,5 @@
 // The network activity counter, percent encoding for HTTP and the portal's error objects.
+#include "feedback/core/net/PLXFilerToken.h"
 #include "feedback/core/net/PLXJSONErrors.h"
 #include "feedback/core/net/PLXNetworkActivityIndicator.h"
 #include "feedback/core/net/PLXStringUtilities.h"
@@ -148,5 +149,45 @@ TEST(PortalErrorsTest, ErrorObjectsAndErrorArrays)
         EXPECT_EQ(error->domain, "com.quelm.ondrel.Plexa");
         EXPECT_EQ(error->code, c.code);
         EXPECT_EQ(error->details["message"], Value(c.message));
+    }
+}
+
+TEST(FilerTokenTest, TokenReplies)
+{
+    struct Case {
+        const char* reply;
+        int64_t code; // -1: a token
+        const char* token;
+        int64_t dsid;
+    } cases[] = {
+        { R"({"token":"abc","dsid":42})", -1, "abc", 42 },
+        { R"({"token":"abc","dsid":"42","error_code":0})", -1, "abc", 42 },
+        { R"({"token":"abc","dsid":42,"error_code":null})", -1, "abc", 42 },
+        { R"({"error_code":7})", 7, "", 0 },
+        { R"([])", 0, "", 0 },
+        { R"("token")", 0, "", 0 },
+        // Refused: the token becomes a header, the dsid a decimal header.
+        { R"({"token":"","dsid":42})", 0, "", 0 },
+        { R"({"token":null,"dsid":42})", 0, "", 0 },
+        { R"({"token":5,"dsid":42})", 0, "", 0 },
+        { R"({"token":"a\r\nX-Extra: 1","dsid":42})", 0, "", 0 },
+        { R"({"token":"a\tb","dsid":42})", 0, "", 0 },
+        { R"({"token":"abc","dsid":"4x2"})", 0, "", 0 },
+        { R"({"token":"abc","dsid":4.5})", 0, "", 0 },
+        { R"({"token":"abc"})", 0, "", 0 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        auto token = PLXFilerToken::fromReply(json(c.reply), 77);
+        if (c.code == -1) {
+            ASSERT_TRUE(token) << token.error();
+            EXPECT_EQ(token->formResponseID(), 77);
+            EXPECT_EQ(token->token(), c.token);
+            EXPECT_EQ(token->dsid(), c.dsid);
+            continue;
+        }
+        ASSERT_FALSE(token);
+        EXPECT_EQ(token.error().domain, "PLXFilerErrorDomain");
+        EXPECT_EQ(token.error().code, c.code);
     }
 }
