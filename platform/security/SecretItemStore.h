@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
+
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace vyra {
+
+// Secret items (passwords, tokens, keys) of the device, by class and attributes, kept encrypted at rest under
+// the root: one file of items sealed with AES-256-GCM, its key in a file only the user may read.
+//
+//   SecretItemStore::shared().add({ { kClass, Value(kClassGenericPassword) }, { kService, Value("svc") },
+//       { kAccount, Value("me") }, { kData, Value(Data { ... }) } });
+class SecretItemStore {
+public:
+    enum Status : int32_t {
+        kSuccess = 0,
+        kParam = -50,
+        kIO = -36,
+        kDecode = -26275,
+        kItemNotFound = -25300,
+        kDuplicateItem = -25299,
+    };
+
+    // Attributes.
+    static constexpr const char* kClass = "class";
+    static constexpr const char* kService = "service";
+    static constexpr const char* kAccount = "account";
+    static constexpr const char* kLabel = "label";
+    static constexpr const char* kAccessGroup = "accessGroup";
+    static constexpr const char* kGeneric = "generic";
+    static constexpr const char* kApplicationTag = "applicationTag";
+    static constexpr const char* kApplicationLabel = "applicationLabel";
+    static constexpr const char* kKeyType = "keyType";
+    // The secret itself (Data).
+    static constexpr const char* kData = "data";
+    // Classes.
+    static constexpr const char* kClassGenericPassword = "genericPassword";
+    static constexpr const char* kClassInternetPassword = "internetPassword";
+    static constexpr const char* kClassKey = "key";
+
+    // What copyMatching returns for each item.
+    struct ReturnOptions {
+        bool data = false;
+        bool attributes = false;
+        // One item (the first) or every match.
+        bool all = false;
+    };
+
+    static SecretItemStore& shared();
+    // A store in a folder of its own (tests); shared() uses "<root>/var/vyra/secrets".
+    explicit SecretItemStore(std::filesystem::path folder);
+
+    // The attributes must name a class; an item with the same class, service, account, access group and
+    // application tag gives kDuplicateItem.
+    int32_t add(const Dictionary& attributes);
+    // Every attribute of the query (its class included) must equal the item's. Each result is a dictionary of
+    // the asked parts (attributes and/or kData).
+    int32_t copyMatching(const Dictionary& query, const ReturnOptions& options, std::vector<Dictionary>& results);
+    // Applies the changes (attributes and/or kData) to every match; a change that makes two items one is
+    // kDuplicateItem and changes nothing.
+    int32_t update(const Dictionary& query, const Dictionary& changes);
+    int32_t remove(const Dictionary& query);
+
+private:
+    int32_t load(Array& items);
+    int32_t save(const Array& items);
+    Result<Data> key(bool create);
+
+    std::filesystem::path m_folder;
+    std::mutex m_lock;
+};
+
+}
