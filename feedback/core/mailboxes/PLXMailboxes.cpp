@@ -178,6 +178,10 @@ PLXMailboxItems PLXCombinedInbox::inboxItemsForProject(
             descriptor.key = "createdAt";
     }
     PLXMailboxItems items;
+    if (!project.managedObjectContext()) {
+        PLX_LOG_ERROR("Fetch request error %s", "no context");
+        return items;
+    }
     for (auto& announcement : PLXImport::as<PLXAnnouncement>(
              fetchOf(project, requestFor("Announcement", "project = %@", { subject(project) }), stored)))
         items.push_back(announcement);

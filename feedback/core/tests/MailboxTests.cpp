@@ -232,3 +232,14 @@ TEST_F(MailboxTest, WhoMayTakeASurvey)
         EXPECT_EQ(survey.canTake(), c.canTake);
     }
 }
+
+TEST_F(MailboxTest, AProjectOutsideAnyContextHasNothing)
+{
+    // Counting and fetching fail without the project's context: 0 and an empty list, logged.
+    auto detached = std::make_shared<PLXProject>();
+    for (PLXInbox* inbox : std::initializer_list<PLXInbox*> { &m_combined, &m_drafts, &m_submitted, &m_outbox }) {
+        SCOPED_TRACE(inbox->type());
+        EXPECT_EQ(inbox->unreadCountForProject(*detached), 0u);
+        EXPECT_TRUE(inbox->inboxItemsForProject(*detached, { { "mailboxSortDate", false } }).empty());
+    }
+}
