@@ -35,6 +35,12 @@ bool RuntimeFramework::load(const std::string& frameworkPath)
     return false;
 }
 
+bool RuntimeFramework::isPresent(const std::string& frameworkPath)
+{
+    std::lock_guard lock(frameworkMutex());
+    return !missingFrameworks().count(frameworkPath);
+}
+
 void RuntimeFramework::setAvailable(const std::string& frameworkPath, bool available)
 {
     std::lock_guard lock(frameworkMutex());

@@ -10,6 +10,8 @@ namespace vyra {
 class RuntimeFramework {
 public:
     static bool load(const std::string& frameworkPath);
+    // Whether the framework is there, without logging.
+    static bool isPresent(const std::string& frameworkPath);
     static void setAvailable(const std::string& frameworkPath, bool available);
     static void resetForTesting();
 };

@@ -137,7 +137,11 @@ SpecifierPtr CompanionPaneController::glanceSpecifierForIdentifier(const std::st
 
 CompanionPaneController::MirrorSetting CompanionPaneController::mirrorSetting() const
 {
-    std::string app = applicationBundleIdentifier();
+    return mirrorSettingForApplication(applicationBundleIdentifier());
+}
+
+CompanionPaneController::MirrorSetting CompanionPaneController::mirrorSettingForApplication(const std::string& app)
+{
     if (app.empty())
         return MirrorSetting::MirrorPhone;
     Value stored = SettingsPreferences::read(kPaneKitDomain, app + ".mirror");

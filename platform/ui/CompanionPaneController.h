@@ -70,6 +70,8 @@ public:
 
     // The mirror choice of the app (kept per app identifier; mirroring the phone when never chosen).
     MirrorSetting mirrorSetting() const;
+    // The mirror choice kept for an app identifier, for code outside its pane.
+    static MirrorSetting mirrorSettingForApplication(const std::string& app);
     void setMirrorSetting(MirrorSetting setting);
 
     SpecifierList specifiers() override;
