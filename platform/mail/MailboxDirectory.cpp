@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 namespace vyra {
 
@@ -79,7 +80,7 @@ void MailboxDirectory::loadLocked()
     m_file = read ? *read : Value(Dictionary {});
     if (!m_file.isDictionary())
         m_file = Value(Dictionary {});
-    const Array* accounts = m_file[kAccountsKey].ifArray();
+    const Array* accounts = std::as_const(m_file)[kAccountsKey].ifArray();
     if (!accounts)
         return;
     for (const Value& entry : *accounts) {
@@ -146,7 +147,7 @@ bool MailboxDirectory::supportsCompanionWatch()
 {
     std::lock_guard lock(m_lock);
     ensureLoadedLocked();
-    return m_file[kSupportsKey].toBool(true);
+    return std::as_const(m_file)[kSupportsKey].toBool(true);
 }
 
 Status MailboxDirectory::setSupportsCompanionWatch(bool supported)
@@ -170,6 +171,8 @@ PrefsDomainStorePtr MailboxDirectory::phoneMailPreferences()
 
 Value* MailboxDirectory::accountEntryLocked(const std::string& identifier)
 {
+    if (!std::as_const(m_file).contains(kAccountsKey))
+        return nullptr;
     Array* accounts = m_file[kAccountsKey].ifArray();
     if (!accounts)
         return nullptr;
@@ -227,8 +230,10 @@ Status MailboxDirectory::removeAccount(const std::string& identifier)
 {
     std::lock_guard lock(m_lock);
     ensureLoadedLocked();
+    if (!accountEntryLocked(identifier))
+        return directoryError(2, "No account " + identifier);
     Array* accounts = m_file[kAccountsKey].ifArray();
-    if (!accounts || !accountEntryLocked(identifier))
+    if (!accounts)
         return directoryError(2, "No account " + identifier);
     std::erase_if(*accounts, [&](const Value& entry) { return entry[kIdentifierKey].toString() == identifier; });
     return saveLocked();
