@@ -77,6 +77,11 @@ std::string MFVeskBridgeSettingsListController::localizedString(const std::strin
     std::string own = MFMailPlugInBundle::localizedString(key);
     if (own != key)
         return own;
+    if (auto host = vyra::ResourceBundle::mainBundle()) {
+        std::string text = host->localizedStringForKey(key, "", table);
+        if (!text.empty() && text != key)
+            return text;
+    }
     return CompanionPaneController::localizedString(key, table);
 }
 

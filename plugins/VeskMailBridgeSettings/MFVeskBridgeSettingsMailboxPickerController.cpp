@@ -4,6 +4,7 @@
 #include "MFVeskBridgeSettingsMailboxTableViewCell.h"
 #include "MFVeskBridgeSettingsManager.h"
 #include "MailboxSorting.h"
+#include "platform/ui/CompanionPalette.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -162,7 +163,8 @@ std::shared_ptr<vyra::TableViewCell> MFVeskBridgeSettingsMailboxPickerController
         const auto& account = m_activeAccounts.at(static_cast<size_t>(indexPath.row));
         auto cell = makeCell(table, Cell::kAccountCellIdentifier);
         cell->setTitle(account->displayName());
-        cell->setIcon(MFMailPlugInBundle::image(account->iconString()));
+        auto icon = MFMailPlugInBundle::image(account->iconString());
+        cell->setIcon(icon ? icon->imageWithTintColor(vyra::CompanionPalette::textColor()) : nullptr);
         cell->setLevel(0);
         cell->setDisplayCheckmark(false);
         cell->setSubtitle("");
@@ -173,6 +175,7 @@ std::shared_ptr<vyra::TableViewCell> MFVeskBridgeSettingsMailboxPickerController
             cell->setDisplayCheckmark(true);
         }
         cell->setAccessoryType(vyra::TableViewCellAccessoryType::DisclosureIndicator);
+        cell->setAccessibilityIdentifier("MAIL_ACCOUNT_" + account->uniqueIdentifier());
         return cell;
     }
     const auto& list = indexPath.section == 0 ? m_mailboxes : m_singleAccountMailboxes;

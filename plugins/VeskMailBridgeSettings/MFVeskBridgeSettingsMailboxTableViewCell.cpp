@@ -1,15 +1,30 @@
 #include "MFVeskBridgeSettingsMailboxTableViewCell.h"
 
 #include "MFMailHelpers.h"
+#include "MFMailImages.h"
+#include "MFSoftLinking.h"
 #include "platform/ui/CompanionPalette.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+
+#include <cmath>
 
 MFVeskBridgeSettingsMailboxTableViewCell::MFVeskBridgeSettingsMailboxTableViewCell(std::string reuseIdentifier)
     : TableViewCell(vyra::TableViewCellStyle::Value1, std::move(reuseIdentifier))
 {
     setIndentationWidth(1);
     setLevel(0);
+    m_checkmarkImageView = std::make_shared<vyra::ImageView>();
+    m_checkmarkImageView->setImage(MFMailImages::checkmark(MFSoftLinking::companionTintColor()));
+    m_checkmarkImageView->setHidden(true);
+    contentView()->addSubview(m_checkmarkImageView);
+}
+
+void MFVeskBridgeSettingsMailboxTableViewCell::layoutSubviews()
+{
+    TableViewCell::layoutSubviews();
+    double height = contentView()->bounds().size.height;
+    m_checkmarkImageView->setFrame({ { 15, std::round((height - 14) / 2) }, { 14, 14 } });
 }
 
 void MFVeskBridgeSettingsMailboxTableViewCell::setIcon(vyra::ImagePtr icon)
@@ -49,8 +64,5 @@ void MFVeskBridgeSettingsMailboxTableViewCell::setLevel(uint32_t level)
 void MFVeskBridgeSettingsMailboxTableViewCell::setDisplayCheckmark(bool display)
 {
     m_displayCheckmark = display;
-    if (display)
-        setAccessoryType(vyra::TableViewCellAccessoryType::Checkmark);
-    else if (accessoryType() == vyra::TableViewCellAccessoryType::Checkmark)
-        setAccessoryType(vyra::TableViewCellAccessoryType::None);
+    m_checkmarkImageView->setHidden(!display);
 }

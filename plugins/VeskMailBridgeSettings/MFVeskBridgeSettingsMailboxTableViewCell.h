@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TableViewCell.h"
 
 // A row of the include-mail pickers: icon and title indented by the mailbox level, a subtitle on the right,
@@ -22,8 +23,10 @@ public:
     bool displayCheckmark() const { return m_displayCheckmark; }
     std::string title();
     std::string subtitle();
+    void layoutSubviews() override;
 
 private:
     uint32_t m_level = 0;
     bool m_displayCheckmark = false;
+    std::shared_ptr<vyra::ImageView> m_checkmarkImageView;
 };
