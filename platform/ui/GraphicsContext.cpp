@@ -42,6 +42,8 @@ cairo_operator_t toOperator(BlendMode mode)
         return CAIRO_OPERATOR_IN;
     case BlendMode::DestinationOut:
         return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::DestinationIn:
+        return CAIRO_OPERATOR_DEST_IN;
     }
     return CAIRO_OPERATOR_OVER;
 }

@@ -15,7 +15,20 @@ struct _cairo;
 
 namespace vyra {
 
-enum class BlendMode { Normal, Multiply, Screen, Overlay, Darken, Lighten, Clear, Copy, SourceIn, DestinationOut };
+// DestinationIn keeps the destination only where the source covers it (cuts a fill to an image's shape).
+enum class BlendMode {
+    Normal,
+    Multiply,
+    Screen,
+    Overlay,
+    Darken,
+    Lighten,
+    Clear,
+    Copy,
+    SourceIn,
+    DestinationOut,
+    DestinationIn
+};
 
 // 2D drawing in points on a bitmap (cairo underneath). Coordinates have their origin at the top left,
 // y down. An image context owns its bitmap; makeImage() snapshots it.

@@ -1,5 +1,6 @@
 #include "MFVeskBridgeSettingsMailbox.h"
 
+#include "MFAddressLabelPills.h"
 #include "MFMailImages.h"
 #include "MFMailPlugInBundle.h"
 #include "MFSoftLinking.h"
@@ -121,7 +122,7 @@ vyra::ImagePtr MFVeskBridgeSettingsSharedMailbox::icon() const
     case kUnread:
         return MFMailImages::indicatorDot(vyra::Color::rgb255(0, 122, 255));
     case kToOrCC:
-        return MFMailImages::tintedBundleImage("tocc", vyra::Color::rgb255(142, 142, 147));
+        return MFIncludesMeIconImage();
     case kImportantThreads:
         return MFMailImages::tintedBundleImage("bell-lg-filled", MFSoftLinking::companionTintColor());
     case kToday:

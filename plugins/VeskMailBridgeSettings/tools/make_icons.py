@@ -9,11 +9,11 @@ import zlib
 SIZE = 44  # 22 points at scale 2
 
 
-def png(path, alpha):
+def png(path, alpha, width=SIZE, height=SIZE):
     rows = b"".join(b"\x00" + b"".join(bytes((0, 0, 0, a)) for a in row) for row in alpha)
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     with open(path, "wb") as out:
         out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
@@ -70,7 +70,6 @@ shapes = {
     "today": union(minus(rect(5, 7, 39, 39), rect(9, 16, 35, 35)), rect(12, 3, 15, 10), rect(29, 3, 32, 10),
                    rect(13, 20, 20, 27)),
     "inboxunified": union(tray, rect(10, 2, 34, 5)),
-    "tocc": union(minus(rect(3, 8, 41, 20), rect(6, 11, 38, 17)), minus(rect(3, 24, 41, 36), rect(6, 27, 38, 33))),
     "mailaccount": union(minus(rect(4, 9, 40, 35), rect(7, 12, 37, 32)), polygon([(7, 12), (22, 24), (37, 12), (37, 16), (22, 28), (7, 16)])),
     "mailbox": union(minus(rect(4, 12, 40, 36), rect(7, 18, 37, 33)), rect(4, 8, 20, 14)),
     "JunkMbox": union(minus(circle(22, 22, 17), circle(22, 22, 14)), polygon([(11, 13), (13, 11), (33, 31), (31, 33)])),
@@ -81,6 +80,27 @@ shapes = {
     "inmbox": tray,
 }
 
+def pill(height):
+    # A rounded bar 12 points wide, `height` points high; the mail pages stretch it between 3-point caps.
+    r = height  # radius in pixels at scale 2 is half the height in pixels
+    w, h = 24, height * 2
+    def test(x, y):
+        if y < 0 or y > h:
+            return False
+        cy = h / 2
+        if x < r:
+            return (x - r) ** 2 + (y - cy) ** 2 <= r * r
+        if x > w - r:
+            return (x - (w - r)) ** 2 + (y - cy) ** 2 <= r * r
+        return 0 <= x <= w
+    samples = [(i + 0.5) / 4 for i in range(4)]
+    return w, h, [[int(255 * sum(test(x + sx, y + sy) for sx in samples for sy in samples) / 16) for x in range(w)]
+                  for y in range(h)]
+
+
 folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "Resources")
 for name, shape in shapes.items():
     png(os.path.join(folder, name + "@2x.png"), draw(shape))
+for name, height in (("XS", 9), ("S", 9), ("M", 10), ("L", 11), ("XL", 11), ("XXL", 12), ("XXXL", 12)):
+    w, h, alpha = pill(height)
+    png(os.path.join(folder, name + "-pill@2x.png"), alpha, w, h)
