@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 
@@ -33,6 +34,25 @@ struct Color {
 
     friend constexpr bool operator==(const Color&, const Color&) = default;
 };
+
+// Hue, saturation and brightness (each 0..1) of a colour's red, green and blue.
+struct HSBComponents {
+    double hue = 0, saturation = 0, brightness = 0;
+};
+inline HSBComponents hsbOfColor(const Color& c)
+{
+    double max = std::max({ c.red, c.green, c.blue });
+    double min = std::min({ c.red, c.green, c.blue });
+    double delta = max - min;
+    HSBComponents hsb { 0, max > 0 ? delta / max : 0, max };
+    if (delta > 0) {
+        double h = max == c.red ? (c.green - c.blue) / delta
+            : max == c.green    ? 2 + (c.blue - c.red) / delta
+                                : 4 + (c.red - c.green) / delta;
+        hsb.hue = (h < 0 ? h + 6 : h) / 6;
+    }
+    return hsb;
+}
 
 inline std::ostream& operator<<(std::ostream& os, const Color& c)
 {

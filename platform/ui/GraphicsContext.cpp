@@ -72,6 +72,29 @@ std::unique_ptr<GraphicsContext> GraphicsContext::createImageContext(Size size, 
     return context;
 }
 
+std::array<uint8_t, 4> GraphicsContext::rawPixelAt(int x, int y) const
+{
+    cairo_surface_t* surface = cairo_get_target(m_cr);
+    cairo_surface_flush(surface);
+    int width = cairo_image_surface_get_width(surface);
+    int height = cairo_image_surface_get_height(surface);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return { 0, 0, 0, 0 };
+    const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x];
+    return { static_cast<uint8_t>(pixel & 0xff), static_cast<uint8_t>((pixel >> 8) & 0xff),
+        static_cast<uint8_t>((pixel >> 16) & 0xff), static_cast<uint8_t>(pixel >> 24) };
+}
+
+double GraphicsContext::deviceGreyLevelOfColor(Color color)
+{
+    auto context = createImageContext({ 1, 1 }, true, 1);
+    context->fillRect({ { 0, 0 }, { 1, 1 } }, color);
+    auto bytes = context->rawPixelAt(0, 0);
+    double grey = 0.299 * bytes[2] + 0.587 * bytes[1] + 0.114 * bytes[0];
+    return std::round(std::clamp(grey, 0.0, 255.0)) / 255.0;
+}
+
 std::unique_ptr<GraphicsContext> GraphicsContext::createImageContext(const Image& image)
 {
     auto context = std::unique_ptr<GraphicsContext>(new GraphicsContext);

@@ -8,6 +8,8 @@
 #include "platform/ui/Gradient.h"
 #include "platform/ui/Image.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -124,6 +126,14 @@ public:
 
     // For the drawing code of the toolkit.
     _cairo* cairo() const { return m_cr; }
+
+    // The stored bytes of one pixel in memory order (blue, green, red, alpha; premultiplied); zeros outside.
+    std::array<uint8_t, 4> rawPixelAt(int x, int y) const;
+
+    // The 8-bit level a one-pixel device-grey bitmap without alpha, cleared to 0, holds after filling it with
+    // `color`, over 255. Cairo has no grey format, so the pixel is drawn in RGB over black and converted once:
+    // grey = 0.299 red + 0.587 green + 0.114 blue, rounded to 8 bits.
+    static double deviceGreyLevelOfColor(Color color);
 
 private:
     GraphicsContext() = default;
