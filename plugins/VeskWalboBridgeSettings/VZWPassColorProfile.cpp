@@ -33,6 +33,16 @@ double brightnessTerm(vyra::Color background)
     return (hsb.saturation + 2 * hsb.brightness) / 3 - kBrightnessOffset;
 }
 
+// A pass without a background image (or of the grey style): its colours, or the style's defaults.
+std::pair<vyra::Color, vyra::Color> passColors(const std::optional<vyra::WalletColor>& background,
+    const std::optional<vyra::WalletColor>& foreground, bool greyStyle)
+{
+    auto b = colorWithZWColor(background);
+    auto f = colorWithZWColor(foreground);
+    return { b ? opaque(*b) : (greyStyle ? kSystemGrey : vyra::Color::white(1)),
+        f ? *f : (greyStyle ? vyra::Color::white(1) : vyra::Color::black()) };
+}
+
 std::string fontName(const vyra::Font& font)
 {
     const char* weight = "";
@@ -94,12 +104,8 @@ VZWPassColorProfilePtr VZWPassColorProfile::vzwProfileForDisplayProfile(const vy
         made = std::make_shared<VZWPassColorProfile>(
             vyra::Color::black(), vyra::Color::white(1, kForegroundAlphaOverImage), std::nullopt);
     } else {
-        auto background = colorWithZWColor(profile.backgroundColor);
-        auto foreground = colorWithZWColor(profile.foregroundColor);
-        made = std::make_shared<VZWPassColorProfile>(
-            background ? opaque(*background) : (greyStyle ? kSystemGrey : vyra::Color::white(1)),
-            foreground ? *foreground : (greyStyle ? vyra::Color::white(1) : vyra::Color::black()),
-            colorWithZWColor(profile.labelColor));
+        auto [background, foreground] = passColors(profile.backgroundColor, profile.foregroundColor, greyStyle);
+        made = std::make_shared<VZWPassColorProfile>(background, foreground, colorWithZWColor(profile.labelColor));
     }
     if (profile.showsStripImage) {
         vyra::Color strip = colorWithZWColor(profile.stripColor).value_or(vyra::Color::white(1));
@@ -115,11 +121,8 @@ VZWPassColorProfilePtr VZWPassColorProfile::vzwProfileForPassDescription(const v
     if (description.hasBackgroundImage && !greyStyle)
         return std::make_shared<VZWPassColorProfile>(
             vyra::Color::black(), vyra::Color::white(1, kForegroundAlphaOverImage), label);
-    auto background = colorWithZWColor(description.backgroundColor);
-    auto foreground = colorWithZWColor(description.foregroundColor);
-    return std::make_shared<VZWPassColorProfile>(
-        background ? opaque(*background) : (greyStyle ? kSystemGrey : vyra::Color::white(1)),
-        foreground ? *foreground : (greyStyle ? vyra::Color::white(1) : vyra::Color::black()), label);
+    auto [background, foreground] = passColors(description.backgroundColor, description.foregroundColor, greyStyle);
+    return std::make_shared<VZWPassColorProfile>(background, foreground, label);
 }
 
 void VZWPassColorProfile::calculateColors(
