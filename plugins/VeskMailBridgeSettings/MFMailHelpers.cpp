@@ -2,8 +2,11 @@
 
 #include "MFMailConstants.h"
 #include "platform/mail/MailboxDirectory.h"
+#include "platform/ui/IconRenderer.h"
+#include "platform/ui/Screen.h"
 
 #include <atomic>
+#include <map>
 #include <mutex>
 
 vyra::Value PhoneMailPreferenceValue(const std::string& key, const vyra::Value& fallback)
@@ -141,4 +144,37 @@ vyra::SpecifierPtr ConfigureButtonRowSpecifier(vyra::SpecifierList* list, std::s
     if (list)
         list->push_back(row);
     return row;
+}
+
+vyra::ImagePtr accountImageForAccounts(
+    const std::vector<vyra::MailAccountPtr>& accounts, const std::shared_ptr<vyra::ResourceBundle>& bundle)
+{
+    if (accounts.size() != 1 || !accounts.front() || !bundle)
+        return nullptr;
+    // A null entry remembers that the bundle has no image of that name.
+    static std::map<std::string, vyra::ImagePtr> images;
+    const std::string& icon = accounts.front()->iconString();
+    auto found = images.find(icon);
+    if (found == images.end()) {
+        auto picture = vyra::Image::named(icon + ".png", bundle->bundlePath());
+        if (!picture)
+            picture = vyra::Image::named(icon, bundle->bundlePath());
+        double scale = vyra::Screen::mainScreen().scale();
+        vyra::ImagePtr rendered = picture ? vyra::IconRenderer::homeScreenIcon(
+                                      *picture, vyra::IconRenderer::settingsIconVariantForScale(scale), scale)
+                                          : nullptr;
+        found = images.emplace(icon, rendered).first;
+    }
+    return found->second;
+}
+
+vyra::ImagePtr accountImageForAccounts(const std::vector<vyra::MailAccountPtr>& accounts)
+{
+    return accountImageForAccounts(accounts, vyra::ResourceBundle::mainBundle());
+}
+
+void updateSpecifiersWithTarget(const vyra::SpecifierList& rows, const std::shared_ptr<vyra::MethodTarget>& target)
+{
+    for (const auto& row : rows)
+        row->setTarget(target);
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/foundation/ResourceBundle.h"
 #include "platform/foundation/Value.h"
+#include "platform/mail/MailAccount.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Specifier.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // Helpers of the phone mail app exported with the bundle.
 
@@ -33,3 +37,12 @@ vyra::SpecifierPtr ConfigureBooleanRowSpecifier(vyra::SpecifierList* list, std::
     vyra::Dictionary userInfo, std::string keyName);
 vyra::SpecifierPtr ConfigureButtonRowSpecifier(vyra::SpecifierList* list, std::string title,
     const std::shared_ptr<vyra::MethodTarget>& target, std::string action, const vyra::Dictionary* confirmation);
+
+// The image of one account: its icon string's PNG in the bundle, rendered as an application icon and kept per
+// icon string for the process. None for more than one account, or when the bundle has no such image.
+vyra::ImagePtr accountImageForAccounts(
+    const std::vector<vyra::MailAccountPtr>& accounts, const std::shared_ptr<vyra::ResourceBundle>& bundle);
+vyra::ImagePtr accountImageForAccounts(const std::vector<vyra::MailAccountPtr>& accounts);
+
+// Points every row at `target`.
+void updateSpecifiersWithTarget(const vyra::SpecifierList& rows, const std::shared_ptr<vyra::MethodTarget>& target);

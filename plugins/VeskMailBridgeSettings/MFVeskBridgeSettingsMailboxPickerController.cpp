@@ -1,10 +1,10 @@
 #include "MFVeskBridgeSettingsMailboxPickerController.h"
 
+#include "MFMailHelpers.h"
 #include "MFMailPlugInBundle.h"
 #include "MFVeskBridgeSettingsMailboxTableViewCell.h"
 #include "MFVeskBridgeSettingsManager.h"
 #include "MailboxSorting.h"
-#include "platform/ui/CompanionPalette.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -163,8 +163,7 @@ std::shared_ptr<vyra::TableViewCell> MFVeskBridgeSettingsMailboxPickerController
         const auto& account = m_activeAccounts.at(static_cast<size_t>(indexPath.row));
         auto cell = makeCell(table, Cell::kAccountCellIdentifier);
         cell->setTitle(account->displayName());
-        auto icon = MFMailPlugInBundle::image(account->iconString());
-        cell->setIcon(icon ? icon->imageWithTintColor(vyra::CompanionPalette::textColor()) : nullptr);
+        cell->setIcon(accountImageForAccounts({ account }, MFMailPlugInBundle::bundle()));
         cell->setLevel(0);
         cell->setDisplayCheckmark(false);
         cell->setSubtitle("");

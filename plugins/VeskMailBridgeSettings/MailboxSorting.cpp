@@ -1,5 +1,6 @@
 #include "MailboxSorting.h"
 
+#include "platform/mail/MailOutboxStore.h"
 #include "platform/mail/MailboxDirectory.h"
 
 #include <map>
@@ -51,7 +52,7 @@ bool localEligible(const vyra::MailAccountPtr& account, const ListOptions& optio
     return local && local != account;
 }
 
-ListOptions optionsFor(const vyra::MailAccountPtr& account, bool includeLocals, MailboxListClient* client)
+ListOptions optionsFor(const vyra::MailAccountPtr& account, bool includeLocals, const MailboxListClientPtr& client)
 {
     ListOptions options;
     options.includeLocals = includeLocals;
@@ -85,12 +86,26 @@ void addSpecialToTree(MailboxHierarchyTree& tree, const MailboxUidPtr& mailbox)
 
 namespace MailboxSorting {
 
+void loadOutbox(const vyra::MailAccountPtr& account, const MailboxListClientPtr& client)
+{
+    std::weak_ptr<MailboxListClient> weakClient = client;
+    std::string identifier = account->uniqueIdentifier();
+    vyra::MailTaskQueue::shared().addTask("LoadOutboxTask", 14, true, [weakClient, identifier] {
+        auto& outbox = vyra::MailOutboxStore::shared();
+        auto listener = weakClient.lock();
+        if (listener && outbox.mailbox() && outbox.hasMessageOfAccount(identifier))
+            listener->shouldReloadMailboxesWithOutbox(outbox.mailbox());
+    });
+}
+
 std::vector<MailboxUidPtr> allMailboxUidsSortedWithSpecialsAtTopIncludingLocals(
-    const vyra::MailAccountPtr& account, bool includeLocals, MailboxListClient* client)
+    const vyra::MailAccountPtr& account, bool includeLocals, const MailboxListClientPtr& client)
 {
     std::vector<MailboxUidPtr> list;
     if (!account)
         return list;
+    if (includeLocals && client)
+        loadOutbox(account, client);
     ListOptions options = optionsFor(account, includeLocals, client);
     bool eligible = localEligible(account, options);
     auto inbox = account->primaryMailboxUid();
@@ -109,10 +124,13 @@ std::vector<MailboxUidPtr> allMailboxUidsSortedWithSpecialsAtTopIncludingLocals(
 }
 
 std::shared_ptr<MailboxHierarchyTree> treeOfAllMailboxUidsSortedWithSpecialsAtTopIncludingLocals(
-    const vyra::MailAccountPtr& account, bool includeLocals, MailboxListClient* client, const MailboxUidPtr& outbox)
+    const vyra::MailAccountPtr& account, bool includeLocals, const MailboxListClientPtr& client,
+    const MailboxUidPtr& outbox)
 {
     if (!account)
         return nullptr;
+    if (!outbox && includeLocals && client)
+        loadOutbox(account, client);
     auto tree = std::make_shared<MailboxHierarchyTree>(account->rootMailbox());
     ListOptions options = optionsFor(account, includeLocals, client);
     bool eligible = localEligible(account, options);

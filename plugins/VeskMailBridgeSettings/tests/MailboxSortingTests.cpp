@@ -1,6 +1,7 @@
 #include "MailTestSupport.h"
 
 #include "MailboxSorting.h"
+#include "platform/mail/MailOutboxStore.h"
 
 using namespace mailtest;
 using vyra::MailboxUid;
@@ -16,6 +17,8 @@ public:
     }
     bool shouldHideInbox() override { return m_hideInbox; }
     bool shouldHideNotesForAccount(const vyra::MailAccountPtr&) override { return m_hideNotes; }
+    void shouldReloadMailboxesWithOutbox(const vyra::MailboxUidPtr& outbox) override { outboxes.push_back(outbox); }
+    std::vector<vyra::MailboxUidPtr> outboxes;
 
 private:
     bool m_hideInbox;
@@ -63,8 +66,8 @@ TEST_F(MailboxSortingTest, FlatListPutsTheSpecialsFirstThenTheFoldersDepthFirst)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HidingClient client(false, c.hideNotes);
-        EXPECT_EQ(names(MailboxSorting::allMailboxUidsSortedWithSpecialsAtTopIncludingLocals(account(), true, &client)),
+        auto client = std::make_shared<HidingClient>(false, c.hideNotes);
+        EXPECT_EQ(names(MailboxSorting::allMailboxUidsSortedWithSpecialsAtTopIncludingLocals(account(), true, client)),
             c.expected);
     }
 }
@@ -73,14 +76,66 @@ TEST_F(MailboxSortingTest, FoldersInsideTheInboxFollowItAndKeepItWhenHidden)
 {
     addAccount("acct-1", "Work account");
     addMailbox("acct-1", "Work", MailboxUid::kGeneric);
-    HidingClient hide(true, false);
-    EXPECT_EQ(names(MailboxSorting::allMailboxUidsSortedWithSpecialsAtTopIncludingLocals(account(), true, &hide)),
+    auto hide = std::make_shared<HidingClient>(true, false);
+    EXPECT_EQ(names(MailboxSorting::allMailboxUidsSortedWithSpecialsAtTopIncludingLocals(account(), true, hide)),
         (std::vector<std::string> { "Work" }));
     addMailbox("acct-1", "Inbox/Receipts", MailboxUid::kGeneric);
-    EXPECT_EQ(names(MailboxSorting::allMailboxUidsSortedWithSpecialsAtTopIncludingLocals(account(), true, &hide)),
+    EXPECT_EQ(names(MailboxSorting::allMailboxUidsSortedWithSpecialsAtTopIncludingLocals(account(), true, hide)),
         (std::vector<std::string> { "Inbox", "Receipts", "Work" }));
     EXPECT_EQ(names(MailboxSorting::allMailboxUidsSortedWithSpecialsAtTopIncludingLocals(account(), true, nullptr)),
         (std::vector<std::string> { "Inbox", "Receipts", "Work" }));
+}
+
+TEST_F(MailboxSortingTest, TheOutboxLookupTellsTheClientOnlyOfAnOutboxHoldingTheAccountsMail)
+{
+    addAccount("acct-1", "Work account");
+    auto& outbox = vyra::MailOutboxStore::shared();
+    outbox.removeAllMessages();
+    vyra::MailTaskQueue::shared().clearAddedTaskNames();
+    struct Case {
+        const char* name;
+        bool includeLocals;
+        bool withClient;
+        const char* messageOf;
+        size_t tasks;
+        size_t heard;
+    };
+    const Case cases[] = {
+        { "a message of the account", true, true, "acct-1", 1, 1 },
+        { "a message of another account", true, true, "acct-9", 1, 0 },
+        { "without locals", false, true, "acct-1", 0, 0 },
+        { "without a client", true, false, "acct-1", 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        outbox.removeAllMessages();
+        outbox.addMessage(c.messageOf);
+        vyra::MailTaskQueue::shared().clearAddedTaskNames();
+        auto client = c.withClient ? std::make_shared<HidingClient>(false, false) : nullptr;
+        MailboxSorting::allMailboxUidsSortedWithSpecialsAtTopIncludingLocals(account(), c.includeLocals, client);
+        environment.runUntilIdle();
+        EXPECT_EQ(vyra::MailTaskQueue::shared().addedTaskNames().size(), c.tasks);
+        if (c.tasks) {
+            EXPECT_EQ(vyra::MailTaskQueue::shared().addedTaskNames().front(), "LoadOutboxTask");
+        }
+        if (client) {
+            ASSERT_EQ(client->outboxes.size(), c.heard);
+            if (c.heard) {
+                EXPECT_EQ(client->outboxes.front(), outbox.mailbox());
+            }
+        }
+    }
+    // A tree given its outbox lists it after the drafts and asks for nothing.
+    vyra::MailTaskQueue::shared().clearAddedTaskNames();
+    addMailbox("acct-1", "Drafts", MailboxUid::kDrafts);
+    addMailbox("acct-1", "Sent", MailboxUid::kSent);
+    auto client = std::make_shared<HidingClient>(false, false);
+    auto tree = MailboxSorting::treeOfAllMailboxUidsSortedWithSpecialsAtTopIncludingLocals(
+        account(), true, client, outbox.mailbox());
+    EXPECT_EQ(names(tree->flattenedMailboxTreeRepresentation()),
+        (std::vector<std::string> { "Inbox", "Drafts", "Outbox", "Sent" }));
+    EXPECT_TRUE(vyra::MailTaskQueue::shared().addedTaskNames().empty());
+    outbox.removeAllMessages();
 }
 
 TEST_F(MailboxSortingTest, WithoutLocalsDraftsSentAndTrashNeedAnotherLocalAccount)

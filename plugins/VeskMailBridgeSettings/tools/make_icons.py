@@ -9,8 +9,12 @@ import zlib
 SIZE = 44  # 22 points at scale 2
 
 
-def png(path, alpha, width=SIZE, height=SIZE):
-    rows = b"".join(b"\x00" + b"".join(bytes((0, 0, 0, a)) for a in row) for row in alpha)
+def png(path, alpha, width=SIZE, height=SIZE, ink=None):
+    # `ink`: a function of the coverage giving an opaque RGB pixel (a coloured picture); else a black mask.
+    if ink:
+        rows = b"".join(b"\x00" + b"".join(bytes(ink(a) + (255,)) for a in row) for row in alpha)
+    else:
+        rows = b"".join(b"\x00" + b"".join(bytes((0, 0, 0, a)) for a in row) for row in alpha)
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
@@ -70,7 +74,6 @@ shapes = {
     "today": union(minus(rect(5, 7, 39, 39), rect(9, 16, 35, 35)), rect(12, 3, 15, 10), rect(29, 3, 32, 10),
                    rect(13, 20, 20, 27)),
     "inboxunified": union(tray, rect(10, 2, 34, 5)),
-    "mailaccount": union(minus(rect(4, 9, 40, 35), rect(7, 12, 37, 32)), polygon([(7, 12), (22, 24), (37, 12), (37, 16), (22, 28), (7, 16)])),
     "mailbox": union(minus(rect(4, 12, 40, 36), rect(7, 18, 37, 33)), rect(4, 8, 20, 14)),
     "JunkMbox": union(minus(circle(22, 22, 17), circle(22, 22, 14)), polygon([(11, 13), (13, 11), (33, 31), (31, 33)])),
     "ArchiveMbox": union(rect(4, 8, 40, 15), minus(rect(7, 17, 37, 38), rect(10, 17, 34, 35)), rect(17, 21, 27, 24)),
@@ -104,3 +107,8 @@ for name, shape in shapes.items():
 for name, height in (("XS", 9), ("S", 9), ("M", 10), ("L", 11), ("XL", 11), ("XXL", 12), ("XXXL", 12)):
     w, h, alpha = pill(height)
     png(os.path.join(folder, name + "-pill@2x.png"), alpha, w, h)
+# The account picture: a white envelope on blue, made into an app icon when shown.
+envelope = draw(union(minus(rect(6, 11, 38, 33), rect(9, 14, 35, 30)),
+                      polygon([(9, 14), (22, 24), (35, 14), (35, 18), (22, 28), (9, 18)])))
+png(os.path.join(folder, "mailaccount@2x.png"), envelope,
+    ink=lambda a: tuple(int(blue + (255 - blue) * a / 255) for blue in (10, 132, 255)))
