@@ -1,6 +1,7 @@
 #include "MFMailHelpers.h"
 
 #include "MFMailConstants.h"
+#include "platform/foundation/ContainerPaths.h"
 #include "platform/mail/MailboxDirectory.h"
 #include "platform/ui/IconRenderer.h"
 #include "platform/ui/Screen.h"
@@ -72,6 +73,13 @@ std::string rightSwipeSetting(bool force)
 std::string leftSwipeSetting(bool force)
 {
     return cachedSwipe(leftSwipe, force, LeftSwipeActionKey, SwipeActionFlag);
+}
+
+std::shared_ptr<vyra::ResourceBundle> preferencesBundle()
+{
+    static const auto bundle = std::make_shared<vyra::ResourceBundle>(
+        vyra::ContainerPaths::resolve("/System/Library/PreferenceBundles/AccountSettings/TeshMailSettings.bundle"));
+    return bundle;
 }
 
 void resetMailPreferenceCachesForTesting()

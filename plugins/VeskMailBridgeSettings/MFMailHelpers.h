@@ -20,6 +20,9 @@ bool usesFlagShapeStyle(bool force);
 // Thread-safe; `force` reads the preference again.
 std::string rightSwipeSetting(bool force);
 std::string leftSwipeSetting(bool force);
+// The phone mail app's settings bundle (made once): <system root>/System/Library/PreferenceBundles/AccountSettings/
+// TeshMailSettings.bundle.
+std::shared_ptr<vyra::ResourceBundle> preferencesBundle();
 // Forgets the cached readings (tests).
 void resetMailPreferenceCachesForTesting();
 

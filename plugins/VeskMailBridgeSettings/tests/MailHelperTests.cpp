@@ -2,6 +2,7 @@
 
 #include "MFMailHelpers.h"
 #include "MFMailPlugInBundle.h"
+#include "MessageToMailboxUidCache.h"
 
 using namespace mailtest;
 
@@ -49,6 +50,37 @@ TEST_F(MailHelperTest, AccountImagesForOneAccountOnly)
     EXPECT_EQ(accountImageForAccounts({ accounts[1] }, bundle), one);
     EXPECT_EQ(accountImageForAccounts(accounts, bundle), nullptr);
     EXPECT_EQ(accountImageForAccounts({}, bundle), nullptr);
+}
+
+}
+
+namespace {
+
+TEST(MessageToMailboxUidCache, StoredMessagesAreLookedUpOnceAndMissingMailboxesNotKept)
+{
+    auto inbox = std::make_shared<vyra::MailboxUid>("Inbox", vyra::MailboxUid::kInbox);
+    int asked = 0;
+    auto answering = [&](vyra::MailboxUidPtr mailbox) {
+        return [&asked, mailbox] {
+            ++asked;
+            return mailbox;
+        };
+    };
+    MessageToMailboxUidCache cache;
+    MessageToMailboxUidCache::Message stored { "box-1", answering(inbox) };
+    EXPECT_EQ(cache.mailboxForMessage(stored), inbox);
+    EXPECT_EQ(cache.mailboxForMessage(stored), inbox);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(cache.count(), 1u);
+    MessageToMailboxUidCache::Message lost { "box-2", answering(nullptr) };
+    EXPECT_EQ(cache.mailboxForMessage(lost), nullptr);
+    EXPECT_EQ(cache.mailboxForMessage(lost), nullptr);
+    EXPECT_EQ(asked, 3);
+    MessageToMailboxUidCache::Message plain { std::nullopt, answering(inbox) };
+    EXPECT_EQ(cache.mailboxForMessage(plain), inbox);
+    EXPECT_EQ(cache.count(), 1u);
+    cache.removeAllObjects();
+    EXPECT_EQ(cache.count(), 0u);
 }
 
 }

@@ -336,3 +336,20 @@ TEST(MailRowHelper, TitlesGoWithTheValuesOnlyWhenTheyMatchInNumber)
 }
 
 }
+
+namespace {
+
+TEST_F(MailPaneTest, BecomingActiveReloadsTheAccounts)
+{
+    auto pane = makePane();
+    EXPECT_TRUE(pane->needsSetUp());
+    addAccount("acct-a", "Alpha");
+    EXPECT_TRUE(pane->needsSetUp());
+    pane->willBecomeActive();
+    EXPECT_FALSE(pane->needsSetUp());
+    EXPECT_EQ(pane->accountNamesKeyedByAccountId(), (std::map<std::string, std::string> { { "acct-a", "Alpha" } }));
+    EXPECT_EQ(titles(pane->applicationGroupSpecifiers()),
+        (std::vector<std::string> { "[MAIL]", "Include Mail", "Message Preview" }));
+}
+
+}
