@@ -3,6 +3,7 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/SystemConsoleLog.h"
+#include "platform/wallet/WalletCompanionAgent.h"
 
 #include <mutex>
 #include <optional>
@@ -56,9 +57,13 @@ bool BRVWalletSettingsSupported(std::function<void(bool)> completion)
     bool exists = false;
     bool cached = defaults->boolForKey(kWalletSupportedKey, &exists);
     bool answer = exists ? cached : true;
-    // The platform has no wallet companion agent to ask yet, so no fresh answer ever arrives; the cached one
-    // (or YES) stands.
-    (void)completion;
+    vyra::WalletCompanionAgent::shared().paymentSetupSupportedInRegion(
+        [completion = std::move(completion)](vyra::WalletCompanionAgent::RegionSupport support) {
+            bool supported = support != vyra::WalletCompanionAgent::kRegionUnsupported;
+            (void)vyra::PrefsDomainStore::standard()->setBoolForKey(supported, kWalletSupportedKey);
+            if (completion)
+                completion(supported);
+        });
     return answer;
 }
 

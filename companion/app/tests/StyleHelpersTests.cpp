@@ -9,6 +9,7 @@
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/Screen.h"
+#include "platform/wallet/WalletCompanionAgent.h"
 
 #include <gtest/gtest.h>
 
@@ -138,9 +139,12 @@ TEST_F(StyleHelpersTest, SkipSyncTrapIsReadOnceOnAnyInstall)
 
 TEST_F(StyleHelpersTest, WalletAnswerIsTheCachedOneOrYes)
 {
+    // A silent agent: only the cached answer counts here (the fresh one is tested beside the agent's answer).
+    WalletCompanionAgent::shared().setSilent(true);
     EXPECT_TRUE(BRVWalletSettingsSupported({}));
     ASSERT_TRUE(defaults()->setBoolForKey(false, "walboRegistrationSupportedInRegion").ok());
     EXPECT_FALSE(BRVWalletSettingsSupported({}));
+    WalletCompanionAgent::shared().resetForTesting();
 }
 
 TEST_F(StyleHelpersTest, LocaleQueryNeedsBothCountryAndLanguage)

@@ -10,6 +10,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ListController.h"
 #include "platform/ui/SettingsBundleLoader.h"
+#include "platform/wallet/WalletCompanionAgent.h"
 #include "platform/watch/WatchAddOnInstaller.h"
 
 #include <algorithm>
@@ -363,9 +364,25 @@ TEST_F(SettingsRootListTest, TheLayoutEditorsBackButtonHasTheBarsTintLikeEveryOt
 TEST_F(SettingsRootListTest, TheWalletRowTakesTheCachedAnswersTitle)
 {
     ASSERT_TRUE(PrefsDomainStore::standard()->setBoolForKey(false, "walboRegistrationSupportedInRegion").ok());
+    // The agent agrees with the cached answer, so the title stays.
+    WalletCompanionAgent::shared().setRegionSupport(WalletCompanionAgent::kRegionUnsupported);
     vyra::testing::installBrokenBundle("VeskWalboBridgeSettings", kApplications, "com.quelm.Walbo", "Wallet Bundle");
     showRootList();
     EXPECT_EQ(list->specifierForID("com.quelm.Walbo")->name(), "Wallet");
+    WalletCompanionAgent::shared().resetForTesting();
+}
+
+TEST_F(SettingsRootListTest, TheWalletRowTakesTheAgentsFreshAnswer)
+{
+    ASSERT_TRUE(PrefsDomainStore::standard()->setBoolForKey(false, "walboRegistrationSupportedInRegion").ok());
+    WalletCompanionAgent::shared().setRegionSupport(WalletCompanionAgent::kRegionSupported);
+    vyra::testing::installBrokenBundle("VeskWalboBridgeSettings", kApplications, "com.quelm.Walbo", "Wallet Bundle");
+    showRootList();
+    environment.runUntilIdle();
+    driver->settle();
+    EXPECT_EQ(list->specifierForID("com.quelm.Walbo")->name(), "Wallet & Payments");
+    EXPECT_TRUE(PrefsDomainStore::standard()->boolForKey("walboRegistrationSupportedInRegion"));
+    WalletCompanionAgent::shared().resetForTesting();
 }
 
 TEST_F(SettingsRootListTest, RowsGetTheirIconsSetUp)
