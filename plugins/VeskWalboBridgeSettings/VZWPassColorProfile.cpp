@@ -47,6 +47,9 @@ std::string fontName(const vyra::Font& font)
 {
     const char* weight = "";
     switch (font.weight()) {
+    case vyra::Font::Weight::Light:
+        weight = "-Light";
+        break;
     case vyra::Font::Weight::Regular:
         break;
     case vyra::Font::Weight::Medium:
