@@ -139,6 +139,11 @@ void ListTableCell::setCellType(CellType type)
     applyListColors();
 }
 
+std::shared_ptr<Slider> ListTableCell::newSlider() const
+{
+    return std::make_shared<Slider>();
+}
+
 void ListTableCell::makeControl()
 {
     switch (m_type) {
@@ -152,7 +157,7 @@ void ListTableCell::makeControl()
         break;
     }
     case CellType::Slider: {
-        auto control = std::make_shared<Slider>();
+        auto control = newSlider();
         control->setMinimumTrackTintColor(CompanionPalette::tintColor());
         control->addAction([this](Control& sender) { reportValue(static_cast<Slider&>(sender).value()); },
             ControlEvents::kValueChanged);

@@ -10,6 +10,7 @@
 namespace vyra {
 
 class Control;
+class Slider;
 class TextField;
 
 // The cell of a settings row: title, icon and, by the row's kind, a value text, a switch, a slider, a
@@ -57,6 +58,8 @@ protected:
     ListTableCell(CellType type, TableViewCellStyle style, std::string reuseIdentifier);
     // Subclasses add their own subviews here.
     virtual void didSetUp() { }
+    // The control of a slider row; cells with a slider of their own answer it here.
+    virtual std::shared_ptr<Slider> newSlider() const;
     void reportValue(const Value& value);
     void makeControl();
     void applyListColors();

@@ -34,7 +34,8 @@ public:
 
     // The value at a point along the track (view coordinates).
     double valueForPoint(Point point) const;
-    Rect trackRect() const;
+    // The track for the current bounds; segmentable sliders draw their marks along their own track.
+    virtual Rect trackRect() const;
     // Sets the value as a user's drag does (sends value-changed when it changed).
     void userSetValue(double value);
 

@@ -179,6 +179,8 @@ TEST_F(SettingsRootListTest, ABundleWhoseLibraryFailsToLoadShowsAnErrorAndTheHos
     vyra::testing::installTestBundle("TestBetaSettings", kApplications);
     showRootList();
 
+    // The plug-in rows follow the list file's rows, below the first screen.
+    ASSERT_TRUE(driver->scrollTo("Broken Settings").ok());
     ASSERT_TRUE(driver->tap("Broken Settings").ok());
     driver->settle();
     auto alert = driver->currentAlert();
@@ -188,6 +190,7 @@ TEST_F(SettingsRootListTest, ABundleWhoseLibraryFailsToLoadShowsAnErrorAndTheHos
     ASSERT_TRUE(driver->chooseAlertAction(localizable("OK")).ok());
     driver->settle();
 
+    ASSERT_TRUE(driver->scrollTo("Beta Test").ok());
     ASSERT_TRUE(driver->tap("Beta Test").ok());
     driver->settle();
     EXPECT_EQ(topPage()->className(), "TSTBetaSettingsController");
@@ -214,6 +217,7 @@ TEST_F(SettingsRootListTest, ABundleWithoutEntryPointOrWithAPrincipalClassThatIs
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bundle);
+        ASSERT_TRUE(driver->scrollTo(c.title).ok());
         ASSERT_TRUE(driver->tap(c.title).ok()) << driver->screenText();
         driver->settle();
         auto alert = driver->currentAlert();
@@ -225,6 +229,7 @@ TEST_F(SettingsRootListTest, ABundleWithoutEntryPointOrWithAPrincipalClassThatIs
         driver->settle();
         EXPECT_FALSE(driver->currentAlert());
     }
+    ASSERT_TRUE(driver->scrollTo("Beta Test").ok());
     ASSERT_TRUE(driver->tap("Beta Test").ok());
     driver->settle();
     EXPECT_EQ(topPage()->className(), "TSTBetaSettingsController");

@@ -1,0 +1,45 @@
+#include "plugins/Orlimbe/AXBridgeShared.h"
+
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/prefs/WatchPrefsSyncManager.h"
+
+#include <mutex>
+
+using namespace vyra;
+
+namespace AXBridge {
+
+void writePindlePref(WatchPrefsDomainAccessor& accessor, const Value& value, const std::string& key)
+{
+    (void)accessor.setObjectForKey(value, key);
+    (void)accessor.synchronize();
+    (void)WatchPrefsSyncManager::create()->synchronizeVeskDomain(accessor.domain(), { key });
+}
+
+std::string onOffText(const WatchPrefsDomainAccessor& accessor, const std::string& key)
+{
+    return settingsLocString(accessor.boolForKey(key) ? "ON" : "OFF", kStringsTable);
+}
+
+}
+
+std::string settingsLocString(const std::string& key, const std::string& table)
+{
+    // Looked up once per device root (tests give each case a fresh one), then kept.
+    static std::mutex mutex;
+    static std::filesystem::path lookedUpRoot;
+    static std::shared_ptr<ResourceBundle> bundle;
+    std::shared_ptr<ResourceBundle> found;
+    {
+        std::lock_guard lock(mutex);
+        if (!bundle || lookedUpRoot != ContainerPaths::root()) {
+            bundle = ResourceBundle::bundleWithIdentifier(AXBridge::kBundleIdentifier);
+            lookedUpRoot = ContainerPaths::root();
+        }
+        found = bundle;
+    }
+    if (!found)
+        return key;
+    return found->localizedStringForKey(key, key, table);
+}

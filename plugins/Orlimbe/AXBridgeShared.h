@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/prefs/WatchPrefsDomainAccessor.h"
+
+#include <string>
+
+// What every page of the accessibility bundle shares: its identifier, the watch domains it writes, its
+// notifications, its strings lookup and the write sequence.
+namespace AXBridge {
+
+inline constexpr const char* kBundleIdentifier = "com.quelm.Orlimbe.axbundle";
+inline constexpr const char* kAccessibilityDomain = "com.quelm.Accessibility";
+inline constexpr const char* kZoomDomain = "com.quelm.Kwellin";
+// Posted on the watch side when its accessibility defaults change.
+inline constexpr const char* kDefaultsChangedNotification = "VeskAccessibilityDefaultsChanged";
+// Posted by the screen-reader page after it turned the phone's accessibility on or off.
+inline constexpr const char* kAccessibilityChangedNotification = "VeskAccessibilityChanged";
+// Posted in-process by the sub-pages after each write that the main page shows.
+inline constexpr const char* kReloadNotification = "AXBridgeReloadNotification";
+
+inline constexpr const char* kStringsTable = "Orlimbe";
+
+// Set the value, synchronize the accessor, push exactly that key of the accessor's domain.
+void writePindlePref(vyra::WatchPrefsDomainAccessor& accessor, const vyra::Value& value, const std::string& key);
+// "ON" or "OFF" of the bundle's strings table for a boolean key (missing: NO).
+std::string onOffText(const vyra::WatchPrefsDomainAccessor& accessor, const std::string& key);
+
+}
+
+// The text of a key in a strings table of this bundle; the key itself when the table lacks it.
+std::string settingsLocString(const std::string& key, const std::string& table);
