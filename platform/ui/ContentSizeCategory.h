@@ -26,3 +26,16 @@ void setPreferredContentSizeCategory(ContentSizeCategory category);
 std::string_view contentSizeCategoryName(ContentSizeCategory category);
 
 }
+
+// The names the watch stores for its preferred text size, smallest first.
+namespace vyra::ContentSizeCategoryName {
+
+inline constexpr const char* kExtraSmall = "ContentSizeCategoryExtraSmall";
+inline constexpr const char* kSmall = "ContentSizeCategorySmall";
+inline constexpr const char* kMedium = "ContentSizeCategoryMedium";
+inline constexpr const char* kLarge = "ContentSizeCategoryLarge";
+inline constexpr const char* kExtraLarge = "ContentSizeCategoryExtraLarge";
+inline constexpr const char* kExtraExtraLarge = "ContentSizeCategoryExtraExtraLarge";
+inline constexpr const char* kExtraExtraExtraLarge = "ContentSizeCategoryExtraExtraExtraLarge";
+
+}

@@ -283,6 +283,7 @@ void ListTableCell::refreshCellContentsWithSpecifier(const SpecifierPtr& specifi
         auto control = std::static_pointer_cast<Slider>(m_control);
         control->setMinimumValue(specifier->property(SpecifierKey::kMinimum).toReal(0));
         control->setMaximumValue(specifier->property(SpecifierKey::kMaximum).toReal(1));
+        control->setSegmentCount(static_cast<int>(specifier->property(SpecifierKey::kSegmentCount).toInteger()));
         control->setValue(value.toReal(control->minimumValue()), false);
         control->setEnabled(enabled);
         control->setAccessibilityIdentifier(specifier->identifier());

@@ -6,6 +6,7 @@
 #include "platform/ui/GraphicsContext.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace vyra {
@@ -64,6 +65,10 @@ double Slider::valueForPoint(Point point) const
 void Slider::userSetValue(double value)
 {
     double v = clamp(value);
+    if (m_segmentCount > 1 && m_maximumValue > m_minimumValue) {
+        double step = (m_maximumValue - m_minimumValue) / (m_segmentCount - 1);
+        v = clamp(m_minimumValue + std::round((v - m_minimumValue) / step) * step);
+    }
     if (v == m_value)
         return;
     m_value = v;

@@ -38,6 +38,9 @@ public:
     virtual Rect trackRect() const;
     // Sets the value as a user's drag does (sends value-changed when it changed).
     void userSetValue(double value);
+    // A segmented slider stops only at `count` evenly spaced values from minimum to maximum (0: anywhere).
+    int segmentCount() const { return m_segmentCount; }
+    void setSegmentCount(int count) { m_segmentCount = count; }
 
     void touchesBegan(const TouchList& touches) override;
     void touchesMoved(const TouchList& touches) override;
@@ -55,6 +58,7 @@ private:
     double m_maximumValue = 1;
     bool m_continuous = true;
     double m_valueAtTouchDown = 0;
+    int m_segmentCount = 0;
     std::optional<Color> m_minimumTrackTintColor;
     std::optional<Color> m_maximumTrackTintColor;
     ImagePtr m_minimumValueImage;

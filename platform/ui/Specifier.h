@@ -74,6 +74,8 @@ inline constexpr const char* kIsController = "isController";
 inline constexpr const char* kConfirmation = "confirmation";
 inline constexpr const char* kMinimum = "min";
 inline constexpr const char* kMaximum = "max";
+// Slider rows that stop at evenly spaced values only: how many stops.
+inline constexpr const char* kSegmentCount = "segmentCount";
 inline constexpr const char* kPlaceholder = "placeholder";
 inline constexpr const char* kKeyboard = "keyboard";
 inline constexpr const char* kLiveUpdates = "liveUpdates";

@@ -3,12 +3,30 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/WatchPrefsSyncManager.h"
+#include "platform/runtime/CrossProcessNotify.h"
+#include "platform/runtime/TaskQueues.h"
 
 #include <mutex>
 
 using namespace vyra;
 
 namespace AXBridge {
+
+DefaultsObservation::~DefaultsObservation()
+{
+    if (m_token)
+        CrossProcessNotify::cancel(m_token);
+}
+
+void DefaultsObservation::startWith(std::function<void()> handler)
+{
+    if (m_token)
+        return;
+    auto token = CrossProcessNotify::registerDispatch(
+        kDefaultsChangedNotification, TaskQueues::main(), [handler = std::move(handler)](int) { handler(); });
+    if (token.ok())
+        m_token = token.value();
+}
 
 void writePindlePref(WatchPrefsDomainAccessor& accessor, const Value& value, const std::string& key)
 {

@@ -2,6 +2,8 @@
 
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 // What every page of the accessibility bundle shares: its identifier, the watch domains it writes, its
@@ -19,6 +21,28 @@ inline constexpr const char* kAccessibilityChangedNotification = "VeskAccessibil
 inline constexpr const char* kReloadNotification = "AXBridgeReloadNotification";
 
 inline constexpr const char* kStringsTable = "Orlimbe";
+
+// Observes the watch's accessibility defaults changed event on the main queue until destroyed.
+class DefaultsObservation {
+public:
+    DefaultsObservation() = default;
+    DefaultsObservation(const DefaultsObservation&) = delete;
+    DefaultsObservation& operator=(const DefaultsObservation&) = delete;
+    ~DefaultsObservation();
+    // Calls `reload` on the page while it lives.
+    template <typename Page> void start(const std::shared_ptr<Page>& page)
+    {
+        std::weak_ptr<Page> weakPage = page;
+        startWith([weakPage] {
+            if (auto self = weakPage.lock())
+                self->reload();
+        });
+    }
+
+private:
+    void startWith(std::function<void()> handler);
+    int m_token = 0;
+};
 
 // Set the value, synchronize the accessor, push exactly that key of the accessor's domain.
 void writePindlePref(vyra::WatchPrefsDomainAccessor& accessor, const vyra::Value& value, const std::string& key);

@@ -56,8 +56,6 @@ AccessibilityBridgeSettingsController::AccessibilityBridgeSettingsController() =
 
 AccessibilityBridgeSettingsController::~AccessibilityBridgeSettingsController()
 {
-    if (m_defaultsToken)
-        CrossProcessNotify::cancel(m_defaultsToken);
     if (m_reloadToken)
         m_reloadToken->remove();
 }
@@ -66,13 +64,7 @@ void AccessibilityBridgeSettingsController::didCreate()
 {
     std::weak_ptr<AccessibilityBridgeSettingsController> weakSelf
         = std::static_pointer_cast<AccessibilityBridgeSettingsController>(shared_from_this());
-    auto token = CrossProcessNotify::registerDispatch(
-        AXBridge::kDefaultsChangedNotification, TaskQueues::main(), [weakSelf](int) {
-            if (auto self = weakSelf.lock())
-                self->reload();
-        });
-    if (token.ok())
-        m_defaultsToken = token.value();
+    m_defaults.start(weakSelf.lock());
     m_reloadToken
         = EventCenter::defaultCenter().observe(AXBridge::kReloadNotification, [weakSelf](const Notification&) {
               if (auto self = weakSelf.lock())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/EventCenter.h"
+#include "plugins/Orlimbe/AXBridgeShared.h"
 #include "plugins/Orlimbe/AccessibilityBridgeBaseController.h"
 
 namespace vyra {
@@ -59,6 +60,6 @@ private:
     vyra::Value onOff(const char* key) const;
 
     std::shared_ptr<vyra::Slider> m_leftRightSlider;
-    int m_defaultsToken = 0;
+    AXBridge::DefaultsObservation m_defaults;
     vyra::EventCenter::TokenPtr m_reloadToken;
 };

@@ -44,20 +44,11 @@ SendrikController::SendrikController()
 
 SendrikController::~SendrikController()
 {
-    if (m_defaultsToken)
-        CrossProcessNotify::cancel(m_defaultsToken);
 }
 
 void SendrikController::didCreate()
 {
-    std::weak_ptr<SendrikController> weakSelf = std::static_pointer_cast<SendrikController>(shared_from_this());
-    auto token = CrossProcessNotify::registerDispatch(
-        AXBridge::kDefaultsChangedNotification, TaskQueues::main(), [weakSelf](int) {
-            if (auto self = weakSelf.lock())
-                self->reload();
-        });
-    if (token.ok())
-        m_defaultsToken = token.value();
+    m_defaults.start(std::static_pointer_cast<SendrikController>(shared_from_this()));
 }
 
 SpecifierList SendrikController::specifiers()

@@ -2,6 +2,7 @@
 
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/ui/ListController.h"
+#include "plugins/Orlimbe/AXBridgeShared.h"
 
 // The screen-reader page: the rows of "SendrikSettings"; turning the reader on also turns the phone's
 // accessibility on, before the watch hears of it.
@@ -39,5 +40,5 @@ private:
     vyra::Value numberOr(const char* key, double fallback) const;
 
     vyra::WatchPrefsDomainAccessorPtr m_domainAccessor;
-    int m_defaultsToken = 0;
+    AXBridge::DefaultsObservation m_defaults;
 };

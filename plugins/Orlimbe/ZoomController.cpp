@@ -25,20 +25,11 @@ ZoomController::ZoomController()
 
 ZoomController::~ZoomController()
 {
-    if (m_defaultsToken)
-        CrossProcessNotify::cancel(m_defaultsToken);
 }
 
 void ZoomController::didCreate()
 {
-    std::weak_ptr<ZoomController> weakSelf = std::static_pointer_cast<ZoomController>(shared_from_this());
-    auto token = CrossProcessNotify::registerDispatch(
-        AXBridge::kDefaultsChangedNotification, TaskQueues::main(), [weakSelf](int) {
-            if (auto self = weakSelf.lock())
-                self->reload();
-        });
-    if (token.ok())
-        m_defaultsToken = token.value();
+    m_defaults.start(std::static_pointer_cast<ZoomController>(shared_from_this()));
 }
 
 SpecifierList ZoomController::specifiers()

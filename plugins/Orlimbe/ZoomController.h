@@ -2,6 +2,7 @@
 
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/ui/ListController.h"
+#include "plugins/Orlimbe/AXBridgeShared.h"
 
 // The zoom page: the rows of "ZoomSettings" and the maximum zoom level slider row after them.
 class ZoomController : public vyra::ListController {
@@ -26,5 +27,5 @@ public:
 
 private:
     vyra::WatchPrefsDomainAccessorPtr m_axDomainAccessor;
-    int m_defaultsToken = 0;
+    AXBridge::DefaultsObservation m_defaults;
 };
