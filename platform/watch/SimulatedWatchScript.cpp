@@ -4,6 +4,7 @@
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/SimulatedWatchPrefChanges.h"
 #include "platform/watch/WatchPasscodeService.h"
 
 #include <atomic>
@@ -342,6 +343,14 @@ const std::vector<Command>& commands()
             [](W watch, Args a) -> Result<std::string> {
                 watch->systemSettings().setUsageValue(a[0], figureArgument(a[1]));
                 return "usage " + a[0] + " = " + a[1];
+            } },
+        { "set-pref",
+            "set-pref <domain> <key> <value>: a preference changed on the watch (integer, real, on|off or text)", 3, 3,
+            true,
+            [](W, Args a) -> Result<std::string> {
+                if (auto status = SimulatedWatchPrefChanges::setPref(a[0], a[1], figureArgument(a[2])); !status)
+                    return status.error();
+                return a[0] + " " + a[1] + " = " + a[2];
             } },
         { "about", "about <key> <value>: a figure of the watch's about info (numberOfSongs, storageAvailable, ...)", 2,
             2, true,

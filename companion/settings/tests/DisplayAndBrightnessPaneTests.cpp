@@ -7,6 +7,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ContentSizeCategory.h"
 #include "platform/ui/Image.h"
+#include "platform/watch/SimulatedWatchScript.h"
 
 using namespace vyra;
 
@@ -167,6 +168,27 @@ TEST_F(DisplayAndBrightnessPaneTest, TheSlidersCarryTheirEndImagesAndTheBrightne
     auto pushes = WatchPrefsSync::pushLog();
     ASSERT_EQ(pushes.size(), 1u);
     EXPECT_EQ(pushes[0].keys, std::set<std::string> { Pane::kBrightnessKey });
+}
+
+}
+
+namespace {
+
+TEST_F(DisplayAndBrightnessPaneTest, ChangesOnTheWatchShowInTheOpenPane)
+{
+    auto bold
+        = SimulatedWatchScript::execute("watch set-pref com.quelm.Accessibility EnhancedTextLegibilityEnabled on");
+    ASSERT_TRUE(bold.ok()) << bold.error().description();
+    environment.runUntilIdle();
+    EXPECT_EQ(pane->valueForSpecifier(row(Pane::kBoldTextRowID)), Value(true));
+
+    auto size = SimulatedWatchScript::execute(
+        std::string("watch set-pref com.quelm.Framble PreferredContentSizeCategoryName ")
+        + ContentSizeCategory::kExtraLarge);
+    ASSERT_TRUE(size.ok()) << size.error().description();
+    environment.runUntilIdle();
+    EXPECT_EQ(pane->valueForSpecifier(row(Pane::kTextSizeRowID)).toInteger(), 3);
+    EXPECT_TRUE(WatchPrefsSync::pushLog().empty());
 }
 
 }

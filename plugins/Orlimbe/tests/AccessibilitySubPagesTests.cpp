@@ -9,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ListTableCell.h"
 #include "platform/ui/Slider.h"
+#include "platform/watch/SimulatedWatchScript.h"
 #include "plugins/Orlimbe/AXBridgeShared.h"
 #include "plugins/Orlimbe/AXSingleSwitchController.h"
 #include "plugins/Orlimbe/AccessibilityBridgeSettingsController.h"
@@ -175,6 +176,34 @@ TEST_F(AccessibilitySubPagesTest, TheReducePagesBindTheirOwnKeysUnderTheirFooter
         EXPECT_EQ(pushedKeys(kDomain), (std::vector<std::set<std::string>> { { c.key } }));
         EXPECT_EQ(page->valueForSpecifier(rows[1]), Value(true));
     }
+}
+
+}
+
+namespace {
+
+// A change made on the watch reaches the open pages: the main page and the screen-reader page show it.
+TEST_F(AccessibilitySubPagesTest, AChangeOnTheWatchUpdatesTheOpenPages)
+{
+    auto main = open<AccessibilityBridgeSettingsController>("AccessibilityBridgeSettingsController");
+    auto reader = std::dynamic_pointer_cast<SendrikController>(makePage("SendrikController"));
+    ASSERT_TRUE(main && reader);
+    navigation->pushViewController(reader, false);
+    driver->settle();
+    auto readerSwitch = reader->specifierForID("SendrikTouchEnabled");
+    ASSERT_TRUE(readerSwitch);
+    EXPECT_EQ(reader->valueForSpecifier(readerSwitch), Value(false));
+
+    auto changed = SimulatedWatchScript::execute("watch set-pref com.quelm.Accessibility SendrikTouchEnabled on");
+    ASSERT_TRUE(changed.ok()) << changed.error().description();
+    environment.runUntilIdle();
+    driver->settle();
+
+    EXPECT_EQ(reader->valueForSpecifier(readerSwitch), Value(true));
+    Specifier unused;
+    EXPECT_EQ(main->sendrikTouchEnabled(unused).toString(), settingsLocString("ON", "Orlimbe"));
+    EXPECT_EQ(stored(kDomain, "SendrikTouchEnabled"), Value(true)) << "the phone's copy follows the watch";
+    EXPECT_TRUE(WatchPrefsSync::pushLog().empty()) << "nothing goes back to the watch";
 }
 
 }
