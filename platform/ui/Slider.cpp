@@ -112,6 +112,17 @@ Size Slider::sizeThatFits(Size size) const
 
 void Slider::drawRect(GraphicsContext& context, const Rect&)
 {
+    // The end images sit at the bounds' ends, centred on the track's height.
+    Rect b = bounds();
+    if (m_minimumValueImage) {
+        Size size = m_minimumValueImage->size();
+        context.drawImage(*m_minimumValueImage, Rect(b.x(), b.height() / 2 - size.height / 2, size.width, size.height));
+    }
+    if (m_maximumValueImage) {
+        Size size = m_maximumValueImage->size();
+        context.drawImage(*m_maximumValueImage,
+            Rect(b.maxX() - size.width, b.height() / 2 - size.height / 2, size.width, size.height));
+    }
     Rect track = trackRect();
     double range = m_maximumValue - m_minimumValue;
     double fraction = range > 0 ? (m_value - m_minimumValue) / range : 0;
