@@ -5,8 +5,8 @@
 #include "platform/ui/ListController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/PluginBundleHarness.h"
 #include "platform/ui/testing/UIDriver.h"
-#include "platform/watch/SimulatedWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +44,9 @@ protected:
 
     vyra::testing::TaskEnvironment environment;
     vyra::testing::ScopedRoot root;
-    vyra::SimulatedWatchPtr watch;
+    std::unique_ptr<vyra::testing::PluginBundleHarness> harness;
     std::shared_ptr<vyra::NavigationController> navigation;
-    std::shared_ptr<vyra::Window> window;
-    std::unique_ptr<vyra::testing::UIDriver> driver;
+    vyra::testing::UIDriver* driver = nullptr;
 };
 
 }

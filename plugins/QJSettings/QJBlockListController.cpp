@@ -1,0 +1,204 @@
+#include "plugins/QJSettings/QJBlockListController.h"
+
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+
+#include <algorithm>
+
+using namespace vyra;
+
+const MethodTable& QJBlockListController::classMethodTable()
+{
+    static const MethodTable table = [] {
+        MethodTable t("QJBlockListController", &ListController::classMethodTable());
+        t.add("_deleteEntry:", &QJBlockListController::deleteEntry);
+        return t;
+    }();
+    return table;
+}
+
+QJBlockListController::QJBlockListController()
+    : m_blocklist(TouchBlockListManager::create())
+{
+}
+
+QJBlockListController::~QJBlockListController()
+{
+    if (m_blockListToken)
+        m_blockListToken->remove();
+}
+
+void QJBlockListController::didCreate()
+{
+    std::weak_ptr<QJBlockListController> weakSelf = std::static_pointer_cast<QJBlockListController>(shared_from_this());
+    // Any sender: another page's manager may change the list too.
+    m_blockListToken = EventCenter::defaultCenter().observe(
+        TouchBlockListManager::kBlockListChangedNotification, [weakSelf](const Notification&) {
+            auto self = weakSelf.lock();
+            if (self && !self->m_ignoreBlockListChangedNotification)
+                self->reloadContent();
+        });
+}
+
+std::string QJBlockListController::titleForBlockedAddress(const std::string& address) const
+{
+    if (TouchFriendsDirectory::destinationType(address) == TouchFriendsDirectory::kDestinationPhoneNumber)
+        return TouchFriendsDirectory::formattedPhoneNumber(address);
+    return address;
+}
+
+SpecifierPtr QJBlockListController::specifierForBlockedAddress(const std::string& address)
+{
+    auto self = std::static_pointer_cast<QJBlockListController>(shared_from_this());
+    auto row = Specifier::create(titleForBlockedAddress(address), self, {}, {}, {}, CellType::Link);
+    row->setAction("_entryDetail:");
+    row->setValue(Value(address));
+    row->setProperty("deletionAction", Value("_deleteEntry:"));
+    row->setProperty(kRecordIDProperty, Value(TouchFriendsDirectory::kInvalidRecordID));
+    return row;
+}
+
+SpecifierList QJBlockListController::specifiers()
+{
+    if (hasCachedSpecifiers())
+        return cachedSpecifiers();
+    SpecifierList rows { Specifier::groupSpecifierWithIdentifier(text("BLOCKED")) };
+    for (const auto& address : m_blocklist->entries())
+        rows.push_back(specifierForBlockedAddress(address));
+    auto self = std::static_pointer_cast<QJBlockListController>(shared_from_this());
+    m_addNewSpecifier = Specifier::buttonSpecifier(text("ADD_NEW_BLOCKED_PERSON"), self, "_addEntry:");
+    m_addNewSpecifier->setIdentifier(kAddRowID);
+    m_addNewSpecifier->setEnabled(!m_editing);
+    rows.push_back(m_addNewSpecifier);
+    setCachedSpecifiers(rows);
+    return rows;
+}
+
+void QJBlockListController::viewDidLoad()
+{
+    ListController::viewDidLoad();
+    updateEditDoneButton();
+}
+
+void QJBlockListController::viewWillAppear(bool animated)
+{
+    reloadSpecifiers();
+    ListController::viewWillAppear(animated);
+}
+
+void QJBlockListController::reloadContent()
+{
+    reloadSpecifiers();
+    updateEditDoneButton();
+}
+
+size_t QJBlockListController::addEntriesFromValues(const std::set<std::string>& values)
+{
+    size_t added = 0;
+    for (const auto& value : values) {
+        // The manager compares canonical forms, so another spelling of a blocked value is no new entry.
+        if (!m_blocklist->isBlocked(value) && m_blocklist->addEntry(value))
+            ++added;
+    }
+    if (added > 0) {
+        if (auto table = this->table()) {
+            table->layoutIfNeeded();
+            double y = std::max(-table->contentInset().top, table->contentSize().height - table->bounds().height());
+            table->setContentOffset(Point { 0, y });
+        }
+    }
+    return added;
+}
+
+void QJBlockListController::deleteEntry(Specifier& row)
+{
+    if (&row == m_addNewSpecifier.get())
+        return;
+    SpecifierPtr shared;
+    for (const auto& candidate : cachedSpecifiers())
+        if (candidate.get() == &row)
+            shared = candidate;
+    if (!shared || shared->isGroup())
+        return;
+    m_ignoreBlockListChangedNotification = true;
+    m_blocklist->removeEntry(shared->value().toString());
+    m_ignoreBlockListChangedNotification = false;
+    removeSpecifier(shared, true);
+    reloadSpecifiers();
+    updateForEditingState();
+}
+
+void QJBlockListController::updateEditDoneButton()
+{
+    if (m_blocklist->entries().empty()) {
+        navigationItem()->setRightBarButtonItem(nullptr);
+        if (m_editing) {
+            m_editing = false;
+            updateForEditingState();
+        }
+        return;
+    }
+    std::weak_ptr<QJBlockListController> weakSelf = std::static_pointer_cast<QJBlockListController>(shared_from_this());
+    auto item = std::make_shared<BarButtonItem>(text(m_editing ? "PEOPLE_DONE" : "PEOPLE_EDIT"),
+        m_editing ? BarButtonItemStyle::Done : BarButtonItemStyle::Plain, [weakSelf](BarButtonItem&) {
+            if (auto self = weakSelf.lock())
+                self->editDoneButtonTapped();
+        });
+    navigationItem()->setRightBarButtonItem(item);
+}
+
+void QJBlockListController::editDoneButtonTapped()
+{
+    m_editing = !m_editing;
+    updateForEditingState();
+}
+
+void QJBlockListController::updateForEditingState()
+{
+    updateEditDoneButton();
+    navigationItem()->setHidesBackButton(m_editing, true);
+    if (auto table = this->table())
+        table->setEditing(m_editing, true);
+    if (m_addNewSpecifier && containsSpecifier(m_addNewSpecifier)) {
+        m_addNewSpecifier->setEnabled(!m_editing);
+        reloadSpecifier(m_addNewSpecifier);
+    }
+}
+
+SpecifierPtr QJBlockListController::specifierForRowIndex(long row)
+{
+    size_t index = size_t(kSpecifierStartIndex) + size_t(std::max(0L, row));
+    return index < cachedSpecifiers().size() ? cachedSpecifiers()[index] : nullptr;
+}
+
+bool QJBlockListController::tableViewCanEditRowAtIndexPath(TableView&, const IndexPath& indexPath)
+{
+    auto row = specifierForRowIndex(indexPath.row);
+    return row && row != m_addNewSpecifier;
+}
+
+TableViewCellEditingStyle QJBlockListController::tableViewEditingStyleForRowAtIndexPath(TableView&, const IndexPath&)
+{
+    return TableViewCellEditingStyle::Delete;
+}
+
+bool QJBlockListController::tableViewShouldIndentWhileEditingRowAtIndexPath(
+    TableView& table, const IndexPath& indexPath)
+{
+    return tableViewCanEditRowAtIndexPath(table, indexPath);
+}
+
+std::optional<std::string> QJBlockListController::tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
+    TableView&, const IndexPath&)
+{
+    return text("BLOCKLIST_REMOVE");
+}
+
+void QJBlockListController::tableViewCommitEditingStyleForRowAtIndexPath(
+    TableView&, TableViewCellEditingStyle style, const IndexPath& indexPath)
+{
+    auto row = specifierForRowIndex(indexPath.row);
+    if (style == TableViewCellEditingStyle::Delete && row && row != m_addNewSpecifier)
+        deleteEntry(*row);
+}

@@ -1,0 +1,262 @@
+#include "plugins/QJSettings/QJSettingsController.h"
+
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Transaction.h"
+
+using namespace vyra;
+
+const MethodTable& QJSettingsController::classMethodTable()
+{
+    static const MethodTable table = [] {
+        MethodTable t("QJSettingsController", &CompanionPaneController::classMethodTable());
+        t.add("_deletePerson:", &QJSettingsController::deletePerson);
+        return t;
+    }();
+    return table;
+}
+
+QJSettingsController::QJSettingsController()
+    : m_manager(TouchFriendListManager::create())
+{
+}
+
+QJSettingsController::~QJSettingsController()
+{
+    (void)m_manager->save();
+    if (m_friendsToken)
+        m_friendsToken->remove();
+}
+
+void QJSettingsController::didCreate()
+{
+    std::weak_ptr<QJSettingsController> weakSelf = std::static_pointer_cast<QJSettingsController>(shared_from_this());
+    m_friendsToken = EventCenter::defaultCenter().observe(
+        TouchFriendListManager::kFriendListChangedNotification,
+        [weakSelf](const Notification&) {
+            if (auto self = weakSelf.lock())
+                self->reloadFriends();
+        },
+        m_manager.get());
+}
+
+std::string QJSettingsController::localizedPaneTitle() const
+{
+    return text("PEOPLE_PANE_TITLE");
+}
+
+bool QJSettingsController::isEmptySlot(const SpecifierPtr& row)
+{
+    return row && row->property(kEmptySlotProperty).toBool();
+}
+
+SpecifierPtr QJSettingsController::emptySlotSpecifier()
+{
+    auto self = std::static_pointer_cast<QJSettingsController>(shared_from_this());
+    // A button outside edit mode (it opens the contact picker), a plain row while editing.
+    auto row = Specifier::create(
+        text("ADD_NEW_PERSON"), self, {}, {}, {}, m_editing ? CellType::StaticText : CellType::Button);
+    if (!m_editing)
+        row->setAction("_addPerson:");
+    row->setCellClass("QJFriendCell");
+    row->setProperty(kEmptySlotProperty, true);
+    return row;
+}
+
+SpecifierPtr QJSettingsController::slotSpecifier(size_t position)
+{
+    auto person = m_manager->friendAtPosition(position);
+    if (!person)
+        return emptySlotSpecifier();
+    auto self = std::static_pointer_cast<QJSettingsController>(shared_from_this());
+    auto row = Specifier::create(person->displayName, self, {}, {}, {}, CellType::StaticText);
+    row->setCellClass("QJFriendCell");
+    row->setProperty("deletionAction", Value("_deletePerson:"));
+    return row;
+}
+
+SpecifierList QJSettingsController::specifiers()
+{
+    if (hasCachedSpecifiers())
+        return cachedSpecifiers();
+    SpecifierList rows;
+    auto friends = Specifier::groupSpecifier(text("MY_PEOPLE_HEADER"));
+    friends->setFooterText(text(m_manager->isFull() ? "FRIENDS_FULL" : "FRIENDS_LIST_EXPLANATION"));
+    rows.push_back(friends);
+    for (size_t i = 0; i < m_manager->slotCount(); ++i)
+        rows.push_back(slotSpecifier(i));
+    auto blockedGroup = Specifier::groupSpecifierWithIdentifier(kBlockedGroupID);
+    blockedGroup->setFooterText(text("FOOTER_TEXT"));
+    rows.push_back(blockedGroup);
+    auto self = std::static_pointer_cast<QJSettingsController>(shared_from_this());
+    m_blockedSpecifier = Specifier::create(text("BLOCKED"), self, {}, {}, "QJBlockListController", CellType::Link);
+    m_blockedSpecifier->setIdentifier(kBlockedRowID);
+    m_blockedSpecifier->setEnabled(!m_editing);
+    rows.push_back(m_blockedSpecifier);
+    setCachedSpecifiers(rows);
+    return rows;
+}
+
+void QJSettingsController::viewWillAppear(bool animated)
+{
+    reloadSpecifiers();
+    updateEditDoneButton();
+    CompanionPaneController::viewWillAppear(animated);
+}
+
+void QJSettingsController::reloadFriends()
+{
+    if (m_ignorePeopleDidChangeNotification)
+        return;
+    if (m_postponeTableReloadFromPeopleChange)
+        m_needsTableReloadFromPeopleChange = true;
+    else
+        reloadSpecifiers();
+    updateEditDoneButton();
+}
+
+void QJSettingsController::updateEditDoneButton()
+{
+    if (m_manager->friendCount() == 0) {
+        navigationItem()->setRightBarButtonItem(nullptr);
+        if (m_editing) {
+            m_editing = false;
+            updateForEditingState();
+        }
+        return;
+    }
+    std::weak_ptr<QJSettingsController> weakSelf = std::static_pointer_cast<QJSettingsController>(shared_from_this());
+    auto item = std::make_shared<BarButtonItem>(text(m_editing ? "PEOPLE_DONE" : "PEOPLE_EDIT"),
+        m_editing ? BarButtonItemStyle::Done : BarButtonItemStyle::Plain, [weakSelf](BarButtonItem&) {
+            if (auto self = weakSelf.lock())
+                self->editDoneButtonTapped();
+        });
+    navigationItem()->setRightBarButtonItem(item);
+}
+
+void QJSettingsController::editDoneButtonTapped()
+{
+    m_editing = !m_editing;
+    updateForEditingState();
+    if (!m_editing)
+        (void)m_manager->save();
+}
+
+void QJSettingsController::updateForEditingState()
+{
+    updateEditDoneButton();
+    navigationItem()->setHidesBackButton(m_editing, true);
+    if (auto table = this->table())
+        table->setEditing(m_editing, true);
+    CellType slotKind = m_editing ? CellType::StaticText : CellType::Button;
+    for (const auto& row : cachedSpecifiers()) {
+        if (!isEmptySlot(row) || row->cellType() == slotKind)
+            continue;
+        row->setCellType(slotKind);
+        row->setAction(m_editing ? "" : "_addPerson:");
+        reloadSpecifier(row, true);
+    }
+    if (m_blockedSpecifier) {
+        m_blockedSpecifier->setEnabled(!m_editing);
+        reloadSpecifier(m_blockedSpecifier, true);
+    }
+}
+
+void QJSettingsController::deletePerson(Specifier& row)
+{
+    SpecifierPtr shared;
+    for (const auto& candidate : cachedSpecifiers())
+        if (candidate.get() == &row)
+            shared = candidate;
+    auto index = shared ? indexOfSpecifier(shared) : std::nullopt;
+    if (!index || *index < size_t(kSpecifierStartIndex))
+        return;
+    size_t position = *index - kSpecifierStartIndex;
+    m_ignorePeopleDidChangeNotification = true;
+    m_manager->removeFriendAtPosition(position);
+    m_ignorePeopleDidChangeNotification = false;
+    // The slot stays in place as an empty one; the other rows are not reloaded.
+    replaceContiguousSpecifiers({ shared }, { emptySlotSpecifier() }, true);
+    updateForEditingState();
+}
+
+SpecifierPtr QJSettingsController::specifierForRowIndex(const IndexPath& indexPath)
+{
+    if (indexPath.section == 0) {
+        size_t index = size_t(kSpecifierStartIndex) + size_t(indexPath.row);
+        return index < cachedSpecifiers().size() && index <= m_manager->slotCount() ? cachedSpecifiers()[index]
+                                                                                    : nullptr;
+    }
+    if (indexPath.section == 1)
+        return m_blockedSpecifier;
+    return nullptr;
+}
+
+bool QJSettingsController::tableViewCanEditRowAtIndexPath(TableView&, const IndexPath& indexPath)
+{
+    return specifierForRowIndex(indexPath) != m_blockedSpecifier;
+}
+
+bool QJSettingsController::tableViewCanMoveRowAtIndexPath(TableView& table, const IndexPath& indexPath)
+{
+    return tableViewCanEditRowAtIndexPath(table, indexPath);
+}
+
+TableViewCellEditingStyle QJSettingsController::tableViewEditingStyleForRowAtIndexPath(
+    TableView&, const IndexPath& indexPath)
+{
+    auto row = specifierForRowIndex(indexPath);
+    return isEmptySlot(row) ? TableViewCellEditingStyle::None : TableViewCellEditingStyle::Delete;
+}
+
+bool QJSettingsController::tableViewShouldIndentWhileEditingRowAtIndexPath(TableView&, const IndexPath& indexPath)
+{
+    auto row = specifierForRowIndex(indexPath);
+    return row != m_blockedSpecifier && !isEmptySlot(row);
+}
+
+bool QJSettingsController::tableViewShouldHighlightRowAtIndexPath(TableView&, const IndexPath& indexPath)
+{
+    auto row = specifierForRowIndex(indexPath);
+    return row == m_blockedSpecifier || isEmptySlot(row);
+}
+
+std::optional<std::string> QJSettingsController::tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
+    TableView&, const IndexPath&)
+{
+    return text("FRIEND_REMOVE");
+}
+
+void QJSettingsController::tableViewCommitEditingStyleForRowAtIndexPath(
+    TableView&, TableViewCellEditingStyle style, const IndexPath& indexPath)
+{
+    auto row = specifierForRowIndex(indexPath);
+    if (style == TableViewCellEditingStyle::Delete && row && row != m_blockedSpecifier && !isEmptySlot(row))
+        deletePerson(*row);
+}
+
+IndexPath QJSettingsController::tableViewTargetIndexPathForMoveFromRowAtIndexPathToProposedIndexPath(
+    TableView&, const IndexPath& from, const IndexPath& proposed)
+{
+    // Friend-list changes wait while a row is dragged; the drop applies them.
+    m_postponeTableReloadFromPeopleChange = true;
+    if (proposed.section != 0 || size_t(proposed.row) + 1 > m_manager->maximumFriendCount())
+        return from;
+    return proposed;
+}
+
+void QJSettingsController::tableViewMoveRowAtIndexPathToIndexPath(
+    TableView&, const IndexPath& from, const IndexPath& to)
+{
+    if (from != to) {
+        // The manager's notification comes back while the flag is still set: it only marks the reload.
+        m_manager->moveFriend(size_t(from.row), size_t(to.row));
+    }
+    // Every drop ends the drag, also one on its own place or a refused one, so later changes reload again.
+    m_postponeTableReloadFromPeopleChange = false;
+    if (m_needsTableReloadFromPeopleChange) {
+        m_needsTableReloadFromPeopleChange = false;
+        reloadSpecifiers();
+    }
+}
