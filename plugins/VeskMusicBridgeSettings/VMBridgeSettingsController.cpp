@@ -1,0 +1,170 @@
+#include "plugins/VeskMusicBridgeSettings/VMBridgeSettingsController.h"
+
+#include "platform/media/WatchMusicSync.h"
+#include "platform/runtime/TaskQueues.h"
+#include "plugins/VeskMusicBridgeSettings/VMBridgeLimitChooser.h"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace vyra;
+
+namespace {
+
+std::string withCount(std::string format, uint64_t count)
+{
+    auto at = format.find("%tu");
+    if (at != std::string::npos)
+        format.replace(at, 3, std::to_string(count));
+    return format;
+}
+
+std::string withPercent(std::string format, double percent)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%.0f", percent);
+    auto at = format.find("%.0f");
+    if (at != std::string::npos)
+        format.replace(at, 4, number);
+    at = format.find("%%");
+    if (at != std::string::npos)
+        format.replace(at, 2, "%");
+    return format;
+}
+
+}
+
+const MethodTable& VMBridgeSettingsController::classMethodTable()
+{
+    using C = VMBridgeSettingsController;
+    static const MethodTable table = [] {
+        MethodTable t("VMBridgeSettingsController", &CompanionPaneController::classMethodTable());
+        t.add("_valueLabelTextForPlaylistSpecifier:", &C::valueLabelTextForPlaylistSpecifier);
+        t.add("_valueLabelTextForLimitSpecifier:", &C::valueLabelTextForLimitSpecifier);
+        return t;
+    }();
+    return table;
+}
+
+VMBridgeSettingsController::VMBridgeSettingsController()
+{
+    setTitle(localizedPaneTitle());
+    (void)WatchMusicSyncManager::shared();
+}
+
+VMBridgeSettingsController::~VMBridgeSettingsController()
+{
+    if (m_syncStateToken)
+        m_syncStateToken->remove();
+}
+
+void VMBridgeSettingsController::didCreate()
+{
+    std::weak_ptr<VMBridgeSettingsController> weakSelf
+        = std::static_pointer_cast<VMBridgeSettingsController>(shared_from_this());
+    // The sync service posts on its own queue; the footers and the table change on the main queue only.
+    m_syncStateToken = EventCenter::defaultCenter().observe(
+        WatchMusicSyncManager::kStateChangedNotification, [weakSelf](const Notification&) {
+            TaskQueues::onMain([weakSelf] {
+                if (auto self = weakSelf.lock())
+                    self->updateSpecifiersForCurrentSyncState();
+            });
+        });
+}
+
+std::string VMBridgeSettingsController::localizedPaneTitle() const
+{
+    return musicBridgeString("SYNC_SETTINGS_ROOT_TITLE");
+}
+
+SpecifierList VMBridgeSettingsController::specifiers()
+{
+    if (hasCachedSpecifiers())
+        return cachedSpecifiers();
+    auto self = std::static_pointer_cast<VMBridgeSettingsController>(shared_from_this());
+    m_appGroupSpecifier = Specifier::groupSpecifier(musicBridgeString("SYNC_SETTINGS_PLAYLIST_SECTION_TITLE"));
+    updatePlaylistSectionFooterForCurrentSyncState();
+    m_playlistSpecifier = Specifier::create(musicBridgeString("SYNC_SETTINGS_PLAYLIST_CELL_LABEL"), self, {},
+        "_valueLabelTextForPlaylistSpecifier:", "VMBridgePlaylistChooser", CellType::Link);
+    m_playlistSpecifier->setIdentifier("SYNCED_PLAYLIST");
+    m_limitGroupSpecifier = Specifier::groupSpecifier(musicBridgeString("SYNC_SETTINGS_USAGE_LIMIT_SECTION_TITLE"));
+    updateLimitsSectionFooterForCurrentSyncState();
+    m_limitSpecifier = Specifier::create(musicBridgeString("SYNC_SETTINGS_USAGE_LIMIT_CELL_LABEL"), self, {},
+        "_valueLabelTextForLimitSpecifier:", "VMBridgeLimitChooser", CellType::Link);
+    m_limitSpecifier->setIdentifier("PLAYLIST_LIMIT");
+    SpecifierList rows { m_appGroupSpecifier, m_playlistSpecifier, m_limitGroupSpecifier, m_limitSpecifier };
+    setCachedSpecifiers(rows);
+    return rows;
+}
+
+void VMBridgeSettingsController::viewWillAppear(bool animated)
+{
+    CompanionPaneController::viewWillAppear(animated);
+    updateSpecifiersForCurrentSyncState();
+}
+
+Value VMBridgeSettingsController::valueLabelTextForPlaylistSpecifier(Specifier&)
+{
+    auto playlist = WatchMusicSyncDefaults::syncedPlaylist();
+    if (!playlist)
+        return Value(musicBridgeString("SYNC_SETTINGS_PLAYLIST_CELL_VALUE_TEXT_NO_PLAYLIST"));
+    auto state = WatchMusicSyncManager::shared()->state();
+    std::string text;
+    if (state.syncing) {
+        text = std::isnan(state.estimatedProgress)
+            ? musicBridgeString("SYNC_SETTINGS_PLAYLIST_CELL_VALUE_TEXT_SYNCING")
+            : withPercent(musicBridgeString("SYNC_SETTINGS_PLAYLIST_CELL_VALUE_TEXT_SYNC_PERCENT"),
+                state.estimatedProgress * 100);
+    } else if (state.pending) {
+        text = musicBridgeString("SYNC_SETTINGS_PLAYLIST_CELL_VALUE_TEXT_SYNC_PENDING");
+    }
+    return Value(text.empty() ? playlist->name : text);
+}
+
+Value VMBridgeSettingsController::valueLabelTextForLimitSpecifier(Specifier&)
+{
+    int64_t type = WatchMusicSyncDefaults::limitType();
+    uint64_t limit = WatchMusicSyncDefaults::limit();
+    if (type == WatchMusicSyncDefaults::kLimitTypeSongs)
+        return Value(withCount(musicBridgeString("SYNC_SETTINGS_USAGE_LIMIT_TYPE_N_SONGS"), limit));
+    return Value(musicBridgeSizeText(double(limit) * 1048576.0));
+}
+
+void VMBridgeSettingsController::updateSpecifiersForCurrentSyncState()
+{
+    updatePlaylistSectionFooterForCurrentSyncState();
+    updateLimitsSectionFooterForCurrentSyncState();
+    reloadTableIfLoaded();
+}
+
+void VMBridgeSettingsController::updatePlaylistSectionFooterForCurrentSyncState()
+{
+    if (!m_appGroupSpecifier)
+        return;
+    std::string footer = musicBridgeString("SYNC_SETTINGS_FOOTER_DESCRIPTION");
+    auto state = WatchMusicSyncManager::shared()->state();
+    if (state.hasPlaylistItemsPendingDownload && (state.pending || state.syncing))
+        footer += "\n\n" + musicBridgeString("SYNC_SETTINGS_FOOTER_DESCRIPTION_CLOUD_TRACKS_SUFFIX");
+    m_appGroupSpecifier->setFooterText(footer);
+}
+
+void VMBridgeSettingsController::updateLimitsSectionFooterForCurrentSyncState()
+{
+    if (!m_limitGroupSpecifier)
+        return;
+    if (!WatchMusicSyncDefaults::syncedPlaylist()) {
+        m_limitGroupSpecifier->setFooterText(musicBridgeString("SYNC_SETTINGS_FOOTER_NO_PLAYLIST"));
+        return;
+    }
+    auto state = WatchMusicSyncManager::shared()->state();
+    // The watch's free storage is not asked for here, so the texts without the remaining space stand.
+    const char* stateName = state.syncing ? "SYNCING" : state.pending ? "SYNC_PENDING" : "SYNCED";
+    std::string size = musicBridgeSizeText(double(state.playlistItemBytes));
+    std::string key = std::string("SYNC_SETTINGS_FOOTER_") + stateName
+        + (state.playlistItemCount == 1 ? "_1_SONG" : "_N_SONGS") + "_UNKNOWN_SPACE_REMAINING";
+    std::string text = musicBridgeString(key);
+    text = withCount(text, state.playlistItemCount);
+    if (auto at = text.find("%@"); at != std::string::npos)
+        text.replace(at, 2, size);
+    m_limitGroupSpecifier->setFooterText(text);
+}
