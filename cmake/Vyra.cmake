@@ -166,6 +166,39 @@ function(vyra_install_device_folder)
     "bundle=${ARG_SOURCE}\nbundlePath=${device_path}\n")
 endfunction()
 
+# vyra_add_plugin_bundle(NAME <Name> IDENTIFIER <id> PRINCIPAL_CLASS <class> ENTRY <file.cpp> LABEL <label>
+#                        [DISPLAY_NAME <text>] [INSTALL_PATH <device folder>])
+# A settings plug-in whose code is a static library <Name>_core (every .cpp beside the caller but ENTRY, the
+# file that declares the bundle's classes) shared by the bundle and by the tests in tests/, which also compile
+# ENTRY (to make the classes by name) and find the built bundle folder in VYRA_BUNDLE_UNDER_TEST_DIR.
+function(vyra_add_plugin_bundle)
+  cmake_parse_arguments(ARG "" "NAME;IDENTIFIER;PRINCIPAL_CLASS;ENTRY;LABEL;DISPLAY_NAME;INSTALL_PATH" "" ${ARGN})
+  file(GLOB core_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(REMOVE_ITEM core_sources ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_ENTRY})
+  add_library(${ARG_NAME}_core STATIC ${core_sources})
+  vyra_target_warnings(${ARG_NAME}_core)
+  set_target_properties(${ARG_NAME}_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${ARG_NAME}_core PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${ARG_NAME}_core PUBLIC vyra)
+  set(optional "")
+  if(ARG_DISPLAY_NAME)
+    list(APPEND optional DISPLAY_NAME "${ARG_DISPLAY_NAME}")
+  endif()
+  if(ARG_INSTALL_PATH)
+    list(APPEND optional INSTALL_PATH "${ARG_INSTALL_PATH}")
+  endif()
+  vyra_add_settings_bundle(NAME ${ARG_NAME} IDENTIFIER ${ARG_IDENTIFIER} PRINCIPAL_CLASS ${ARG_PRINCIPAL_CLASS}
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_ENTRY} RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Resources
+    LIBS ${ARG_NAME}_core ${optional})
+  vyra_add_test_dir(NAME ${ARG_NAME}_tests LABEL ${ARG_LABEL} LIBS ${ARG_NAME}_core)
+  if(TARGET ${ARG_NAME}_tests)
+    add_dependencies(${ARG_NAME}_tests ${ARG_NAME})
+    target_sources(${ARG_NAME}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_ENTRY})
+    target_compile_definitions(${ARG_NAME}_tests PRIVATE
+      VYRA_BUNDLE_UNDER_TEST_DIR="${CMAKE_BINARY_DIR}/bundles/${ARG_NAME}.bundle")
+  endif()
+endfunction()
+
 # vyra_add_app(NAME <Name> MAIN <main.cpp> CORE <static library> RESOURCES <dir>)
 # Builds the app's executable on its core library (whole archive: classes register themselves by name), copies
 # RESOURCES into the bundle folder <build>/<Name>.app, and writes <build>/programs/<Name>.program, through which

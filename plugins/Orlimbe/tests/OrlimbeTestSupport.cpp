@@ -13,7 +13,7 @@ void OrlimbeTest::SetUp()
 {
     harness = std::make_unique<vyra::testing::PluginBundleHarness>(environment);
     ASSERT_TRUE(harness
-                    ->installBundle(VYRA_ORLIMBE_BUNDLE_DIR, "/System/Library/VeskPreferenceBundles/Orlimbe.bundle",
+                    ->installBundle(VYRA_BUNDLE_UNDER_TEST_DIR, "/System/Library/VeskPreferenceBundles/Orlimbe.bundle",
                         VyraBundleClassFactory())
                     .ok());
     ASSERT_TRUE(harness->pairWatch().ok());

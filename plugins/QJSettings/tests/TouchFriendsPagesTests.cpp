@@ -23,7 +23,7 @@ protected:
         harness = std::make_unique<vyra::testing::PluginBundleHarness>(environment);
         ASSERT_TRUE(
             harness
-                ->installBundle(VYRA_QJSETTINGS_BUNDLE_DIR,
+                ->installBundle(VYRA_BUNDLE_UNDER_TEST_DIR,
                     "/System/Library/VeskPreferenceBundles/Applications/QJSettings.bundle", VyraBundleClassFactory())
                 .ok());
         ASSERT_TRUE(harness->pairWatch().ok());

@@ -26,7 +26,7 @@ protected:
     {
         harness = std::make_unique<vyra::testing::PluginBundleHarness>(environment);
         ASSERT_TRUE(harness
-                        ->installBundle(VYRA_VMBRIDGE_BUNDLE_DIR,
+                        ->installBundle(VYRA_BUNDLE_UNDER_TEST_DIR,
                             "/System/Library/VeskPreferenceBundles/Applications/VeskMusicBridgeSettings.bundle",
                             VyraBundleClassFactory())
                         .ok());
