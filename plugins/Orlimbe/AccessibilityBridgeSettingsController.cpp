@@ -247,11 +247,18 @@ std::shared_ptr<ListTableCell> AccessibilityBridgeSettingsController::cellForSpe
     if (specifier->key() != AccessibilityPrefs::kLeftRightBalancePreference)
         return cell;
     cell->ensureSetUp();
-    if (auto slider = std::dynamic_pointer_cast<Slider>(cell->control())) {
+    if (auto slider = std::dynamic_pointer_cast<Slider>(cell->control()))
         m_leftRightSlider = slider;
-        m_leftRightSlider->setMinimumTrackTintColor(Color { 167 / 255.0, 167 / 255.0, 167 / 255.0, 1.0 });
-    }
     return cell;
+}
+
+void AccessibilityBridgeSettingsController::tableViewWillDisplayCellForRowAtIndexPath(
+    TableView&, TableViewCell& cell, const IndexPath&)
+{
+    // A balance has no "filled" side: both halves of the track look alike.
+    auto* listCell = dynamic_cast<ListTableCell*>(&cell);
+    if (m_leftRightSlider && listCell && listCell->control() == m_leftRightSlider)
+        m_leftRightSlider->setMinimumTrackTintColor(Color::rgb255(167, 167, 167));
 }
 
 double AccessibilityBridgeSettingsController::tableViewHeightForRowAtIndexPath(

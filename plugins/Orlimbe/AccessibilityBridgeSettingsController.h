@@ -53,6 +53,8 @@ public:
 
     std::shared_ptr<vyra::ListTableCell> cellForSpecifier(const vyra::SpecifierPtr& specifier) override;
     double tableViewHeightForRowAtIndexPath(vyra::TableView&, const vyra::IndexPath&) override;
+    void tableViewWillDisplayCellForRowAtIndexPath(
+        vyra::TableView&, vyra::TableViewCell& cell, const vyra::IndexPath&) override;
     void viewDidLoad() override;
 
 private:

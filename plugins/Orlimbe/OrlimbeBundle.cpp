@@ -3,6 +3,7 @@
 #include "plugins/Orlimbe/AXBridgeLeftRightSliderCell.h"
 #include "plugins/Orlimbe/AXSingleSwitchController.h"
 #include "plugins/Orlimbe/AccessibilityBridgeSettingsController.h"
+#include "plugins/Orlimbe/InstructionsView.h"
 #include "plugins/Orlimbe/SendrikController.h"
 #include "plugins/Orlimbe/TripleClickController.h"
 #include "plugins/Orlimbe/ZoomController.h"
@@ -12,4 +13,4 @@ VYRA_BUNDLE_CLASSES(VYRA_BUNDLE_CLASS(AccessibilityBridgeSettingsController), VY
     VYRA_BUNDLE_CLASS(ZoomController), VYRA_BUNDLE_CLASS(ZoomLabeledSliderCell),
     VYRA_BUNDLE_CLASS(TripleClickController), VYRA_BUNDLE_CLASS(TripleClickCell),
     VYRA_BUNDLE_CLASS(ReduceTransparencyController), VYRA_BUNDLE_CLASS(ReduceMotionController),
-    VYRA_BUNDLE_CLASS(AXBridgeLeftRightSliderCell));
+    VYRA_BUNDLE_CLASS(AXBridgeLeftRightSliderCell), VYRA_BUNDLE_CLASS(InstructionsView));

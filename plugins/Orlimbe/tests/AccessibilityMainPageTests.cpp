@@ -59,6 +59,8 @@ TEST_F(AccessibilityMainPageTest, AFreshWatchShowsEverythingOffTheBalanceCentred
     EXPECT_EQ(shown("TripleClick").toString(), text("TRIPLE_CLICK_OFF", "TripleClickSettings"));
     ASSERT_TRUE(page->leftRightSlider()) << "the balance row's cell hands over its slider";
     EXPECT_EQ(page->leftRightSlider()->className(), "AXTickMarkSlider");
+    EXPECT_EQ(page->leftRightSlider()->minimumTrackTintColor(), Color::rgb255(167, 167, 167))
+        << "the balance is grey on both sides once shown";
     EXPECT_TRUE(driver->isShowing(text("ACCESSIBILITY")));
 }
 
