@@ -1,11 +1,20 @@
 #include "plugins/QJSettings/QJSettingsController.h"
 
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Transaction.h"
 
+#include <cstdio>
+
 using namespace vyra;
+
+const float iconImageSize = 32.0f;
+const float positionIndicatorPadding = 15.0f;
+const float positionIndicatorSize = 32.0f;
 
 const MethodTable& QJSettingsController::classMethodTable()
 {
@@ -105,6 +114,43 @@ void QJSettingsController::viewWillAppear(bool animated)
     CompanionPaneController::viewWillAppear(animated);
 }
 
+std::string QJSettingsController::positionImageName(size_t slot)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "position-%02zu", slot == 0 ? size_t(12) : slot);
+    return name;
+}
+
+void QJSettingsController::viewDidLoad()
+{
+    CompanionPaneController::viewDidLoad();
+    updateEditDoneButton();
+    auto table = this->table();
+    for (size_t i = 0; i < m_manager->slotCount(); ++i) {
+        auto indicator = std::make_shared<ImageView>(
+            Image::named(positionImageName(i), bundleResourcePath(), Screen::mainScreen().scale()));
+        indicator->setFrame(Rect(0, 0, positionIndicatorSize, positionIndicatorSize));
+        if (table)
+            table->addSubview(indicator);
+        m_positionIndicatorImageViews.push_back(indicator);
+    }
+}
+
+void QJSettingsController::viewDidLayoutSubviews()
+{
+    CompanionPaneController::viewDidLayoutSubviews();
+    auto table = this->table();
+    if (!table)
+        return;
+    for (size_t i = 0; i < m_positionIndicatorImageViews.size(); ++i) {
+        Rect row = table->rectForRowAtIndexPath({ 0, long(i) });
+        auto& indicator = m_positionIndicatorImageViews[i];
+        Rect f = indicator->frame();
+        indicator->setFrame(
+            Rect(31 - f.width() / 2, row.y() + row.height() / 2 - f.height() / 2, f.width(), f.height()));
+    }
+}
+
 void QJSettingsController::reloadFriends()
 {
     if (m_ignorePeopleDidChangeNotification)
@@ -179,6 +225,13 @@ void QJSettingsController::deletePerson(Specifier& row)
     // The slot stays in place as an empty one; the other rows are not reloaded.
     replaceContiguousSpecifiers({ shared }, { emptySlotSpecifier() }, true);
     updateForEditingState();
+    if (position < m_positionIndicatorImageViews.size()) {
+        auto indicator = m_positionIndicatorImageViews[position];
+        if (indicator->alpha() < 1) {
+            indicator->layer()->removeAllAnimations();
+            View::animate(0.3, [indicator] { indicator->setAlpha(1); });
+        }
+    }
 }
 
 SpecifierPtr QJSettingsController::specifierForRowIndex(const IndexPath& indexPath)

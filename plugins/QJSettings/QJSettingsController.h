@@ -2,7 +2,15 @@
 
 #include "platform/runtime/EventCenter.h"
 #include "platform/ui/CompanionPaneController.h"
+#include "platform/ui/ImageView.h"
+
 #include "platform/watch/TouchFriendsDirectory.h"
+#include <vector>
+
+// The sizes of the friends page's icons and clock-position indicators, exported for the watch app's phone side.
+extern const float iconImageSize;
+extern const float positionIndicatorPadding;
+extern const float positionIndicatorSize;
 
 // The friends page of the watch's touch-message app: twelve slots like the positions of a clock face, each
 // a friend or empty, and the link to the blocked addresses. The list is the directory's; this page shows,
@@ -40,6 +48,15 @@ public:
     vyra::SpecifierPtr specifierForRowIndex(const vyra::IndexPath& indexPath);
 
     void viewWillAppear(bool animated) override;
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    // One clock-position image per slot, beside the rows of the friends group.
+    const std::vector<std::shared_ptr<vyra::ImageView>>& positionIndicatorImageViews() const
+    {
+        return m_positionIndicatorImageViews;
+    }
+    // "position-12" for slot 0, then "position-01"...
+    static std::string positionImageName(size_t slot);
     bool tableViewCanEditRowAtIndexPath(vyra::TableView&, const vyra::IndexPath&) override;
     bool tableViewCanMoveRowAtIndexPath(vyra::TableView&, const vyra::IndexPath&) override;
     vyra::TableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(
@@ -62,6 +79,7 @@ private:
     static bool isEmptySlot(const vyra::SpecifierPtr& row);
 
     std::shared_ptr<vyra::TouchFriendListManager> m_manager;
+    std::vector<std::shared_ptr<vyra::ImageView>> m_positionIndicatorImageViews;
     vyra::SpecifierPtr m_blockedSpecifier;
     vyra::EventCenter::TokenPtr m_friendsToken;
     bool m_editing = false;

@@ -2,6 +2,7 @@
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/testing/PluginBundleHarness.h"
@@ -169,6 +170,29 @@ TEST_F(TouchFriendsPagesTest, DeletingLeavesAnEmptySlotInPlaceAndTheLastOneEndsE
     EXPECT_FALSE(page->isEditingFriends()) << "no friend is left to edit";
     EXPECT_EQ(rightButtonTitle(*page), "<none>");
     EXPECT_EQ(page->manager()->friendCount(), 0u);
+}
+
+TEST_F(TouchFriendsPagesTest, EachSlotHasItsClockPositionIndicatorAndADeleteShowsItFully)
+{
+    EXPECT_EQ(QJSettingsController::positionImageName(0), "position-12");
+    EXPECT_EQ(QJSettingsController::positionImageName(1), "position-01");
+    EXPECT_EQ(QJSettingsController::positionImageName(11), "position-11");
+    addFriends(1);
+    auto page = openFriends();
+    ASSERT_TRUE(page);
+    const auto& indicators = page->positionIndicatorImageViews();
+    ASSERT_EQ(indicators.size(), 12u);
+    for (const auto& indicator : indicators)
+        EXPECT_TRUE(indicator->image()) << "loaded from the bundle";
+    auto row = page->table()->rectForRowAtIndexPath({ 0, 3 });
+    EXPECT_DOUBLE_EQ(indicators[3]->center().x, 31);
+    EXPECT_DOUBLE_EQ(indicators[3]->center().y, row.y() + row.height() / 2);
+
+    indicators[0]->setAlpha(0);
+    page->editDoneButtonTapped();
+    page->tableViewCommitEditingStyleForRowAtIndexPath(*page->table(), TableViewCellEditingStyle::Delete, { 0, 0 });
+    harness->driver().settle();
+    EXPECT_DOUBLE_EQ(indicators[0]->alpha(), 1);
 }
 
 TEST_F(TouchFriendsPagesTest, LeavingEditModeAndClosingSaveTheListToTheWatch)
