@@ -1,0 +1,145 @@
+#include "plugins/VeskPhotosBridgeSettings/VPTOPrefs.h"
+
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/prefs/PrefsDomainStore.h"
+#include "platform/runtime/CrossProcessNotify.h"
+#include "platform/runtime/EventCenter.h"
+#include "platform/runtime/SystemConsoleLog.h"
+#include "platform/runtime/TaskQueues.h"
+#include "platform/system/LeveledFileLog.h"
+#include "platform/watch/PairedWatchRegistry.h"
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+using namespace vyra;
+
+const char* const VPTOPrefsDomain = "com.quelm.veskphotos";
+const char* const VPTOPrefsSyncedAlbumKey = "SyncAlbum";
+const char* const VPTOPrefsSyncCountKey = "SyncCount";
+const char* const VPTOPrefsDiskPressurePhotoCountKey = "DiskPressureCount";
+const char* const VPTOPrefsChangeNotificationName = "com.quelm.veskphotos.prefs";
+const char* const VPTOPrefsDiskPressureChangeNotificationName = "com.quelm.veskphotos.diskpressure";
+const char* const VPTOPrefsResyncNotification = "VPTOPrefsRsyncNotification";
+
+namespace {
+
+constexpr uint64_t kDefaultSyncCount = 100;
+constexpr uint64_t kBytesPerPhoto = 153600;
+constexpr const char* kNoFileLoggingMarker = "/var/user/Library/KWLDevice";
+
+struct SharedDomain {
+    TaskQueuePtr queue = TaskQueues::createSerial("vptoDomainAccessorQueue");
+    std::shared_ptr<WatchPrefsDomainAccessor> accessor;
+    EventCenter::TokenPtr unpairToken;
+};
+
+SharedDomain& sharedDomain()
+{
+    static SharedDomain* shared = [] {
+        auto* domain = new SharedDomain;
+        domain->unpairToken = EventCenter::defaultCenter().observe(PairedWatchRegistry::kDeviceDidUnpairNotification,
+            [domain](const Notification&) { domain->queue->sync([domain] { domain->accessor.reset(); }); });
+        return domain;
+    }();
+    return *shared;
+}
+
+std::atomic<bool> s_loggingEnabled { false };
+std::atomic<bool> s_fileLoggingEnabled { false };
+std::once_flag s_switchesOnce;
+
+}
+
+std::shared_ptr<WatchPrefsDomainAccessor> vptoSharedDomain()
+{
+    auto& shared = sharedDomain();
+    std::shared_ptr<WatchPrefsDomainAccessor> accessor;
+    shared.queue->sync([&] {
+        if (!shared.accessor)
+            shared.accessor = WatchPrefsDomainAccessor::createForActiveWatch(VPTOPrefsDomain);
+        accessor = shared.accessor;
+    });
+    return accessor;
+}
+
+uint64_t VPTOPrefsSyncCount()
+{
+    bool exists = false;
+    int64_t count = vptoSharedDomain()->integerForKey(VPTOPrefsSyncCountKey, &exists);
+    return exists ? static_cast<uint64_t>(std::max<int64_t>(0, count)) : kDefaultSyncCount;
+}
+
+uint64_t VPTOPrefsDiskPressureMissingImageCount()
+{
+    return static_cast<uint64_t>(
+        std::max<int64_t>(0, vptoSharedDomain()->integerForKey(VPTOPrefsDiskPressurePhotoCountKey)));
+}
+
+void VPTOPrefsPostChangeNotification()
+{
+    (void)CrossProcessNotify::post(VPTOPrefsChangeNotificationName);
+}
+
+void VPTOPrefsSetSyncCount(uint64_t count)
+{
+    auto accessor = vptoSharedDomain();
+    (void)accessor->setIntegerForKey(static_cast<int64_t>(count), VPTOPrefsSyncCountKey);
+    (void)accessor->synchronize();
+    VPTOPrefsPostChangeNotification();
+}
+
+void _estimateSpace(uint64_t albumImageCount, uint64_t limit, uint64_t* photoCount, uint64_t* bytes)
+{
+    uint64_t count = std::min(albumImageCount, limit);
+    if (photoCount)
+        *photoCount = count;
+    if (bytes)
+        *bytes = count * kBytesPerPhoto;
+}
+
+namespace {
+
+void readSwitches()
+{
+    auto domain = PrefsDomainStore::forDomain(VPTOPrefsDomain);
+    (void)domain->synchronize();
+    s_loggingEnabled = domain->boolForKey("Log");
+    std::error_code ec;
+    bool marker = std::filesystem::exists(ContainerPaths::resolve(kNoFileLoggingMarker), ec);
+    s_fileLoggingEnabled = (DeviceInfo::isInternalInstall() || domain->boolForKey("FileLog")) && !marker;
+}
+
+}
+
+void VPTOReadLoggingSwitches()
+{
+    std::call_once(s_switchesOnce, [] {});
+    readSwitches();
+    SystemConsoleLog::logf(LogLevel::Notice, "veskphotos",
+        "SIGUSR1 received. Logging is currently %s. File logging is currently %s.",
+        s_loggingEnabled ? "enabled" : "disabled", s_fileLoggingEnabled ? "enabled" : "disabled");
+    EventCenter::defaultCenter().post(VPTOPrefsResyncNotification);
+}
+
+bool VPTOLoggingEnabled()
+{
+    std::call_once(s_switchesOnce, [] { readSwitches(); });
+    return s_loggingEnabled;
+}
+
+bool VPTOFileLoggingEnabled()
+{
+    std::call_once(s_switchesOnce, [] { readSwitches(); });
+    return s_fileLoggingEnabled;
+}
+
+void VPTOFileLog(int level, const std::string& message)
+{
+    static std::once_flag configured;
+    auto log = LeveledFileLog::named("veskphotos");
+    std::call_once(configured, [&] { log->configure(3, -1, 7); });
+    log->write(level, message);
+}
