@@ -1,0 +1,167 @@
+#include "platform/store/MusicLibrary.h"
+
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/runtime/EventCenter.h"
+#include "platform/store/SqliteDatabase.h"
+
+#include <map>
+
+namespace vyra {
+
+namespace {
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS items (id INTEGER PRIMARY KEY, title TEXT NOT NULL, media_kind INTEGER NOT NULL,
+    bytes INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS items_kind ON items (media_kind);
+CREATE TABLE IF NOT EXISTS playlists (persistent_id INTEGER PRIMARY KEY, name TEXT NOT NULL,
+    is_folder INTEGER NOT NULL, is_generated_mix INTEGER NOT NULL, is_generated INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS playlist_items (playlist_id INTEGER NOT NULL, item_id INTEGER NOT NULL,
+    position INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS playlist_items_playlist ON playlist_items (playlist_id);
+)";
+
+}
+
+std::shared_ptr<MusicLibrary> MusicLibrary::defaultLibrary()
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<MusicLibrary>> libraries;
+    std::lock_guard lock(mutex);
+    auto& library = libraries[ContainerPaths::root().string()];
+    if (!library)
+        library = openAt(kDatabasePath);
+    return library;
+}
+
+std::shared_ptr<MusicLibrary> MusicLibrary::openAt(const std::string& devicePath)
+{
+    auto database = SqliteDatabase::open(ContainerPaths::resolve(devicePath));
+    if (!database.ok())
+        return nullptr;
+    if (!(*database)->execute(kSchema).ok())
+        return nullptr;
+    return std::shared_ptr<MusicLibrary>(new MusicLibrary(std::move(*database)));
+}
+
+MusicLibrary::MusicLibrary(std::unique_ptr<SqliteDatabase> database)
+    : m_database(std::move(database))
+{
+}
+
+MusicLibrary::~MusicLibrary() = default;
+
+Result<int64_t> MusicLibrary::addItem(const std::string& title, MediaKind kind, uint64_t bytes)
+{
+    int64_t id = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto status = m_database->run("INSERT INTO items (title, media_kind, bytes) VALUES (?, ?, ?)",
+                { Value(title), Value(int64_t(kind)), Value(int64_t(bytes)) });
+            !status)
+            return status.error();
+        id = m_database->lastInsertRowID();
+    }
+    changed();
+    return id;
+}
+
+Status MusicLibrary::addPlaylist(const Playlist& playlist, const std::vector<int64_t>& itemIDs)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        auto status = m_database->transaction([&]() -> Status {
+            if (auto s = m_database->run("INSERT INTO playlists (persistent_id, name, is_folder, is_generated_mix, "
+                                         "is_generated) VALUES (?, ?, ?, ?, ?)",
+                    { Value(int64_t(playlist.persistentID)), Value(playlist.name), Value(playlist.isFolder),
+                        Value(playlist.isGeneratedMix), Value(playlist.isGenerated) });
+                !s)
+                return s;
+            auto insert
+                = m_database->prepare("INSERT INTO playlist_items (playlist_id, item_id, position) VALUES (?, ?, ?)");
+            if (!insert.ok())
+                return insert.error();
+            for (size_t i = 0; i < itemIDs.size(); ++i) {
+                (void)insert->reset();
+                (void)insert->bind(1, Value(int64_t(playlist.persistentID)));
+                (void)insert->bind(2, Value(itemIDs[i]));
+                (void)insert->bind(3, Value(int64_t(i)));
+                if (auto s = insert->run(); !s)
+                    return s;
+            }
+            return {};
+        });
+        if (!status)
+            return status;
+    }
+    changed();
+    return {};
+}
+
+bool MusicLibrary::hasMusic()
+{
+    std::lock_guard lock(m_mutex);
+    auto query = m_database->prepare("SELECT EXISTS (SELECT 1 FROM items WHERE media_kind IN (?, ?))",
+        { Value(int64_t(kMediaKindMusic)), Value(int64_t(kMediaKindMusicVideo)) });
+    if (!query.ok())
+        return false;
+    auto row = query->step();
+    return row.ok() && row.value() && query->columnInteger(0) != 0;
+}
+
+Result<std::vector<MusicLibrary::Playlist>> MusicLibrary::playlists(const PlaylistFilter& filter)
+{
+    std::lock_guard lock(m_mutex);
+    // One query: the flags as bound parameters (0 keeps every playlist, 1 keeps only those without the flag).
+    auto query
+        = m_database->prepare("SELECT p.persistent_id, p.name, p.is_folder, p.is_generated_mix, p.is_generated, "
+                              "(SELECT COUNT(*) FROM playlist_items i WHERE i.playlist_id = p.persistent_id) "
+                              "FROM playlists p WHERE (? = 0 OR p.is_folder = 0) AND (? = 0 OR p.is_generated_mix = 0) "
+                              "AND (? = 0 OR p.is_generated = 0) ORDER BY p.name COLLATE NOCASE, p.persistent_id",
+            { Value(filter.excludeFolders), Value(filter.excludeGeneratedMixes), Value(filter.excludeGenerated) });
+    if (!query.ok())
+        return query.error();
+    std::vector<Playlist> result;
+    while (true) {
+        auto row = query->step();
+        if (!row.ok())
+            return row.error();
+        if (!row.value())
+            break;
+        Playlist playlist;
+        playlist.persistentID = static_cast<uint64_t>(query->columnInteger(0));
+        playlist.name = query->column(1).toString();
+        playlist.isFolder = query->columnInteger(2) != 0;
+        playlist.isGeneratedMix = query->columnInteger(3) != 0;
+        playlist.isGenerated = query->columnInteger(4) != 0;
+        playlist.itemCount = static_cast<uint64_t>(query->columnInteger(5));
+        result.push_back(std::move(playlist));
+    }
+    return result;
+}
+
+void MusicLibrary::beginGeneratingChangeNotifications()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_notificationRequests;
+}
+
+void MusicLibrary::endGeneratingChangeNotifications()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_notificationRequests > 0)
+        --m_notificationRequests;
+}
+
+void MusicLibrary::changed()
+{
+    bool announce = false;
+    {
+        std::lock_guard lock(m_mutex);
+        announce = m_notificationRequests > 0;
+    }
+    if (announce)
+        EventCenter::defaultCenter().post(kDidChangeNotification);
+}
+
+}
