@@ -2,6 +2,7 @@
 
 #include "platform/media/WatchMusicSync.h"
 #include "platform/runtime/TaskQueues.h"
+#include "platform/store/MusicLibrary.h"
 #include "plugins/VeskMusicBridgeSettings/VMBridgeLimitChooser.h"
 
 #include <cmath>
@@ -106,7 +107,8 @@ void VMBridgeSettingsController::viewWillAppear(bool animated)
 Value VMBridgeSettingsController::valueLabelTextForPlaylistSpecifier(Specifier&)
 {
     auto playlist = WatchMusicSyncDefaults::syncedPlaylist();
-    if (!playlist)
+    auto library = MusicLibrary::defaultLibrary();
+    if (!playlist || !library || !library->hasMusic())
         return Value(musicBridgeString("SYNC_SETTINGS_PLAYLIST_CELL_VALUE_TEXT_NO_PLAYLIST"));
     auto state = WatchMusicSyncManager::shared()->state();
     std::string text;

@@ -3,11 +3,13 @@
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/store/MusicLibrary.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/testing/PluginBundleHarness.h"
 #include "plugins/VeskMusicBridgeSettings/VMBridgeLimitChooser.h"
+#include "plugins/VeskMusicBridgeSettings/VMBridgePlaylistChooser.h"
 #include "plugins/VeskMusicBridgeSettings/VMBridgeSettingsController.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +136,8 @@ TEST_F(MusicSyncPagesTest, ThePlaylistRowShowsTheSyncStatus)
     EXPECT_EQ(shown(*pane, "SYNCED_PLAYLIST"), "None");
     EXPECT_EQ(pane->limitGroupSpecifier()->footerText(), musicBridgeString("SYNC_SETTINGS_FOOTER_NO_PLAYLIST"));
     ASSERT_TRUE(WatchMusicSyncDefaults::setSyncedPlaylist({ 42, "Running" }, true).ok());
+    EXPECT_EQ(shown(*pane, "SYNCED_PLAYLIST"), "None") << "a library without music";
+    ASSERT_TRUE(MusicLibrary::defaultLibrary()->addItem("Song", MusicLibrary::kMediaKindMusic, 4000000).ok());
     struct Case {
         const char* name;
         bool syncing;
@@ -188,6 +192,60 @@ TEST_F(MusicSyncPagesTest, SyncStateEventsRefreshThePaneOnTheMainQueue)
         std::string::npos);
     EXPECT_EQ(pane->limitGroupSpecifier()->footerText().rfind("Syncing 1 song to Horvik", 0), 0u)
         << pane->limitGroupSpecifier()->footerText();
+}
+
+TEST_F(MusicSyncPagesTest, AnotherPlaylistShowsSyncPendingUntilTheRunChanges)
+{
+    auto library = MusicLibrary::defaultLibrary();
+    auto song = library->addItem("Song", MusicLibrary::kMediaKindMusic, 4000000);
+    ASSERT_TRUE(song.ok());
+    ASSERT_TRUE(library->addPlaylist({ 7, "Running", false, false, false, 0 }, { song.value() }).ok());
+    ASSERT_TRUE(library->addPlaylist({ 8, "Walking", false, false, false, 0 }, { song.value() }).ok());
+    ASSERT_TRUE(library->addPlaylist({ 9, "A folder", true, false, false, 0 }, {}).ok());
+    ASSERT_TRUE(WatchMusicSyncDefaults::setSyncedPlaylist({ 7, "Running" }, true).ok());
+    auto chooser = std::make_shared<VMBridgePlaylistChooser>();
+    chooser->didCreate();
+    harness->show(chooser);
+    ASSERT_EQ(chooser->playlists().size(), 2u) << "no folder";
+    auto& table = *chooser->tableView();
+
+    chooser->tableViewDidSelectRowAtIndexPath(table, { 0, 0 });
+    EXPECT_FALSE(chooser->isWaitingForActiveSyncSessionIdentifierChange()) << "the synced one again";
+    chooser->tableViewDidSelectRowAtIndexPath(table, { 0, 1 });
+    EXPECT_TRUE(chooser->isWaitingForActiveSyncSessionIdentifierChange());
+    EXPECT_EQ(WatchMusicSyncDefaults::syncedPlaylist()->persistentID, 8u);
+    auto cell = chooser->tableViewCellForRowAtIndexPath(table, { 0, 1 });
+    EXPECT_EQ(cell->detailTextLabel()->text(), "Sync Pending…");
+
+    WatchMusicSyncManager::State state;
+    state.syncing = true;
+    state.estimatedProgress = 0.5;
+    WatchMusicSyncManager::shared()->updateState(state);
+    environment.runUntilIdle();
+    EXPECT_TRUE(chooser->isWaitingForActiveSyncSessionIdentifierChange()) << "the same run";
+    state.activeSyncRunIdentifier = "run-2";
+    WatchMusicSyncManager::shared()->updateState(state);
+    environment.runUntilIdle();
+    EXPECT_FALSE(chooser->isWaitingForActiveSyncSessionIdentifierChange());
+    EXPECT_EQ(chooser->tableViewCellForRowAtIndexPath(table, { 0, 1 })->detailTextLabel()->text(), "50% Synced…");
+
+    chooser->tableViewDidSelectRowAtIndexPath(table, { 1, 0 });
+    EXPECT_FALSE(WatchMusicSyncDefaults::syncEnabled());
+    for (long row = 0; row < 2; ++row) {
+        auto unchecked = chooser->tableViewCellForRowAtIndexPath(table, { 0, row });
+        EXPECT_EQ(unchecked->accessoryType(), TableViewCellAccessoryType::None);
+        EXPECT_TRUE(unchecked->detailTextLabel()->text().empty());
+    }
+}
+
+TEST_F(MusicSyncPagesTest, ALongStatusTakesRoomFromTheNameButStopsAtEighty)
+{
+    auto cell = std::make_shared<VMBridgePlaylistCell>();
+    cell->setFrame(Rect(0, 0, 320, 44));
+    cell->textLabel()->setText("A playlist with a long name");
+    cell->detailTextLabel()->setText("Waiting for the watch to come back to its charger");
+    cell->layoutSubviews();
+    EXPECT_DOUBLE_EQ(cell->detailTextLabel()->frame().x(), VMBridgePlaylistCell::kMinimumDetailX);
 }
 
 }
