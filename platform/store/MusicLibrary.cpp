@@ -66,6 +66,33 @@ Result<int64_t> MusicLibrary::addItem(const std::string& title, MediaKind kind, 
     return id;
 }
 
+Result<std::vector<int64_t>> MusicLibrary::addItems(const std::vector<Item>& items)
+{
+    std::vector<int64_t> ids;
+    {
+        std::lock_guard lock(m_mutex);
+        auto status = m_database->transaction([&]() -> Status {
+            auto insert = m_database->prepare("INSERT INTO items (title, media_kind, bytes) VALUES (?, ?, ?)");
+            if (!insert.ok())
+                return insert.error();
+            for (const auto& item : items) {
+                (void)insert->reset();
+                (void)insert->bind(1, Value(item.title));
+                (void)insert->bind(2, Value(int64_t(item.kind)));
+                (void)insert->bind(3, Value(int64_t(item.bytes)));
+                if (auto s = insert->run(); !s)
+                    return s;
+                ids.push_back(m_database->lastInsertRowID());
+            }
+            return {};
+        });
+        if (!status)
+            return status.error();
+    }
+    changed();
+    return ids;
+}
+
 Status MusicLibrary::addPlaylist(const Playlist& playlist, const std::vector<int64_t>& itemIDs)
 {
     {

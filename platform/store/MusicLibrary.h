@@ -44,7 +44,14 @@ public:
     static std::shared_ptr<MusicLibrary> openAt(const std::string& devicePath);
     ~MusicLibrary();
 
+    struct Item {
+        std::string title;
+        MediaKind kind = kMediaKindMusic;
+        uint64_t bytes = 0;
+    };
     Result<int64_t> addItem(const std::string& title, MediaKind kind, uint64_t bytes);
+    // Many items in one transaction, announced once; their identifiers in order.
+    Result<std::vector<int64_t>> addItems(const std::vector<Item>& items);
     Status addPlaylist(const Playlist& playlist, const std::vector<int64_t>& itemIDs);
     // Whether any item is music or a music video (a count query, not a fetch).
     bool hasMusic();

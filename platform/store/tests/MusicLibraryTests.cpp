@@ -51,10 +51,14 @@ TEST(MusicLibrary, ChangesAreAnnouncedOnlyWhileAsked)
     ASSERT_TRUE(library->addItem("Quiet", MusicLibrary::kMediaKindMusic, 1).ok());
     library->beginGeneratingChangeNotifications();
     ASSERT_TRUE(library->addItem("Heard", MusicLibrary::kMediaKindMusic, 1).ok());
+    auto many = library->addItems(
+        { { "One", MusicLibrary::kMediaKindMusic, 1 }, { "Two", MusicLibrary::kMediaKindMusic, 2 } });
+    ASSERT_TRUE(many.ok());
+    EXPECT_EQ(many.value().size(), 2u);
     library->endGeneratingChangeNotifications();
     ASSERT_TRUE(library->addItem("Quiet again", MusicLibrary::kMediaKindPodcast, 1).ok());
     token->remove();
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes, 2) << "one item, then many at once";
 }
 
 }
