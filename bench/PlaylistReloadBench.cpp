@@ -14,17 +14,19 @@ void BM_PlaylistReload(benchmark::State& state)
     for (int i = 0; i < 100000; ++i)
         songs.push_back(
             library->addItem("Song " + std::to_string(i), vyra::MusicLibrary::kMediaKindMusic, 4000000).value());
+    std::vector<std::pair<vyra::MusicLibrary::Playlist, std::vector<int64_t>>> playlists;
     for (int p = 0; p < 2000; ++p) {
         std::vector<int64_t> members(songs.begin() + (p * 50) % 99950, songs.begin() + (p * 50) % 99950 + 50);
         vyra::MusicLibrary::Playlist playlist { uint64_t(p + 1), "Playlist " + std::to_string(p), p % 10 == 0,
             p % 10 == 1, false, 0 };
-        (void)library->addPlaylist(playlist, members);
+        playlists.emplace_back(playlist, members);
     }
+    (void)library->addPlaylists(playlists);
     for (auto _ : state) {
         bool music = library->hasMusic();
-        auto playlists = library->playlists({ true, true, true });
+        auto found = library->playlists({ true, true, true });
         benchmark::DoNotOptimize(music);
-        benchmark::DoNotOptimize(playlists);
+        benchmark::DoNotOptimize(found);
     }
 }
 BENCHMARK(BM_PlaylistReload)->Unit(benchmark::kMillisecond);

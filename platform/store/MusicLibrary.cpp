@@ -95,26 +95,39 @@ Result<std::vector<int64_t>> MusicLibrary::addItems(const std::vector<Item>& ite
 
 Status MusicLibrary::addPlaylist(const Playlist& playlist, const std::vector<int64_t>& itemIDs)
 {
+    return addPlaylists({ { playlist, itemIDs } });
+}
+
+Status MusicLibrary::addPlaylists(const std::vector<std::pair<Playlist, std::vector<int64_t>>>& playlists)
+{
     {
         std::lock_guard lock(m_mutex);
         auto status = m_database->transaction([&]() -> Status {
-            if (auto s = m_database->run("INSERT INTO playlists (persistent_id, name, is_folder, is_generated_mix, "
-                                         "is_generated) VALUES (?, ?, ?, ?, ?)",
-                    { Value(int64_t(playlist.persistentID)), Value(playlist.name), Value(playlist.isFolder),
-                        Value(playlist.isGeneratedMix), Value(playlist.isGenerated) });
-                !s)
-                return s;
-            auto insert
+            auto list = m_database->prepare("INSERT INTO playlists (persistent_id, name, is_folder, is_generated_mix, "
+                                            "is_generated) VALUES (?, ?, ?, ?, ?)");
+            auto member
                 = m_database->prepare("INSERT INTO playlist_items (playlist_id, item_id, position) VALUES (?, ?, ?)");
-            if (!insert.ok())
-                return insert.error();
-            for (size_t i = 0; i < itemIDs.size(); ++i) {
-                (void)insert->reset();
-                (void)insert->bind(1, Value(int64_t(playlist.persistentID)));
-                (void)insert->bind(2, Value(itemIDs[i]));
-                (void)insert->bind(3, Value(int64_t(i)));
-                if (auto s = insert->run(); !s)
+            if (!list.ok())
+                return list.error();
+            if (!member.ok())
+                return member.error();
+            for (const auto& [playlist, itemIDs] : playlists) {
+                (void)list->reset();
+                (void)list->bind(1, Value(int64_t(playlist.persistentID)));
+                (void)list->bind(2, Value(playlist.name));
+                (void)list->bind(3, Value(playlist.isFolder));
+                (void)list->bind(4, Value(playlist.isGeneratedMix));
+                (void)list->bind(5, Value(playlist.isGenerated));
+                if (auto s = list->run(); !s)
                     return s;
+                for (size_t i = 0; i < itemIDs.size(); ++i) {
+                    (void)member->reset();
+                    (void)member->bind(1, Value(int64_t(playlist.persistentID)));
+                    (void)member->bind(2, Value(itemIDs[i]));
+                    (void)member->bind(3, Value(int64_t(i)));
+                    if (auto s = member->run(); !s)
+                        return s;
+                }
             }
             return {};
         });

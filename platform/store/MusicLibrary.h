@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vyra {
@@ -53,6 +54,8 @@ public:
     // Many items in one transaction, announced once; their identifiers in order.
     Result<std::vector<int64_t>> addItems(const std::vector<Item>& items);
     Status addPlaylist(const Playlist& playlist, const std::vector<int64_t>& itemIDs);
+    // Many playlists with their items in one transaction, announced once.
+    Status addPlaylists(const std::vector<std::pair<Playlist, std::vector<int64_t>>>& playlists);
     // Whether any item is music or a music video (a count query, not a fetch).
     bool hasMusic();
     Result<std::vector<Playlist>> playlists(const PlaylistFilter& filter);
