@@ -10,10 +10,10 @@ void BM_PlaylistReload(benchmark::State& state)
 {
     vyra::testing::ScopedRoot root;
     auto library = vyra::MusicLibrary::defaultLibrary();
-    std::vector<int64_t> songs;
+    std::vector<vyra::MusicLibrary::Item> items;
     for (int i = 0; i < 100000; ++i)
-        songs.push_back(
-            library->addItem("Song " + std::to_string(i), vyra::MusicLibrary::kMediaKindMusic, 4000000).value());
+        items.push_back({ "Song " + std::to_string(i), vyra::MusicLibrary::kMediaKindMusic, 4000000 });
+    std::vector<int64_t> songs = library->addItems(items).value();
     std::vector<std::pair<vyra::MusicLibrary::Playlist, std::vector<int64_t>>> playlists;
     for (int p = 0; p < 2000; ++p) {
         std::vector<int64_t> members(songs.begin() + (p * 50) % 99950, songs.begin() + (p * 50) % 99950 + 50);
