@@ -5,9 +5,9 @@
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/EventCenter.h"
+#include "platform/runtime/LeveledFileLog.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskQueues.h"
-#include "platform/system/LeveledFileLog.h"
 #include "platform/watch/PairedWatchRegistry.h"
 
 #include <atomic>
@@ -139,7 +139,14 @@ bool VPTOFileLoggingEnabled()
 void VPTOFileLog(int level, const std::string& message)
 {
     static std::once_flag configured;
-    auto log = LeveledFileLog::named("veskphotos");
-    std::call_once(configured, [&] { log->configure(3, -1, 7); });
-    log->write(level, message);
+    std::call_once(configured, [] {
+        LeveledFileLog::Configuration configuration;
+        configuration.directory = "/var/user/Library/Logs/veskphotos";
+        configuration.maximumFiles = 3;
+        // No level reaches the console; everything up to debug reaches the file.
+        configuration.maximumConsoleLevel = -1;
+        configuration.maximumFileLevel = 7;
+        LeveledFileLog::registerCustomConfiguration("veskphotos", configuration);
+    });
+    LeveledFileLog::log("veskphotos", level, message);
 }

@@ -3,6 +3,7 @@
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/EventCenter.h"
+#include "platform/runtime/LeveledFileLog.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/TableView.h"
@@ -171,6 +172,14 @@ TEST_F(PhotosSyncPagesTest, TheMarkerFileKeepsFileLoggingOffAndEachReReadReposts
     EXPECT_FALSE(VPTOFileLoggingEnabled());
     token->remove();
     EXPECT_EQ(resyncs, 2);
+}
+
+TEST_F(PhotosSyncPagesTest, TheFileLogKeepsDebugLinesInItsOwnFolder)
+{
+    VPTOFileLog(7, "amount: 15 MB");
+    auto files = LeveledFileLog::logFiles("veskphotos");
+    ASSERT_FALSE(files.empty());
+    EXPECT_NE(files.front().find("/var/user/Library/Logs/veskphotos/"), std::string::npos) << files.front();
 }
 
 }
