@@ -5,6 +5,7 @@
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/store/SqliteDatabase.h"
+#include "platform/watch/TouchFriendsDirectory.h"
 
 namespace vyra {
 
@@ -16,6 +17,11 @@ std::shared_ptr<ContactsStore> ContactsStore::create()
     auto& db = *database.value();
     if (!db.execute("CREATE TABLE IF NOT EXISTS people (id INTEGER PRIMARY KEY, first TEXT NOT NULL, "
                     "last TEXT NOT NULL, nickname TEXT NOT NULL)")
+             .ok())
+        return nullptr;
+    if (!db.execute("CREATE TABLE IF NOT EXISTS person_values (person_id INTEGER NOT NULL, property INTEGER NOT NULL, "
+                    "label TEXT NOT NULL, value TEXT NOT NULL, canonical TEXT NOT NULL); "
+                    "CREATE INDEX IF NOT EXISTS person_values_canonical ON person_values (property, canonical)")
              .ok())
         return nullptr;
     return std::shared_ptr<ContactsStore>(new ContactsStore(std::move(database.value())));
@@ -42,6 +48,62 @@ Result<int64_t> ContactsStore::addPerson(const Person& person)
     int64_t identifier = m_database->lastInsertRowID();
     (void)CrossProcessNotify::post(kExternalChangeNotification);
     return identifier;
+}
+
+Status ContactsStore::addValue(int64_t personID, const LabeledValue& value)
+{
+    auto status = m_database->run(
+        "INSERT INTO person_values (person_id, property, label, value, canonical) VALUES (?, ?, ?, ?, ?)",
+        { Value(personID), Value(int64_t(value.property)), Value(value.label), Value(value.value),
+            Value(TouchFriendsDirectory::canonicalRawForm(value.value)) });
+    if (!status.ok())
+        return status;
+    (void)CrossProcessNotify::post(kExternalChangeNotification);
+    return {};
+}
+
+Result<std::vector<ContactsStore::LabeledValue>> ContactsStore::values(int64_t personID)
+{
+    auto statement = m_database->prepare(
+        "SELECT property, label, value FROM person_values WHERE person_id = ? ORDER BY rowid", { Value(personID) });
+    if (!statement.ok())
+        return statement.error();
+    std::vector<LabeledValue> result;
+    while (true) {
+        auto row = statement->step();
+        if (!row.ok())
+            return row.error();
+        if (!row.value())
+            break;
+        result.push_back({ Property(statement->columnInteger(0)), statement->column(1).toString(),
+            statement->column(2).toString() });
+    }
+    return result;
+}
+
+std::optional<ContactsStore::Match> ContactsStore::personForValue(Property property, const std::string& value)
+{
+    auto statement = m_database->prepare("SELECT p.id, p.first, p.last, p.nickname, v.label FROM person_values v "
+                                         "JOIN people p ON p.id = v.person_id WHERE v.property = ? AND v.canonical = ? "
+                                         "ORDER BY v.rowid LIMIT 1",
+        { Value(int64_t(property)), Value(TouchFriendsDirectory::canonicalRawForm(value)) });
+    if (!statement.ok())
+        return std::nullopt;
+    auto row = statement->step();
+    if (!row.ok() || !row.value())
+        return std::nullopt;
+    return Match { { statement->columnInteger(0), statement->column(1).toString(), statement->column(2).toString(),
+                       statement->column(3).toString() },
+        statement->column(4).toString() };
+}
+
+std::string ContactsStore::compositeName(const Person& person)
+{
+    if (person.firstName.empty())
+        return person.lastName;
+    if (person.lastName.empty())
+        return person.firstName;
+    return person.firstName + " " + person.lastName;
 }
 
 Result<std::vector<ContactsStore::Person>> ContactsStore::people()

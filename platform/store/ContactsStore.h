@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,25 @@ public:
     // Saves a new person (its identifier is assigned) and announces the change.
     Result<int64_t> addPerson(const Person& person);
     Result<std::vector<Person>> people();
+
+    // Phone numbers and e-mail addresses of people, each with its label; looked up by their canonical form.
+    enum class Property { PhoneNumber = 1, EmailAddress = 2 };
+    static constexpr int64_t kInvalidRecordID = -1;
+    struct LabeledValue {
+        Property property = Property::PhoneNumber;
+        std::string label;
+        std::string value;
+    };
+    struct Match {
+        Person person;
+        std::string label;
+    };
+    Status addValue(int64_t personID, const LabeledValue& value);
+    Result<std::vector<LabeledValue>> values(int64_t personID);
+    // The person with this number or address (in any spelling) and the label of the matching value.
+    std::optional<Match> personForValue(Property property, const std::string& value);
+    // "First Last", without the missing part.
+    static std::string compositeName(const Person& person);
     // Forgets what this book read, so the next read sees other programs' changes.
     void revert();
 

@@ -20,6 +20,7 @@ const MethodTable& QJBlockListController::classMethodTable()
 
 QJBlockListController::QJBlockListController()
     : m_blocklist(TouchBlockListManager::create())
+    , m_addressBook(ContactsStore::create())
 {
 }
 
@@ -43,9 +44,35 @@ void QJBlockListController::didCreate()
 
 std::string QJBlockListController::titleForBlockedAddress(const std::string& address) const
 {
-    if (TouchFriendsDirectory::destinationType(address) == TouchFriendsDirectory::kDestinationPhoneNumber)
-        return TouchFriendsDirectory::formattedPhoneNumber(address);
+    auto type = TouchFriendsDirectory::destinationType(address);
+    if (type == TouchFriendsDirectory::kDestinationPhoneNumber) {
+        std::string formatted = TouchFriendsDirectory::formattedPhoneNumber(address);
+        auto match = m_addressBook ? m_addressBook->personForValue(ContactsStore::Property::PhoneNumber, address)
+                                   : std::nullopt;
+        std::string name = match ? ContactsStore::compositeName(match->person) : std::string();
+        if (name.empty())
+            return formatted.empty() ? address : formatted;
+        return name + " (" + (match->label.empty() ? formatted : text(match->label)) + ")";
+    }
+    if (type == TouchFriendsDirectory::kDestinationEmailAddress) {
+        auto match = m_addressBook ? m_addressBook->personForValue(ContactsStore::Property::EmailAddress, address)
+                                   : std::nullopt;
+        std::string name = match ? ContactsStore::compositeName(match->person) : std::string();
+        return name.empty() ? address : name + " (" + address + ")";
+    }
     return address;
+}
+
+int64_t QJBlockListController::recordIDForBlockedAddress(const std::string& address) const
+{
+    auto type = TouchFriendsDirectory::destinationType(address);
+    if (!m_addressBook || type == TouchFriendsDirectory::kDestinationUnknown)
+        return ContactsStore::kInvalidRecordID;
+    auto match = m_addressBook->personForValue(type == TouchFriendsDirectory::kDestinationPhoneNumber
+            ? ContactsStore::Property::PhoneNumber
+            : ContactsStore::Property::EmailAddress,
+        address);
+    return match ? match->person.identifier : ContactsStore::kInvalidRecordID;
 }
 
 SpecifierPtr QJBlockListController::specifierForBlockedAddress(const std::string& address)
@@ -55,7 +82,7 @@ SpecifierPtr QJBlockListController::specifierForBlockedAddress(const std::string
     row->setAction("_entryDetail:");
     row->setValue(Value(address));
     row->setProperty("deletionAction", Value("_deleteEntry:"));
-    row->setProperty(kRecordIDProperty, Value(TouchFriendsDirectory::kInvalidRecordID));
+    row->setProperty(kRecordIDProperty, Value(recordIDForBlockedAddress(address)));
     return row;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/EventCenter.h"
+#include "platform/store/ContactsStore.h"
 #include "platform/ui/ListController.h"
 #include "platform/watch/TouchFriendsDirectory.h"
 
@@ -28,6 +29,8 @@ public:
 
     // The title of an address row: the formatted number, the address, or the contact's name with them.
     std::string titleForBlockedAddress(const std::string& address) const;
+    // The record identifier of the contact behind an address, or the invalid one.
+    int64_t recordIDForBlockedAddress(const std::string& address) const;
     vyra::SpecifierPtr specifierForBlockedAddress(const std::string& address);
     void reloadContent();
     // Blocks every value of a contact not yet blocked (in any spelling); scrolls to the end when one was added.
@@ -54,6 +57,8 @@ private:
     std::string text(const std::string& key) const { return localizedString(key, "QJSettings"); }
 
     std::shared_ptr<vyra::TouchBlockListManager> m_blocklist;
+    // The page's own address book; absent without one.
+    std::shared_ptr<vyra::ContactsStore> m_addressBook;
     vyra::SpecifierPtr m_addNewSpecifier;
     vyra::EventCenter::TokenPtr m_blockListToken;
     bool m_editing = false;

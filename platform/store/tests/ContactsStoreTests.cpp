@@ -78,3 +78,44 @@ TEST_F(ContactsStoreTest, DisplaySettingsComeFromThePhonesOwnDomainWithItsDefaul
 }
 
 }
+
+namespace {
+
+TEST(ContactsStoreValues, NumbersAndAddressesAreFoundInAnySpellingWithTheirLabel)
+{
+    vyra::testing::ScopedRoot root;
+    auto book = vyra::ContactsStore::create();
+    ASSERT_TRUE(book);
+    auto ada = book->addPerson({ 0, "Ada", "", "" });
+    ASSERT_TRUE(ada.ok());
+    using P = vyra::ContactsStore::Property;
+    ASSERT_TRUE(book->addValue(ada.value(), { P::PhoneNumber, "work", "(555) 123-4567" }).ok());
+    ASSERT_TRUE(book->addValue(ada.value(), { P::EmailAddress, "home", "Ada@Example.com" }).ok());
+    struct Case {
+        const char* name;
+        P property;
+        const char* value;
+        const char* label;
+    };
+    const Case cases[] = {
+        { "another spelling of the number", P::PhoneNumber, "+1 555 123 4567", "work" },
+        { "the address in other case", P::EmailAddress, "ada@example.COM", "home" },
+        { "a number as an address finds nothing", P::EmailAddress, "(555) 123-4567", nullptr },
+        { "an unknown number", P::PhoneNumber, "555 000 0000", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto match = book->personForValue(c.property, c.value);
+        ASSERT_EQ(match.has_value(), c.label != nullptr);
+        if (match) {
+            EXPECT_EQ(match->person.identifier, ada.value());
+            EXPECT_EQ(match->label, c.label);
+            EXPECT_EQ(vyra::ContactsStore::compositeName(match->person), "Ada");
+        }
+    }
+    auto values = book->values(ada.value());
+    ASSERT_TRUE(values.ok());
+    EXPECT_EQ(values.value().size(), 2u);
+}
+
+}

@@ -1,6 +1,7 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/store/ContactsStore.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationItem.h"
@@ -242,6 +243,38 @@ TEST_F(TouchFriendsPagesTest, BlockedAddressesAreTitledByTheirFormAndListedWitho
     }
     EXPECT_EQ(page->specifierAtIndex(4), page->addNewSpecifier());
     EXPECT_EQ(rightButtonTitle(*page), page->localizedString("PEOPLE_EDIT", "QJSettings"));
+}
+
+TEST_F(TouchFriendsPagesTest, BlockedAddressesOfContactsAreTitledWithTheirNames)
+{
+    auto book = ContactsStore::create();
+    ASSERT_TRUE(book);
+    auto ada = book->addPerson({ 0, "Ada", "Lovelace", "" });
+    ASSERT_TRUE(ada.ok());
+    ASSERT_TRUE(book->addValue(ada.value(), { ContactsStore::Property::PhoneNumber, "mobile", "(555) 123-4567" }).ok());
+    ASSERT_TRUE(book->addValue(ada.value(), { ContactsStore::Property::PhoneNumber, "", "555 222 3333" }).ok());
+    ASSERT_TRUE(book->addValue(ada.value(), { ContactsStore::Property::EmailAddress, "home", "ada@example.com" }).ok());
+    auto blocked = TouchBlockListManager::create();
+    ASSERT_TRUE(blocked->addEntry("+1 555 123 4567"));
+    ASSERT_TRUE(blocked->addEntry("555-222-3333"));
+    ASSERT_TRUE(blocked->addEntry("ADA@example.com"));
+    auto page = openBlockList();
+    ASSERT_TRUE(page);
+    struct Case {
+        size_t index;
+        std::string title;
+    };
+    const Case cases[] = {
+        { 1, "Ada Lovelace (" + page->localizedString("mobile", "QJSettings") + ")" },
+        { 2, "Ada Lovelace (+1 (555) 222-3333)" },
+        { 3, "Ada Lovelace (ada@example.com)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(page->specifierAtIndex(c.index)->name(), c.title);
+        EXPECT_EQ(
+            page->specifierAtIndex(c.index)->property(QJBlockListController::kRecordIDProperty), Value(ada.value()));
+    }
 }
 
 TEST_F(TouchFriendsPagesTest, BlockingAContactAddsOnlyItsNewAddressesAndScrollsToTheEnd)
