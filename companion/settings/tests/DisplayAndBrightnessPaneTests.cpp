@@ -184,7 +184,7 @@ TEST_F(DisplayAndBrightnessPaneTest, ChangesOnTheWatchShowInTheOpenPane)
 
     auto size = SimulatedWatchScript::execute(
         std::string("watch set-pref com.quelm.Framble PreferredContentSizeCategoryName ")
-        + ContentSizeCategory::kExtraLarge);
+        + ContentSizeCategoryName::kExtraLarge);
     ASSERT_TRUE(size.ok()) << size.error().description();
     environment.runUntilIdle();
     EXPECT_EQ(pane->valueForSpecifier(row(Pane::kTextSizeRowID)).toInteger(), 3);
