@@ -1,5 +1,6 @@
 #include "activity/app/SplashMessageView.h"
 
+#include "activity/util/FitnessStrings.h"
 #include "activity/util/FitnessViewAdditions.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/ui/ActivityRingsKit/ActivityFonts.h"
@@ -8,16 +9,11 @@
 #include <cmath>
 
 using namespace vyra;
+using FitnessStrings::localized;
 
 namespace {
 
 const Color kMessageGrey = Color::rgb(142.0 / 255, 142.0 / 255, 147.0 / 255);
-
-std::string localized(const char* key)
-{
-    auto bundle = ResourceBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, key, "Localizable") : key;
-}
 
 std::string formatWith(const std::string& format, const std::string& argument)
 {

@@ -1,5 +1,6 @@
 #include "activity/util/FitnessUnitFormatter.h"
 
+#include "activity/util/FitnessStrings.h"
 #include "platform/foundation/LocaleServices.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/ui/ActivityRingsKit/ActivityFonts.h"
@@ -8,6 +9,7 @@
 #include <cmath>
 
 using namespace vyra;
+using FitnessStrings::localized;
 
 namespace {
 
@@ -16,12 +18,6 @@ TextAttributes fontOf(double size)
     TextAttributes attributes;
     attributes.font = ActivityFonts::displayFont(size);
     return attributes;
-}
-
-std::string localized(const char* key)
-{
-    auto bundle = ResourceBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, key, "Localizable") : key;
 }
 
 Calendar deviceCalendar()

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "activity/day/QuarterHourChart.h"
+
+// Brisk minutes per quarter hour; the scale reaches at least 30.
+class ActivityBriskMinutesChart : public QuarterHourChart {
+public:
+    static std::shared_ptr<ActivityBriskMinutesChart> createWithStartDate(vyra::Date date)
+    {
+        auto chart = std::make_shared<ActivityBriskMinutesChart>(date);
+        chart->startObserving();
+        return chart;
+    }
+    explicit ActivityBriskMinutesChart(vyra::Date date)
+        : QuarterHourChart(date, vyra::ActivityColorSet::brisk(), 30)
+    {
+    }
+    std::string className() const override { return "ActivityBriskMinutesChart"; }
+};
