@@ -1,5 +1,6 @@
 #include "activity/day/DetailView.h"
 
+#include "activity/day/DayViewStyle.h"
 #include "activity/util/FitnessStrings.h"
 #include "activity/util/FitnessViewAdditions.h"
 #include "platform/ui/ActivityRingsKit/ActivityFonts.h"
@@ -11,35 +12,9 @@
 
 using namespace vyra;
 
-namespace {
-
-double roundToScreen(double value)
-{
-    double scale = Screen::mainScreen().scale() > 0 ? Screen::mainScreen().scale() : 1;
-    return std::round(value * scale) / scale;
-}
-
-std::shared_ptr<Label> whiteLabel(double pointSize)
-{
-    auto label = std::make_shared<Label>();
-    label->setFont(ActivityFonts::displayFont(pointSize));
-    label->setTextColor(Color::whiteColor());
-    return label;
-}
-
-std::shared_ptr<View> filledView(Color color)
-{
-    auto view = std::make_shared<View>();
-    view->setBackgroundColor(color);
-    return view;
-}
-
-Size fitted(const View& view)
-{
-    return view.sizeThatFits({ 10000, 10000 });
-}
-
-}
+using DayViewStyle::filledView;
+using DayViewStyle::roundToScreen;
+using DayViewStyle::whiteLabel;
 
 PairedLabels::PairedLabels()
     : m_keyLabel(whiteLabel(18))
@@ -58,7 +33,7 @@ void PairedLabels::layoutSubviews()
     double m = DetailView::kMargin;
     m_topDivider->setFrame({ w + m, 10, w - m, 1 });
     double centreY = 10 + 1 + 20;
-    Size key = fitted(*m_keyLabel);
+    Size key = DayViewStyle::fittedSize(*m_keyLabel);
     Size value = m_valueLabel->sizeThatFits({ w - 2 * m, 10000 });
     value.width = std::min(value.width, w - 2 * m);
     Rect keyFrame { w + m, 0, w / 2, key.height };
@@ -213,9 +188,9 @@ void DetailView::layoutSubviews()
     m_scrollview->setFrame({ 0, 0, w, h });
     m_scrollview->setContentSize({ 2 * w, h });
     m_topDivider->setFrame({ m, 0, w, roundToScreen(0.5) });
-    Size title = fitted(*m_title);
+    Size title = DayViewStyle::fittedSize(*m_title);
     m_title->setFrame({ m, 5, title.width, title.height });
-    Size value = fitted(*m_value);
+    Size value = DayViewStyle::fittedSize(*m_value);
     double titleBottom = 5 + title.height;
     m_value->setFrame({ m, titleBottom + 23 - value.height, value.width, value.height });
     double b = titleBottom + 23;
@@ -230,7 +205,7 @@ void DetailView::layoutSubviews()
         double c = (bar + 1) * 96 + 2 * 6;
         m_chart->setFrame({ std::round((w - c) / 2), b + 10, c, kChartHeight });
         if (m_chartLabel) {
-            Size label = fitted(*m_chartLabel);
+            Size label = DayViewStyle::fittedSize(*m_chartLabel);
             m_chartLabel->setFrame({ (w - c) / 2 + 6, b + 15, label.width, label.height });
         }
     }

@@ -61,7 +61,9 @@ std::vector<HealthObjectPtr> dayOfHistory(const Calendar& calendar, Date day, in
     objects.push_back(summary);
     if (d % 3 == 1) {
         auto workout = std::make_shared<Workout>();
-        workout->activityType = 37;
+        workout->activityType = WorkoutActivityType::kRunning;
+        workout->goalType = WorkoutGoalType::kDistance;
+        workout->goal = 6000;
         workout->startDate = Date { day.seconds + 7 * 3600.0 };
         workout->endDate = Date { day.seconds + 7.5 * 3600 };
         workout->duration = 1800;

@@ -88,6 +88,22 @@ private:
     static double fraction(double value, double goal) { return goal == 0 ? 0 : value / goal; }
 };
 
+// Kinds of workout the store records.
+namespace WorkoutActivityType {
+inline constexpr uint32_t kOther = 0;
+inline constexpr uint32_t kRunning = 1;
+inline constexpr uint32_t kWalking = 2;
+inline constexpr uint32_t kCycling = 3;
+}
+
+// What a workout aimed at: nothing (an open workout), a distance in metres, a time in seconds or energy in kcal.
+namespace WorkoutGoalType {
+inline constexpr uint32_t kNone = 0;
+inline constexpr uint32_t kDistance = 1;
+inline constexpr uint32_t kTime = 2;
+inline constexpr uint32_t kEnergy = 3;
+}
+
 class Workout : public HealthObject {
 public:
     Kind kind() const override { return Kind::Workout; }

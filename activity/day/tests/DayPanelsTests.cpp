@@ -4,6 +4,7 @@
 #include "activity/day/ExerciseDetailView.h"
 #include "activity/day/MoveDetailView.h"
 #include "activity/day/StandDetailView.h"
+#include "activity/day/tests/DayTestFixture.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/LocaleServices.h"
 #include "platform/foundation/ResourceBundle.h"
@@ -21,44 +22,15 @@ using namespace vyra;
 
 namespace {
 
-constexpr double kDay = 86400;
-
-Date utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
-{
-    DateComponents c;
-    c.year = year, c.month = month, c.day = day, c.hour = hour, c.minute = minute, c.second = second;
-    return Calendar(CalendarIdentifier::Gregorian, TimeZone::gmt()).dateFromComponents(c);
-}
-
-class DayPanelsTest : public ::testing::Test {
+class DayPanelsTest : public DayTestFixture {
 protected:
     void SetUp() override
     {
-        ResourceBundle::setMainBundle(ResourceBundle::bundleWithHostPath(FITNESS_RESOURCE_DIR));
-        LocaleServices::setCurrentLocaleIdentifier("en_US");
-        TimeZone::setDeviceZoneName("UTC");
+        DayTestFixture::SetUp();
         Clock::setManualWallDate(utc(2026, 3, 10, 10, 30, 0));
     }
-    void TearDown() override
-    {
-        m_env.runUntilIdle();
-        ResourceBundle::setMainBundle(nullptr);
-        LocaleServices::resetToDefaults();
-        TimeZone::setDeviceZoneName("");
-        Screen::setMainScreenModel(Screen::Model::Medium);
-    }
-    static std::string rowValue(const DetailView& panel, size_t row)
-    {
-        auto& label = panel.row(row)->valueLabel();
-        return label->attributedText() ? label->attributedText()->string() : label->text();
-    }
-    static std::string subtitle(const DetailView& panel)
-    {
-        auto& text = panel.valueLabel()->attributedText();
-        return text ? text->string() : std::string();
-    }
-
-    vyra::testing::TaskEnvironment m_env;
+    static std::string rowValue(const DetailView& panel, size_t row) { return shown(*panel.row(row)->valueLabel()); }
+    static std::string subtitle(const DetailView& panel) { return shown(*panel.valueLabel()); }
 };
 
 }

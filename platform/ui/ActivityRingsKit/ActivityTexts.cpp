@@ -74,11 +74,24 @@ bool ActivityTexts::usesMiles()
     return region == "US" || region == "GB" || region == "LR" || region == "MM";
 }
 
+double ActivityTexts::metresPerDistanceUnit()
+{
+    return usesMiles() ? kMetresPerMile : 1000;
+}
+
+std::string ActivityTexts::distanceUnitShortName()
+{
+    return usesMiles() ? "mi" : "km";
+}
+
+std::string ActivityTexts::distanceNumberText(double metres)
+{
+    return numberText(metres / metresPerDistanceUnit(), 2);
+}
+
 std::string ActivityTexts::distanceText(double metres)
 {
-    if (usesMiles())
-        return numberText(metres / kMetresPerMile, 2) + " mi";
-    return numberText(metres / 1000, 2) + " km";
+    return distanceNumberText(metres) + " " + distanceUnitShortName();
 }
 
 std::string ActivityTexts::speedText(double metresPerSecond)

@@ -23,6 +23,10 @@ public:
     static std::string timeIntervalText(double seconds, TimeIntervalType type);
     // Kilometres, or miles where the locale's region measures in miles, with two decimals: "5.00 km".
     static std::string distanceText(double metres);
+    // The same number without its unit ("5.00"), the user's unit short ("km", "mi") and the metres in it.
+    static std::string distanceNumberText(double metres);
+    static std::string distanceUnitShortName();
+    static double metresPerDistanceUnit();
     // Kilometres or miles per hour, one decimal: "12.5 km/h".
     static std::string speedText(double metresPerSecond);
     // The time of day in the device's zone and the locale's hour style: "1:05 PM", "13:05".
