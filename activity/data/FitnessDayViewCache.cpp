@@ -47,6 +47,13 @@ std::string describeError(const Error& error)
 
 }
 
+HealthRecordStorePtr FitnessDayViewCache::healthStore()
+{
+    auto& s = classState();
+    std::lock_guard lock(s.lock);
+    return s.store;
+}
+
 void FitnessDayViewCache::setHealthStore(HealthRecordStorePtr healthStore)
 {
     auto& s = classState();

@@ -38,6 +38,7 @@ public:
     ~FitnessDayViewCache();
 
     static void setHealthStore(vyra::HealthRecordStorePtr store);
+    static vyra::HealthRecordStorePtr healthStore();
     static vyra::ActivityModelPtr activityModel();
     // Day of `date` in the current calendar, as a strict-end sample predicate.
     static vyra::PredicateFilterPtr dayPredicateForDay(vyra::Date date);

@@ -12,7 +12,9 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
 #include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -372,6 +374,40 @@ std::string withPattern(
     format.adoptTimeZone(new icu::SimpleTimeZone(calendar.timeZone().secondsFromGMTForDate(date) * 1000, "GMT"));
     icu::UnicodeString text;
     format.format(date.unixTime() * 1000.0, text);
+    std::string utf8;
+    text.toUTF8String(utf8);
+    return utf8;
+}
+
+std::string patternFromTemplate(std::string_view fieldTemplate, std::string_view localeIdentifier)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(std::string(localeIdentifier).c_str());
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status) || !generator)
+        return std::string(fieldTemplate);
+    auto pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(std::string(fieldTemplate)), status);
+    if (U_FAILURE(status))
+        return std::string(fieldTemplate);
+    std::string utf8;
+    pattern.toUTF8String(utf8);
+    return utf8;
+}
+
+std::string relativeWordForToday(std::string_view localeIdentifier)
+{
+    // The word alone, not a date formatted relative to the machine's own clock.
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(std::string(localeIdentifier).c_str());
+    icu::RelativeDateTimeFormatter format(
+        locale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, status);
+    if (U_FAILURE(status))
+        return "Today";
+    icu::UnicodeString text;
+    format.format(UDAT_DIRECTION_THIS, UDAT_ABSOLUTE_DAY, text, status);
+    if (U_FAILURE(status))
+        return "Today";
     std::string utf8;
     text.toUTF8String(utf8);
     return utf8;

@@ -112,6 +112,10 @@ std::string shortTime(Date date, const Calendar& calendar, std::string_view loca
 // time zone.
 std::string withPattern(
     Date date, std::string_view pattern, const Calendar& calendar, std::string_view localeIdentifier);
+// The locale's pattern for a template of fields ("MMM d" gives "MMM d" in en_US, "d. MMM" in de_DE).
+std::string patternFromTemplate(std::string_view fieldTemplate, std::string_view localeIdentifier);
+// The locale's word for the current day in relative dates ("Today", "Heute").
+std::string relativeWordForToday(std::string_view localeIdentifier);
 // Month names of a language (1 ... 12), abbreviated or in full.
 std::string monthName(int month, std::string_view languageCode, bool abbreviated);
 }
