@@ -81,6 +81,7 @@ void ActivityDayViewController::loadView()
     m_scrollView = std::make_shared<ScrollView>();
     m_scrollView->setBackgroundColor(Color::black());
     m_scrollView->setAlwaysBounceVertical(true);
+    m_scrollView->panGestureRecognizer();
     m_dayView = std::make_shared<ActivityDayView>(m_date);
     m_scrollView->addSubview(m_dayView);
     addChildViewController(m_dayView->ringsVC());

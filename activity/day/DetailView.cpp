@@ -60,6 +60,7 @@ void DetailView::setupSubviews()
     m_scrollview = std::make_shared<ScrollView>();
     m_scrollview->setPagingEnabled(true);
     m_scrollview->setScrollDelegate(sharedAs<DetailView>());
+    m_scrollview->panGestureRecognizer();
     addSubview(m_scrollview);
 
     m_title = whiteLabel(22);
@@ -217,4 +218,14 @@ void DetailView::layoutSubviews()
 void DetailView::scrollViewDidEndDecelerating(ScrollView& scrollView)
 {
     m_currentPage = scrollView.contentOffset().x >= scrollView.contentSize().width / 2 ? 1 : 0;
+}
+
+void DetailView::scrollViewDidEndDraggingWillDecelerate(ScrollView& scrollView, bool decelerate)
+{
+    if (decelerate)
+        return;
+    double page = bounds().size.width;
+    double x = scrollView.contentOffset().x >= page / 2 ? page : 0;
+    scrollView.setContentOffsetAnimated({ x, 0 }, false);
+    scrollViewDidEndDecelerating(scrollView);
 }

@@ -69,6 +69,8 @@ public:
     vyra::Size sizeThatFits(vyra::Size size) const override;
     void layoutSubviews() override;
     void scrollViewDidEndDecelerating(vyra::ScrollView& scrollView) override;
+    // A drag ends on the page it passed half of.
+    void scrollViewDidEndDraggingWillDecelerate(vyra::ScrollView& scrollView, bool decelerate) override;
 
 protected:
     // What a metric panel is made of; keys are keys of the "Localizable" table, an empty unit key gives no

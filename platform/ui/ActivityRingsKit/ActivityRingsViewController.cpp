@@ -46,8 +46,8 @@ ActivityRingsViewController::~ActivityRingsViewController()
 std::shared_ptr<ActivityRingsViewController> ActivityRingsViewController::createPhoneThreeRingController(
     double diameter)
 {
-    // Three rings and the hole: seven thicknesses and two gaps of a fifth of a thickness.
-    double thickness = diameter / 7.4;
+    // Three rings around a hole two thicknesses wide, two gaps of a fifth of a thickness: 8.8 thicknesses.
+    double thickness = diameter / 8.8;
     return std::make_shared<ActivityRingsViewController>(ActivityRingGroup::threeRing(thickness, thickness / 5));
 }
 

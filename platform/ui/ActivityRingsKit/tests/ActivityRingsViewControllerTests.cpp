@@ -57,7 +57,8 @@ TEST(ActivityRingsViewControllerTest, SnapshotDrawsTheRingsWithATrackForTheNoRin
     double size = rings->view()->frame().width();
     EXPECT_EQ(image->size().width, size);
     double center = size / 2;
-    double thickness = 74 / 7.4;
+    double thickness = 74 / 8.8;
+    EXPECT_NEAR(size, 74, 1e-9);
     // The hole shows what is behind; the full move ring (outermost) is its colour all round; the stand ring
     // with the no-ring value shows its track alone, lighter than its colour.
     auto behind = colorAt(*image, 0.5, 0.5);
