@@ -1,9 +1,9 @@
 #include "activity/app/FitnessAppDelegate.h"
 
 #include "activity/app/FitnessAnimations.h"
-#include "activity/day/ActivityDayViewController.h"
 #include "activity/data/FitnessDayViewCache.h"
 #include "activity/data/FitnessThreeRingCache.h"
+#include "activity/day/DayPagingViewController.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/TaskQueues.h"
@@ -133,10 +133,8 @@ void FitnessAppDelegate::loadNavigationView()
     if (m_reachedHistory)
         return;
     m_reachedHistory = true;
-    // The day page of the current date until the pager stands in for it.
-    auto today = ActivityDayViewController::createWithDateModel(m_fitnessModel->currentDate(), m_fitnessModel);
-    today->setDelayBeforeRingAnimation(0.25);
-    m_navController->setViewControllers({ today }, false);
+    // The history stack holds the day pager until the month calendar goes under it.
+    m_navController->setViewControllers({ DayPagingViewController::createWithModel(m_fitnessModel) }, false);
     auto tabView = m_tabBarController->view();
     auto loading = isOnSplashScreen() ? m_loadingView : nullptr;
     FitnessAnimations::animateScale(tabView, kRevealStartScale, 1, kRevealDuration);

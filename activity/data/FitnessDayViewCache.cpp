@@ -161,7 +161,10 @@ void FitnessDayViewCache::bmr(std::function<void(double)> completion)
     auto calendar = Calendar::current();
     auto endOfDay = Date { calendar.dateByAddingDays(calendar.startOfDay(m_date), 1).seconds - 1 };
     std::weak_ptr<FitnessDayViewCache> weak = weak_from_this();
-    store()->basalMetabolicRateForDate(endOfDay, calendar, [weak, completion](Result<double> rate) {
+    auto healthStore = store();
+    if (!healthStore)
+        return;
+    healthStore->basalMetabolicRateForDate(endOfDay, calendar, [weak, completion](Result<double> rate) {
         auto self = weak.lock();
         if (!self)
             return;
@@ -179,6 +182,9 @@ void FitnessDayViewCache::valueQuery(
     if (checkIfInCacheAndReturn(key, completion))
         return;
     auto model = activityModel();
+    // No store: nothing to ask, the page keeps its placeholders.
+    if (!model)
+        return;
     std::weak_ptr<FitnessDayViewCache> weak = weak_from_this();
     auto query = model->statisticsCollectionQueryForDate(m_date, interval, type, model->sourcesPredicate(), true,
         [weak, key, completion](
@@ -214,6 +220,9 @@ void FitnessDayViewCache::numberQuery(DayDataKey key, const std::string& type, s
     if (checkIfInCacheAndReturn(key, completion))
         return;
     auto model = activityModel();
+    // No store: nothing to ask, the page keeps its placeholders.
+    if (!model)
+        return;
     std::weak_ptr<FitnessDayViewCache> weak = weak_from_this();
     auto handler = [weak, key, completion, getter](
                        const std::shared_ptr<StatisticsCollectionQuery>& query, Result<StatisticsCollection> result) {
@@ -268,6 +277,9 @@ void FitnessDayViewCache::standChartAndIdleHours(
     }
     auto holder = holderForKey(DayDataKey::StandChart);
     auto model = activityModel();
+    // No store: nothing to ask, the page keeps its placeholders.
+    if (!model)
+        return;
     std::weak_ptr<FitnessDayViewCache> weak = weak_from_this();
     std::weak_ptr<ActivityModel> weakModel = model;
     auto observer = model->activeAndIdleHoursObserverQueryForDate(m_date, model->sourcesPredicate(),
@@ -314,6 +326,9 @@ void FitnessDayViewCache::workouts(std::function<void(WorkoutList)> completion)
         return;
     holderForKey(DayDataKey::Workouts);
     auto model = activityModel();
+    // No store: nothing to ask, the page keeps its placeholders.
+    if (!model)
+        return;
     auto predicate = dayPredicateForDay(m_date);
     if (auto sources = model->sourcesPredicate())
         predicate = HealthRecordStore::andPredicate({ predicate, sources });
@@ -360,5 +375,6 @@ void FitnessDayViewCache::workouts(std::function<void(WorkoutList)> completion)
 void FitnessDayViewCache::achievementsInCalendar(
     const Calendar& calendar, ActivityAchievementsModel::Completion completion)
 {
-    activityModel()->achievementsModel().fetchAchievementsForDay(m_date, calendar, std::move(completion));
+    if (auto model = activityModel())
+        model->achievementsModel().fetchAchievementsForDay(m_date, calendar, std::move(completion));
 }
