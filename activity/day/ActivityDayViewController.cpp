@@ -8,6 +8,7 @@
 #include "activity/day/MoveDetailView.h"
 #include "activity/day/StandDetailView.h"
 #include "activity/day/StepsDistanceView.h"
+#include "activity/day/WorkoutTableViewController.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/store/HealthRecordStore.h"
 #include "platform/ui/Application.h"
@@ -221,7 +222,10 @@ unsigned ActivityDayViewController::supportedInterfaceOrientations() const
 }
 
 void ActivityDayViewController::workoutSelectedFormattedGoalDetails(
-    const std::shared_ptr<const Workout>&, const WorkoutGoalDetail&)
+    const std::shared_ptr<const Workout>& workout, const WorkoutGoalDetail& details)
 {
-    // The workout table is pushed from here once it exists.
+    auto table = WorkoutTableViewController::createWithWorkoutGoalInfo(workout, details);
+    table->setEdgesForExtendedLayout(0);
+    if (auto nav = navigationController())
+        nav->pushViewController(table, true);
 }

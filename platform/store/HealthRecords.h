@@ -19,6 +19,7 @@ inline constexpr const char* kStepCount = "stepCount";
 inline constexpr const char* kDistance = "walkingRunningDistance";
 inline constexpr const char* kMoveGoal = "moveGoal";
 inline constexpr const char* kStandHour = "standHour";
+inline constexpr const char* kHeartRate = "heartRate";
 inline constexpr const char* kActivitySummary = "activitySummary";
 inline constexpr const char* kWorkout = "workout";
 inline constexpr const char* kAchievement = "achievement";

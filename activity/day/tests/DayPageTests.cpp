@@ -7,6 +7,7 @@
 #include "activity/day/MoveDetailView.h"
 #include "activity/day/StandDetailView.h"
 #include "activity/day/StepsDistanceView.h"
+#include "activity/day/WorkoutDetailView.h"
 #include "activity/day/tests/DayTestFixture.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/ContainerPaths.h"
@@ -252,4 +253,28 @@ TEST_F(DayPageTest, BackgroundThenForegroundReloadsThroughANewCache)
     EXPECT_EQ(shown(*day->stepsDistanceView()->stepsValue()), "12,345");
     m_env.advance(2);
     EXPECT_DOUBLE_EQ(day->ringsVC()->displayedPercentages()[2], 0.5);
+}
+
+TEST_F(DayPageTest, WorkoutsOfTheDayOnly)
+{
+    useStore();
+    auto at = [](Date start) {
+        auto made = std::make_shared<Workout>();
+        made->activityType = WorkoutActivityType::kRunning;
+        made->startDate = start;
+        made->endDate = Date { start.seconds + 1800 };
+        made->duration = 1800;
+        made->sourceName = "Watch";
+        return made;
+    };
+    ASSERT_TRUE(m_store->saveObjectsAndWait(
+        { at(utc(2026, 3, 9, 7)), at(utc(2026, 3, 10, 7)), at(utc(2026, 3, 10, 18)), at(utc(2026, 3, 11, 7)) }));
+    auto page = ActivityDayViewController::createWithDateModel(utc(2026, 3, 10, 12), FitnessModel::create());
+    auto day = page->dayView();
+    for (int i = 0; i < 6; ++i) {
+        m_store->waitUntilIdle();
+        m_env.advance(0.5);
+    }
+    ASSERT_TRUE(day->workoutDetailView());
+    EXPECT_EQ(day->workoutDetailView()->rowViews().size(), 2u);
 }

@@ -1,0 +1,260 @@
+#include "activity/day/WorkoutTableViewController.h"
+
+#include "activity/data/FitnessDayViewCache.h"
+#include "activity/day/DayViewStyle.h"
+#include "activity/util/FitnessStrings.h"
+#include "platform/runtime/TaskQueues.h"
+#include "platform/store/HealthLog.h"
+#include "platform/store/HealthRecordStore.h"
+#include "platform/ui/ActivityRingsKit/ActivityTexts.h"
+#include "platform/ui/ActivityRingsKit/ActivityWorkoutFormatting.h"
+#include "platform/ui/Calendar.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+using namespace vyra;
+using FitnessStrings::localized;
+
+namespace {
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+std::string withoutSpaceBeforePeriod(std::string time)
+{
+    auto at = time.rfind(' ');
+    if (at != std::string::npos)
+        time.erase(at, 1);
+    return time;
+}
+
+// A cell of title over value lines, drawn from its texts.
+class WorkoutCell : public TableViewCell {
+public:
+    WorkoutCell()
+        : TableViewCell(TableViewCellStyle::Default, "cell")
+    {
+        setBackgroundColor(Color::black());
+        setSelectionStyle(TableViewCellSelectionStyle::None);
+    }
+    std::string className() const override { return "WorkoutCell"; }
+    void setTexts(const WorkoutTableViewController::RowTexts& texts)
+    {
+        for (auto& label : m_labels)
+            label->removeFromSuperview();
+        m_labels.clear();
+        auto add = [&](const std::string& text, double size, Color color) {
+            if (text.empty())
+                return;
+            auto label = DayViewStyle::whiteLabel(size);
+            label->setTextColor(color);
+            label->setText(text);
+            contentView()->addSubview(label);
+            m_labels.push_back(label);
+        };
+        add(texts.title, 21, DayViewStyle::kTitleGrey);
+        add(texts.value, 22, Color::whiteColor());
+        for (auto& line : texts.lines)
+            add(line, 18, Color::whiteColor());
+        setNeedsLayout();
+    }
+    void layoutSubviews() override
+    {
+        TableViewCell::layoutSubviews();
+        double y = 5, m = 16;
+        for (auto& label : m_labels) {
+            Size size = DayViewStyle::fittedSize(*label);
+            label->setFrame({ m, y, bounds().size.width - 2 * m, size.height });
+            y += size.height;
+        }
+    }
+
+private:
+    std::vector<std::shared_ptr<Label>> m_labels;
+};
+
+}
+
+WorkoutTableViewController::WorkoutTableViewController(
+    std::shared_ptr<const Workout> workout, WorkoutGoalDetail goalInfo)
+    : m_workout(std::move(workout))
+    , m_goalInfo(std::move(goalInfo))
+{
+}
+
+std::shared_ptr<WorkoutTableViewController> WorkoutTableViewController::createWithWorkoutGoalInfo(
+    std::shared_ptr<const Workout> workout, WorkoutGoalDetail goalInfo)
+{
+    auto table = std::make_shared<WorkoutTableViewController>(std::move(workout), std::move(goalInfo));
+    table->fetch();
+    return table;
+}
+
+bool WorkoutTableViewController::showsDistance(const Workout& workout)
+{
+    switch (workout.activityType) {
+    case WorkoutActivityType::kRunning:
+    case WorkoutActivityType::kWalking:
+        return true;
+    case WorkoutActivityType::kCycling:
+        return !ActivityWorkoutFormatting::isIndoor(workout) && workout.totalDistance > 0;
+    default:
+        return false;
+    }
+}
+
+const std::vector<WorkoutRowType>& WorkoutTableViewController::rowTypesForTableRowIndex()
+{
+    if (!m_rowTypes.empty())
+        return m_rowTypes;
+    m_rowTypes = { WorkoutRowType::Summary, WorkoutRowType::Calories, WorkoutRowType::Time };
+    if (showsDistance(*m_workout)) {
+        m_rowTypes.push_back(WorkoutRowType::Distance);
+        m_rowTypes.push_back(WorkoutRowType::Pace);
+    }
+    m_rowTypes.push_back(WorkoutRowType::HeartRate);
+    return m_rowTypes;
+}
+
+std::string WorkoutTableViewController::paceText(const Workout& workout)
+{
+    double d = workout.totalDistance / ActivityTexts::metresPerDistanceUnit();
+    double pace = d > 0 ? workout.duration / d : 0;
+    if (d < std::numeric_limits<double>::epsilon() || pace > 3600)
+        return localized("PACE_NOVALUE");
+    return ActivityTexts::timeIntervalText(pace, ActivityTexts::TimeIntervalType::Clock);
+}
+
+WorkoutTableViewController::RowTexts WorkoutTableViewController::textsForRow(WorkoutRowType type)
+{
+    const Workout& w = *m_workout;
+    switch (type) {
+    case WorkoutRowType::Summary: {
+        RowTexts texts { m_goalInfo.title(), {}, {} };
+        auto format = localized("SUMMARY_PERCENT_COMPLETE");
+        auto percent = ActivityTexts::percentText(m_goalInfo.completionFactor());
+        auto at = format.find("%@");
+        texts.lines.push_back(at == std::string::npos ? format : format.replace(at, 2, percent));
+        texts.lines.push_back(withoutSpaceBeforePeriod(ActivityTexts::shortTimeText(w.startDate)) + " - "
+            + withoutSpaceBeforePeriod(ActivityTexts::shortTimeText(w.endDate)));
+        auto weather = w.metadata.find(Workout::kMetadataWeather);
+        if (weather != w.metadata.end() && weather->second.isString())
+            texts.lines.push_back(weather->second.toString());
+        return texts;
+    }
+    case WorkoutRowType::Calories: {
+        double active = w.totalEnergyBurned;
+        RowTexts texts { localized("CALORIES_TITLE"),
+            ActivityTexts::numberText(active, 0) + " " + localized("CALORIES_SHORT"), {} };
+        std::string resting = m_restingCalories ? ActivityTexts::numberText(*m_restingCalories, 0) : "";
+        texts.lines.push_back(localized("RESTING_TITLE") + " " + resting);
+        texts.lines.push_back(
+            localized("TOTAL_TITLE") + " " + ActivityTexts::numberText(active + m_restingCalories.value_or(0), 0));
+        return texts;
+    }
+    case WorkoutRowType::Time:
+        return { localized("TOTAL_TIME"),
+            ActivityTexts::timeIntervalText(w.duration, ActivityTexts::TimeIntervalType::Units), {} };
+    case WorkoutRowType::Distance:
+        return { localized("DISTANCE"),
+            ActivityTexts::distanceNumberText(w.totalDistance) + " " + upper(ActivityTexts::distanceUnitShortName()),
+            {} };
+    case WorkoutRowType::Pace:
+        if (w.activityType == WorkoutActivityType::kCycling)
+            return { localized("AVERAGE_SPEED"),
+                ActivityTexts::speedText(w.duration > 0 ? w.totalDistance / w.duration : 0), {} };
+        return { localized("PACE"), paceText(w) + " /" + upper(ActivityTexts::distanceUnitShortName()), {} };
+    case WorkoutRowType::HeartRate: {
+        bool known = m_averageHeartRate && std::trunc(*m_averageHeartRate) >= 1;
+        return { localized("AVG_HEART_RATE"),
+            known ? ActivityTexts::numberText(std::trunc(*m_averageHeartRate), 0) + " " + localized("BPM") : "-", {} };
+    }
+    }
+    return {};
+}
+
+void WorkoutTableViewController::updateHeartRateCellWithHeartRate(double beatsPerMinute)
+{
+    m_averageHeartRate = beatsPerMinute;
+    if (isViewLoaded())
+        tableView()->reloadData();
+}
+
+void WorkoutTableViewController::setRestingCaloriesFromBmr(double kcalPerSecond)
+{
+    m_restingCalories = std::round(kcalPerSecond * m_workout->duration);
+    if (isViewLoaded())
+        tableView()->reloadData();
+}
+
+void WorkoutTableViewController::fetch()
+{
+    auto store = FitnessDayViewCache::healthStore();
+    if (!store)
+        return;
+    std::weak_ptr<WorkoutTableViewController> weak = sharedAs<WorkoutTableViewController>();
+    store->basalMetabolicRateForDate(m_workout->endDate, Calendar::current(), [weak](Result<double> rate) {
+        if (!rate) {
+            HealthLog::log(3, "[Fitness] Error getting BMR for user: " + rate.error().description());
+            return;
+        }
+        TaskQueues::main()->async([weak, bmr = *rate] {
+            if (auto self = weak.lock())
+                self->setRestingCaloriesFromBmr(bmr);
+        });
+    });
+    std::vector<PredicateFilterPtr> periods;
+    for (auto& [start, end] : m_workout->activePeriods)
+        periods.push_back(HealthRecordStore::predicateForSamples(start, end, HealthRecordStore::kStrictStartDate));
+    if (periods.empty())
+        return;
+    store->executeQuery(StatisticsQuery::create(HealthType::kHeartRate, HealthRecordStore::orPredicate(periods),
+        StatisticsOption::DiscreteAverage, [weak](auto&, Result<HealthStatistics> statistics) {
+            if (!statistics) {
+                HealthLog::log(
+                    3, "[Fitness] Error getting heart rate for workout: " + statistics.error().description());
+                return;
+            }
+            double average = statistics->average;
+            if (average == 0)
+                return;
+            TaskQueues::main()->async([weak, average] {
+                if (auto self = weak.lock())
+                    self->updateHeartRateCellWithHeartRate(average);
+            });
+        }));
+}
+
+void WorkoutTableViewController::viewDidLoad()
+{
+    setTitle(localized("WORKOUT"));
+    tableView()->setBackgroundColor(Color::black());
+}
+
+long WorkoutTableViewController::tableViewNumberOfRowsInSection(TableView&, long)
+{
+    return static_cast<long>(rowTypesForTableRowIndex().size());
+}
+
+std::shared_ptr<TableViewCell> WorkoutTableViewController::tableViewCellForRowAtIndexPath(
+    TableView&, const IndexPath& indexPath)
+{
+    auto type = rowTypesForTableRowIndex().at(static_cast<size_t>(indexPath.row));
+    auto cell = std::make_shared<WorkoutCell>();
+    cell->setTexts(textsForRow(type));
+    return cell;
+}
+
+double WorkoutTableViewController::tableViewHeightForRowAtIndexPath(TableView&, const IndexPath& indexPath)
+{
+    auto type = rowTypesForTableRowIndex().at(static_cast<size_t>(indexPath.row));
+    return type == WorkoutRowType::Summary || type == WorkoutRowType::Calories ? 120 : kRowHeight;
+}

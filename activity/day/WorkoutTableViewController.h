@@ -1,0 +1,53 @@
+#pragma once
+
+#include "activity/day/WorkoutGoalDetail.h"
+#include "platform/store/HealthRecords.h"
+#include "platform/ui/TableViewController.h"
+
+#include <optional>
+#include <vector>
+
+enum class WorkoutRowType { Summary = 0, Calories = 1, Distance = 2, Time = 3, Pace = 4, HeartRate = 5 };
+
+// One workout in a table: its goal ring and times, calories (active, resting, total), total time, distance and
+// pace or speed where they mean something, and the average heart rate once known.
+class WorkoutTableViewController : public vyra::TableViewController {
+public:
+    static constexpr double kRowHeight = 65;
+
+    static std::shared_ptr<WorkoutTableViewController> createWithWorkoutGoalInfo(
+        std::shared_ptr<const vyra::Workout> workout, WorkoutGoalDetail goalInfo);
+    WorkoutTableViewController(std::shared_ptr<const vyra::Workout> workout, WorkoutGoalDetail goalInfo);
+    std::string className() const override { return "WorkoutTableViewController"; }
+
+    const std::vector<WorkoutRowType>& rowTypesForTableRowIndex();
+    // Running and walking always; cycling outdoors with a distance.
+    static bool showsDistance(const vyra::Workout& workout);
+    // "PACE_NOVALUE" for no distance or slower than an hour per unit, else the time per unit.
+    static std::string paceText(const vyra::Workout& workout);
+    void updateHeartRateCellWithHeartRate(double beatsPerMinute);
+    void setRestingCaloriesFromBmr(double kcalPerSecond);
+
+    // What a row shows: its title and value texts ("" when it has none).
+    struct RowTexts {
+        std::string title;
+        std::string value;
+        std::vector<std::string> lines;
+    };
+    RowTexts textsForRow(WorkoutRowType type);
+
+    void viewDidLoad() override;
+    long tableViewNumberOfRowsInSection(vyra::TableView&, long) override;
+    std::shared_ptr<vyra::TableViewCell> tableViewCellForRowAtIndexPath(
+        vyra::TableView&, const vyra::IndexPath& indexPath) override;
+    double tableViewHeightForRowAtIndexPath(vyra::TableView&, const vyra::IndexPath& indexPath) override;
+
+private:
+    void fetch();
+
+    std::shared_ptr<const vyra::Workout> m_workout;
+    WorkoutGoalDetail m_goalInfo;
+    std::vector<WorkoutRowType> m_rowTypes;
+    std::optional<double> m_averageHeartRate;
+    std::optional<double> m_restingCalories;
+};
