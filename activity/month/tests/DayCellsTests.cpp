@@ -1,0 +1,142 @@
+#include "activity/month/MonthDayCellLayer.h"
+#include "activity/month/WeekPaletteTappableDay.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/LocaleServices.h"
+#include "platform/runtime/EventCenter.h"
+#include "platform/runtime/TaskEnvironment.h"
+#include "platform/ui/ActivityRingsKit/ActivityColorSet.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Calendar.h"
+
+#include <gtest/gtest.h>
+
+using namespace vyra;
+
+namespace {
+
+Date utc(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    DateComponents c;
+    c.year = year, c.month = month, c.day = day, c.hour = hour, c.minute = minute;
+    return Calendar(CalendarIdentifier::Gregorian, TimeZone::gmt()).dateFromComponents(c);
+}
+
+class DayCellsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LocaleServices::setCurrentLocaleIdentifier("en_US");
+        TimeZone::setDeviceZoneName("UTC");
+        Clock::setManualWallDate(utc(2026, 3, 10, 23, 59));
+        // The week of Sunday 8 March.
+        for (int i = 0; i < 7; ++i) {
+            auto cell = MonthDayCellLayer::create();
+            cell->setWeekStartIndex(utc(2026, 3, 8), i);
+            m_cells.push_back(cell);
+        }
+    }
+    void TearDown() override
+    {
+        m_cells.clear();
+        m_env.runUntilIdle();
+        LocaleServices::resetToDefaults();
+        TimeZone::setDeviceZoneName("");
+    }
+    static bool circleShown(const MonthDayCellLayer& cell) { return !cell.tappableDayView()->circle()->isHidden(); }
+    static std::optional<Color> circleColor(const MonthDayCellLayer& cell)
+    {
+        return cell.tappableDayView()->circle()->backgroundColor();
+    }
+
+    vyra::testing::TaskEnvironment m_env;
+    std::vector<std::shared_ptr<MonthDayCellLayer>> m_cells;
+};
+
+}
+
+TEST_F(DayCellsTest, TodayKeepsItsMoveColouredCircleThroughPressAndRelease)
+{
+    auto& today = *m_cells[2];
+    ASSERT_TRUE(today.isToday());
+    auto move = ActivityColorSet::calorie().textColor;
+    for (bool down : { true, false }) {
+        SCOPED_TRACE(down);
+        today.pressToTransition(down);
+        m_env.advance(MonthDayCellLayer::kPressDuration);
+        EXPECT_TRUE(circleShown(today));
+        EXPECT_EQ(circleColor(today), move);
+    }
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(circleShown(*m_cells[i]), i == 2);
+    }
+}
+
+TEST_F(DayCellsTest, AnotherCellShowsGreyWhilePressed)
+{
+    auto& other = *m_cells[4];
+    other.pressToTransition(true);
+    m_env.advance(MonthDayCellLayer::kPressDuration);
+    EXPECT_TRUE(circleShown(other));
+    EXPECT_EQ(circleColor(other), Color::darkGray());
+    other.pressToTransition(false);
+    m_env.advance(MonthDayCellLayer::kPressDuration);
+    EXPECT_FALSE(circleShown(other));
+}
+
+TEST_F(DayCellsTest, TheCircleMovesAtMidnightWithoutRedating)
+{
+    Clock::setManualWallDate(utc(2026, 3, 11, 0, 1));
+    EventCenter::defaultCenter().post(kApplicationSignificantTimeChangeNotification);
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m_cells[i]->isToday(), i == 3);
+        EXPECT_EQ(circleShown(*m_cells[i]), i == 3);
+    }
+}
+
+TEST_F(DayCellsTest, PeekScalingRunsFromTheFullToTheNarrowFrame)
+{
+    auto& cell = *m_cells[0];
+    cell.setFullFrame({ 10, 20, 40, 65 });
+    cell.setNarrowFrame({ 4, 0, 30, 50 });
+    struct Case {
+        double t;
+        Rect frame;
+    } cases[] = { { 0, { 10, 20, 40, 65 } }, { 0.5, { 7, 20, 35, 65 } }, { 1, { 4, 20, 30, 65 } } };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        cell.setDayScalingWithinMainMonthAnimated(c.t, true, false);
+        EXPECT_EQ(cell.frame(), c.frame);
+    }
+}
+
+TEST_F(DayCellsTest, EachDayNumberIsDrawnOnce)
+{
+    size_t before = MonthDayCellLayer::drawnImageCount();
+    auto first = MonthDayCellLayer::reusedImageForDateString("31");
+    size_t drawn = MonthDayCellLayer::drawnImageCount();
+    EXPECT_LE(drawn, before + 1);
+    // Re-dating every cell to the same week again draws nothing new.
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 7; ++i)
+            m_cells[static_cast<size_t>(i)]->setWeekStartIndex(utc(2026, 3, 8), i);
+    EXPECT_EQ(MonthDayCellLayer::drawnImageCount(), drawn);
+    EXPECT_EQ(MonthDayCellLayer::reusedImageForDateString("31"), first);
+    EXPECT_EQ(m_cells[0]->setWeekStartIndex(utc(2026, 2, 22), 7), 1);
+    ASSERT_TRUE(m_cells[0]->tappableDayView()->monthDayLabel()->contents());
+    EXPECT_EQ(m_cells[0]->tappableDayView()->monthDayLabel()->contents()->size().width, 26);
+}
+
+TEST_F(DayCellsTest, PaletteWeekdayColours)
+{
+    auto palette = ActivityTappableDay::make<WeekPaletteTappableDay>();
+    auto& day = *palette;
+    day.setFontTextColor(Font::systemFont(13), Color::gray());
+    day.setCircleHiddenUpdateCircleColor(false, true);
+    EXPECT_EQ(day.textColor(), Color::whiteColor());
+    day.setCircleHiddenUpdateCircleColor(true, false);
+    EXPECT_EQ(day.textColor(), Color::gray());
+    day.setTextColorHighlighted(true);
+    EXPECT_EQ(day.textColor(), ActivityColorSet::calorie().textColor);
+}
