@@ -14,6 +14,12 @@
 #include "platform/runtime/EventCenter.h"
 #include "platform/store/HealthRecordStore.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -277,4 +283,36 @@ TEST_F(DayPageTest, WorkoutsOfTheDayOnly)
     }
     ASSERT_TRUE(day->workoutDetailView());
     EXPECT_EQ(day->workoutDetailView()->rowViews().size(), 2u);
+}
+
+TEST_F(DayPageTest, ContentStartsUnderATranslucentBarAndEndsAboveTheTabs)
+{
+    struct Case {
+        const char* name;
+        bool translucent;
+        bool insets;
+    } cases[] = { { "translucent bar", true, true }, { "opaque bar", false, false } };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<Window>(Rect(0, 0, 375, 667));
+        auto page = ActivityDayViewController::createWithDateModel(utc(2026, 3, 10, 12), FitnessModel::create());
+        auto nav = NavigationController::createWithRootViewController(page);
+        nav->navigationBar()->setTranslucent(c.translucent);
+        auto tabs = std::make_shared<TabBarController>();
+        tabs->setViewControllers({ std::static_pointer_cast<ViewController>(nav) });
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+        m_env.runUntilIdle();
+        page->viewWillLayoutSubviews();
+        auto scroll = std::static_pointer_cast<ScrollView>(page->view());
+        EdgeInsets insets = scroll->contentInset();
+        if (c.insets) {
+            EXPECT_DOUBLE_EQ(insets.top, nav->navigationBar()->frame().maxY());
+            EXPECT_DOUBLE_EQ(insets.bottom, tabs->tabBar()->frame().size.height);
+            EXPECT_DOUBLE_EQ(scroll->contentOffset().y, -insets.top);
+        } else {
+            EXPECT_EQ(insets, EdgeInsets {});
+        }
+        EXPECT_EQ(scroll->contentSize(), page->dayView()->frame().size);
+    }
 }
