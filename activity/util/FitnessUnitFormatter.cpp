@@ -7,6 +7,8 @@
 #include "platform/ui/ActivityRingsKit/ActivityTexts.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 using namespace vyra;
 using FitnessStrings::localized;
@@ -27,14 +29,27 @@ Calendar deviceCalendar()
 
 }
 
+// The two time formats are made once and kept; only a change of the device's locale makes them again.
+std::shared_ptr<const DatePatternFormatter> FitnessUnitFormatter::sharedFormatter(const std::string& pattern)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const DatePatternFormatter>> formatters;
+    auto locale = LocaleServices::currentLocaleIdentifier();
+    std::lock_guard guard(lock);
+    auto& formatter = formatters[pattern];
+    if (!formatter || formatter->localeIdentifier() != locale)
+        formatter = std::make_shared<const DatePatternFormatter>(pattern, locale);
+    return formatter;
+}
+
 std::string FitnessUnitFormatter::twelveHourText(Date date)
 {
-    return DateText::withPattern(date, "h:mm", deviceCalendar(), LocaleServices::currentLocaleIdentifier());
+    return sharedFormatter("h:mm")->format(date, deviceCalendar());
 }
 
 std::string FitnessUnitFormatter::meridianText(Date date)
 {
-    return DateText::withPattern(date, "a", deviceCalendar(), LocaleServices::currentLocaleIdentifier());
+    return sharedFormatter("a")->format(date, deviceCalendar());
 }
 
 AttributedString FitnessUnitFormatter::attrStringWithValue(const std::string& value)

@@ -3,6 +3,7 @@
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Calendar.h"
 
+#include <memory>
 #include <string>
 
 // The app's texts of a large value followed by a smaller unit: value in the display font at 22 points, unit
@@ -28,4 +29,6 @@ public:
     // Texts of the two shared date formats, in the device's locale and zone.
     static std::string twelveHourText(vyra::Date date);
     static std::string meridianText(vyra::Date date);
+    // The process's one formatter of a pattern in the current locale.
+    static std::shared_ptr<const vyra::DatePatternFormatter> sharedFormatter(const std::string& pattern);
 };

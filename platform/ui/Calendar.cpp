@@ -283,6 +283,40 @@ std::string Calendar::eraName(int era, std::string_view languageCode) const
     return {};
 }
 
+struct DatePatternFormatter::Impl {
+    std::mutex lock;
+    std::unique_ptr<icu::SimpleDateFormat> format;
+};
+
+DatePatternFormatter::DatePatternFormatter(std::string_view pattern, std::string_view localeIdentifier)
+    : m_impl(std::make_unique<Impl>())
+    , m_localeIdentifier(localeIdentifier)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(m_localeIdentifier.c_str());
+    auto format
+        = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(std::string(pattern)), locale, status);
+    if (U_SUCCESS(status))
+        m_impl->format = std::move(format);
+}
+
+DatePatternFormatter::~DatePatternFormatter() = default;
+
+std::string DatePatternFormatter::format(Date date, const Calendar& calendar) const
+{
+    std::lock_guard guard(m_impl->lock);
+    if (!m_impl->format)
+        return {};
+    // The offset the calendar's zone has at this instant; the text needs nothing more of the zone.
+    m_impl->format->adoptTimeZone(
+        new icu::SimpleTimeZone(calendar.timeZone().secondsFromGMTForDate(date) * 1000, "GMT"));
+    icu::UnicodeString text;
+    m_impl->format->format(date.unixTime() * 1000.0, text);
+    std::string utf8;
+    text.toUTF8String(utf8);
+    return utf8;
+}
+
 namespace DateText {
 
 namespace {
@@ -365,18 +399,7 @@ std::string mediumDate(Date date, const Calendar& calendar, std::string_view loc
 std::string withPattern(
     Date date, std::string_view pattern, const Calendar& calendar, std::string_view localeIdentifier)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale(std::string(localeIdentifier).c_str());
-    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(std::string(pattern)), locale, status);
-    if (U_FAILURE(status))
-        return {};
-    // The offset the calendar's zone has at this instant; the text needs nothing more of the zone.
-    format.adoptTimeZone(new icu::SimpleTimeZone(calendar.timeZone().secondsFromGMTForDate(date) * 1000, "GMT"));
-    icu::UnicodeString text;
-    format.format(date.unixTime() * 1000.0, text);
-    std::string utf8;
-    text.toUTF8String(utf8);
-    return utf8;
+    return DatePatternFormatter(pattern, localeIdentifier).format(date, calendar);
 }
 
 std::string patternFromTemplate(std::string_view fieldTemplate, std::string_view localeIdentifier)

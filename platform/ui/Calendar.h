@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +101,24 @@ private:
 
     CalendarIdentifier m_identifier;
     TimeZone m_timeZone;
+};
+
+// A date format made once and used for many dates: the pattern parsed and the locale's symbols loaded a single
+// time. Safe to use from several threads.
+class DatePatternFormatter {
+public:
+    DatePatternFormatter(std::string_view pattern, std::string_view localeIdentifier);
+    ~DatePatternFormatter();
+    DatePatternFormatter(const DatePatternFormatter&) = delete;
+    DatePatternFormatter& operator=(const DatePatternFormatter&) = delete;
+    const std::string& localeIdentifier() const { return m_localeIdentifier; }
+    // The date in the calendar's time zone.
+    std::string format(Date date, const Calendar& calendar) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::string m_localeIdentifier;
 };
 
 // Locale-aware texts of dates, as the system shows them.

@@ -120,3 +120,19 @@ TEST_F(FitnessUnitFormatterTest, DisplayFontAndMeridianOfTheLocale)
     EXPECT_EQ(ActivityTexts::numberText(-59.5, 0), "-60");
     EXPECT_EQ(ActivityTexts::percentText(0.42), "42%");
 }
+
+TEST_F(FitnessUnitFormatterTest, TimeFormatsAreMadeOncePerLocale)
+{
+    auto first = FitnessUnitFormatter::sharedFormatter("h:mm");
+    EXPECT_EQ(FitnessUnitFormatter::sharedFormatter("h:mm"), first);
+    EXPECT_NE(FitnessUnitFormatter::sharedFormatter("a"), first);
+    DateComponents c;
+    c.year = 2026, c.month = 3, c.day = 10, c.hour = 13, c.minute = 5;
+    Date afternoon = Calendar(CalendarIdentifier::Gregorian, TimeZone::gmt()).dateFromComponents(c);
+    EXPECT_EQ(FitnessUnitFormatter::meridianText(afternoon), "PM");
+    LocaleServices::setCurrentLocaleIdentifier("de_DE");
+    auto german = FitnessUnitFormatter::sharedFormatter("h:mm");
+    EXPECT_NE(german, first);
+    EXPECT_EQ(german->localeIdentifier(), "de_DE");
+    EXPECT_EQ(FitnessUnitFormatter::twelveHourText(afternoon), "1:05");
+}
