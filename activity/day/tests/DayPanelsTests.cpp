@@ -9,6 +9,7 @@
 #include "platform/foundation/LocaleServices.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/EventCenter.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Calendar.h"
@@ -268,4 +269,17 @@ TEST_F(DayPanelsTest, PagingPastHalfSelectsTheSecondPage)
         move->scrollViewDidEndDecelerating(scroll);
         EXPECT_EQ(move->currentPage(), c.page);
     }
+}
+
+TEST_F(DayPanelsTest, RestingEnergyHoldsWhileTheRunLoopTracksADrag)
+{
+    auto move = MoveDetailView::create(utc(2026, 3, 10, 8));
+    move->setBmrkCalPerSecond(0.0185);
+    double start = *move->restingCalories();
+    RunLoop::main().setCurrentMode(RunLoop::kTrackingMode);
+    m_env.advance(120);
+    EXPECT_DOUBLE_EQ(*move->restingCalories(), start);
+    RunLoop::main().setCurrentMode(RunLoop::kDefaultMode);
+    m_env.advance(60);
+    EXPECT_GT(*move->restingCalories(), start);
 }
