@@ -5,6 +5,7 @@
 #include "activity/util/FitnessStrings.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/LocaleServices.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Calendar.h"
 #include "platform/ui/NavigationItem.h"
@@ -25,6 +26,9 @@ DayPagingViewController::DayPagingViewController(std::shared_ptr<FitnessModel> m
 
 std::shared_ptr<DayPagingViewController> DayPagingViewController::createWithModel(std::shared_ptr<FitnessModel> model)
 {
+    // The launch snapshot shows the bare screen: no model, pages or observers.
+    if (Application::isMakingLaunchSnapshot())
+        return std::make_shared<DayPagingViewController>(nullptr);
     auto pager = std::make_shared<DayPagingViewController>(std::move(model));
     pager->setUp();
     return pager;
@@ -162,6 +166,8 @@ void DayPagingViewController::showPage(
 
 void DayPagingViewController::todayButtonPressed()
 {
+    if (!m_model)
+        return;
     Date now = Clock::currentDate();
     Calendar calendar = Calendar::current();
     if (calendar.startOfDay(now) == calendar.startOfDay(m_model->currentDate()))
@@ -173,6 +179,8 @@ void DayPagingViewController::todayButtonPressed()
 
 void DayPagingViewController::setBackButtonToFormattedCurrentDate()
 {
+    if (!m_model)
+        return;
     auto locale = LocaleServices::currentLocaleIdentifier();
     auto pattern = DateText::patternFromTemplate("MMM d", locale);
     auto title = DateText::withPattern(m_model->currentDate(), pattern, Calendar::current(), locale);

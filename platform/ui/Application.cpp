@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -417,6 +418,20 @@ std::vector<std::string> Application::recordedHarnessEvents()
 void Application::clearRecordedHarnessEvents()
 {
     harnessEvents().clear();
+}
+
+namespace {
+std::atomic<bool> s_makingLaunchSnapshot { false };
+}
+
+bool Application::isMakingLaunchSnapshot()
+{
+    return s_makingLaunchSnapshot;
+}
+
+void Application::setMakingLaunchSnapshot(bool making)
+{
+    s_makingLaunchSnapshot = making;
 }
 
 }

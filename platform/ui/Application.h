@@ -47,6 +47,11 @@ public:
     ~Application() override;
     std::string className() const override { return "Application"; }
 
+    // While the application makes its launch snapshot image, controllers build their look and nothing that
+    // runs. Never set under the launcher; tests set it.
+    static bool isMakingLaunchSnapshot();
+    static void setMakingLaunchSnapshot(bool making);
+
     // The program entry: makes the application and its delegate, launches, then runs the main run loop
     // until terminate(). Answers the exit status (1 when the classes cannot be made).
     static int main(int argc, char** argv, const std::string& principalClassName, const std::string& delegateClassName);

@@ -4,6 +4,7 @@
 #include "activity/day/tests/DayTestFixture.h"
 #include "platform/foundation/Clock.h"
 #include "platform/runtime/EventCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
 
@@ -157,4 +158,20 @@ TEST_F(DayPagingTest, SwipesInsideTheDisabledRegionAreIgnored)
     pages.swipe(Direction::Forward, { 150, 50 });
     EXPECT_EQ(shownDay(), "2026-03-11");
     m_env.advance(1);
+}
+
+TEST_F(DayPagingTest, TheLaunchSnapshotGetsABarePager)
+{
+    Application::setMakingLaunchSnapshot(true);
+    auto bare = DayPagingViewController::createWithModel(m_model);
+    Application::setMakingLaunchSnapshot(false);
+    bare->loadViewIfNeeded();
+    EXPECT_FALSE(bare->pageController());
+    EXPECT_FALSE(bare->currentPage());
+    m_model->setCurrentDateFrom(utc(2026, 3, 3, 12), std::make_shared<Object>());
+    bare->todayButtonPressed();
+    m_env.advance(1);
+    EXPECT_FALSE(bare->currentPage());
+    // The live pager beside it still follows.
+    EXPECT_EQ(shownDay(), "2026-03-03");
 }
