@@ -221,11 +221,18 @@ void NavigationBar::writeScreenText(ScreenTextWriter& writer, const Rect& visibl
 
 void NavigationBar::drawRect(GraphicsContext& context, const Rect&)
 {
-    if (auto image = backgroundImageForBarMetrics(BarMetrics::Default))
-        context.drawImage(*image, bounds());
-    else if (m_barTintColor)
-        context.fillRect(bounds(), *m_barTintColor);
     Rect b = bounds();
+    // A bar just under the status bar draws its background behind the status bar too, so content scrolled
+    // under the bar never shows above it.
+    Rect background = b;
+    if (double above = frame().origin.y; above > 0 && above <= kStatusBarHeight) {
+        background.origin.y -= above;
+        background.size.height += above;
+    }
+    if (auto image = backgroundImageForBarMetrics(BarMetrics::Default))
+        context.drawImage(*image, background);
+    else if (m_barTintColor)
+        context.fillRect(background, *m_barTintColor);
     if (m_shadowImage)
         context.drawImage(*m_shadowImage, Rect(0, b.height(), b.width(), 0.5));
     else

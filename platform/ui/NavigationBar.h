@@ -23,6 +23,8 @@ enum class BarMetrics { Default, Compact };
 class NavigationBar : public View {
 public:
     static constexpr double kHeight = 44;
+    // The status bar above a bar at the top of the screen.
+    static constexpr double kStatusBarHeight = 20;
 
     NavigationBar();
     std::string className() const override { return "NavigationBar"; }

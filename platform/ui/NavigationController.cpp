@@ -13,7 +13,7 @@ namespace vyra {
 
 namespace {
 uint64_t s_nextTransitionToken = 1;
-constexpr double kStatusBarHeight = 20;
+constexpr double kStatusBarHeight = NavigationBar::kStatusBarHeight;
 }
 
 NavigationController::NavigationController() = default;

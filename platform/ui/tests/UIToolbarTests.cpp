@@ -1,6 +1,7 @@
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
@@ -219,4 +220,28 @@ TEST_F(ToolbarTests, AppearanceProxiesStyleToolbarsLikeNavigationBars)
     EXPECT_EQ(nav->toolbar()->backgroundImageForBarMetrics(BarMetrics::Default), background);
     // The navigation bar is not a toolbar.
     EXPECT_NE(nav->navigationBar()->tintColor(), kOrange);
+}
+
+TEST_F(ToolbarTests, ANavigationBarUnderTheStatusBarCoversItToo)
+{
+    // Content scrolled under a bar at the top must not show above it, in the status bar's strip.
+    struct Case {
+        double barY;
+        bool stripCovered;
+    };
+    const Case cases[] = { { 20, true }, { 100, false } };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.barY);
+        auto root = std::make_shared<View>(Rect(0, 0, 320, 200));
+        root->setBackgroundColor(Color::whiteColor());
+        auto bar = std::make_shared<NavigationBar>();
+        bar->setFrame(Rect(0, c.barY, 320, 44));
+        bar->setBarTintColor(Color::black());
+        root->addSubview(bar);
+        auto image = ViewRenderer::renderImage(*root, 1);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(near(image->pixelAt(5, c.barY - 10), c.stripCovered ? Color::black() : Color::whiteColor()));
+        EXPECT_TRUE(near(image->pixelAt(5, c.barY + 20), Color::black()));
+        EXPECT_TRUE(near(image->pixelAt(5, c.barY + 60), Color::whiteColor()));
+    }
 }
