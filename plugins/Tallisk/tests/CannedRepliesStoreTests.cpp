@@ -2,16 +2,13 @@
 // the stored array's length, the pushes they make, the change notification and a log free of the user's texts.
 #include "plugins/Tallisk/QYVeskCannedRepliesStore.h"
 
-#include "platform/foundation/LocaleServices.h"
 #include "platform/runtime/ChatLocalization.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/SystemConsoleLog.h"
-#include "plugins/testing/PlugInPaneTest.h"
+#include "plugins/Tallisk/tests/TalliskTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 using namespace vyra;
 using Strings = std::vector<std::string>;
@@ -30,24 +27,8 @@ Array strings(const Strings& texts)
     return array;
 }
 
-class CannedRepliesStoreTest : public vyra::testing::PlugInPaneTest {
+class CannedRepliesStoreTest : public TalliskTest {
 protected:
-    void SetUp() override
-    {
-        PlugInPaneTest::SetUp();
-        auto installed = ContainerPaths::resolve(ChatLocalization::kFrameworkPath);
-        std::filesystem::create_directories(installed.parent_path());
-        std::filesystem::copy(VYRA_CHAT_FRAMEWORK_DIR, installed, std::filesystem::copy_options::recursive);
-        LocaleServices::setPreferredLanguages({ "en" });
-        store = std::make_shared<QYVeskCannedRepliesStore>();
-    }
-    void TearDown() override
-    {
-        store.reset();
-        LocaleServices::resetToDefaults();
-        PlugInPaneTest::TearDown();
-    }
-
     void storeArray(const Strings& texts)
     {
         ASSERT_TRUE(store->domainAccessor()->setObjectForKey(Value(strings(texts)), "QYVeskCannedRepliesArray").ok());
@@ -63,8 +44,6 @@ protected:
         EXPECT_EQ(pushes[0].domain, "com.quelm.TeshSMS");
         EXPECT_EQ(pushes[0].keys, (std::set<std::string> { "QYVeskCannedRepliesArray" }));
     }
-
-    std::shared_ptr<QYVeskCannedRepliesStore> store;
 };
 
 TEST_F(CannedRepliesStoreTest, NothingStoredGivesTheDefaultsWithDifferingFormalForms)
