@@ -7,6 +7,9 @@
 #include "platform/store/SqliteDatabase.h"
 #include "platform/watch/TouchFriendsDirectory.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 namespace vyra {
 
 std::shared_ptr<ContactsStore> ContactsStore::create()
@@ -183,6 +186,22 @@ ContactsStore::DisplaySettings ContactsStore::phoneDisplaySettings()
     read(kShortNameFormatKey, settings.shortNameFormat);
     read(kShortNamePreferNicknamesKey, settings.shortNameFormatPrefersNicknames);
     return settings;
+}
+
+bool ContactsStore::containsEmoji(std::string_view text)
+{
+    int32_t offset = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    while (offset < length) {
+        UChar32 character = 0;
+        U8_NEXT(text.data(), offset, length, character);
+        if (character < 0)
+            continue;
+        if (character == 0xFE0F || character == 0x20E3 || u_hasBinaryProperty(character, UCHAR_EMOJI_PRESENTATION)
+            || u_hasBinaryProperty(character, UCHAR_EXTENDED_PICTOGRAPHIC))
+            return true;
+    }
+    return false;
 }
 
 }

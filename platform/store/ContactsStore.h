@@ -26,6 +26,10 @@ class SqliteDatabase;
 // A change saved by any program is announced system-wide; each registered callback runs on the main queue.
 class ContactsStore {
 public:
+    // Whether the text holds an emoji (a pictograph, a character shown as emoji by default, or one turned into
+    // an emoji by a following presentation selector or keycap mark).
+    static bool containsEmoji(std::string_view text);
+
     static constexpr const char* kDatabasePath = "/var/user/Library/AddressBook/AddressBook.sqlitedb";
     static constexpr const char* kExternalChangeNotification = "com.quelm.AddressBook.ExternalChange";
     static constexpr const char* kSettingsDomain = "com.quelm.PeoplePicker";

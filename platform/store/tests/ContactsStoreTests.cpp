@@ -118,4 +118,25 @@ TEST(ContactsStoreValues, NumbersAndAddressesAreFoundInAnySpellingWithTheirLabel
     EXPECT_EQ(values.value().size(), 2u);
 }
 
+TEST(ContactsStoreEmojiTest, EmojiCharactersAnywhereInTheText)
+{
+    struct Case {
+        const char* text;
+        bool emoji;
+    };
+    const Case cases[] = {
+        { "", false }, { "AB", false }, { "\xC3\x89T\xC3\x89 #1", false }, // accents, digits and '#' are plain text
+        { "\xF0\x9F\x98\x80", true }, // grinning face
+        { "A\xF0\x9F\x8D\x95", true }, // after a letter
+        { "\xE2\x9D\xA4\xEF\xB8\x8F", true }, // heart with emoji presentation
+        { "1\xEF\xB8\x8F\xE2\x83\xA3", true }, // keycap one
+        { "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", true }, // a flag
+        { "\xE6\x97\xA5\xE6\x9C\xAC", false }, // ideographs
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(entry.text)));
+        EXPECT_EQ(vyra::ContactsStore::containsEmoji(entry.text), entry.emoji);
+    }
+}
+
 }
