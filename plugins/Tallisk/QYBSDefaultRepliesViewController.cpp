@@ -64,9 +64,8 @@ std::shared_ptr<TableViewCell> QYBSDefaultRepliesViewController::tableViewCellFo
 void QYBSDefaultRepliesViewController::returnPressedAtEnd()
 {
     auto app = Application::shared();
-    auto window = app ? app->keyWindow() : nullptr;
-    if (auto responder = window ? window->firstResponder() : nullptr)
-        responder->resignFirstResponder();
+    if (auto window = app ? app->keyWindow() : nullptr)
+        window->endEditing(false);
 }
 
 void QYBSDefaultRepliesViewController::setCustomReply(const Value& text, Specifier& row)
