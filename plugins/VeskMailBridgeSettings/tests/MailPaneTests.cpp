@@ -179,8 +179,7 @@ TEST_F(MailPaneTest, AppRowsBySetUpAndMode)
         ASSERT_TRUE(vyra::MailboxDirectory::shared().removeAccount(account->uniqueIdentifier()).ok());
     MFVeskBridgeSettingsManager::resetSharedInstanceForTesting();
     pane->applicationGroupSpecifiers().back()->performAction();
-    EXPECT_EQ(vyra::InstalledAppDirectory::openedURLs(),
-        (std::vector<std::string> { "prefs:root=ACCOUNT_SETTINGS" }));
+    EXPECT_EQ(vyra::InstalledAppDirectory::openedURLs(), (std::vector<std::string> { "prefs:root=ACCOUNT_SETTINGS" }));
 }
 
 TEST_F(MailPaneTest, PreviewChoicesAndTheIncludeMailRow)
