@@ -173,7 +173,7 @@ TEST_F(SettingsRowIconTest, EveryFixedRowOfTheRootListShowsItsOwnImage)
     watch->setReachable(false);
     showRootList();
     for (const char* identifier : { "GENERAL_LINK", "PAIRING_ID", "NOTIFICATIONS_ID", "DO_NOT_DISTURB_ID", "PRIVACY_ID",
-             "GLANCES_ID", "PASSCODE_ID", "HEALTH_SETTINGS_ID" }) {
+             "GLANCES_ID", "PASSCODE_ID", "HEALTH_SETTINGS_ID", "ACCESSIBILITY_ID", "DISPLAY_AND_BRIGHTNESS_ID" }) {
         SCOPED_TRACE(identifier);
         auto row = list->specifierForID(identifier);
         ASSERT_TRUE(row);
