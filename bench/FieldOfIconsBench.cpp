@@ -1,7 +1,7 @@
 // The layout editor's icon field with 100, 500 and 1,000 apps: creating and laying it out, and a drag across
 // it, each step being the tentative move, the graph's callback to the field and the layout pass. A step at
 // 500 apps has to stay under 4 ms, a quarter of a 60 Hz frame.
-#include "layout-editor/UI/Vorpa/Models/MRWHexIterators.h"
+#include "bench/HexAppGraphArrangements.h"
 #include "layout-editor/UI/Vorpa/Views/MRWUIFieldOfIconsView.h"
 #include "layout-editor/UI/Vorpa/Views/MRWUILayoutIconView.h"
 #include "platform/runtime/TaskEnvironment.h"
@@ -19,30 +19,6 @@ public:
         return std::make_shared<MRWUILayoutIconView>(vyra::Rect(0, 0, 40, 40));
     }
 };
-
-std::shared_ptr<MRWHexAppGraph> graphOfApps(int64_t apps)
-{
-    auto graph = std::make_shared<MRWHexAppGraph>();
-    for (int64_t i = 0; i < apps; ++i)
-        graph->addNodeWithBundleIdentifier("com.quelm.app" + std::to_string(i));
-    graph->caculateNeighborCounts();
-    graph->commitMove();
-    return graph;
-}
-
-std::vector<MRW::Hex> lineAcross(const MRWHexAppGraph& graph)
-{
-    int32_t reach = 0;
-    for (auto& node : graph)
-        reach = std::max(reach, MRW::distanceFromCenter(node->hex()));
-    std::vector<MRW::Hex> cells;
-    MRW::LineIterator line({ -reach, 1 }, { reach, 1 - reach });
-    while (auto step = line.next()) {
-        if (!step.hex.isZero())
-            cells.push_back(step.hex);
-    }
-    return cells;
-}
 
 void BM_CreateAndLayOutField(benchmark::State& state)
 {
