@@ -4,6 +4,7 @@
 #include "activity/data/FitnessDayViewCache.h"
 #include "activity/data/FitnessThreeRingCache.h"
 #include "activity/day/DayPagingViewController.h"
+#include "activity/navigation/FitnessNavigationController.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/TaskQueues.h"
@@ -69,7 +70,7 @@ std::shared_ptr<FitnessTabBarController> FitnessAppDelegate::tabBarControllerFor
     m_fitnessModel = FitnessModel::create();
 
     // The history stack stays empty until the first-run check passes.
-    m_navController = ActivityNavigationController::create();
+    m_navController = FitnessNavigationController::createWithModel(m_fitnessModel);
     m_achievementsNavController = ActivityNavigationController::create(std::make_shared<ViewController>());
     m_navController->setTabBarItem(
         std::make_shared<TabBarItem>(localized("HISTORY"), bundleImage("Fitness_Activity_50x50"), nullptr));

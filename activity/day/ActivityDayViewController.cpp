@@ -206,7 +206,7 @@ void ActivityDayViewController::viewWillLayoutSubviews()
     if (!nav || !nav->navigationBar()->isTranslucent())
         return;
     EdgeInsets insets;
-    insets.top = nav->navigationBar()->frame().maxY();
+    insets.top = nav->navigationBar()->frame().maxY() + nav->attachedPalettesHeight();
     if (auto tabs = tabBarController())
         insets.bottom = tabs->tabBar()->frame().size.height;
     if (insets != m_scrollView->contentInset()) {

@@ -2,6 +2,8 @@
 
 #include "activity/app/FitnessModel.h"
 #include "activity/day/ActivityDayViewController.h"
+#include "activity/navigation/FitnessNavigationController.h"
+#include "activity/navigation/PaletteViewController.h"
 #include "activity/util/FitnessStrings.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/LocaleServices.h"
@@ -71,6 +73,13 @@ void DayPagingViewController::viewDidLoad()
         m_pageController->view()->setFrame(view()->bounds());
         view()->addSubview(m_pageController->view());
     }
+}
+
+void DayPagingViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    if (auto nav = std::dynamic_pointer_cast<FitnessNavigationController>(navigationController()))
+        nav->attachPaletteTo(sharedAs<ViewController>());
 }
 
 std::shared_ptr<ActivityDayViewController> DayPagingViewController::pageForDate(Date date, float delay)
@@ -170,8 +179,12 @@ void DayPagingViewController::todayButtonPressed()
         return;
     Date now = Clock::currentDate();
     Calendar calendar = Calendar::current();
-    if (calendar.startOfDay(now) == calendar.startOfDay(m_model->currentDate()))
+    if (calendar.startOfDay(now) == calendar.startOfDay(m_model->currentDate())) {
+        auto nav = std::dynamic_pointer_cast<FitnessNavigationController>(navigationController());
+        if (nav && nav->paletteVC())
+            nav->paletteVC()->pulseToday();
         return;
+    }
     Date previous = m_model->currentDate();
     m_model->setCurrentDateFrom(now, shared_from_this());
     showPage(pageForDate(now, kOpeningRingDelay), previous, false);

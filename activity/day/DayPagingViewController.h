@@ -26,6 +26,7 @@ public:
     bool isSwipingEnabled() const;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     unsigned supportedInterfaceOrientations() const override;
 
     std::shared_ptr<vyra::ViewController> pageViewControllerViewControllerBeforeViewController(

@@ -2,6 +2,7 @@
 
 #include "activity/data/FitnessDayViewCache.h"
 #include "activity/day/DayViewStyle.h"
+#include "activity/navigation/FitnessNavigationController.h"
 #include "activity/util/FitnessStrings.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/store/HealthLog.h"
@@ -231,6 +232,20 @@ void WorkoutTableViewController::fetch()
                     self->updateHeartRateCellWithHeartRate(average);
             });
         }));
+}
+
+void WorkoutTableViewController::viewWillAppear(bool animated)
+{
+    TableViewController::viewWillAppear(animated);
+    if (auto nav = std::dynamic_pointer_cast<FitnessNavigationController>(navigationController()))
+        nav->detachPalette();
+}
+
+void WorkoutTableViewController::viewWillDisappear(bool animated)
+{
+    TableViewController::viewWillDisappear(animated);
+    if (auto nav = std::dynamic_pointer_cast<FitnessNavigationController>(navigationController()))
+        nav->attachPaletteIfNeededExpanded(true);
 }
 
 void WorkoutTableViewController::viewDidLoad()

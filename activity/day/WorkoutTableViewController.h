@@ -37,6 +37,9 @@ public:
     RowTexts textsForRow(WorkoutRowType type);
 
     void viewDidLoad() override;
+    // The week palette goes while the table shows and comes back as it was when it leaves.
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     long tableViewNumberOfRowsInSection(vyra::TableView&, long) override;
     std::shared_ptr<vyra::TableViewCell> tableViewCellForRowAtIndexPath(
         vyra::TableView&, const vyra::IndexPath& indexPath) override;

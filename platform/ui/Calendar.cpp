@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
@@ -416,6 +417,28 @@ std::string patternFromTemplate(std::string_view fieldTemplate, std::string_view
     std::string utf8;
     pattern.toUTF8String(utf8);
     return utf8;
+}
+
+std::vector<std::string> veryShortWeekdaySymbols(std::string_view localeIdentifier)
+{
+    static const std::vector<std::string> fallback { "S", "M", "T", "W", "T", "F", "S" };
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DateFormatSymbols symbols(icu::Locale(std::string(localeIdentifier).c_str()), status);
+    if (U_FAILURE(status))
+        return fallback;
+    int32_t count = 0;
+    // ICU's weekday arrays start with an empty entry so that index 1 is Sunday.
+    const icu::UnicodeString* names
+        = symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::NARROW);
+    if (!names || count < 8)
+        return fallback;
+    std::vector<std::string> out;
+    for (int32_t i = 1; i < 8; ++i) {
+        std::string utf8;
+        names[i].toUTF8String(utf8);
+        out.push_back(std::move(utf8));
+    }
+    return out;
 }
 
 std::string relativeWordForToday(std::string_view localeIdentifier)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vyra {
 
@@ -135,6 +136,8 @@ std::string withPattern(
 std::string patternFromTemplate(std::string_view fieldTemplate, std::string_view localeIdentifier);
 // The locale's word for the current day in relative dates ("Today", "Heute").
 std::string relativeWordForToday(std::string_view localeIdentifier);
+// The locale's very short weekday symbols, index 0 Sunday ... 6 Saturday ("S", "M", "T" in en_US).
+std::vector<std::string> veryShortWeekdaySymbols(std::string_view localeIdentifier);
 // Month names of a language (1 ... 12), abbreviated or in full.
 std::string monthName(int month, std::string_view languageCode, bool abbreviated);
 }

@@ -104,7 +104,67 @@ void NavigationController::updateToolbar(bool animated)
 
 double NavigationController::topBarHeight() const
 {
-    return kStatusBarHeight + (m_navigationBarHidden ? 0 : NavigationBar::kHeight);
+    return kStatusBarHeight + (m_navigationBarHidden ? 0 : NavigationBar::kHeight) + attachedPalettesHeight();
+}
+
+double NavigationController::attachedPalettesHeight() const
+{
+    double height = 0;
+    for (auto& palette : m_palettes)
+        height += palette->countedHeight();
+    return height;
+}
+
+NavigationPalettePtr NavigationController::paletteForEdgeSize(int edge, Size size)
+{
+    if (auto existing = existingPaletteForEdge(edge))
+        return existing;
+    auto palette = std::make_shared<NavigationPalette>(edge, size);
+    palette->m_owner = std::static_pointer_cast<NavigationController>(shared_from_this());
+    m_palettes.push_back(palette);
+    return palette;
+}
+
+NavigationPalettePtr NavigationController::existingPaletteForEdge(int edge) const
+{
+    for (auto& palette : m_palettes)
+        if (palette->boundaryEdge() == edge)
+            return palette;
+    return nullptr;
+}
+
+void NavigationController::attachPaletteIsPinned(const NavigationPalettePtr& palette, bool pinned)
+{
+    if (!palette || std::find(m_palettes.begin(), m_palettes.end(), palette) == m_palettes.end())
+        return;
+    palette->m_pinned = pinned;
+    if (palette->m_attached)
+        return;
+    palette->m_attached = true;
+    if (auto container = viewIfLoaded())
+        container->addSubview(palette);
+    paletteDidChange();
+}
+
+void NavigationController::detachPalette(const NavigationPalettePtr& palette)
+{
+    if (!palette || !palette->m_attached || palette->m_owner.lock().get() != this)
+        return;
+    palette->m_attached = false;
+    palette->removeFromSuperview();
+    paletteDidChange();
+}
+
+void NavigationController::paletteDidChange()
+{
+    auto container = viewIfLoaded();
+    if (!container)
+        return;
+    container->setNeedsLayout();
+    if (m_shown) {
+        if (auto v = m_shown->viewIfLoaded())
+            v->setNeedsLayout();
+    }
 }
 
 double NavigationController::bottomBarHeight() const
@@ -298,6 +358,9 @@ void NavigationController::loadView()
     container->addSubview(navigationBar());
     m_navigationBar->setHidden(m_navigationBarHidden);
     container->addSubview(toolbar());
+    for (auto& palette : m_palettes)
+        if (palette->isAttached())
+            container->addSubview(palette);
     layoutTopView();
 }
 
@@ -324,6 +387,18 @@ void NavigationController::viewWillLayoutSubviews()
     bar->setFrame({ 0, kStatusBarHeight, b.width(), NavigationBar::kHeight });
     if (bar->superview() == container)
         container->bringSubviewToFront(bar);
+    // Attached palettes stack under the bar, over the content.
+    double paletteY = kStatusBarHeight + (m_navigationBarHidden ? 0 : NavigationBar::kHeight);
+    for (auto& palette : m_palettes) {
+        if (!palette->isAttached())
+            continue;
+        Rect frame { 0, paletteY, b.width(), palette->frame().size.height };
+        if (palette->frame() != frame)
+            palette->View::setFrame(frame);
+        if (palette->superview() == container)
+            container->bringSubviewToFront(palette);
+        paletteY += palette->countedHeight();
+    }
     double bottom = 0;
     if (auto tabs = tabBarController(); tabs && tabs->isTabBarVisible())
         bottom = TabBar::kHeight;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationPalette.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
 
@@ -78,7 +79,18 @@ public:
     unsigned supportedInterfaceOrientations() const override;
     void showViewController(const std::shared_ptr<ViewController>& controller) override;
 
-    // Height of the status and navigation bar over the content.
+    // The palette of an edge: made detached on first ask with the size given, the same one afterwards.
+    NavigationPalettePtr paletteForEdgeSize(int edge, Size size);
+    NavigationPalettePtr existingPaletteForEdge(int edge) const;
+    // Shows the palette under the bar; detaching takes it away and keeps it (and its content) for later.
+    void attachPaletteIsPinned(const NavigationPalettePtr& palette, bool pinned);
+    void detachPalette(const NavigationPalettePtr& palette);
+    // Height of the attached palettes that show (0 with none).
+    double attachedPalettesHeight() const;
+    // For the palette: its size or visibility changed, so the bar and the shown content lay out again.
+    void paletteDidChange();
+
+    // Height of the status and navigation bar over the content, an attached palette's included.
     double topBarHeight() const;
     // Height of the toolbar over the bottom of the content (0 when hidden).
     double bottomBarHeight() const;
@@ -90,6 +102,7 @@ private:
     void updateToolbar(bool animated);
 
     std::shared_ptr<NavigationBar> m_navigationBar;
+    std::vector<NavigationPalettePtr> m_palettes;
     bool m_navigationBarHidden = false;
     std::shared_ptr<Toolbar> m_toolbar;
     bool m_toolbarHidden = true;

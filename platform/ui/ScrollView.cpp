@@ -4,11 +4,15 @@
 #include "platform/ui/PanGestureRecognizer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vyra {
 
 namespace {
 uint64_t s_nextScrollToken = 1;
+// A sideways flick faster than this (points per second) pages on however short it was.
+constexpr double kPagingFlickVelocity = 300;
+constexpr double kDecelerationDuration = 0.3;
 }
 
 ScrollView::ScrollView()
@@ -123,8 +127,48 @@ void ScrollView::dragBy(double dx, double dy)
         delegate->scrollViewWillEndDraggingWithVelocityTargetContentOffset(*this, { 0, 0 }, target);
     setContentOffset(target);
     m_dragging = false;
-    if (delegate)
-        delegate->scrollViewDidEndDraggingWillDecelerate(*this, false);
+    endDraggingOnPage(0);
+}
+
+void ScrollView::endDraggingOnPage(double velocityX)
+{
+    auto delegate = m_scrollDelegate.lock();
+    double page = bounds().width();
+    bool sideways = m_pagingEnabled && page > 0 && m_contentSize.width > page;
+    Point target = contentOffset();
+    if (sideways) {
+        double at = target.x / page;
+        if (velocityX < -kPagingFlickVelocity)
+            target.x = std::ceil(at) * page;
+        else if (velocityX > kPagingFlickVelocity)
+            target.x = std::floor(at) * page;
+        else
+            target.x = std::round(at) * page;
+        target = clampedContentOffset(target);
+    }
+    if (!sideways || target == contentOffset()) {
+        if (delegate)
+            delegate->scrollViewDidEndDraggingWillDecelerate(*this, false);
+        return;
+    }
+    m_decelerating = true;
+    if (delegate) {
+        delegate->scrollViewDidEndDraggingWillDecelerate(*this, true);
+        delegate->scrollViewWillBeginDecelerating(*this);
+    }
+    uint64_t token = s_nextScrollToken++;
+    m_animationToken = token;
+    std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
+    TaskQueues::main()->asyncAfter(kDecelerationDuration, [weak, token, target] {
+        auto self = weak.lock();
+        if (!self || self->m_animationToken != token)
+            return;
+        self->m_animationToken = 0;
+        self->setContentOffset(target);
+        self->m_decelerating = false;
+        if (auto delegate = self->m_scrollDelegate.lock())
+            delegate->scrollViewDidEndDecelerating(*self);
+    });
 }
 
 void ScrollView::scrollToTop()
@@ -154,6 +198,9 @@ std::shared_ptr<PanGestureRecognizer> ScrollView::panGestureRecognizer()
             switch (g.state()) {
             case GestureRecognizerState::Began:
                 *last = t;
+                // A finger catches a decelerating page where it is.
+                self->m_animationToken = 0;
+                self->m_decelerating = false;
                 self->m_dragging = true;
                 if (delegate)
                     delegate->scrollViewWillBeginDragging(*self);
@@ -172,8 +219,7 @@ std::shared_ptr<PanGestureRecognizer> ScrollView::panGestureRecognizer()
             case GestureRecognizerState::Ended:
             case GestureRecognizerState::Cancelled:
                 self->m_dragging = false;
-                if (delegate)
-                    delegate->scrollViewDidEndDraggingWillDecelerate(*self, false);
+                self->endDraggingOnPage(pan.velocityInView(nullptr).x);
                 break;
             default:
                 break;

@@ -17,6 +17,7 @@ public:
     // `targetContentOffset` may be changed to make the scroll stop elsewhere.
     virtual void scrollViewWillEndDraggingWithVelocityTargetContentOffset(ScrollView&, Point, Point&) { }
     virtual void scrollViewDidEndDraggingWillDecelerate(ScrollView&, bool) { }
+    virtual void scrollViewWillBeginDecelerating(ScrollView&) { }
     virtual void scrollViewDidEndDecelerating(ScrollView&) { }
     virtual void scrollViewDidEndScrollingAnimation(ScrollView&) { }
     virtual bool scrollViewShouldScrollToTop(ScrollView&) { return true; }
@@ -57,7 +58,7 @@ public:
     bool scrollsToTop() const { return m_scrollsToTop; }
     void setScrollsToTop(bool value) { m_scrollsToTop = value; }
     bool isDragging() const { return m_dragging; }
-    bool isDecelerating() const { return false; }
+    bool isDecelerating() const { return m_decelerating; }
 
     std::weak_ptr<ScrollViewDelegate> scrollDelegate() const { return m_scrollDelegate; }
     void setScrollDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { m_scrollDelegate = std::move(delegate); }
@@ -81,6 +82,9 @@ protected:
 
 private:
     void notifyDidScroll();
+    // A drag of sideways-paging content ends on a page: the one it moved most of the way to, or the next one
+    // in the direction of a flick. Moving there is a deceleration with its delegate calls.
+    void endDraggingOnPage(double velocityX);
 
     Size m_contentSize;
     EdgeInsets m_contentInset;
@@ -94,6 +98,7 @@ private:
     bool m_showsHorizontalScrollIndicator = true;
     bool m_scrollsToTop = true;
     bool m_dragging = false;
+    bool m_decelerating = false;
     uint64_t m_animationToken = 0;
     std::weak_ptr<ScrollViewDelegate> m_scrollDelegate;
     std::shared_ptr<PanGestureRecognizer> m_pan;

@@ -139,4 +139,22 @@ TEST_F(DayCellsTest, PaletteWeekdayColours)
     EXPECT_EQ(day.textColor(), Color::gray());
     day.setTextColorHighlighted(true);
     EXPECT_EQ(day.textColor(), ActivityColorSet::calorie().textColor);
+    EXPECT_EQ(day.label()->foregroundColor(), day.textColor());
+}
+
+TEST_F(DayCellsTest, PaletteLetterShowsOverItsDisc)
+{
+    auto day = ActivityTappableDay::make<WeekPaletteTappableDay>();
+    day->setText("T");
+    day->setFrame({ 0, 0, 20, 20 });
+    day->layoutSublayers();
+    day->setCircleHiddenUpdateCircleColor(false, true);
+    // The letter is drawn after (over) the disc, centred on it.
+    ASSERT_EQ(day->sublayers().size(), 2u);
+    EXPECT_EQ(day->sublayers().front(), day->circle());
+    EXPECT_EQ(day->sublayers().back(), day->label());
+    EXPECT_EQ(day->label()->string(), "T");
+    EXPECT_DOUBLE_EQ(day->label()->frame().midX(), day->circle()->frame().midX());
+    EXPECT_DOUBLE_EQ(day->label()->frame().midY(), day->circle()->frame().midY());
+    EXPECT_EQ(day->label()->foregroundColor(), Color::whiteColor());
 }

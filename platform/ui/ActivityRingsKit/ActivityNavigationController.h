@@ -13,6 +13,10 @@ class ActivityNavigationController : public NavigationController {
 public:
     std::string className() const override { return "ActivityNavigationController"; }
     static std::shared_ptr<ActivityNavigationController> create(std::shared_ptr<ViewController> root = nullptr);
+
+protected:
+    // The black bar with white titles; subclasses made by their own factories call it.
+    void applyActivityBarStyle();
 };
 
 }

@@ -58,3 +58,19 @@ TEST(DateTextTest, FixedPatternsInTheCalendarsZone)
     EXPECT_EQ(DateText::withPattern(utc(2026, 3, 10, 4), "a", tokyo, "en_US"), "PM");
     EXPECT_EQ(DateText::withPattern(utc(2026, 3, 10, 4), "a", tokyo, "ja_JP"), "午後");
 }
+
+TEST(DateTextTest, VeryShortWeekdaySymbolsStartOnSunday)
+{
+    struct Case {
+        const char* locale;
+        std::vector<std::string> symbols;
+    } cases[] = {
+        { "en_US", { "S", "M", "T", "W", "T", "F", "S" } },
+        { "de_DE", { "S", "M", "D", "M", "D", "F", "S" } },
+        { "ja_JP", { "日", "月", "火", "水", "木", "金", "土" } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(DateText::veryShortWeekdaySymbols(c.locale), c.symbols);
+    }
+}
