@@ -33,6 +33,13 @@ std::vector<std::string>& trustedPems()
     return pems;
 }
 
+// "host::address:port" entries for libcurl's connect-to list.
+std::vector<std::string>& resolveOverrides()
+{
+    static std::vector<std::string> entries;
+    return entries;
+}
+
 std::string systemCertificates()
 {
     static const std::string bundle = [] {
@@ -56,9 +63,16 @@ UrlSession::ErrorCode codeForCurlResult(CURLcode result)
     case CURLE_OPERATION_TIMEDOUT:
         return UrlSession::kErrorTimedOut;
     case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
         return UrlSession::kErrorCannotConnect;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return UrlSession::kErrorCannotFindHost;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return UrlSession::kErrorDNSLookupFailed;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return UrlSession::kErrorConnectionLost;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -93,6 +107,8 @@ public:
     {
         if (m_headerList)
             curl_slist_free_all(m_headerList);
+        if (m_connectTo)
+            curl_slist_free_all(m_connectTo);
         if (m_handle)
             curl_easy_cleanup(m_handle);
     }
@@ -122,6 +138,7 @@ public:
     std::atomic<bool> m_finished { false };
     CURL* m_handle = nullptr;
     curl_slist* m_headerList = nullptr;
+    curl_slist* m_connectTo = nullptr;
     std::string m_body;
     Data m_received;
     HttpUrlResponse m_response;
@@ -203,7 +220,11 @@ struct UrlSession::Engine {
                 for (auto& pem : trustedPems())
                     transfer.m_caBlob += "\n" + pem;
             }
+            for (auto& entry : resolveOverrides())
+                transfer.m_connectTo = curl_slist_append(transfer.m_connectTo, entry.c_str());
         }
+        if (transfer.m_connectTo)
+            curl_easy_setopt(handle, CURLOPT_CONNECT_TO, transfer.m_connectTo);
         if (!transfer.m_caBlob.empty()) {
             curl_blob blob { transfer.m_caBlob.data(), transfer.m_caBlob.size(), CURL_BLOB_NOCOPY };
             curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
@@ -392,6 +413,18 @@ void UrlSession::removeAllTrustedCertificates()
 {
     std::lock_guard lock(trustMutex());
     trustedPems().clear();
+}
+
+void UrlSession::addResolveOverride(const std::string& host, const std::string& address, int port)
+{
+    std::lock_guard lock(trustMutex());
+    resolveOverrides().push_back(host + "::" + address + ":" + std::to_string(port));
+}
+
+void UrlSession::removeAllResolveOverrides()
+{
+    std::lock_guard lock(trustMutex());
+    resolveOverrides().clear();
 }
 
 size_t UrlSession::activeTransferCount()

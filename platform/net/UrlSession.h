@@ -35,14 +35,20 @@ using UrlSessionTaskPtr = std::shared_ptr<UrlSessionTask>;
 class UrlSession : public Object {
 public:
     static constexpr const char* kErrorDomain = "vyra.UrlLoading";
+    // Transport failures: the connection codes are negative, the rest are this platform's own.
     enum ErrorCode : int64_t {
         kErrorBadUrl = 1,
         kErrorCancelled = 2,
-        kErrorTimedOut = 3,
-        kErrorCannotConnect = 4,
         kErrorSecureConnectionFailed = 5,
-        kErrorNotConnectedToInternet = 6,
         kErrorTransferFailed = 7,
+        // A load refused before anything was sent because it would carry a secret over plain HTTP.
+        kErrorInsecureLoadRefused = 8,
+        kErrorTimedOut = -1001,
+        kErrorCannotFindHost = -1003,
+        kErrorCannotConnect = -1004,
+        kErrorConnectionLost = -1005,
+        kErrorDNSLookupFailed = -1006,
+        kErrorNotConnectedToInternet = -1009,
     };
     // Error detail: the URL that failed.
     static constexpr const char* kFailingUrlKey = "failingURL";
@@ -60,6 +66,10 @@ public:
     // PEM certificates trusted besides the system's anchors (tests' local servers).
     static void addTrustedCertificatePem(const std::string& pem);
     static void removeAllTrustedCertificates();
+    // Connections to `host` (any port) go to address:port instead, the URL, its host field and the certificate
+    // check unchanged: tests point the configured service names at their local server.
+    static void addResolveOverride(const std::string& host, const std::string& address, int port);
+    static void removeAllResolveOverrides();
     // Transfers started and not yet finished.
     static size_t activeTransferCount();
 
