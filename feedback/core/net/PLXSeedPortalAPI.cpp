@@ -349,3 +349,23 @@ void PLXSeedPortalAPI::getFilerTokenForResponseWithID(int64_t responseID, FilerT
         },
         error);
 }
+
+vyra::UrlSessionTaskPtr PLXSeedPortalAPI::beginFileUploadToFilerWithToken(
+    const std::filesystem::path& archive, const PLXFilerToken& token)
+{
+    auto request = m_backgroundClient->requestForURL(submissionURL());
+    request.setHttpMethod("POST");
+    request.setValueForHttpHeaderField(token.token(), "Auth_Token");
+    request.setValueForHttpHeaderField(decimal(token.dsid()), "DS_Person_ID");
+    request.setValueForHttpHeaderField(decimal(token.formResponseID()), "Form_Response_ID");
+    request.setValueForHttpHeaderField("application/gzip", "Content-Type");
+    return m_backgroundClient->beginUploadWithRequestFromFileURL(request, archive);
+}
+
+void PLXSeedPortalAPI::getOngoingUploadTasks(std::function<void(std::vector<vyra::UrlSessionTaskPtr>)> completion)
+{
+    if (!completion)
+        return;
+    m_backgroundClient->getOngoingTasks(
+        [completion](auto, std::vector<vyra::UrlSessionTaskPtr> uploads, auto) { completion(std::move(uploads)); });
+}

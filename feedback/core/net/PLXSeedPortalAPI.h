@@ -6,6 +6,7 @@
 #include "feedback/core/settings/PLXSharedConstants.h"
 #include "platform/store/ObjectContext.h"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -85,6 +86,11 @@ public:
         int64_t responseID, int64_t bugFormID, bool withFiles, DoneBlock success, ErrorBlock error);
     void acknowledgeAnnouncementWithID(int64_t announcementID, DoneBlock success, ErrorBlock error);
     void getFilerTokenForResponseWithID(int64_t responseID, FilerTokenBlock success, ErrorBlock error);
+    // The archive's upload on the background client, started at once; its outcome comes as the upload
+    // notifications of the HTTP client.
+    vyra::UrlSessionTaskPtr beginFileUploadToFilerWithToken(
+        const std::filesystem::path& archive, const PLXFilerToken& token);
+    void getOngoingUploadTasks(std::function<void(std::vector<vyra::UrlSessionTaskPtr> uploadTasks)> completion);
 
 private:
     using Import = std::function<vyra::Result<std::vector<PLXManagedFeedbackObjectPtr>>(vyra::ObjectContext&)>;
