@@ -83,13 +83,26 @@ std::vector<HttpCookie> HttpCookieStorage::cookiesForUrl(const std::string& text
     return result;
 }
 
+namespace {
+
+bool sameCookie(const HttpCookie& a, const HttpCookie& b)
+{
+    return a.name == b.name && a.domain == b.domain && a.path == b.path;
+}
+
+}
+
 void HttpCookieStorage::setCookie(HttpCookie cookie)
 {
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_cookies, [&](const HttpCookie& existing) {
-        return existing.name == cookie.name && existing.domain == cookie.domain && existing.path == cookie.path;
-    });
+    std::erase_if(m_cookies, [&](const HttpCookie& existing) { return sameCookie(existing, cookie); });
     m_cookies.push_back(std::move(cookie));
+}
+
+void HttpCookieStorage::deleteCookie(const HttpCookie& cookie)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_cookies, [&](const HttpCookie& existing) { return sameCookie(existing, cookie); });
 }
 
 std::optional<HttpCookie> HttpCookieStorage::parseSetCookie(const std::string& text, const std::string& urlText)

@@ -38,6 +38,8 @@ public:
     void setCookiesFromSetCookieLines(const std::vector<std::string>& lines, const std::string& url);
     // Parses one "Set-Cookie" value as sent by `url`; none when malformed or not the site's to set.
     static std::optional<HttpCookie> parseSetCookie(const std::string& text, const std::string& url);
+    // Removes the cookie with that name, domain and path.
+    void deleteCookie(const HttpCookie& cookie);
     void deleteAllCookies();
 
     // The "Cookie" request field for the cookies (empty when there are none).

@@ -6,23 +6,70 @@
 #include "platform/runtime/TaskQueues.h"
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vyra {
 
+class UrlSession;
+
+enum class UrlSessionTaskState { Running, Suspended, Canceling, Completed };
+
 // One load. cancel() ends it with kErrorCancelled unless it has already finished; the completion runs once.
-class UrlSessionTask {
+// Its identifier is unique within its session (for a background session, across relaunches too).
+class UrlSessionTask : public Object {
 public:
-    virtual ~UrlSessionTask() = default;
+    std::string className() const override { return "UrlSessionTask"; }
     virtual void cancel() = 0;
+    // Starts a suspended task; nothing for one already started.
+    virtual void resume() = 0;
     virtual const UrlRequest& originalRequest() const = 0;
     virtual bool isFinished() const = 0;
+    virtual uint64_t taskIdentifier() const = 0;
+    virtual UrlSessionTaskState state() const = 0;
+    virtual bool isUpload() const = 0;
+    virtual int64_t countOfBytesSent() const = 0;
+    virtual int64_t countOfBytesExpectedToSend() const = 0;
+    // The answer, once the load has one (any status).
+    virtual std::optional<HttpUrlResponse> response() const = 0;
 };
 
 using UrlSessionTaskPtr = std::shared_ptr<UrlSessionTask>;
+
+// Hears the tasks of a session made with a delegate, on the session's delegate queue. A completion "without
+// error" means an answer arrived, whatever its status; read it from the task.
+class UrlSessionDelegate {
+public:
+    virtual ~UrlSessionDelegate() = default;
+    // Bytes sent since the last call, in all, and the body's size.
+    virtual void urlSessionTaskDidSendBodyData(UrlSession&, const UrlSessionTaskPtr&, int64_t, int64_t, int64_t) { }
+    virtual void urlSessionTaskDidCompleteWithError(UrlSession&, const UrlSessionTaskPtr&, const std::optional<Error>&)
+    {
+    }
+    // After the outcomes that waited for a background session made again have all been delivered.
+    virtual void urlSessionDidFinishEventsForBackgroundSession(UrlSession&) { }
+    virtual void urlSessionDidBecomeInvalidWithError(UrlSession&, const std::optional<Error>&) { }
+};
+
+// How a session loads. A background session's transfers belong to the platform: they go on when the session
+// (or the process) goes away, a journal under the root keeps them, and a session made again with the same
+// identifier lists them and receives the outcomes that waited.
+struct UrlSessionConfiguration {
+    static UrlSessionConfiguration defaultSessionConfiguration() { return {}; }
+    static UrlSessionConfiguration backgroundSessionConfigurationWithIdentifier(std::string identifier);
+
+    // Empty for a default session.
+    std::string identifier;
+    // Sent with every request of the session; a request's own field of the same name wins.
+    HttpHeaderFields httpAdditionalHeaders;
+    UrlRequestCachePolicy requestCachePolicy = UrlRequestCachePolicy::UseProtocolCachePolicy;
+
+    bool isBackground() const { return !identifier.empty(); }
+};
 
 // URL loading over HTTP and HTTPS on libcurl's multi interface. Every transfer of the process runs on one
 // serial platform queue ("com.vyra.urlsession"), which drives the multi handle while transfers are in flight
@@ -35,14 +82,20 @@ using UrlSessionTaskPtr = std::shared_ptr<UrlSessionTask>;
 class UrlSession : public Object {
 public:
     static constexpr const char* kErrorDomain = "vyra.UrlLoading";
+    // Transport failures: the connection codes are negative, the rest are this platform's own.
     enum ErrorCode : int64_t {
         kErrorBadUrl = 1,
         kErrorCancelled = 2,
-        kErrorTimedOut = 3,
-        kErrorCannotConnect = 4,
         kErrorSecureConnectionFailed = 5,
-        kErrorNotConnectedToInternet = 6,
         kErrorTransferFailed = 7,
+        // A load refused before anything was sent because it would carry a secret over plain HTTP.
+        kErrorInsecureLoadRefused = 8,
+        kErrorTimedOut = -1001,
+        kErrorCannotFindHost = -1003,
+        kErrorCannotConnect = -1004,
+        kErrorConnectionLost = -1005,
+        kErrorDNSLookupFailed = -1006,
+        kErrorNotConnectedToInternet = -1009,
     };
     // Error detail: the URL that failed.
     static constexpr const char* kFailingUrlKey = "failingURL";
@@ -50,20 +103,54 @@ public:
     using Completion = std::function<void(Data body, std::optional<HttpUrlResponse> response, std::optional<Error>)>;
 
     static std::shared_ptr<UrlSession> shared();
+    // A session whose delegate (held weakly) hears its tasks on `delegateQueue` (a new serial queue when none).
+    static std::shared_ptr<UrlSession> sessionWithConfiguration(UrlSessionConfiguration configuration,
+        std::weak_ptr<UrlSessionDelegate> delegate = {}, TaskQueuePtr delegateQueue = nullptr);
+    ~UrlSession() override;
     std::string className() const override { return "UrlSession"; }
+    const UrlSessionConfiguration& configuration() const { return m_configuration; }
+    const TaskQueuePtr& delegateQueue() const { return m_delegateQueue; }
+    std::shared_ptr<UrlSessionDelegate> delegate() const { return m_delegate.lock(); }
 
     // Starts the load at once. The completion runs on `callbackQueue` (the main queue when none): with the
     // answer (any status) and its body, or with an error and no answer.
     UrlSessionTaskPtr dataTaskWithRequest(
         const UrlRequest& request, Completion completion, TaskQueuePtr callbackQueue = nullptr);
 
+    // Sends the file's bytes as the body. Suspended until resume(); progress and outcome reach the delegate.
+    UrlSessionTaskPtr uploadTaskWithRequestFromFile(const UrlRequest& request, const std::filesystem::path& file);
+    using TasksCompletion = std::function<void(std::vector<UrlSessionTaskPtr> dataTasks,
+        std::vector<UrlSessionTaskPtr> uploadTasks, std::vector<UrlSessionTaskPtr> downloadTasks)>;
+    // The session's tasks not yet completed, on the delegate queue.
+    void getTasksWithCompletionHandler(TasksCompletion completion);
+
+    // The journal of a background session ("/var/db/urlsessions/<identifier>.plist" under the root).
+    static std::filesystem::path journalPath(const std::string& identifier);
+    // Tests: the platform forgets its background transfers as at the end of the process (they stop, unheard);
+    // the journals stay, so a session made again resumes them.
+    static void endBackgroundTransfersForTesting();
+
     // PEM certificates trusted besides the system's anchors (tests' local servers).
     static void addTrustedCertificatePem(const std::string& pem);
     static void removeAllTrustedCertificates();
+    // Connections to `host` (any port) go to address:port instead, the URL, its host field and the certificate
+    // check unchanged: tests point the configured service names at their local server.
+    static void addResolveOverride(const std::string& host, const std::string& address, int port);
+    static void removeAllResolveOverrides();
     // Transfers started and not yet finished.
     static size_t activeTransferCount();
 
     struct Engine;
+
+private:
+    UrlSession(UrlSessionConfiguration configuration, std::weak_ptr<UrlSessionDelegate> delegate,
+        TaskQueuePtr delegateQueue, std::string group);
+
+    UrlSessionConfiguration m_configuration;
+    std::weak_ptr<UrlSessionDelegate> m_delegate;
+    TaskQueuePtr m_delegateQueue;
+    // The engine's name for this session's tasks: the background identifier, or one of this session's own.
+    std::string m_group;
 };
 
 }

@@ -22,12 +22,82 @@ vyra::Value responseAsValue(const vyra::HttpUrlResponse& response)
         { "url", vyra::Value(response.url) }, { "statusCode", vyra::Value(int64_t(response.statusCode)) } });
 }
 
+vyra::Error httpError(const vyra::HttpUrlResponse& response, const vyra::Data& body)
+{
+    return vyra::Error(PLXHTTPClient::kHTTPErrorDomain, response.statusCode,
+        vyra::Dictionary { { "response", responseAsValue(response) }, { "data", vyra::Value(body) } });
+}
+
+// The background session's events as the app's upload notifications.
+class PLXBackgroundSessionDelegate : public vyra::UrlSessionDelegate {
+public:
+    void urlSessionTaskDidSendBodyData(
+        vyra::UrlSession&, const vyra::UrlSessionTaskPtr& task, int64_t, int64_t, int64_t) override
+    {
+        vyra::EventCenter::defaultCenter().post(PLXHTTPClient::kUploadProgressNotification, task);
+    }
+    void urlSessionTaskDidCompleteWithError(
+        vyra::UrlSession&, const vyra::UrlSessionTaskPtr& task, const std::optional<vyra::Error>& error) override
+    {
+        auto failure = error;
+        auto response = task->response();
+        // An answer is not a success by itself: the submission host says no with its status.
+        if (!failure && (!response || !response->isSuccess()))
+            failure = response ? httpError(*response, {})
+                               : vyra::Error(vyra::UrlSession::kErrorDomain, vyra::UrlSession::kErrorTransferFailed);
+        if (!failure) {
+            vyra::EventCenter::defaultCenter().post(PLXHTTPClient::kUploadSucceededNotification, task);
+            return;
+        }
+        vyra::EventCenter::defaultCenter().post(
+            PLXHTTPClient::kUploadFailedNotification, task, vyra::Dictionary { { "error", errorAsValue(*failure) } });
+    }
+    void urlSessionDidFinishEventsForBackgroundSession(vyra::UrlSession&) override
+    {
+        vyra::EventCenter::defaultCenter().post(PLXHTTPClient::kBackgroundTasksDispatchedNotification);
+    }
+};
+
+std::string backgroundIdentifier()
+{
+    auto bundle = vyra::ResourceBundle::mainBundle();
+    auto identifier = bundle ? bundle->bundleIdentifier() : std::string();
+    return identifier.empty() ? PLXHTTPClient::kDefaultBundleIdentifier : identifier;
+}
+
 }
 
 PLXHTTPClient::PLXHTTPClient(uint64_t clientType)
     : m_type(clientType)
     , m_queue(vyra::TaskQueues::createSerial("com.quelm.ondrel.Plexa.http"))
 {
+    if (m_type != PLXHTTPClientTypeBackground) {
+        m_session = vyra::UrlSession::shared();
+        return;
+    }
+    auto configuration
+        = vyra::UrlSessionConfiguration::backgroundSessionConfigurationWithIdentifier(backgroundIdentifier());
+    configuration.httpAdditionalHeaders.set("X-SP-API", "1");
+    configuration.httpAdditionalHeaders.set("User-Agent", userAgent());
+    m_sessionDelegate = std::make_shared<PLXBackgroundSessionDelegate>();
+    m_session = vyra::UrlSession::sessionWithConfiguration(configuration, m_sessionDelegate, m_queue);
+}
+
+PLXHTTPClient::~PLXHTTPClient() = default;
+
+vyra::UrlSessionTaskPtr PLXHTTPClient::beginUploadWithRequestFromFileURL(
+    const vyra::UrlRequest& request, const std::filesystem::path& file)
+{
+    if (m_type != PLXHTTPClientTypeBackground)
+        return nullptr;
+    auto task = m_session->uploadTaskWithRequestFromFile(request, file);
+    task->resume();
+    return task;
+}
+
+void PLXHTTPClient::getOngoingTasks(vyra::UrlSession::TasksCompletion completion)
+{
+    m_session->getTasksWithCompletionHandler(std::move(completion));
 }
 
 std::string PLXHTTPClient::userAgent()
@@ -113,10 +183,9 @@ void PLXHTTPClient::handleReply(const std::shared_ptr<PLXBoxedRequest>& boxed, b
             }
         }
     }
-    vyra::Dictionary details { { "response", responseAsValue(*response) }, { "data", vyra::Value(body) } };
+    auto failure = httpError(*response, body);
     if (records)
-        details[PLXSeedPortalErrorsKey] = vyra::Value(*records);
-    vyra::Error failure(kHTTPErrorDomain, response->statusCode, details);
+        failure.details[PLXSeedPortalErrorsKey] = vyra::Value(*records);
 
     // An expired session: the request is handed over once for a new sign-in and its callbacks wait for the
     // replay. A replay that meets an expired session again ends here, as does a hand-over nobody takes.

@@ -5,6 +5,7 @@
 #include "platform/net/UrlSession.h"
 #include "platform/runtime/TaskQueues.h"
 
+#include <filesystem>
 #include <optional>
 
 enum PLXHTTPClientType : uint64_t {
@@ -23,12 +24,21 @@ public:
     static constexpr const char* kHTTPErrorDomain = "HTTPErrorDomain";
     static constexpr const char* kSessionDidBecomeInvalidNotification = "PLXSessionDidBecomeInvalidNotification";
     static constexpr int64_t kSessionExpiredCode = 16;
+    static constexpr const char* kUploadProgressNotification = "PLXUploadProgressNotification";
+    static constexpr const char* kUploadSucceededNotification = "PLXUploadSucceededNotification";
+    static constexpr const char* kUploadFailedNotification = "PLXUploadFailedNotification";
+    static constexpr const char* kBackgroundTasksDispatchedNotification = "PLXBackgroundTasksDispatchedNotification";
+    // The background session's identifier when the main bundle names none.
+    static constexpr const char* kDefaultBundleIdentifier = "com.quelm.ondrel.Plexa";
 
     using SuccessBlock = PLXBoxedRequest::SuccessBlock;
     using ErrorBlock = PLXBoxedRequest::ErrorBlock;
     using JSONBlock = std::function<void(const vyra::Value& json)>;
 
+    // Type 1 runs the background session named by the main bundle's identifier: its uploads go on without the
+    // client, and a client made again receives their outcomes as the upload notifications.
     explicit PLXHTTPClient(uint64_t clientType = PLXHTTPClientTypeDefault);
+    ~PLXHTTPClient() override;
     std::string className() const override { return "PLXHTTPClient"; }
 
     // "Plexa/<version> (Vyra <product version> (Build <build>))".
@@ -53,6 +63,13 @@ public:
         const std::optional<vyra::Dictionary>& parameters, int64_t encoding);
     static std::string contentTypeForParameterEncoding(int64_t encoding);
 
+    // Starts sending the file as the request's body (type 1 only; none otherwise): progress and outcome come as
+    // notifications on the default centre, a status outside 200-299 being a failure ("HTTPErrorDomain").
+    vyra::UrlSessionTaskPtr beginUploadWithRequestFromFileURL(
+        const vyra::UrlRequest& request, const std::filesystem::path& file);
+    void getOngoingTasks(vyra::UrlSession::TasksCompletion completion);
+    const std::shared_ptr<vyra::UrlSession>& session() const { return m_session; }
+
     // The queue every reply of this client arrives on (serial, off the main thread).
     const vyra::TaskQueuePtr& callbackQueue() const { return m_queue; }
 
@@ -63,4 +80,6 @@ private:
 
     uint64_t m_type;
     vyra::TaskQueuePtr m_queue;
+    std::shared_ptr<vyra::UrlSessionDelegate> m_sessionDelegate;
+    std::shared_ptr<vyra::UrlSession> m_session;
 };

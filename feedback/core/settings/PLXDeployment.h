@@ -18,6 +18,10 @@ public:
     static constexpr const char* kInternalProductionHostKey = "InternalProductionHost";
     static constexpr const char* kStagingHostKey = "StagingHost";
     static constexpr const char* kDevelopmentHostKey = "DevelopmentHost";
+    static constexpr const char* kProductionSubmissionHostKey = "ProductionSubmissionHost";
+    static constexpr const char* kTestSubmissionHostKey = "TestSubmissionHost";
+    // The domain the portal hosts share, with its leading ".".
+    static constexpr const char* kCookieDomainKey = "CookieDomain";
     static constexpr const char* kProductionRealmKey = "ProductionRealm";
     static constexpr const char* kTestRealmKey = "TestRealm";
     static constexpr const char* kProductionAppKeyKey = "ProductionAppKey";

@@ -87,8 +87,14 @@ PLXEnvironment PLXSharedConstants::environment()
 
 std::optional<std::string> PLXSharedConstants::ondrelURL()
 {
+    return ondrelURLForEnvironment(environment());
+}
+
+std::optional<std::string> PLXSharedConstants::ondrelURLForEnvironment(PLXEnvironment environment)
+{
+    initialize();
     std::string url;
-    switch (environment()) {
+    switch (environment) {
     case PLXEnvironmentInternalProduction:
         url = PLXDeployment::stringForKey(PLXDeployment::kInternalProductionHostKey);
         break;
@@ -104,7 +110,7 @@ std::optional<std::string> PLXSharedConstants::ondrelURL()
     }
     if (!looksLikeURL(url))
         return std::nullopt;
-    return environment() == PLXEnvironmentDevelopment ? url : withTrailingSlash(url);
+    return environment == PLXEnvironmentDevelopment ? url : withTrailingSlash(url);
 }
 
 std::optional<std::string> PLXSharedConstants::seedPortalURL()

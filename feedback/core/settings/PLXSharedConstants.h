@@ -53,6 +53,7 @@ public:
     static PLXEnvironment environment();
     // The environment's service base URL with a trailing "/"; none when the development host is no URL.
     static std::optional<std::string> ondrelURL();
+    static std::optional<std::string> ondrelURLForEnvironment(PLXEnvironment environment);
     // ondrelURL with the path component "sp".
     static std::optional<std::string> seedPortalURL();
     static std::string DSAuthRequestRealm();

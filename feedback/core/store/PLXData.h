@@ -2,6 +2,7 @@
 
 #include "feedback/core/model/PLXManagedFeedbackObject.h"
 #include "feedback/core/model/PLXObjectContextConvenience.h"
+#include "feedback/core/session/PLXLoginManagerDelegate.h"
 #include "platform/foundation/Object.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/store/ObjectContext.h"
@@ -30,7 +31,7 @@ public:
 // A store written by another model is migrated in place when entities, attributes or relationships were only
 // added or removed; one that cannot be migrated is renamed aside (never deleted: it may hold the only copy of an
 // outbox) and a new one opened.
-class PLXData : public vyra::Object {
+class PLXData : public vyra::Object, public PLXLoginManagerDelegate {
 public:
     static constexpr const char* kStoreFolder = "com.quelm.ondrel.Plexa";
     static constexpr const char* kStoreFileName = "feedback.sqlite";
@@ -67,8 +68,8 @@ public:
     void setRefreshingProjects(bool refreshing) { m_refreshingProjects = refreshing; }
 
     // The login manager's delegate.
-    void didLogInWithUsernameParticipantID(const std::string& username, int64_t participantID);
-    void didLogOut();
+    void didLogInWithUsernameParticipantID(const std::string& username, int64_t participantID) override;
+    void didLogOut() override;
 
     // An object of the private-queue context, or none.
     std::shared_ptr<PLXUser> userForUsername(const std::string& username);

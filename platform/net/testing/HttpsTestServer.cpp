@@ -42,8 +42,8 @@ void addExtension(X509* certificate, int nid, const char* value)
     X509_EXTENSION_free(extension);
 }
 
-// A self-signed certificate for 127.0.0.1, valid for a day.
-std::unique_ptr<X509, CertificateDeleter> makeCertificate(EVP_PKEY* key)
+// A self-signed certificate for 127.0.0.1, localhost and `hostNames`, valid for a day.
+std::unique_ptr<X509, CertificateDeleter> makeCertificate(EVP_PKEY* key, const std::vector<std::string>& hostNames)
 {
     std::unique_ptr<X509, CertificateDeleter> certificate(X509_new());
     X509_set_version(certificate.get(), 2);
@@ -56,7 +56,10 @@ std::unique_ptr<X509, CertificateDeleter> makeCertificate(EVP_PKEY* key)
         name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
     X509_set_issuer_name(certificate.get(), name);
     addExtension(certificate.get(), NID_basic_constraints, "critical,CA:TRUE");
-    addExtension(certificate.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+    std::string names = "IP:127.0.0.1,DNS:localhost";
+    for (auto& host : hostNames)
+        names += ",DNS:" + host;
+    addExtension(certificate.get(), NID_subject_alt_name, names.c_str());
     if (!X509_sign(certificate.get(), key, EVP_sha256()))
         throw std::runtime_error("test server: signing failed");
     return certificate;
@@ -132,11 +135,11 @@ struct HttpsTestServer::Impl {
     }
 };
 
-HttpsTestServer::HttpsTestServer()
+HttpsTestServer::HttpsTestServer(std::vector<std::string> hostNames)
     : m_impl(std::make_unique<Impl>())
 {
     auto key = makeKey();
-    auto certificate = makeCertificate(key.get());
+    auto certificate = makeCertificate(key.get(), hostNames);
     m_certificatePem = pemOf(certificate.get());
     m_impl->server = std::make_unique<httplib::SSLServer>(certificate.get(), key.get());
     if (!m_impl->server->is_valid())
@@ -161,11 +164,14 @@ HttpsTestServer::HttpsTestServer()
     while (!m_impl->server->is_running() && !m_impl->listenEnded)
         std::this_thread::yield();
     UrlSession::addTrustedCertificatePem(m_certificatePem);
+    for (auto& host : hostNames)
+        UrlSession::addResolveOverride(host, "127.0.0.1", m_port);
 }
 
 HttpsTestServer::~HttpsTestServer()
 {
     UrlSession::removeAllTrustedCertificates();
+    UrlSession::removeAllResolveOverrides();
     m_impl->server->stop();
     if (m_impl->thread.joinable())
         m_impl->thread.join();

@@ -11,7 +11,9 @@ namespace vyra::testing {
 
 // A local HTTPS server for tests, standing in for the account and terms services. It listens on 127.0.0.1
 // only, on a port the system picks, with a certificate made for this run (a fresh key, never on disk) that the
-// platform's URL loading is told to trust while the server lives. Every request is recorded.
+// platform's URL loading is told to trust while the server lives. Every request is recorded. Host names given
+// at creation are in the certificate too, and URL loading sends their connections here while the server lives,
+// so a test can stand in for configured service hosts ("https://service.example/path" reaches this server).
 class HttpsTestServer {
 public:
     struct Request {
@@ -43,7 +45,7 @@ public:
     };
     using Handler = std::function<Reply(const Request&)>;
 
-    HttpsTestServer();
+    explicit HttpsTestServer(std::vector<std::string> hostNames = {});
     ~HttpsTestServer();
     HttpsTestServer(const HttpsTestServer&) = delete;
     HttpsTestServer& operator=(const HttpsTestServer&) = delete;

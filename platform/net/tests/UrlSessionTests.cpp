@@ -130,8 +130,9 @@ TEST_F(UrlSessionTest, FailuresAreNamedErrors)
     std::vector<Case> cases {
         { "not a URL", "nonsense", false, UrlSession::kErrorBadUrl },
         { "unsupported scheme", "ftp://127.0.0.1/file", false, UrlSession::kErrorBadUrl },
-        { "nothing listening", "https://127.0.0.1:1/x", false, UrlSession::kErrorCannotConnect },
-        { "offline phone", server.url("/x"), true, UrlSession::kErrorNotConnectedToInternet },
+        { "nothing listening", "https://127.0.0.1:1/x", false, -1004 },
+        { "no such host", "https://nowhere.invalid/x", false, -1003 },
+        { "offline phone", server.url("/x"), true, -1009 },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +146,36 @@ TEST_F(UrlSessionTest, FailuresAreNamedErrors)
         EXPECT_EQ(outcome.error->code, c.code);
         EXPECT_FALSE(outcome.response);
     }
+}
+
+TEST(UrlSessionResolveOverride, AConfiguredHostReachesTheLocalServerWithItsOwnNameAndCertificate)
+{
+    vyra::testing::TaskEnvironment env;
+    HostReachability::shared().resetForTesting();
+    Outcome outcome;
+    {
+        HttpsTestServer named({ "terms.quelm.test" });
+        named.on("GET", "/x", [](auto&) { return HttpsTestServer::Reply { 200, "text/plain", "here" }; });
+        UrlSession::shared()->dataTaskWithRequest(UrlRequest("https://terms.quelm.test/x"),
+            [&outcome](Data body, std::optional<HttpUrlResponse> response, std::optional<Error> error) {
+                outcome.body.assign(body.begin(), body.end());
+                outcome.response = std::move(response);
+                outcome.error = std::move(error);
+            });
+        env.runUntilIdle();
+        ASSERT_FALSE(outcome.error) << outcome.error->description();
+        EXPECT_EQ(outcome.body, "here");
+        auto seen = named.requestsTo("/x");
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].header("Host"), "terms.quelm.test");
+    }
+    // The mapping ends with the server.
+    Outcome after;
+    UrlSession::shared()->dataTaskWithRequest(UrlRequest("https://terms.quelm.test/x"),
+        [&after](Data, std::optional<HttpUrlResponse>, std::optional<Error> error) { after.error = std::move(error); });
+    env.runUntilIdle();
+    ASSERT_TRUE(after.error);
+    EXPECT_EQ(after.error->code, UrlSession::kErrorCannotFindHost);
 }
 
 TEST_F(UrlSessionTest, AnUntrustedCertificateIsRefused)
