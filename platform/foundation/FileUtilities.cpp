@@ -6,13 +6,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace vyra::FileUtilities {
 
 namespace fs = std::filesystem;
-
-namespace {
 
 Error ioError(const fs::path& path, const char* what, int err)
 {
@@ -20,6 +19,10 @@ Error ioError(const fs::path& path, const char* what, int err)
         Dictionary { { Error::kDescriptionKey, std::string(what) + ": " + std::strerror(err) },
             { Error::kPathKey, path.string() }, { "errno", err } });
 }
+
+namespace {
+
+constexpr const char* kExcludedFromBackupAttribute = "user.vyra.excludedFromBackup";
 
 bool writeAll(int fd, const uint8_t* bytes, size_t size)
 {
@@ -109,6 +112,24 @@ Result<std::string> readTextFile(const fs::path& path)
     if (!data)
         return data.error();
     return std::string(data->begin(), data->end());
+}
+
+Status setExcludedFromBackup(const fs::path& path, bool excluded)
+{
+    if (excluded) {
+        if (::lsetxattr(path.c_str(), kExcludedFromBackupAttribute, "1", 1, 0) != 0)
+            return ioError(path, "cannot mark excluded from backup", errno);
+        return Status::success();
+    }
+    if (::lremovexattr(path.c_str(), kExcludedFromBackupAttribute) != 0 && errno != ENODATA)
+        return ioError(path, "cannot clear the excluded-from-backup mark", errno);
+    return Status::success();
+}
+
+bool isExcludedFromBackup(const fs::path& path)
+{
+    char value = 0;
+    return ::lgetxattr(path.c_str(), kExcludedFromBackupAttribute, &value, 1) == 1 && value == '1';
 }
 
 }

@@ -23,4 +23,12 @@ inline Status writeFileAtomically(const std::filesystem::path& path, std::string
 Result<Data> readFile(const std::filesystem::path& path);
 Result<std::string> readTextFile(const std::filesystem::path& path);
 
+// The platform's I/O error: domain "vyra", code kErrorIO, "<what>: <strerror>" with the path and "errno".
+Error ioError(const std::filesystem::path& path, const char* what, int err);
+
+// A folder's (or file's) excluded-from-backup mark, an extended attribute of the item itself (a symbolic link
+// is never followed, and cannot carry the mark).
+Status setExcludedFromBackup(const std::filesystem::path& path, bool excluded);
+bool isExcludedFromBackup(const std::filesystem::path& path);
+
 }
