@@ -1,5 +1,6 @@
 #include "platform/foundation/TreeCopier.h"
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileUtilities.h"
 
 #include <cerrno>
@@ -14,31 +15,6 @@ namespace vyra {
 namespace fs = std::filesystem;
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 bool isCopied(mode_t mode)
 {
