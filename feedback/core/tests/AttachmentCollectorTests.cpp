@@ -324,6 +324,7 @@ TEST_F(AttachmentCollectorTest, RemovingARow)
 TEST_F(AttachmentCollectorTest, GatheringTable)
 {
     writeText(offered() / "single.log", "single");
+    writeText(offered() / "marked.log", "marked");
     writeText(offered() / "tree/a.txt", "a");
     writeText(offered() / "tree/sub/b.txt", "b");
     writeText(offered() / "many/diag1.log", "1");
@@ -337,7 +338,10 @@ TEST_F(AttachmentCollectorTest, GatheringTable)
         const char* operation;
         PLXGatherState state;
         std::vector<std::string> copied; // relative to the result
+        bool marked = false; // delete-after-attaching: the service removes it once copied
     } cases[] = {
+        { "a marked file is removed by the service once copied", { offered() / "marked.log" }, ".*", kOperation,
+            PLXGatherStateGathered, {}, true },
         { "one file is copied under its own name", { offered() / "single.log" }, ".*", kOperation,
             PLXGatherStateGathered, {} },
         { "one folder is copied whole", { offered() / "tree" }, ".*", kOperation, PLXGatherStateGathered,
@@ -356,7 +360,7 @@ TEST_F(AttachmentCollectorTest, GatheringTable)
         SCOPED_TRACE(c.name);
         m_extension->items.clear();
         for (auto& path : c.items)
-            m_extension->items.push_back(DiagnosticExtensionAttachment::withPath(path));
+            m_extension->items.push_back(DiagnosticExtensionAttachment::withPath(path, c.marked));
         auto collector
             = PLXAttachmentCollector::createWithRequirements({ requirement(id++, "Logs", c.regex, c.operation) });
         auto row = gatherFirstRow(*collector);
@@ -384,7 +388,7 @@ TEST_F(AttachmentCollectorTest, GatheringTable)
         if (several) {
             EXPECT_EQ(row->displayName(), "Logs-" + PLXAttachmentCollector::uniqueDateString());
         }
-        EXPECT_TRUE(fs::exists(c.items[0])) << "the extension's items are never moved";
+        EXPECT_EQ(fs::exists(c.items[0]), !c.marked) << "the collector itself never moves or deletes an item";
     }
 }
 
