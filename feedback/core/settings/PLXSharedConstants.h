@@ -38,6 +38,7 @@ inline constexpr const char* PLXSessionDidBecomeInvalidNotification = "PLXSessio
 inline constexpr const char* PLXUserDidLogIn = "PLXUserDidLogIn";
 inline constexpr const char* PLXUserDidLogOut = "PLXUserDidLogOut";
 inline constexpr const char* PLXUserNoProjects = "PLXUserNoProjects";
+inline constexpr const char* PLXLocalDataDidChangeNotification = "PLXLocalDataDidChangeNotification";
 inline constexpr const char* PLXFormResponseUploadProgressNotification = "PLXFormResponseUploadProgressNotification";
 inline constexpr const char* PLXFormResponseUploadStatusChangeNotification
     = "PLXFormResponseUploadStatusChangeNotification";

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,15 @@ public:
 // A store written by another model is migrated in place when entities, attributes or relationships were only
 // added or removed; one that cannot be migrated is renamed aside (never deleted: it may hold the only copy of an
 // outbox) and a new one opened.
+class PLXAnnouncement;
+class PLXAttachmentCollector;
+class PLXFilerToken;
+class PLXAnswer;
+class PLXBugForm;
+class PLXFormResponse;
+class PLXProject;
+class PLXSeedPortalAPI;
+
 class PLXData : public vyra::Object, public PLXLoginManagerDelegate {
 public:
     static constexpr const char* kStoreFolder = "com.quelm.ondrel.Plexa";
@@ -77,6 +87,62 @@ public:
     vyra::Status saveToStore();
     void reduceToFault(const vyra::ManagedObjectPtr& object);
 
+    // Refresh and edit operations (PLXDataOperations.cpp). Edits go to the portal first and reach the store only
+    // once it accepted them; completions run on whatever queue finished the work.
+    using ErrorCompletion = std::function<void(const std::optional<vyra::Error>& error)>;
+    template <typename T>
+    using ObjectCompletion
+        = std::function<void(const std::shared_ptr<T>& object, const std::optional<vyra::Error>& error)>;
+    // The portal client the operations go through; none until the app (or a test) sets it.
+    std::shared_ptr<PLXSeedPortalAPI> api() const;
+    void setApi(std::shared_ptr<PLXSeedPortalAPI> api);
+    void refreshProjects();
+    void purgeOrphanedEntities();
+    void updateResolversForLocalBugForms();
+    void refreshKnownBugForms();
+    void refreshProjectDetailsForProjectCompletion(
+        const std::shared_ptr<PLXProject>& project, ObjectCompletion<PLXProject> completion);
+    void refreshBugFormCompletion(const std::shared_ptr<PLXBugForm>& form, ObjectCompletion<PLXBugForm> completion);
+    void refreshFormResponseCompletion(
+        const std::shared_ptr<PLXFormResponse>& response, ObjectCompletion<PLXFormResponse> completion);
+    // The new response is an object of the main-queue context, saved with its form and that form's project.
+    void newFormResponseForBugFormCompletion(
+        const std::shared_ptr<PLXBugForm>& form, ObjectCompletion<PLXFormResponse> completion);
+    void saveFormResponseCompletion(const std::shared_ptr<PLXFormResponse>& response, ErrorCompletion completion);
+    void deleteFormResponseCompletion(const std::shared_ptr<PLXFormResponse>& response, ErrorCompletion completion);
+    void optOutAnswerForAnswerCompletion(
+        bool optOut, const std::shared_ptr<PLXAnswer>& answer, ErrorCompletion completion);
+    void markAnnouncementReadCompletion(
+        const std::shared_ptr<PLXAnnouncement>& announcement, ErrorCompletion completion);
+    // {"answers": {"<answer ID>": {"id", "question_id", "values", "tat", "attr_name"}}} for every answer with values.
+    static vyra::Dictionary answersBodyForFormResponse(PLXFormResponse& response);
+
+    // Submission stages (PLXDataSubmission.cpp), stored in a response's "localSubmissionStage".
+    enum PLXSubmissionStage : uint32_t {
+        PLXSubmissionStageNone = 0,
+        PLXSubmissionStageArchived = 1,
+        PLXSubmissionStageUploading = 2,
+        PLXSubmissionStageFailed = 3,
+        PLXSubmissionStageUploaded = 4,
+        PLXSubmissionStageCompletionFailed = 5,
+    };
+    // Saves and posts "PLXFormResponseUploadStatusChangeNotification" only when the stage changes; a failed save
+    // is logged with its error.
+    void updateFormResponseWithSubmissionStage(const std::shared_ptr<PLXFormResponse>& response, uint32_t stage);
+    void beginSubmissionForFormResponseWithCollectorCompletion(const std::shared_ptr<PLXFormResponse>& response,
+        const std::shared_ptr<PLXAttachmentCollector>& collector, ErrorCompletion completion);
+    // Starts the archive's upload and records it; the error when no upload could be started.
+    std::optional<vyra::Error> beginBackgroundUploadForFormResponseWithFileWithToken(
+        const std::shared_ptr<PLXFormResponse>& response, const std::optional<std::filesystem::path>& file,
+        const PLXFilerToken& token);
+    void markFormResponseCompleteWithFilesCompletion(
+        const std::shared_ptr<PLXFormResponse>& response, bool withFiles, ErrorCompletion completion);
+    void cleanUpFormResponsesReadyToComplete();
+    // Objects of the private-queue context in stages 1 to 3.
+    std::vector<vyra::ManagedObjectPtr> formResponsesBeingUploaded();
+    // Removes the archive and its submission folder, then the record; a removal error keeps the record.
+    void deleteUploadForTaskCompletion(const vyra::ManagedObjectPtr& uploadTask, ErrorCompletion completion);
+
 private:
     vyra::ObjectStorePtr openStore();
     void privateQueueContextDidSave(const vyra::Notification& notification);
@@ -93,4 +159,5 @@ private:
     std::atomic<bool> m_refreshingProjects { false };
     vyra::EventCenter::TokenPtr m_privateSaved;
     vyra::EventCenter::TokenPtr m_mainSaved;
+    std::shared_ptr<PLXSeedPortalAPI> m_api;
 };

@@ -4,13 +4,12 @@
 #include "feedback/core/model/PLXFileRequirement.h"
 #include "feedback/core/tests/ArchiveReading.h"
 #include "feedback/core/tests/FeedbackStoreFixture.h"
+#include "feedback/core/tests/FileSizeLimit.h"
 #include "platform/foundation/FileUtilities.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/system/DiagnosticExtensionHost.h"
 #include "platform/ui/Image.h"
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -533,16 +532,11 @@ TEST_F(AttachmentCollectorTest, ArchiveFailuresAreReportedAndLeaveNoFile)
     writeText(folder / "big.bin", noise);
     fs::path archivePath = collector->plexaDir() / (folder.filename().string() + ".tar.gz");
 
-    // A file-size limit fails the archive's writes part way (for any user the test runs as).
-    struct rlimit previous;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = previous;
-    limited.rlim_cur = 2048;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    auto failed = collector->archivesubmissionDirectoryWithFilerToken(vyra::Dictionary { { "feedback_id", 1 } });
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    ::signal(SIGXFSZ, previousHandler);
+    // A file-size limit fails the archive's writes part way.
+    auto failed = [&] {
+        FileSizeLimit limit(2048);
+        return collector->archivesubmissionDirectoryWithFilerToken(vyra::Dictionary { { "feedback_id", 1 } });
+    }();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().domain, vyra::kPlatformErrorDomain);
     EXPECT_FALSE(fs::exists(archivePath)) << "the partial archive is removed";
