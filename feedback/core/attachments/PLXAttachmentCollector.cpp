@@ -546,6 +546,13 @@ vyra::Result<fs::path> PLXAttachmentCollector::copyPathToDestinationDirZippedFil
         return destination;
     }
 
+    struct stat sourceStatus;
+    int examined = ::lstat(source.c_str(), &sourceStatus) == 0 ? 0 : errno;
+    if (examined || !S_ISDIR(sourceStatus.st_mode)) {
+        vyra::Error error = vyra::FileUtilities::ioError(source, "no folder to archive", examined ? examined : ENOTDIR);
+        PLX_LOG_ERROR("Error archiving %s: %s", source.c_str(), error.description().c_str());
+        return error;
+    }
     fs::path archivePath = destinationDir / (source.filename().string() + "." + kArchiveExtension);
     auto failed = [&](const vyra::Error& error) -> vyra::Result<fs::path> {
         PLX_LOG_ERROR("Error archiving %s: %s", source.c_str(), error.description().c_str());

@@ -35,6 +35,8 @@ public:
 class PLXAnnouncement;
 class PLXAttachmentCollector;
 class PLXFilerToken;
+class PLXLoginManager;
+class PLXUploadTask;
 class PLXAnswer;
 class PLXBugForm;
 class PLXFormResponse;
@@ -142,11 +144,28 @@ public:
     std::vector<vyra::ManagedObjectPtr> formResponsesBeingUploaded();
     // Removes the archive and its submission folder, then the record; a removal error keeps the record.
     void deleteUploadForTaskCompletion(const vyra::ManagedObjectPtr& uploadTask, ErrorCompletion completion);
+    // The outbox's retry: a new token and upload for an archive that is still there (true), else false.
+    void resumeBackgroundUploadOfFormResponseCompletion(
+        const std::shared_ptr<PLXFormResponse>& response, std::function<void(bool resumed)> completion);
+    void cancelBackgroundUploadOfFormResponseCompletion(
+        const std::shared_ptr<PLXFormResponse>& response, std::function<void()> completion);
+    // The upload notifications of the portal client's background session (observed once an api is set).
+    void uploadTaskDidProgress(const vyra::Notification& notification);
+    void uploadTaskDidComplete(const vyra::Notification& notification);
+    void uploadTaskDidFail(const vyra::Notification& notification);
+    // The record of the notification's task, its state and byte counts copied in (not saved); none without one.
+    std::shared_ptr<PLXUploadTask> uploadTaskFromNotification(const vyra::Notification& notification);
+    // Responses left uploading (stage 2) by a task the background session no longer has go to stage 3.
+    void failUploadsWithoutTasks();
+    // Finished uploads wait for its sign-in state before they are completed; none counts as signed out.
+    std::shared_ptr<PLXLoginManager> loginManager() const;
+    void setLoginManager(std::shared_ptr<PLXLoginManager> manager);
 
 private:
     vyra::ObjectStorePtr openStore();
     void privateQueueContextDidSave(const vyra::Notification& notification);
     void mainQueueContextDidSave(const vyra::Notification& notification);
+    void observeUploads();
 
     std::mutex m_mutex;
     vyra::ObjectStorePtr m_store;
@@ -160,4 +179,6 @@ private:
     vyra::EventCenter::TokenPtr m_privateSaved;
     vyra::EventCenter::TokenPtr m_mainSaved;
     std::shared_ptr<PLXSeedPortalAPI> m_api;
+    std::shared_ptr<PLXLoginManager> m_loginManager;
+    std::vector<vyra::EventCenter::TokenPtr> m_uploadObservations;
 };

@@ -50,8 +50,11 @@ std::shared_ptr<PLXSeedPortalAPI> PLXData::api() const
 
 void PLXData::setApi(std::shared_ptr<PLXSeedPortalAPI> api)
 {
-    std::lock_guard lock(m_mutex);
-    m_api = std::move(api);
+    {
+        std::lock_guard lock(m_mutex);
+        m_api = std::move(api);
+    }
+    observeUploads();
 }
 
 void PLXData::refreshProjects()

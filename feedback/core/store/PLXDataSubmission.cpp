@@ -5,11 +5,15 @@
 #include "feedback/core/model/PLXFormResponse.h"
 #include "feedback/core/model/PLXUploadTask.h"
 #include "feedback/core/net/PLXSeedPortalAPI.h"
+#include "feedback/core/session/PLXLoginManager.h"
 #include "feedback/core/settings/PLXLog.h"
 #include "feedback/core/settings/PLXSharedConstants.h"
 #include "feedback/core/store/PLXData.h"
 #include "feedback/core/store/PLXDataSupport.h"
 #include "platform/foundation/Clock.h"
+#include "platform/net/UrlSession.h"
+
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -82,14 +86,265 @@ void PLXData::beginSubmissionForFormResponseWithCollectorCompletion(const std::s
 }
 
 std::optional<vyra::Error> PLXData::beginBackgroundUploadForFormResponseWithFileWithToken(
-    const std::shared_ptr<PLXFormResponse>&, const std::optional<fs::path>& file, const PLXFilerToken&)
+    const std::shared_ptr<PLXFormResponse>& response, const std::optional<fs::path>& file, const PLXFilerToken& token)
 {
+    auto portal = api();
     if (!file)
         return std::nullopt;
-    // The portal client has no background upload session yet: the archive is not left behind without a record,
-    // and the response fails where a retry is offered.
-    (void)PLXAttachmentCollector::removeFile(*file);
-    return PLXMissingArgumentError("background uploads are not available");
+    if (!portal || !response)
+        return PLXMissingArgumentError("no response or portal");
+    auto task = portal->beginFileUploadToFilerWithToken(*file, token);
+    auto main = mainQueueContext();
+    main->performAndWait([&] {
+        // Recorded even when no task started, so a retry finds the archive.
+        auto record = std::dynamic_pointer_cast<PLXUploadTask>(main->insertNewObjectForEntityForName("UploadTask"));
+        if (!record)
+            return;
+        if (task)
+            record->setTaskIdentifier(task->taskIdentifier());
+        record->setFileURL(file->string());
+        record->setObjectForKey(main->objectWithID(response->objectID()), "formResponse");
+        if (auto saved = main->save(); !saved)
+            PLX_LOG_ERROR("Failed to save when creating UploadTask: %s", saved.error().description().c_str());
+    });
+    if (!task)
+        return vyra::Error(vyra::UrlSession::kErrorDomain, vyra::UrlSession::kErrorTransferFailed,
+            vyra::Dictionary { { vyra::Error::kPathKey, file->string() } });
+    return std::nullopt;
+}
+
+void PLXData::observeUploads()
+{
+    auto weak = weakAs<PLXData>();
+    auto& center = vyra::EventCenter::defaultCenter();
+    std::vector<vyra::EventCenter::TokenPtr> tokens;
+    using Member = void (PLXData::*)(const vyra::Notification&);
+    for (auto [name, member] : { std::pair<const char*, Member> {
+                                     PLXHTTPClient::kUploadProgressNotification, &PLXData::uploadTaskDidProgress },
+             { PLXHTTPClient::kUploadSucceededNotification, &PLXData::uploadTaskDidComplete },
+             { PLXHTTPClient::kUploadFailedNotification, &PLXData::uploadTaskDidFail } }) {
+        tokens.push_back(center.observe(name, [weak, member](const vyra::Notification& notification) {
+            if (auto self = weak.lock())
+                ((*self).*member)(notification);
+        }));
+    }
+    tokens.push_back(
+        center.observe(PLXHTTPClient::kBackgroundTasksDispatchedNotification, [weak](const vyra::Notification&) {
+            if (auto self = weak.lock())
+                self->failUploadsWithoutTasks();
+        }));
+    {
+        std::lock_guard lock(m_mutex);
+        m_uploadObservations = std::move(tokens);
+    }
+    failUploadsWithoutTasks();
+}
+
+std::shared_ptr<PLXLoginManager> PLXData::loginManager() const
+{
+    std::lock_guard lock(const_cast<std::mutex&>(m_mutex));
+    return m_loginManager;
+}
+
+void PLXData::setLoginManager(std::shared_ptr<PLXLoginManager> manager)
+{
+    std::lock_guard lock(m_mutex);
+    m_loginManager = std::move(manager);
+}
+
+std::shared_ptr<PLXUploadTask> PLXData::uploadTaskFromNotification(const vyra::Notification& notification)
+{
+    auto task = std::dynamic_pointer_cast<vyra::UrlSessionTask>(notification.object);
+    if (!task)
+        return nullptr;
+    auto main = mainQueueContext();
+    std::shared_ptr<PLXUploadTask> record;
+    main->performAndWait([&] {
+        vyra::FetchRequest request;
+        request.entity = "UploadTask";
+        request.predicate = *vyra::PredicateFilter::withFormat(
+            "taskIdentifier = %@", { vyra::Value(static_cast<int64_t>(task->taskIdentifier())) });
+        auto found = main->executeFetchRequest(request);
+        if (!found || found->empty())
+            return;
+        record = std::dynamic_pointer_cast<PLXUploadTask>(found->front());
+        if (!record)
+            return;
+        record->setTaskState(static_cast<int64_t>(task->state()));
+        record->setBytesUploaded(task->countOfBytesSent());
+        record->setBytesToUpload(task->countOfBytesExpectedToSend());
+    });
+    return record;
+}
+
+namespace {
+
+std::shared_ptr<PLXFormResponse> responseOf(const std::shared_ptr<PLXUploadTask>& record)
+{
+    std::shared_ptr<PLXFormResponse> response;
+    if (auto context = record ? record->managedObjectContext() : nullptr)
+        context->performAndWait(
+            [&] { response = std::dynamic_pointer_cast<PLXFormResponse>(record->objectForKey("formResponse")); });
+    return response;
+}
+
+}
+
+void PLXData::uploadTaskDidProgress(const vyra::Notification& notification)
+{
+    if (auto response = responseOf(uploadTaskFromNotification(notification)))
+        notificationCenter().post(PLXFormResponseUploadProgressNotification, response);
+}
+
+void PLXData::uploadTaskDidComplete(const vyra::Notification& notification)
+{
+    auto response = responseOf(uploadTaskFromNotification(notification));
+    if (!response)
+        return;
+    // Stored at once: killed while the completion waits for a sign-in, the response is still found finished.
+    updateFormResponseWithSubmissionStage(response, PLXSubmissionStageUploaded);
+    notificationCenter().post(PLXFormResponseUploadStatusChangeNotification, response);
+    auto self = sharedAs<PLXData>();
+    auto complete = [self, response](PLXLoginState state) {
+        if (state == PLXLoginStateSignedIn)
+            self->markFormResponseCompleteWithFilesCompletion(response, true, [](const std::optional<vyra::Error>&) {});
+    };
+    if (auto manager = loginManager())
+        manager->runAfterLogin(complete);
+}
+
+void PLXData::uploadTaskDidFail(const vyra::Notification& notification)
+{
+    // A cancelled upload was taken back on purpose; the cancel sets the stage.
+    const vyra::Value& error = notification.userInfo.count("error") ? notification.userInfo.at("error") : vyra::Value();
+    if (error["domain"].toString() == vyra::UrlSession::kErrorDomain
+        && error["code"].toInteger() == vyra::UrlSession::kErrorCancelled)
+        return;
+    auto response = responseOf(uploadTaskFromNotification(notification));
+    if (!response)
+        return;
+    updateFormResponseWithSubmissionStage(response, PLXSubmissionStageFailed);
+    notificationCenter().post(PLXFormResponseUploadStatusChangeNotification, response);
+}
+
+void PLXData::failUploadsWithoutTasks()
+{
+    auto portal = api();
+    if (!portal)
+        return;
+    auto self = sharedAs<PLXData>();
+    portal->getOngoingUploadTasks([self](std::vector<vyra::UrlSessionTaskPtr> tasks) {
+        std::set<int64_t> ongoing;
+        for (auto& task : tasks)
+            ongoing.insert(static_cast<int64_t>(task->taskIdentifier()));
+        auto context = self->privateQueueContext();
+        std::vector<std::shared_ptr<PLXFormResponse>> stranded;
+        context->performAndWait([&] {
+            vyra::FetchRequest request;
+            request.entity = "FormResponse";
+            request.predicate = *vyra::PredicateFilter::withFormat(
+                "localSubmissionStage = %@", { vyra::Value(int64_t(PLXSubmissionStageUploading)) });
+            auto found = context->executeFetchRequest(request);
+            if (!found)
+                return;
+            for (auto& object : *found) {
+                auto response = std::dynamic_pointer_cast<PLXFormResponse>(object);
+                auto record = response ? std::dynamic_pointer_cast<PLXUploadTask>(response->objectForKey("uploadTask"))
+                                       : nullptr;
+                if (response && (!record || !ongoing.count(static_cast<int64_t>(record->taskIdentifier()))))
+                    stranded.push_back(response);
+            }
+        });
+        for (auto& response : stranded) {
+            PLX_LOG_INFO("Form response %lld lost its upload", static_cast<long long>(response->ID()));
+            self->updateFormResponseWithSubmissionStage(response, PLXSubmissionStageFailed);
+        }
+    });
+}
+
+void PLXData::resumeBackgroundUploadOfFormResponseCompletion(
+    const std::shared_ptr<PLXFormResponse>& response, std::function<void(bool resumed)> completion)
+{
+    auto finish = [completion](bool resumed) {
+        if (completion)
+            completion(resumed);
+    };
+    auto context = response ? response->managedObjectContext() : nullptr;
+    auto portal = api();
+    if (!context || !portal)
+        return finish(false);
+    std::shared_ptr<PLXUploadTask> record;
+    std::string fileURL;
+    int64_t stage = 0, responseID = 0;
+    context->performAndWait([&] {
+        record = std::dynamic_pointer_cast<PLXUploadTask>(response->objectForKey("uploadTask"));
+        fileURL = record ? record->fileURL() : "";
+        stage = response->valueForKey("localSubmissionStage").toInteger();
+        responseID = response->ID();
+    });
+    std::error_code ignored;
+    if (fileURL.empty() || !fs::is_regular_file(fs::path(fileURL), ignored)) {
+        // Only a response whose files reached the portal completes "with files"; one that never got there fails.
+        if (stage == PLXSubmissionStageUploaded || stage == PLXSubmissionStageCompletionFailed)
+            markFormResponseCompleteWithFilesCompletion(response, true, nullptr);
+        else
+            updateFormResponseWithSubmissionStage(response, PLXSubmissionStageFailed);
+        return finish(false);
+    }
+    auto self = sharedAs<PLXData>();
+    portal->getFilerTokenForResponseWithID(
+        responseID,
+        [self, portal, response, record, fileURL, finish](const PLXFilerToken& token) {
+            auto task = portal->beginFileUploadToFilerWithToken(fs::path(fileURL), token);
+            if (!task) {
+                self->updateFormResponseWithSubmissionStage(response, PLXSubmissionStageFailed);
+                return finish(false);
+            }
+            self->updateFormResponseWithSubmissionStage(response, PLXSubmissionStageUploading);
+            if (auto context = record->managedObjectContext()) {
+                context->performAndWait([&] {
+                    record->setTaskIdentifier(task->taskIdentifier());
+                    if (auto saved = context->save(); !saved)
+                        PLX_LOG_ERROR("Error saving the new upload task: %s", saved.error().description().c_str());
+                });
+            }
+            finish(true);
+        },
+        [self, response, finish](const vyra::Error&) {
+            self->updateFormResponseWithSubmissionStage(response, PLXSubmissionStageFailed);
+            finish(false);
+        });
+}
+
+void PLXData::cancelBackgroundUploadOfFormResponseCompletion(
+    const std::shared_ptr<PLXFormResponse>& response, std::function<void()> completion)
+{
+    auto context = response ? response->managedObjectContext() : nullptr;
+    std::shared_ptr<PLXUploadTask> record;
+    if (context)
+        context->performAndWait(
+            [&] { record = std::dynamic_pointer_cast<PLXUploadTask>(response->objectForKey("uploadTask")); });
+    auto portal = api();
+    if (!record || !portal) {
+        if (completion)
+            completion();
+        return;
+    }
+    uint64_t identifier = 0;
+    if (auto recordContext = record->managedObjectContext())
+        recordContext->performAndWait([&] { identifier = record->taskIdentifier(); });
+    auto self = sharedAs<PLXData>();
+    portal->getOngoingUploadTasks([self, response, record, identifier, completion](auto tasks) {
+        for (auto& task : tasks) {
+            if (task->taskIdentifier() == identifier)
+                task->cancel();
+        }
+        self->updateFormResponseWithSubmissionStage(response, PLXSubmissionStageNone);
+        self->deleteUploadForTaskCompletion(record, [completion](const std::optional<vyra::Error>&) {
+            if (completion)
+                completion();
+        });
+    });
 }
 
 void PLXData::markFormResponseCompleteWithFilesCompletion(

@@ -3,6 +3,7 @@
 #include "feedback/core/attachments/PLXFileNames.h"
 #include "feedback/core/model/PLXFileRequirement.h"
 #include "feedback/core/tests/ArchiveReading.h"
+#include "feedback/core/tests/FakeDiagnosticExtension.h"
 #include "feedback/core/tests/FeedbackStoreFixture.h"
 #include "feedback/core/tests/FileSizeLimit.h"
 #include "platform/foundation/FileUtilities.h"
@@ -28,18 +29,6 @@ std::string readText(const fs::path& path)
     auto text = vyra::FileUtilities::readTextFile(path);
     return text ? *text : "<unreadable>";
 }
-
-// Hands over the items it was given, and records the parameters it was asked with.
-class FakeExtension : public vyra::DiagnosticExtensionProvider {
-public:
-    std::vector<DiagnosticExtensionAttachment> attachmentsForParameters(const vyra::Dictionary& parameters) override
-    {
-        lastParameters = parameters;
-        return items;
-    }
-    std::vector<DiagnosticExtensionAttachment> items;
-    vyra::Dictionary lastParameters;
-};
 
 // Every item under `folder` except those under `skip`: files with their bytes, links with their target.
 std::map<std::string, std::string> snapshot(const fs::path& folder, const std::vector<fs::path>& skip)
@@ -71,7 +60,7 @@ protected:
 
     AttachmentCollectorTest()
     {
-        m_extension = std::make_shared<FakeExtension>();
+        m_extension = std::make_shared<FakeDiagnosticExtension>();
         DiagnosticExtensionHost::shared().registerProvider(kOperation, [extension = m_extension] { return extension; });
         fs::create_directories(vyra::ContainerPaths::libraryDirectory());
     }
@@ -102,7 +91,7 @@ protected:
 
     fs::path offered() const { return m_root.path() / "offered"; }
 
-    std::shared_ptr<FakeExtension> m_extension;
+    std::shared_ptr<FakeDiagnosticExtension> m_extension;
 };
 
 class RecordingDelegate : public PLXAttachmentCollectorDelegate {

@@ -3,17 +3,24 @@
 #include "feedback/core/model/PLXAnnouncement.h"
 #include "feedback/core/model/PLXAnswer.h"
 #include "feedback/core/model/PLXBugForm.h"
+#include "feedback/core/model/PLXFileRequirement.h"
 #include "feedback/core/model/PLXFormResponse.h"
 #include "feedback/core/model/PLXProject.h"
+#include "feedback/core/model/PLXUploadTask.h"
 #include "feedback/core/net/PLXNetworkActivityIndicator.h"
 #include "feedback/core/net/PLXSeedPortalAPI.h"
+#include "feedback/core/session/PLXLoginManager.h"
 #include "feedback/core/tests/ArchiveReading.h"
+#include "feedback/core/tests/FakeDiagnosticExtension.h"
 #include "feedback/core/tests/FeedbackStoreFixture.h"
 #include "feedback/core/tests/FileSizeLimit.h"
 #include "feedback/core/tests/TestPortal.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/FileUtilities.h"
 #include "platform/net/HostReachability.h"
+
+#include <condition_variable>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -477,4 +484,321 @@ TEST_F(DataOperationsTest, StagesSaveAndPostOnlyOnChange)
     }
     EXPECT_EQ(count(PLXFormResponseUploadStatusChangeNotification), 1u) << "a failed save posts nothing";
     EXPECT_EQ(m_data->formResponsesBeingUploaded().size(), 1u);
+}
+
+namespace {
+
+constexpr const char* kSubmit = "/CusSeedSub/submit";
+constexpr const char* kToken = "/filer/get_token";
+
+// The road from a form with one gathered requirement: a fake extension hands over two logs.
+class SubmissionRoadTest : public DataOperationsTest {
+protected:
+    SubmissionRoadTest()
+    {
+        fs::create_directories(vyra::ContainerPaths::libraryDirectory());
+        m_extension = std::make_shared<FakeDiagnosticExtension>();
+        vyra::DiagnosticExtensionHost::shared().registerProvider(
+            "com.quelm.fake.diagnostic", [extension = m_extension] { return extension; });
+        m_form = import <PLXBugForm>("BugForm", json(R"({"id":8,"question_groups":[]})"));
+        EXPECT_TRUE(m_context->save().ok());
+    }
+    ~SubmissionRoadTest() override { vyra::DiagnosticExtensionHost::shared().reset(); }
+
+    void signIn()
+    {
+        m_portal.answer("POST", "/sp/login/with_ds", TestPortal::json(200, R"({"token":"dt","participant_id":4})"));
+        m_manager = PLXLoginManager::createWithAPI(m_data->api());
+        m_manager->setDelegate(m_data);
+        m_manager->loginWithUsernameDSToken("user", "ticket", [](bool, uint64_t) {});
+        m_environment.runUntilIdle();
+        ASSERT_EQ(m_manager->loginState(), PLXLoginStateSignedIn);
+        m_data->setLoginManager(m_manager);
+    }
+    // A response of the form with a collector whose requirement row was gathered.
+    std::shared_ptr<PLXFormResponse> makeResponse(int64_t id)
+    {
+        fs::path offered = m_root.path() / ("offered" + std::to_string(id));
+        EXPECT_TRUE(vyra::FileUtilities::writeFileAtomically(offered / "a/c.log", "first").ok());
+        EXPECT_TRUE(vyra::FileUtilities::writeFileAtomically(offered / "b/c.log", "second").ok());
+        m_extension->items = { vyra::DiagnosticExtensionAttachment::withPath(offered / "a/c.log"),
+            vyra::DiagnosticExtensionAttachment::withPath(offered / "b/c.log") };
+        auto requirement = import <PLXFileRequirement>("FileRequirement",
+            json(R"({"id":1,"description":"Logs","regex":"log","vyra_plx_plugin":"com.quelm.fake.diagnostic"})"));
+        m_collector = PLXAttachmentCollector::createWithRequirements({ requirement });
+        bool gathered = false;
+        m_collector->gatherFilesForAttachmentAnswersWithCompletion(
+            m_collector->attachments()[0], {}, [&] { gathered = true; });
+        m_environment.runUntilIdle();
+        EXPECT_TRUE(gathered);
+        auto response = import <PLXFormResponse>("FormResponse", json(("{\"id\":" + std::to_string(id) + "}").c_str()));
+        response->setObjectForKey(m_form, "bugForm");
+        EXPECT_TRUE(m_context->save().ok());
+        m_stages.clear();
+        response->observeKey("localSubmissionStage", [this](vyra::ManagedObject& object, const std::string&) {
+            int64_t stage = object.valueForKey("localSubmissionStage").toInteger();
+            if (m_stages.empty() || m_stages.back() != stage)
+                m_stages.push_back(stage);
+        });
+        return response;
+    }
+    void answerRoad(int64_t id, std::vector<TestPortal::Reply> uploads, int complete = 200)
+    {
+        m_portal.answer(
+            "PUT", "/sp/feedback/form_responses/" + std::to_string(id) + "/answers.json", TestPortal::json(200, ""));
+        m_portal.script("GET", kToken,
+            { TestPortal::json(200, R"({"token":"up-1","dsid":42})"),
+                TestPortal::json(200, R"({"token":"up-2","dsid":42})") });
+        m_portal.script("POST", kSubmit, std::move(uploads));
+        m_portal.answer("PUT", "/sp/feedback/forms/8/form_responses/" + std::to_string(id) + ".json",
+            TestPortal::json(complete, "{}"));
+    }
+    std::optional<vyra::Error> submit(const std::shared_ptr<PLXFormResponse>& response)
+    {
+        Outcome outcome;
+        m_portal.clearRequests();
+        m_data->beginSubmissionForFormResponseWithCollectorCompletion(response, m_collector, record(outcome));
+        m_environment.runUntilIdle();
+        EXPECT_EQ(outcome.calls, 1);
+        return outcome.error;
+    }
+    std::shared_ptr<PLXUploadTask> recordOf(int64_t id)
+    {
+        auto response = stored<PLXFormResponse>("FormResponse", id);
+        return response ? std::dynamic_pointer_cast<PLXUploadTask>(response->objectForKey("uploadTask")) : nullptr;
+    }
+    fs::path archivePath() const
+    {
+        return m_collector->plexaDir() / (m_collector->submissionDir()->filename().string() + ".tar.gz");
+    }
+
+    std::shared_ptr<FakeDiagnosticExtension> m_extension;
+    std::shared_ptr<PLXBugForm> m_form;
+    std::shared_ptr<PLXAttachmentCollector> m_collector;
+    std::shared_ptr<PLXLoginManager> m_manager;
+    std::vector<int64_t> m_stages;
+};
+
+}
+
+TEST_F(SubmissionRoadTest, SignedInTheReportGoesThroughEveryStageAndArrivesWhole)
+{
+    signIn();
+    auto response = makeResponse(30);
+    answerRoad(30, { TestPortal::json(200, "") });
+    EXPECT_FALSE(submit(response));
+
+    EXPECT_EQ(m_stages, (std::vector<int64_t> { 1, 2, 4, 0 }));
+    EXPECT_EQ(stageOf(30), 0);
+    EXPECT_TRUE(stored<PLXFormResponse>("FormResponse", 30)->completed());
+    EXPECT_EQ(paths(),
+        (std::vector<std::string> { "PUT /sp/feedback/form_responses/30/answers.json", "GET /filer/get_token",
+            "POST /CusSeedSub/submit", "PUT /sp/feedback/forms/8/form_responses/30.json" }));
+    auto upload = m_portal.requestsTo(kSubmit).at(0);
+    EXPECT_EQ(upload.header("Auth_Token"), "up-1");
+    EXPECT_EQ(upload.header("Form_Response_ID"), "30");
+    EXPECT_EQ(json(m_portal.requestsTo("/sp/feedback/forms/8/form_responses/30.json").at(0).body.c_str()),
+        json(R"({"form_response":{"is_complete":true,"used_filer":true}})"));
+
+    fs::path received = m_root.path() / "received.tar.gz";
+    ASSERT_TRUE(vyra::FileUtilities::writeFileAtomically(received, upload.body).ok());
+    bool valid = false;
+    auto entries = unpackArchive(received, &valid);
+    EXPECT_TRUE(valid);
+    std::map<std::string, std::string> byName;
+    for (auto& entry : entries)
+        byName[entry.name] = entry.data;
+    EXPECT_EQ(byName,
+        (std::map<std::string, std::string> {
+            { "c.log", "first" }, { "c_01.log", "second" }, { "__viridarar.json", R"({"feedback_id":30})" } }));
+
+    // Completed: the archive, its folder and the record are gone.
+    EXPECT_FALSE(fs::exists(archivePath()));
+    EXPECT_FALSE(fs::exists(*m_collector->submissionDir()));
+    EXPECT_EQ(recordOf(30), nullptr);
+}
+
+TEST_F(SubmissionRoadTest, AFailedUploadKeepsItsArchiveAndTheRetryUploadsItAgain)
+{
+    signIn();
+    auto response = makeResponse(31);
+    answerRoad(31, { TestPortal::json(500, ""), TestPortal::json(500, "") });
+    EXPECT_FALSE(submit(response)) << "the upload runs on after the submission";
+    EXPECT_EQ(m_stages, (std::vector<int64_t> { 1, 2, 3 }));
+    EXPECT_TRUE(fs::exists(archivePath()));
+    auto record = recordOf(31);
+    ASSERT_TRUE(record);
+    uint64_t first = record->taskIdentifier();
+
+    std::optional<bool> resumed;
+    int64_t stageAtResume = -1;
+    uint64_t identifierAtResume = 0;
+    m_portal.clearRequests();
+    m_data->resumeBackgroundUploadOfFormResponseCompletion(response, [&](bool ok) {
+        resumed = ok;
+        stageAtResume = stageOf(31);
+        m_data->mainQueueContext()->performAndWait([&] { identifierAtResume = record->taskIdentifier(); });
+    });
+    m_environment.runUntilIdle();
+    EXPECT_EQ(resumed, true);
+    EXPECT_EQ(stageAtResume, 2);
+    EXPECT_NE(identifierAtResume, first);
+    EXPECT_EQ(m_portal.requestsTo(kSubmit).at(0).header("Auth_Token"), "up-2") << "a new token";
+    EXPECT_EQ(stageOf(31), 3) << "the second upload failed as well";
+}
+
+TEST_F(SubmissionRoadTest, ARetryWithoutItsArchive)
+{
+    struct Case {
+        const char* name;
+        int64_t stage;
+        int64_t endStage;
+        bool completionCall;
+    } cases[] = {
+        { "failed before its files reached the portal", 3, 3, false },
+        { "uploading when the archive went", 2, 3, false },
+        { "uploaded, completion due", 4, 0, true },
+        { "completion failed", 5, 0, true },
+    };
+    int64_t id = 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        auto response = import <PLXFormResponse>("FormResponse", json(("{\"id\":" + std::to_string(id) + "}").c_str()));
+        response->setObjectForKey(m_form, "bugForm");
+        response->setValueForKey(Value(c.stage), "localSubmissionStage");
+        auto record = m_context->insertNewObjectForEntityForName("UploadTask");
+        record->setValueForKey(Value((m_root.path() / "gone.tar.gz").string()), "fileURL");
+        response->setObjectForKey(record, "uploadTask");
+        ASSERT_TRUE(m_context->save().ok());
+        std::string complete = "/sp/feedback/forms/8/form_responses/" + std::to_string(id) + ".json";
+        m_portal.answer("PUT", complete, TestPortal::json(200, "{}"));
+
+        std::optional<bool> resumed;
+        m_data->resumeBackgroundUploadOfFormResponseCompletion(response, [&](bool ok) { resumed = ok; });
+        m_environment.runUntilIdle();
+        EXPECT_EQ(resumed, false);
+        EXPECT_EQ(stageOf(id), c.endStage);
+        EXPECT_EQ(m_portal.requestsTo(complete).size(), c.completionCall ? 1u : 0u);
+        EXPECT_TRUE(m_portal.requestsTo(kToken).empty());
+    }
+}
+
+TEST_F(SubmissionRoadTest, SignedOutTheUploadWaitsAtFourAcrossARelaunchUntilTheNextRefresh)
+{
+    // No login manager that is signed in: the finished upload cannot be completed yet.
+    m_data->setLoginManager(PLXLoginManager::createWithAPI(m_data->api()));
+    auto response = makeResponse(32);
+    answerRoad(32, { TestPortal::json(200, "") });
+    EXPECT_FALSE(submit(response));
+    EXPECT_EQ(m_stages, (std::vector<int64_t> { 1, 2, 4 }));
+    EXPECT_TRUE(m_portal.requestsTo("/sp/feedback/forms/8/form_responses/32.json").empty());
+
+    // Killed now: the stage is already stored.
+    m_tokens.clear();
+    PLXData::resetSharedInstance();
+    m_data = PLXData::sharedInstance();
+    m_context = m_data->mainQueueContext();
+    m_data->setApi(
+        std::make_shared<PLXSeedPortalAPI>(PLXSharedConstants::environment(), m_data->privateQueueContext()));
+    m_data->didLogInWithUsernameParticipantID("user", 4);
+    m_environment.runUntilIdle();
+    EXPECT_EQ(stageOf(32), 4);
+    EXPECT_TRUE(fs::exists(archivePath()));
+
+    m_portal.answer("GET", kProjects, TestPortal::json(200, R"({"3":{"id":3,"project_name":"P"}})"));
+    m_data->refreshProjects();
+    m_environment.runUntilIdle();
+    EXPECT_EQ(stageOf(32), 0);
+    EXPECT_EQ(json(m_portal.requestsTo("/sp/feedback/forms/8/form_responses/32.json").at(0).body.c_str()),
+        json(R"({"form_response":{"is_complete":true,"used_filer":true}})"));
+    EXPECT_FALSE(fs::exists(archivePath()));
+}
+
+TEST_F(SubmissionRoadTest, CompletionFailureEndsAtFiveAndKeepsTheArchive)
+{
+    signIn();
+    auto response = makeResponse(33);
+    answerRoad(33, { TestPortal::json(200, "") }, 500);
+    EXPECT_FALSE(submit(response));
+    EXPECT_EQ(m_stages, (std::vector<int64_t> { 1, 2, 4, 5 }));
+    EXPECT_TRUE(fs::exists(archivePath()));
+    EXPECT_NE(recordOf(33), nullptr);
+}
+
+TEST_F(SubmissionRoadTest, AtStartUpAnUploadTheSessionNoLongerHasFails)
+{
+    auto response = import <PLXFormResponse>("FormResponse", json(R"({"id":34})"));
+    response->setValueForKey(Value(int64_t(2)), "localSubmissionStage");
+    auto record = m_context->insertNewObjectForEntityForName("UploadTask");
+    record->setValueForKey(Value(int64_t(987654)), "taskIdentifier");
+    response->setObjectForKey(record, "uploadTask");
+    ASSERT_TRUE(m_context->save().ok());
+
+    m_data->setApi(
+        std::make_shared<PLXSeedPortalAPI>(PLXSharedConstants::environment(), m_data->privateQueueContext()));
+    m_environment.runUntilIdle();
+    EXPECT_EQ(stageOf(34), 3);
+}
+
+TEST_F(SubmissionRoadTest, CancelStopsThatTaskAndRemovesArchiveFolderAndRecord)
+{
+    // The submission host holds its answer until the test lets it go.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool arrived = false, open = false;
+    m_portal.server().on("POST", kSubmit, [&](const TestPortal::Request&) {
+        std::unique_lock lock(mutex);
+        arrived = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+        return TestPortal::json(200, "");
+    });
+    auto response = makeResponse(35);
+    auto privateContext = m_data->privateQueueContext();
+    std::shared_ptr<PLXFormResponse> background;
+    privateContext->performAndWait([&] {
+        background = std::dynamic_pointer_cast<PLXFormResponse>(
+            PLXObjectContextConvenience::findFeedbackObjectWithEntityNameRemoteID(*privateContext, "FormResponse", 35));
+    });
+    auto archive = m_collector->archivesubmissionDirectoryWithFilerToken(vyra::Dictionary { { "feedback_id", 35 } });
+    ASSERT_TRUE(archive);
+    ASSERT_FALSE(m_data->beginBackgroundUploadForFormResponseWithFileWithToken(
+        background, *archive, PLXFilerToken(35, "up", 42)));
+    m_data->updateFormResponseWithSubmissionStage(background, 2);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return arrived; }));
+    }
+
+    // The cancel runs on the session's queue; the host is let go once it has set the stage back.
+    bool reset = false;
+    privateContext->performAndWait([&] {
+        background->observeKey("localSubmissionStage", [&](vyra::ManagedObject& object, const std::string&) {
+            std::lock_guard lock(mutex);
+            reset = object.valueForKey("localSubmissionStage").toInteger() == 0;
+            changed.notify_all();
+        });
+    });
+    bool cancelled = false;
+    m_data->cancelBackgroundUploadOfFormResponseCompletion(background, [&] { cancelled = true; });
+    // The main queue keeps running (the session's events look their records up there) while a helper lets the
+    // host go once the stage is back at 0.
+    bool sawReset = false;
+    std::thread release([&] {
+        std::unique_lock lock(mutex);
+        sawReset = changed.wait_for(lock, std::chrono::seconds(20), [&] { return reset; });
+        open = true;
+        changed.notify_all();
+    });
+    m_environment.runUntilIdle();
+    release.join();
+    m_environment.runUntilIdle();
+    EXPECT_TRUE(sawReset);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(stageOf(35), 0);
+    EXPECT_FALSE(fs::exists(*archive));
+    EXPECT_FALSE(fs::exists(*m_collector->submissionDir()));
+    EXPECT_EQ(recordOf(35), nullptr);
+    EXPECT_FALSE(stored<PLXFormResponse>("FormResponse", 35)->completed());
 }
