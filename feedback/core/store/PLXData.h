@@ -181,4 +181,7 @@ private:
     std::shared_ptr<PLXSeedPortalAPI> m_api;
     std::shared_ptr<PLXLoginManager> m_loginManager;
     std::vector<vyra::EventCenter::TokenPtr> m_uploadObservations;
+    // Held while an upload starts and its record takes the task's identifier, so the task's first events
+    // (a small archive's can come at once) find the record.
+    std::mutex m_uploadRecordMutex;
 };

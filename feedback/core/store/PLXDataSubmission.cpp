@@ -93,6 +93,7 @@ std::optional<vyra::Error> PLXData::beginBackgroundUploadForFormResponseWithFile
         return std::nullopt;
     if (!portal || !response)
         return PLXMissingArgumentError("no response or portal");
+    std::lock_guard recording(m_uploadRecordMutex);
     auto task = portal->beginFileUploadToFilerWithToken(*file, token);
     auto main = mainQueueContext();
     main->performAndWait([&] {
@@ -157,6 +158,7 @@ std::shared_ptr<PLXUploadTask> PLXData::uploadTaskFromNotification(const vyra::N
     auto task = std::dynamic_pointer_cast<vyra::UrlSessionTask>(notification.object);
     if (!task)
         return nullptr;
+    std::lock_guard recorded(m_uploadRecordMutex);
     auto main = mainQueueContext();
     std::shared_ptr<PLXUploadTask> record;
     main->performAndWait([&] {
@@ -295,18 +297,21 @@ void PLXData::resumeBackgroundUploadOfFormResponseCompletion(
     portal->getFilerTokenForResponseWithID(
         responseID,
         [self, portal, response, record, fileURL, finish](const PLXFilerToken& token) {
-            auto task = portal->beginFileUploadToFilerWithToken(fs::path(fileURL), token);
-            if (!task) {
-                self->updateFormResponseWithSubmissionStage(response, PLXSubmissionStageFailed);
-                return finish(false);
-            }
-            self->updateFormResponseWithSubmissionStage(response, PLXSubmissionStageUploading);
-            if (auto context = record->managedObjectContext()) {
-                context->performAndWait([&] {
-                    record->setTaskIdentifier(task->taskIdentifier());
-                    if (auto saved = context->save(); !saved)
-                        PLX_LOG_ERROR("Error saving the new upload task: %s", saved.error().description().c_str());
-                });
+            {
+                std::lock_guard recording(self->m_uploadRecordMutex);
+                auto task = portal->beginFileUploadToFilerWithToken(fs::path(fileURL), token);
+                if (!task) {
+                    self->updateFormResponseWithSubmissionStage(response, PLXSubmissionStageFailed);
+                    return finish(false);
+                }
+                self->updateFormResponseWithSubmissionStage(response, PLXSubmissionStageUploading);
+                if (auto context = record->managedObjectContext()) {
+                    context->performAndWait([&] {
+                        record->setTaskIdentifier(task->taskIdentifier());
+                        if (auto saved = context->save(); !saved)
+                            PLX_LOG_ERROR("Error saving the new upload task: %s", saved.error().description().c_str());
+                    });
+                }
             }
             finish(true);
         },

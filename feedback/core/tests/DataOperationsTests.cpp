@@ -370,6 +370,57 @@ TEST_F(DataOperationsTest, DetailsOnceAndFullFormsWithoutARequest)
     EXPECT_TRUE(m_portal.requestsTo("/sp/feedback/forms/8.json").empty());
 }
 
+TEST_F(DataOperationsTest, RefreshingAResponse)
+{
+    import <PLXBugForm>("BugForm", json(R"({"id":8,"is_active":true})"));
+    import <PLXBugForm>("BugForm", json(R"({"id":9,"question_groups":[]})"));
+    ASSERT_TRUE(m_context->save().ok());
+    struct Case {
+        const char* name;
+        const char* stored; // the response as first imported
+        int responseStatus; // 0: not asked
+        int formStatus; // 0: not asked
+        bool answered; // the completion has the response
+        bool error;
+    } cases[] = {
+        { "a stub, then its stub form", R"({"id":20,"form_id":8})", 200, 200, true, false },
+        { "a stub whose response fails", R"({"id":21,"form_id":8})", 500, 0, false, true },
+        { "a stub whose form fails", R"({"id":22,"form_id":8})", 200, 500, false, true },
+        { "a full response with a full form: no request",
+            R"({"id":23,"form_id":9,"answers":[],"updated_at":"2026-01-01T00:00:00Z"})", 0, 0, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto response = import <PLXFormResponse>("FormResponse", json(c.stored));
+        auto formID = json(c.stored)["form_id"].toInteger();
+        response->setObjectForKey(stored<PLXBugForm>("BugForm", formID), "bugForm");
+        ASSERT_TRUE(m_context->save().ok());
+        std::string responsePath = "/sp/feedback/form_responses/" + std::to_string(response->ID()) + ".json";
+        std::string formPath = "/sp/feedback/forms/" + std::to_string(formID) + ".json";
+        m_portal.answer("GET", responsePath,
+            TestPortal::json(c.responseStatus ? c.responseStatus : 200,
+                "{\"id\":" + std::to_string(response->ID()) + ",\"form_id\":8,\"answers\":[]}"));
+        m_portal.answer("GET", formPath,
+            TestPortal::json(c.formStatus ? c.formStatus : 200, "{\"id\":" + std::to_string(formID) + "}"));
+        m_portal.clearRequests();
+
+        int calls = 0;
+        std::shared_ptr<PLXFormResponse> answered;
+        std::optional<vyra::Error> error;
+        m_data->refreshFormResponseCompletion(response, [&](auto& given, auto& failure) {
+            ++calls;
+            answered = given;
+            error = failure;
+        });
+        m_environment.runUntilIdle();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(answered == response, c.answered);
+        EXPECT_EQ(error.has_value(), c.error);
+        EXPECT_EQ(m_portal.requestsTo(responsePath).size(), c.responseStatus ? 1u : 0u);
+        EXPECT_EQ(m_portal.requestsTo(formPath).size(), c.formStatus ? 1u : 0u);
+    }
+}
+
 TEST_F(DataOperationsTest, ANewResponseHasItsFormAndProjectSavedAndSurvivesThePurge)
 {
     auto project = import <PLXProject>("Project", json(R"({"id":3,"project_name":"P"})"));
@@ -771,8 +822,8 @@ TEST_F(SubmissionRoadTest, CancelStopsThatTaskAndRemovesArchiveFolderAndRecord)
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return arrived; }));
     }
 
-    // The cancel runs on the session's queue; the host is let go once it has set the stage back.
-    bool reset = false;
+    // The host is let go once the task has ended as cancelled and the stage is back at 0.
+    bool reset = false, ended = false;
     privateContext->performAndWait([&] {
         background->observeKey("localSubmissionStage", [&](vyra::ManagedObject& object, const std::string&) {
             std::lock_guard lock(mutex);
@@ -780,14 +831,19 @@ TEST_F(SubmissionRoadTest, CancelStopsThatTaskAndRemovesArchiveFolderAndRecord)
             changed.notify_all();
         });
     });
+    auto failures = vyra::EventCenter::defaultCenter().observe(
+        PLXHTTPClient::kUploadFailedNotification, [&](const vyra::Notification& notification) {
+            std::lock_guard lock(mutex);
+            ended = notification.userInfo.at("error")["code"].toInteger() == vyra::UrlSession::kErrorCancelled;
+            changed.notify_all();
+        });
     bool cancelled = false;
     m_data->cancelBackgroundUploadOfFormResponseCompletion(background, [&] { cancelled = true; });
-    // The main queue keeps running (the session's events look their records up there) while a helper lets the
-    // host go once the stage is back at 0.
+    // The main queue keeps running (the session's events look their records up there) meanwhile.
     bool sawReset = false;
     std::thread release([&] {
         std::unique_lock lock(mutex);
-        sawReset = changed.wait_for(lock, std::chrono::seconds(20), [&] { return reset; });
+        sawReset = changed.wait_for(lock, std::chrono::seconds(20), [&] { return reset && ended; });
         open = true;
         changed.notify_all();
     });
