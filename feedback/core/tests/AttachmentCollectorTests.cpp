@@ -638,3 +638,19 @@ TEST_F(AttachmentCollectorTest, HostileItemsReachNothingOutsideTheSubmissionFold
     EXPECT_EQ(after, before);
     EXPECT_EQ(readText(secret), "SECRET-BYTES");
 }
+
+TEST_F(AttachmentCollectorTest, AScreenshotThatCannotBeWrittenFails)
+{
+    auto collector = PLXAttachmentCollector::createWithRequirements({});
+    {
+        FileSizeLimit limit(16);
+        collector->addImage(vyra::Image::solid({ 1, 0, 0, 1 }, { 64, 64 }));
+        m_environment.runUntilIdle();
+    }
+    auto row = collector->attachments().front();
+    EXPECT_EQ(row->attachmentType(), PLXAttachmentTypeScreenshot);
+    EXPECT_EQ(row->gatherState(), PLXGatherStateFailed);
+    EXPECT_FALSE(row->fileURL());
+    EXPECT_TRUE(fs::is_empty(*collector->submissionDir()));
+    EXPECT_TRUE(collector->allFileURLs().empty());
+}

@@ -858,3 +858,16 @@ TEST_F(SubmissionRoadTest, CancelStopsThatTaskAndRemovesArchiveFolderAndRecord)
     EXPECT_EQ(recordOf(35), nullptr);
     EXPECT_FALSE(stored<PLXFormResponse>("FormResponse", 35)->completed());
 }
+
+TEST_F(SubmissionRoadTest, EventsOfATaskWithoutARecordAreIgnored)
+{
+    m_portal.answer("POST", kSubmit, TestPortal::json(200, ""));
+    fs::path archive = m_root.path() / "unrecorded.tar.gz";
+    ASSERT_TRUE(vyra::FileUtilities::writeFileAtomically(archive, std::string(200000, 'x')).ok());
+    auto task = m_data->api()->beginFileUploadToFilerWithToken(archive, PLXFilerToken(60, "up", 42));
+    ASSERT_TRUE(task);
+    m_environment.runUntilIdle();
+    EXPECT_EQ(m_portal.requestsTo(kSubmit).size(), 1u);
+    EXPECT_TRUE(posted().empty());
+    EXPECT_TRUE(m_portal.requestsTo("/sp/feedback/forms/8/form_responses/60.json").empty());
+}
