@@ -357,6 +357,7 @@ TEST_F(AttachmentCollectorTest, GatheringTable)
         if (c.state == PLXGatherStateFailed) {
             EXPECT_FALSE(row->fileURL());
             EXPECT_TRUE(fs::is_empty(folder)) << "nothing is left of a failed gathering";
+            EXPECT_TRUE(collector->hasUnmetRequirementAttachments());
             continue;
         }
         ASSERT_TRUE(row->fileURL());
