@@ -67,6 +67,7 @@ public:
     static constexpr const char* kMusicBundleIdentifierKey = "musicBundleIdentifier";
     static constexpr const char* kPhotosBundleIdentifierKey = "photosBundleIdentifier";
     // The media sizes are keyed by their names ("songsUsage", "cameralRollUsage", ...).
+    static constexpr const char* kCameraRollUsageKey = "cameralRollUsage";
     // Keys of an app or bundle record.
     static constexpr const char* kNameKey = "name";
     static constexpr const char* kBundleIdentifierKey = "bundleIdentifier";

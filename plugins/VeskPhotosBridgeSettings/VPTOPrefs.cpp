@@ -65,6 +65,30 @@ std::shared_ptr<WatchPrefsDomainAccessor> vptoSharedDomain()
     return accessor;
 }
 
+std::optional<std::string> VPTOPrefsIdentifierForSyncedAlbum()
+{
+    Value stored = vptoSharedDomain()->objectForKey(VPTOPrefsSyncedAlbumKey);
+    if (stored.isString())
+        return stored.toString();
+    auto library = PhotoAlbumStore::sharedPhotoLibrary();
+    if (!library)
+        return std::nullopt;
+    auto favorites
+        = library->fetchAssetCollections(PhotoCollectionQuery::smartAlbum(PhotoCollectionSubtype::SmartAlbumFavorites));
+    if (!favorites.ok() || !favorites.value().firstObject())
+        return std::nullopt;
+    return favorites.value().firstObject()->localIdentifier;
+}
+
+std::optional<PhotoCollection> VPTOPrefsSyncedAlbum()
+{
+    auto identifier = VPTOPrefsIdentifierForSyncedAlbum();
+    auto library = PhotoAlbumStore::sharedPhotoLibrary();
+    if (!identifier || !library)
+        return std::nullopt;
+    return library->collectionWithLocalIdentifier(*identifier);
+}
+
 uint64_t VPTOPrefsSyncCount()
 {
     bool exists = false;
@@ -83,17 +107,35 @@ void VPTOPrefsPostChangeNotification()
     (void)CrossProcessNotify::post(VPTOPrefsChangeNotificationName);
 }
 
-void VPTOPrefsSetSyncCount(uint64_t count)
+void VPTOPrefsWrite(const char* key, const Value& value)
 {
     auto accessor = vptoSharedDomain();
-    (void)accessor->setIntegerForKey(static_cast<int64_t>(count), VPTOPrefsSyncCountKey);
+    (void)accessor->setObjectForKey(value, key);
     (void)accessor->synchronize();
     VPTOPrefsPostChangeNotification();
 }
 
-void _estimateSpace(uint64_t albumImageCount, uint64_t limit, uint64_t* photoCount, uint64_t* bytes)
+void VPTOPrefsSetSyncCount(uint64_t count)
 {
-    uint64_t count = std::min(albumImageCount, limit);
+    VPTOPrefsWrite(VPTOPrefsSyncCountKey, Value(static_cast<int64_t>(count)));
+}
+
+uint64_t _vpto_albumCount(const PhotoCollection& album)
+{
+    auto library = PhotoAlbumStore::sharedPhotoLibrary();
+    if (!library)
+        return 0;
+    auto count = library->countOfAssetsInCollection(album, PhotoAssetMediaType::Image);
+    if (!count.ok()) {
+        VPTO_LOG_ERROR(count.error().description());
+        return 0;
+    }
+    return count.value();
+}
+
+void _estimateSpace(const PhotoCollection* album, uint64_t limit, uint64_t* photoCount, uint64_t* bytes)
+{
+    uint64_t count = album ? std::min(_vpto_albumCount(*album), limit) : 0;
     if (photoCount)
         *photoCount = count;
     if (bytes)
@@ -149,4 +191,20 @@ void VPTOFileLog(int level, const std::string& message)
         LeveledFileLog::registerCustomConfiguration("veskphotos", configuration);
     });
     LeveledFileLog::log("veskphotos", level, message);
+}
+
+void VPTOLogDebug(const char* file, int line, const char* function, const std::string& message)
+{
+    if (VPTOLoggingEnabled())
+        SystemConsoleLog::logf(LogLevel::Debug, "veskphotos", "%s:%d (%s):%s", file, line, function, message.c_str());
+    if (VPTOFileLoggingEnabled())
+        VPTOFileLog(7, std::string(file) + ":" + std::to_string(line) + " (" + function + "):" + message);
+}
+
+void VPTOLogError(const char* file, int line, const char* function, const std::string& message)
+{
+    SystemConsoleLog::logf(
+        LogLevel::Error, "veskphotos", "ERROR: %s:%d (%s):%s", file, line, function, message.c_str());
+    if (VPTOFileLoggingEnabled())
+        VPTOFileLog(3, std::string(file) + ":" + std::to_string(line) + " (" + function + "):" + message);
 }

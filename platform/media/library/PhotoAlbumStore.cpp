@@ -149,6 +149,11 @@ Status PhotoAlbumStore::seedSmartAlbums()
 {
     std::lock_guard lock(m_mutex);
     return m_database->transaction([&]() -> Status {
+        // Once per file: a smart album the library removed stays removed.
+        if (auto s = m_database->run("INSERT OR IGNORE INTO counters (name, value) VALUES ('seeded', 0)", {}); !s)
+            return s;
+        if (m_database->changes() == 0)
+            return {};
         for (const auto& smart : kSmartAlbums) {
             if (auto s = m_database->run("INSERT OR IGNORE INTO collections (local_id, title, type, subtype, version) "
                                          "VALUES (?, ?, ?, ?, 0)",
@@ -347,6 +352,14 @@ Status PhotoAlbumStore::setFavorite(const std::string& assetIdentifier, bool fav
             !s)
             return s;
         return {};
+    });
+}
+
+Status PhotoAlbumStore::removeSmartAlbum(PhotoCollectionSubtype subtype)
+{
+    return edit([&]() -> Status {
+        return m_database->run("DELETE FROM collections WHERE type = ? AND subtype = ?",
+            { enumValue(PhotoCollectionType::SmartAlbum), enumValue(subtype) });
     });
 }
 

@@ -166,6 +166,8 @@ public:
     Status renameAlbum(const std::string& albumIdentifier, const std::string& title);
     Status deleteAlbum(const std::string& albumIdentifier);
     Status setFavorite(const std::string& assetIdentifier, bool favorite);
+    // A library without that smart album (its assets stay); it is never made again.
+    Status removeSmartAlbum(PhotoCollectionSubtype subtype);
 
     Result<PhotoCollectionFetchResult> fetchAssetCollections(const PhotoCollectionQuery& query);
     // The first collection with the local identifier (none when no collection has it).

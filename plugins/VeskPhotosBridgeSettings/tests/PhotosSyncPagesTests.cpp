@@ -1,16 +1,22 @@
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/media/library/PhotoAlbumStore.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/runtime/LeveledFileLog.h"
+#include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/testing/PluginBundleHarness.h"
 #include "platform/watch/PairedWatchRegistry.h"
+#include "platform/watch/SimulatedWatch.h"
+#include "platform/watch/SimulatedWatchCenter.h"
+#include "plugins/VeskPhotosBridgeSettings/VPTOBridgeAlbumChooser.h"
 #include "plugins/VeskPhotosBridgeSettings/VPTOBridgeAmountChooser.h"
+#include "plugins/VeskPhotosBridgeSettings/VPTOBridgeInterfaceTheme.h"
 #include "plugins/VeskPhotosBridgeSettings/VPTOBridgeSettingsController.h"
 #include "plugins/VeskPhotosBridgeSettings/VPTOPrefs.h"
 
@@ -43,6 +49,16 @@ protected:
         harness.reset();
     }
 
+    PhotoCollection makeAlbum(const std::string& title, size_t images)
+    {
+        auto made = PhotoAlbumStore::sharedPhotoLibrary()->createAlbums(
+            { { title, std::vector<PhotoAlbumStore::NewAsset>(images, { PhotoAssetMediaType::Image, false }) } });
+        EXPECT_TRUE(made.ok());
+        auto album = PhotoAlbumStore::sharedPhotoLibrary()->collectionWithLocalIdentifier(made.value().front());
+        EXPECT_TRUE(album);
+        return album.value_or(PhotoCollection {});
+    }
+
     vyra::testing::TaskEnvironment environment;
     vyra::testing::ScopedRoot root;
     std::unique_ptr<vyra::testing::PluginBundleHarness> harness;
@@ -63,14 +79,17 @@ TEST_F(PhotosSyncPagesTest, SizeTextsComeFromTheTableOrASeventhOfTheCount)
 
 TEST_F(PhotosSyncPagesTest, TheEstimateTakesUpToTheLimitAt150KibibytesAPhoto)
 {
+    auto trip = makeAlbum("Trip", 30);
     uint64_t count = 0, bytes = 0;
-    _estimateSpace(30, 25, &count, &bytes);
+    _estimateSpace(&trip, 25, &count, &bytes);
     EXPECT_EQ(count, 25u);
     EXPECT_DOUBLE_EQ(double(bytes) / 1048576.0, 3.662109375);
     EXPECT_NEAR(VPTOBridgeSettingsController::freeGigabytes(1.0, 3.662109375), 0.996423721313, 1e-12);
     EXPECT_DOUBLE_EQ(VPTOBridgeSettingsController::freeGigabytes(0.001, 3.662109375), 0) << "never below 0";
-    _estimateSpace(0, 25, nullptr, &bytes);
+    _estimateSpace(nullptr, 25, nullptr, &bytes);
     EXPECT_EQ(bytes, 0u) << "no album counts as no photos";
+    _estimateSpace(&trip, 100, &count, nullptr);
+    EXPECT_EQ(count, 30u) << "an album smaller than the limit gives all it has";
 }
 
 TEST_F(PhotosSyncPagesTest, TheFooterCountsWhatTheWatchCouldCopy)
@@ -97,8 +116,12 @@ TEST_F(PhotosSyncPagesTest, TheFooterCountsWhatTheWatchCouldCopy)
     }
 }
 
-TEST_F(PhotosSyncPagesTest, DefaultsAreAHundredPhotosAndNothingMissing)
+TEST_F(PhotosSyncPagesTest, DefaultsAreAHundredPhotosOfTheFavoritesAndNothingMissing)
 {
+    auto favorites = PhotoAlbumStore::sharedPhotoLibrary()->fetchAssetCollections(
+        PhotoCollectionQuery::smartAlbum(PhotoCollectionSubtype::SmartAlbumFavorites));
+    ASSERT_TRUE(favorites.ok() && favorites.value().firstObject());
+    EXPECT_EQ(VPTOPrefsIdentifierForSyncedAlbum(), favorites.value().firstObject()->localIdentifier);
     EXPECT_EQ(VPTOPrefsSyncCount(), 100u);
     EXPECT_EQ(VPTOPrefsDiskPressureMissingImageCount(), 0u);
     VPTOPrefsSetSyncCount(0);
@@ -140,7 +163,12 @@ TEST_F(PhotosSyncPagesTest, NotificationsOnlyModeHidesTheRows)
             harness->makePage("VPTOBridgeSettingsController"));
         ASSERT_TRUE(pane);
         pane->setSettingsMode(mode);
-        EXPECT_EQ(pane->specifiers().size(), mode == CompanionPaneController::kFullPage ? 2u : 0u);
+        auto rows = pane->specifiers();
+        bool full = mode == CompanionPaneController::kFullPage;
+        EXPECT_EQ(pane->specifierForID("ALBUM") != nullptr, full);
+        EXPECT_EQ(pane->specifierForID("AMOUNT") != nullptr, full);
+        EXPECT_EQ(pane->specifierForID("2") != nullptr, full);
+        EXPECT_EQ(pane->applicationGroupSpecifiers().size(), full ? 4u : 0u);
     }
 }
 
