@@ -8,12 +8,17 @@
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/runtime/TaskQueues.h"
+#include "platform/ui/ClassRegistry.h"
+#include "platform/ui/CompanionPalette.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/testing/PluginBundleHarness.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/WatchSystemSettings.h"
 #include "plugins/VeskPhotosBridgeSettings/VPTOBridgeAlbumChooser.h"
 #include "plugins/VeskPhotosBridgeSettings/VPTOBridgeAmountChooser.h"
 #include "plugins/VeskPhotosBridgeSettings/VPTOBridgeInterfaceTheme.h"
@@ -208,6 +213,258 @@ TEST_F(PhotosSyncPagesTest, TheFileLogKeepsDebugLinesInItsOwnFolder)
     auto files = LeveledFileLog::logFiles("veskphotos");
     ASSERT_FALSE(files.empty());
     EXPECT_NE(files.front().find("/var/user/Library/Logs/veskphotos/"), std::string::npos) << files.front();
+}
+
+}
+
+namespace {
+
+class PhotosPaneTest : public PhotosSyncPagesTest {
+protected:
+    void SetUp() override
+    {
+        PhotosSyncPagesTest::SetUp();
+        watch = SimulatedWatchCenter::shared().defaultWatch();
+        ASSERT_TRUE(watch);
+        setWatchFreeGB(1.0);
+        auto trip = makeAlbum("Trip", 30);
+        VPTOPrefsWrite(VPTOPrefsSyncedAlbumKey, Value(trip.localIdentifier));
+        VPTOPrefsSetSyncCount(25);
+        pane = std::dynamic_pointer_cast<VPTOBridgeSettingsController>(
+            harness->makePage("VPTOBridgeSettingsController"));
+        ASSERT_TRUE(pane);
+    }
+    void setWatchFreeGB(double gigabytes)
+    {
+        watch->systemSettings().setUsageValue(
+            WatchSystemSettings::kAvailableStorageKey, Value(int64_t(gigabytes * 1073741824.0)));
+        watch->systemSettings().setUsageValue(WatchSystemSettings::kCameraRollUsageKey, Value(int64_t(0)));
+    }
+    std::string footer() { return pane->amountGroupSpecifier()->footerText(); }
+    // The watch answers a second after the question.
+    void appear()
+    {
+        pane->viewWillAppear(false);
+        environment.advance(1);
+    }
+
+    SimulatedWatchPtr watch;
+    std::shared_ptr<VPTOBridgeSettingsController> pane;
+};
+
+TEST_F(PhotosPaneTest, TheRowsShowTheAlbumAndTheAmountUnderTheTranslatedGroupIdentifier)
+{
+    harness->show(pane);
+    environment.runUntilIdle();
+    auto group = pane->specifierForID("Photos");
+    ASSERT_TRUE(group) << "the album group is known by the translated APP_SECTION_TITLE";
+    EXPECT_EQ(group->footerText(), "Photos from this album are copied to your watch while it is near your phone.");
+    EXPECT_EQ(pane->valueForSpecifier(pane->specifierForID("ALBUM")).toString(), "Trip");
+    EXPECT_EQ(pane->valueForSpecifier(pane->specifierForID("AMOUNT")).toString(), "5 MB");
+    ASSERT_TRUE(PhotoAlbumStore::sharedPhotoLibrary()->deleteAlbum(VPTOPrefsIdentifierForSyncedAlbum().value()).ok());
+    EXPECT_TRUE(pane->valueForSpecifier(pane->specifierForID("ALBUM")).isNull()) << "a deleted album shows no title";
+}
+
+TEST_F(PhotosPaneTest, TheWatchFigureIsAskedForAtMostEvery300Seconds)
+{
+    appear();
+    EXPECT_EQ(footer(), "The selected photos take about 3.7 MB on your watch, leaving 1.00 GB free.");
+    EXPECT_DOUBLE_EQ(pane->lastDeviceGB(), 1.0);
+
+    setWatchFreeGB(2.0);
+    environment.advance(299);
+    appear();
+    EXPECT_EQ(footer(), "The selected photos take about 3.7 MB on your watch, leaving 1.00 GB free.")
+        << "still the cached figure";
+    environment.advance(1);
+    appear();
+    EXPECT_EQ(footer(), "The selected photos take about 3.7 MB on your watch, leaving 2.00 GB free.");
+}
+
+TEST_F(PhotosPaneTest, AFailedQueryLogsAnErrorAndLeavesTheFooterEmpty)
+{
+    SystemConsoleLog::clearRecentLines();
+    watch->systemSettings().failNextRequest(
+        SimulatedWatchSystemSettings::RequestKind::Usage, WatchSystemSettings::kErrorRefused);
+    appear();
+    EXPECT_EQ(footer(), "");
+    bool logged = false;
+    for (const auto& line : SystemConsoleLog::recentLines())
+        logged = logged || line.find("ERROR: ") != std::string::npos;
+    EXPECT_TRUE(logged);
+    appear();
+    EXPECT_NE(footer(), "") << "the next appearance asks again";
+}
+
+TEST_F(PhotosPaneTest, ADiskPressureNoticeRereadsTheMissingCount)
+{
+    appear();
+    ASSERT_NE(pane->notifyToken(), 0);
+    auto accessor = WatchPrefsDomainAccessor::createForActiveWatch(VPTOPrefsDomain);
+    ASSERT_TRUE(accessor->setIntegerForKey(5, VPTOPrefsDiskPressurePhotoCountKey).ok());
+    ASSERT_TRUE(accessor->synchronize().ok());
+    harness->show(pane);
+    ASSERT_TRUE(CrossProcessNotify::post(VPTOPrefsDiskPressureChangeNotificationName).ok());
+    environment.runUntilIdle();
+    EXPECT_EQ(footer(),
+        "The selected photos take about 3.7 MB. Your watch is short of space: 25 photos selected, 20 copied.");
+}
+
+TEST_F(PhotosPaneTest, TheMirrorRowsHideWhenThePhoneShowsNoAlertsOfTheApp)
+{
+    struct Case {
+        const char* name;
+        std::vector<AlertSectionInfo> subsections;
+        bool shows;
+    };
+    AlertSectionInfo silent;
+    silent.alertType = 0;
+    silent.showsOnLockScreen = false;
+    AlertSectionInfo banner;
+    banner.alertType = 1;
+    banner.showsOnLockScreen = false;
+    AlertSectionInfo lockScreenOnly;
+    lockScreenOnly.alertType = 0;
+    lockScreenOnly.showsOnLockScreen = true;
+    AlertSectionInfo off = banner;
+    off.allowsNotifications = false;
+    const Case cases[] = {
+        { "every sub-section silent", { silent, silent }, false },
+        { "one sub-section with alerts", { silent, banner }, true },
+        { "one on the lock screen", { lockScreenOnly }, true },
+        { "alerts that are not allowed", { off }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlertSectionInfo info;
+        info.sectionID = "com.quelm.teshslideshow";
+        info.subsections = c.subsections;
+        ASSERT_TRUE(pane->writeSectionInfo(info).ok());
+        EXPECT_EQ(pane->companionShowsAlerts(), c.shows);
+        EXPECT_EQ(pane->suppressAllMirrorSpecifiers(), !c.shows);
+    }
+}
+
+class AlbumChooserTest : public PhotosSyncPagesTest {
+protected:
+    std::shared_ptr<VPTOBridgeAlbumChooser> openChooser()
+    {
+        auto chooser = std::dynamic_pointer_cast<VPTOBridgeAlbumChooser>(
+            vyra::ClassRegistry::shared().create("VPTOBridgeAlbumChooser"));
+        EXPECT_TRUE(chooser);
+        harness->show(chooser);
+        environment.runUntilIdle();
+        return chooser;
+    }
+    std::shared_ptr<PhotoAlbumStore> library = PhotoAlbumStore::sharedPhotoLibrary();
+};
+
+TEST_F(AlbumChooserTest, TheSmartAlbumsComeFirstAndTheStoredAlbumIsChecked)
+{
+    auto trip = makeAlbum("Trip", 3);
+    makeAlbum("Pets", 2);
+    auto chooser = openChooser();
+    ASSERT_EQ(chooser->allAlbums().size(), 5u);
+    EXPECT_EQ(chooser->allAlbums()[0].subtype, PhotoCollectionSubtype::SmartAlbumFavorites);
+    EXPECT_EQ(chooser->allAlbums()[1].subtype, PhotoCollectionSubtype::SmartAlbumUserLibrary);
+    EXPECT_EQ(chooser->allAlbums()[2].subtype, PhotoCollectionSubtype::SmartAlbumRecentlyAdded);
+    EXPECT_EQ(chooser->allAlbums()[3].localIdentifier, trip.localIdentifier) << "the first user album is at index 3";
+    EXPECT_EQ(chooser->collectionList().title, "Albums");
+    auto table = chooser->tableView();
+    EXPECT_EQ(table->numberOfRowsInSection(VPTOBridgeAlbumChooser::kAggregateSection), 0) << "no extra items";
+    auto accessory = [&](long row) {
+        return chooser->tableViewCellForRowAtIndexPath(*table, { VPTOBridgeAlbumChooser::kAlbumsSection, row })
+            ->accessoryType();
+    };
+    EXPECT_EQ(accessory(0), TableViewCellAccessoryType::Checkmark) << "nothing stored: the favorites";
+
+    int announced = 0;
+    auto token = CrossProcessNotify::registerDispatch(
+        VPTOPrefsChangeNotificationName, TaskQueues::main(), [&](int) { ++announced; });
+    ASSERT_TRUE(token.ok());
+    WatchPrefsSync::clearPushLog();
+    chooser->tableViewDidSelectRowAtIndexPath(*table, { VPTOBridgeAlbumChooser::kAlbumsSection, 3 });
+    environment.runUntilIdle();
+    CrossProcessNotify::cancel(token.value());
+    EXPECT_EQ(VPTOPrefsIdentifierForSyncedAlbum(), trip.localIdentifier);
+    EXPECT_EQ(announced, 1);
+    EXPECT_TRUE(WatchPrefsSync::pushLog().empty());
+    EXPECT_EQ(accessory(3), TableViewCellAccessoryType::Checkmark);
+    EXPECT_EQ(accessory(0), TableViewCellAccessoryType::None);
+}
+
+TEST_F(AlbumChooserTest, AContentEditRefreshesOneRowInPlaceAndAStructuralChangeRebuilds)
+{
+    struct Case {
+        const char* name;
+        bool withFavorites;
+        std::function<void(const std::vector<std::string>&)> edit;
+        bool rebuilds;
+        // Each refreshed row with the title it shows then.
+        std::vector<std::pair<long, std::string>> refreshed;
+    };
+    auto rename = [&](size_t album) {
+        return [&, album](const std::vector<std::string>& ids) {
+            ASSERT_TRUE(library->renameAlbum(ids[album], album == 0 ? "A2" : "B2").ok());
+        };
+    };
+    const Case cases[] = {
+        { "the first user album's edit refreshes row 3", true, rename(0), false, { { 3, "A2" } } },
+        { "the second user album's edit refreshes row 4", true, rename(1), false, { { 4, "B2" } } },
+        { "without favorites the first user album is row 2", false, rename(0), false, { { 2, "A2" } } },
+        { "a new photo in an album refreshes the library, the recents and the album", true,
+            [&](const std::vector<std::string>& ids) {
+                ASSERT_TRUE(library->addAssets({ { PhotoAssetMediaType::Image, false } }, ids[0]).ok());
+            },
+            false, { { 1, "All Photos" }, { 2, "Recently Added" }, { 3, "A" } } },
+        { "a new album rebuilds", true,
+            [&](const std::vector<std::string>&) { ASSERT_TRUE(library->createAlbum("New").ok()); }, true, {} },
+        { "a deleted album rebuilds", true,
+            [&](const std::vector<std::string>& ids) { ASSERT_TRUE(library->deleteAlbum(ids[1]).ok()); }, true, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vyra::testing::ScopedRoot caseRoot;
+        library = PhotoAlbumStore::sharedPhotoLibrary();
+        if (!c.withFavorites) {
+            ASSERT_TRUE(library->removeSmartAlbum(PhotoCollectionSubtype::SmartAlbumFavorites).ok());
+        }
+        std::vector<std::string> ids { makeAlbum("A", 1).localIdentifier, makeAlbum("B", 1).localIdentifier };
+        auto chooser = openChooser();
+        size_t reloads = chooser->reloadCount();
+        size_t refreshes = chooser->cellRefreshCount();
+        c.edit(ids);
+        environment.runUntilIdle();
+        EXPECT_EQ(chooser->reloadCount() > reloads, c.rebuilds);
+        EXPECT_EQ(chooser->cellRefreshCount() - refreshes, c.refreshed.size());
+        for (const auto& [row, title] : c.refreshed) {
+            auto cell = chooser->tableViewCellForRowAtIndexPath(
+                *chooser->tableView(), { VPTOBridgeAlbumChooser::kAlbumsSection, row });
+            EXPECT_EQ(cell->textLabel()->text(), title);
+        }
+        EXPECT_EQ(chooser->allAlbums().size(), chooser->albums().count() + (c.withFavorites ? 3 : 2));
+    }
+}
+
+TEST_F(AlbumChooserTest, TheThemeGivesThePaneColoursAndLeavesTheRestToThePlatformTheme)
+{
+    auto platform = PhotoInterfaceTheme::platformTheme();
+    openChooser();
+    auto theme = PhotoInterfaceTheme::currentTheme();
+    EXPECT_EQ(theme, VPTOBridgeInterfaceTheme::sharedInstance());
+    EXPECT_EQ(theme->albumListBackgroundColor(), CompanionPalette::backgroundColor());
+    EXPECT_EQ(theme->photoCollectionViewBackgroundColorValue(), 0);
+    EXPECT_EQ(theme->albumListSeparatorColor(), platform->albumListSeparatorColor()) << "forwarded";
+    Label title, subtitle;
+    theme->configureAlbumListTitleLabelAsOpaque(title, true);
+    theme->configureAlbumListSubtitleLabelAsOpaque(subtitle, true);
+    EXPECT_EQ(title.textColor(), CompanionPalette::textColor());
+    EXPECT_EQ(title.backgroundColor(), Color::clear());
+    EXPECT_EQ(subtitle.textColor(), CompanionPalette::detailTextColor());
+    View decoration;
+    theme->configureAlbumListStackViewPhonePhotoDecoration(decoration);
+    EXPECT_EQ(decoration.layer()->borderColor(), CompanionPalette::separatorColor());
+    EXPECT_EQ(decoration.layer()->borderWidth(), 1) << "the platform theme's step runs first";
 }
 
 }
