@@ -1,8 +1,10 @@
 #include "plugins/VeskMusicBridgeSettings/VMBridgeSettingsController.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/media/WatchMusicSync.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/store/MusicLibrary.h"
+#include "platform/watch/WatchSystemSettings.h"
 #include "plugins/VeskMusicBridgeSettings/VMBridgeLimitChooser.h"
 
 #include <cmath>
@@ -94,6 +96,8 @@ SpecifierList VMBridgeSettingsController::specifiers()
         "_valueLabelTextForLimitSpecifier:", "VMBridgeLimitChooser", CellType::Link);
     m_limitSpecifier->setIdentifier("PLAYLIST_LIMIT");
     SpecifierList rows { m_appGroupSpecifier, m_playlistSpecifier, m_limitGroupSpecifier, m_limitSpecifier };
+    if (auto glance = glanceSpecifierForIdentifier(kMusicGlanceIdentifier))
+        rows.insert(rows.begin(), glance);
     setCachedSpecifiers(rows);
     return rows;
 }
@@ -101,7 +105,16 @@ SpecifierList VMBridgeSettingsController::specifiers()
 void VMBridgeSettingsController::viewWillAppear(bool animated)
 {
     CompanionPaneController::viewWillAppear(animated);
+    if (auto library = MusicLibrary::defaultLibrary())
+        library->beginGeneratingChangeNotifications();
     updateSpecifiersForCurrentSyncState();
+}
+
+void VMBridgeSettingsController::viewWillDisappear(bool animated)
+{
+    CompanionPaneController::viewWillDisappear(animated);
+    if (auto library = MusicLibrary::defaultLibrary())
+        library->endGeneratingChangeNotifications();
 }
 
 Value VMBridgeSettingsController::valueLabelTextForPlaylistSpecifier(Specifier&)
@@ -136,7 +149,33 @@ void VMBridgeSettingsController::updateSpecifiersForCurrentSyncState()
 {
     updatePlaylistSectionFooterForCurrentSyncState();
     updateLimitsSectionFooterForCurrentSyncState();
+    fetchAvailableDeviceBytesIgnoringCache(false);
     reloadTableIfLoaded();
+}
+
+bool VMBridgeSettingsController::isAvailableDeviceBytesOutOfDate() const
+{
+    return !m_deviceBytesRemainingRetrievedDate
+        || Clock::now() - *m_deviceBytesRemainingRetrievedDate > kAvailableDeviceBytesCacheSeconds;
+}
+
+void VMBridgeSettingsController::fetchAvailableDeviceBytesIgnoringCache(bool ignoreCache)
+{
+    if (!ignoreCache && !isAvailableDeviceBytesOutOfDate())
+        return;
+    if (!m_watchSettings)
+        m_watchSettings = WatchSystemSettings::create(TaskQueues::main());
+    std::weak_ptr<VMBridgeSettingsController> weakSelf
+        = std::static_pointer_cast<VMBridgeSettingsController>(shared_from_this());
+    m_watchSettings->requestUsage([weakSelf](std::optional<Dictionary> usage, std::optional<Error>) {
+        auto self = weakSelf.lock();
+        if (!self || !usage)
+            return;
+        self->m_deviceBytesRemaining
+            = WatchSystemSettings::real(*usage, WatchSystemSettings::kAvailableStorageKey).value_or(0);
+        self->m_deviceBytesRemainingRetrievedDate = Clock::now();
+        self->updateSpecifiersForCurrentSyncState();
+    });
 }
 
 void VMBridgeSettingsController::updatePlaylistSectionFooterForCurrentSyncState()
@@ -159,14 +198,25 @@ void VMBridgeSettingsController::updateLimitsSectionFooterForCurrentSyncState()
         return;
     }
     auto state = WatchMusicSyncManager::shared()->state();
-    // The watch's free storage is not asked for here, so the texts without the remaining space stand.
+    bool unknown = isAvailableDeviceBytesOutOfDate();
     const char* stateName = state.syncing ? "SYNCING" : state.pending ? "SYNC_PENDING" : "SYNCED";
-    std::string size = musicBridgeSizeText(double(state.playlistItemBytes));
-    std::string key = std::string("SYNC_SETTINGS_FOOTER_") + stateName
-        + (state.playlistItemCount == 1 ? "_1_SONG" : "_N_SONGS") + "_UNKNOWN_SPACE_REMAINING";
-    std::string text = musicBridgeString(key);
-    text = withCount(text, state.playlistItemCount);
-    if (auto at = text.find("%@"); at != std::string::npos)
+    bool one = state.playlistItemCount == 1;
+    std::string key = std::string("SYNC_SETTINGS_FOOTER_") + stateName + (one ? "_1_SONG" : "_N_SONGS");
+    if (unknown)
+        key += "_UNKNOWN_SPACE_REMAINING";
+    else if (!state.syncing && !state.pending && !one)
+        key = "SYNC_SETTINGS_FOOTER_SYNCED_MB_N_SONGS";
+    std::string text = withCount(musicBridgeString(key), state.playlistItemCount);
+    std::vector<std::string> sizes { musicBridgeSizeText(double(state.playlistItemBytes)) };
+    if (!unknown)
+        sizes.push_back(musicBridgeSizeText(double(static_cast<uint64_t>(std::max(0.0, m_deviceBytesRemaining)))));
+    size_t from = 0;
+    for (const auto& size : sizes) {
+        auto at = text.find("%@", from);
+        if (at == std::string::npos)
+            break;
         text.replace(at, 2, size);
+        from = at + size.size();
+    }
     m_limitGroupSpecifier->setFooterText(text);
 }

@@ -1,13 +1,18 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/media/WatchMusicSync.h"
+#include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/store/MusicLibrary.h"
+#include "platform/ui/GlanceSettingsStore.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/testing/PluginBundleHarness.h"
+#include "platform/watch/SimulatedWatch.h"
+#include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/WatchSystemSettings.h"
 #include "plugins/VeskMusicBridgeSettings/VMBridgeLimitChooser.h"
 #include "plugins/VeskMusicBridgeSettings/VMBridgePlaylistChooser.h"
 #include "plugins/VeskMusicBridgeSettings/VMBridgeSettingsController.h"
@@ -246,6 +251,121 @@ TEST_F(MusicSyncPagesTest, ALongStatusTakesRoomFromTheNameButStopsAtEighty)
     cell->detailTextLabel()->setText("Waiting for the watch to come back to its charger");
     cell->layoutSubviews();
     EXPECT_DOUBLE_EQ(cell->detailTextLabel()->frame().x(), VMBridgePlaylistCell::kMinimumDetailX);
+}
+
+}
+
+namespace {
+
+class MusicFooterTest : public MusicSyncPagesTest {
+protected:
+    void SetUp() override
+    {
+        MusicSyncPagesTest::SetUp();
+        watch = SimulatedWatchCenter::shared().defaultWatch();
+        ASSERT_TRUE(watch);
+        watch->systemSettings().setUsageValue(WatchSystemSettings::kAvailableStorageKey, Value(int64_t(kFree)));
+        ASSERT_TRUE(WatchMusicSyncDefaults::setSyncedPlaylist({ 42, "Running" }, true).ok());
+    }
+    void setState(bool syncing, bool pending, uint64_t songs)
+    {
+        WatchMusicSyncManager::State state;
+        state.syncing = syncing;
+        state.pending = pending;
+        state.estimatedProgress = 0.5;
+        state.playlistItemCount = songs;
+        state.playlistItemBytes = songs * kSongBytes;
+        WatchMusicSyncManager::shared()->updateState(state);
+        environment.runUntilIdle();
+    }
+    std::string expected(const char* key, uint64_t songs, bool withFree)
+    {
+        std::string text = musicBridgeString(key);
+        if (auto at = text.find("%tu"); at != std::string::npos)
+            text.replace(at, 3, std::to_string(songs));
+        std::string size = musicBridgeSizeText(double(songs * kSongBytes));
+        text.replace(text.find("%@"), 2, size);
+        if (withFree)
+            text.replace(text.find("%@"), 2, musicBridgeSizeText(double(kFree)));
+        return text;
+    }
+
+    static constexpr uint64_t kFree = 2000000000;
+    static constexpr uint64_t kSongBytes = 4000000;
+    SimulatedWatchPtr watch;
+};
+
+TEST_F(MusicFooterTest, TheFooterNamesTheFreeStorageWhileTheAnswerIsFresh)
+{
+    struct Case {
+        const char* name;
+        bool syncing, pending;
+        uint64_t songs;
+        const char* key;
+    };
+    const Case cases[] = {
+        { "one song synced", false, false, 1, "SYNC_SETTINGS_FOOTER_SYNCED_1_SONG" },
+        { "many songs synced", false, false, 12, "SYNC_SETTINGS_FOOTER_SYNCED_MB_N_SONGS" },
+        { "syncing", true, false, 12, "SYNC_SETTINGS_FOOTER_SYNCING_N_SONGS" },
+        { "one song waiting", false, true, 1, "SYNC_SETTINGS_FOOTER_SYNC_PENDING_1_SONG" },
+    };
+    auto pane = openPane();
+    ASSERT_TRUE(pane);
+    environment.advance(1); // the watch answers a second after the question
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setState(c.syncing, c.pending, c.songs);
+        EXPECT_EQ(pane->limitGroupSpecifier()->footerText(), expected(c.key, c.songs, true));
+    }
+}
+
+TEST_F(MusicFooterTest, After481SecondsWithoutAnAnswerTheFreeStorageIsUnknown)
+{
+    setState(false, false, 1);
+    auto pane = std::dynamic_pointer_cast<VMBridgeSettingsController>(harness->makePage("VMBridgeSettingsController"));
+    ASSERT_TRUE(pane);
+    (void)pane->specifiers();
+    EXPECT_EQ(pane->limitGroupSpecifier()->footerText(),
+        expected("SYNC_SETTINGS_FOOTER_SYNCED_1_SONG_UNKNOWN_SPACE_REMAINING", 1, false))
+        << "a new pane has no answer yet";
+    pane->viewWillAppear(false);
+    environment.advance(1);
+    EXPECT_EQ(pane->limitGroupSpecifier()->footerText(), expected("SYNC_SETTINGS_FOOTER_SYNCED_1_SONG", 1, true));
+
+    watch->setReachable(false);
+    environment.advance(479);
+    pane->updateLimitsSectionFooterForCurrentSyncState();
+    EXPECT_EQ(pane->limitGroupSpecifier()->footerText(), expected("SYNC_SETTINGS_FOOTER_SYNCED_1_SONG", 1, true))
+        << "479 seconds are still fresh";
+    environment.advance(2);
+    pane->updateLimitsSectionFooterForCurrentSyncState();
+    EXPECT_EQ(pane->limitGroupSpecifier()->footerText(),
+        expected("SYNC_SETTINGS_FOOTER_SYNCED_1_SONG_UNKNOWN_SPACE_REMAINING", 1, false));
+    EXPECT_TRUE(pane->isAvailableDeviceBytesOutOfDate());
+    setState(false, false, 1);
+    environment.advance(WatchSystemSettings::kRequestTimeout + 1);
+    EXPECT_EQ(pane->limitGroupSpecifier()->footerText(),
+        expected("SYNC_SETTINGS_FOOTER_SYNCED_1_SONG_UNKNOWN_SPACE_REMAINING", 1, false))
+        << "a failed question leaves the value out of date";
+}
+
+TEST_F(MusicSyncPagesTest, AWatchWithAMusicGlanceShowsItsRowFirst)
+{
+    for (bool withGlance : { false, true }) {
+        SCOPED_TRACE(withGlance);
+        auto glances = WatchPrefsDomainAccessor::createForActiveWatch(GlanceSettingsStore::kDomain);
+        ASSERT_TRUE(glances
+                        ->setObjectForKey(withGlance ? Value(Array { Value("com.quelm.VeskMusicGlance") }) : Value(),
+                            GlanceSettingsStore::kAvailableGlancesKey)
+                        .ok());
+        ASSERT_TRUE(glances->synchronize().ok());
+        auto pane = openPane();
+        ASSERT_TRUE(pane);
+        auto rows = pane->specifiers();
+        ASSERT_EQ(rows.size(), withGlance ? 5u : 4u);
+        EXPECT_EQ(rows[0]->identifier() == GlanceSettingsStore::kGlanceRowIdentifier, withGlance);
+        EXPECT_EQ(rows[withGlance ? 1 : 0], pane->appGroupSpecifier()) << "then the playlist group";
+    }
 }
 
 }
