@@ -17,11 +17,13 @@ CREATE TABLE IF NOT EXISTS assets (id INTEGER PRIMARY KEY, local_id TEXT NOT NUL
     media_type INTEGER NOT NULL, favorite INTEGER NOT NULL, added REAL NOT NULL);
 CREATE INDEX IF NOT EXISTS assets_favorite ON assets (favorite, media_type);
 CREATE INDEX IF NOT EXISTS assets_added ON assets (added, media_type);
+CREATE INDEX IF NOT EXISTS assets_media_type ON assets (media_type);
 CREATE TABLE IF NOT EXISTS collections (id INTEGER PRIMARY KEY, local_id TEXT NOT NULL UNIQUE,
     title TEXT NOT NULL, type INTEGER NOT NULL, subtype INTEGER NOT NULL, version INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS collections_type ON collections (type, subtype);
-CREATE TABLE IF NOT EXISTS album_assets (album_id INTEGER NOT NULL, asset_id INTEGER NOT NULL,
-    PRIMARY KEY (album_id, asset_id)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS album_assets (album_id INTEGER NOT NULL, media_type INTEGER NOT NULL,
+    asset_id INTEGER NOT NULL, PRIMARY KEY (album_id, media_type, asset_id)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS album_assets_asset ON album_assets (asset_id);
 CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
 )";
 
@@ -44,6 +46,19 @@ Value integer(int64_t value)
 template <typename E> Value enumValue(E value)
 {
     return Value(static_cast<int64_t>(value));
+}
+
+// A row of "SELECT id, local_id, title, type, subtype, version FROM collections".
+PhotoCollection readCollection(const SqliteStatement& statement)
+{
+    PhotoCollection collection;
+    collection.rowID = statement.columnInteger(0);
+    collection.localIdentifier = statement.column(1).toString();
+    collection.localizedTitle = statement.column(2).toString();
+    collection.type = static_cast<PhotoCollectionType>(statement.columnInteger(3));
+    collection.subtype = static_cast<PhotoCollectionSubtype>(statement.columnInteger(4));
+    collection.contentVersion = statement.columnInteger(5);
+    return collection;
 }
 
 }
@@ -109,6 +124,38 @@ std::optional<PhotoFetchResultChangeDetails> PhotoLibraryChange::changeDetailsFo
     auto store = m_store.lock();
     if (!store || !fetchResult.query())
         return std::nullopt;
+    if (m_edit && m_edit->generation == store->generation()
+        && !m_edit->typesAddedOrRemoved.count(fetchResult.query()->type)) {
+        // Nothing of this kind came or went, and nothing changed since: only the edited slots can differ.
+        std::set<int64_t> touched;
+        for (const auto& collection : fetchResult.objects()) {
+            if (m_edit->changedCollectionRowIDs.count(collection.rowID))
+                touched.insert(collection.rowID);
+        }
+        if (touched.empty())
+            return std::nullopt;
+        auto now = store->collectionsWithRowIDs(touched);
+        if (now.ok() && now.value().size() == touched.size()) {
+            std::map<int64_t, const PhotoCollection*> byRow;
+            for (const auto& collection : now.value())
+                byRow.emplace(collection.rowID, &collection);
+            PhotoFetchResultChangeDetails details;
+            std::vector<PhotoCollection> objects = fetchResult.objects();
+            for (size_t i = 0; i < objects.size(); ++i) {
+                auto found = byRow.find(objects[i].rowID);
+                if (found == byRow.end() || *found->second == objects[i])
+                    continue;
+                objects[i] = *found->second;
+                details.changedIndexes.insert(i);
+            }
+            if (details.changedIndexes.empty())
+                return std::nullopt;
+            details.hasIncrementalChanges = fetchResult.query()->wantsIncrementalChangeDetails;
+            details.fetchResultBeforeChanges = fetchResult;
+            details.fetchResultAfterChanges = PhotoCollectionFetchResult(fetchResult.query(), std::move(objects));
+            return details;
+        }
+    }
     auto after = store->fetchAssetCollections(*fetchResult.query());
     if (!after.ok() || after.value().objects() == fetchResult.objects())
         return std::nullopt;
@@ -181,31 +228,58 @@ std::string PhotoAlbumStore::nextIdentifier(const char* kind)
 Status PhotoAlbumStore::edit(const std::function<Status()>& body)
 {
     std::vector<std::shared_ptr<PhotoLibraryChangeObserver>> observers;
+    PhotoLibraryEdit edit;
     {
         std::lock_guard lock(m_mutex);
-        if (auto status = m_database->transaction(body); !status)
+        m_edit = {};
+        auto status = m_database->transaction(body);
+        edit = std::move(m_edit);
+        m_edit = {};
+        if (!status)
             return status;
+        edit.generation = ++m_generation;
         std::erase_if(m_observers, [](const auto& weak) { return weak.expired(); });
         for (const auto& weak : m_observers) {
             if (auto observer = weak.lock())
                 observers.push_back(std::move(observer));
         }
     }
-    auto change = std::make_shared<PhotoLibraryChange>(weak_from_this());
+    auto change = std::make_shared<PhotoLibraryChange>(weak_from_this(), std::move(edit));
     for (auto& observer : observers)
         m_changeQueue->async([observer, change] { observer->photoLibraryDidChange(change); });
     return {};
 }
 
+uint64_t PhotoAlbumStore::generation()
+{
+    std::lock_guard lock(m_mutex);
+    return m_generation;
+}
+
+Status PhotoAlbumStore::bump(std::string_view sql, const std::vector<Value>& parameters)
+{
+    auto statement = m_database->prepare(sql, parameters);
+    if (!statement.ok())
+        return statement.error();
+    while (true) {
+        auto row = statement->step();
+        if (!row.ok())
+            return row.error();
+        if (!row.value())
+            return {};
+        m_edit.changedCollectionRowIDs.insert(statement->columnInteger(0));
+    }
+}
+
 Status PhotoAlbumStore::bumpCollection(int64_t rowID)
 {
-    return m_database->run("UPDATE collections SET version = version + 1 WHERE id = ?", { integer(rowID) });
+    return bump("UPDATE collections SET version = version + 1 WHERE id = ? RETURNING id", { integer(rowID) });
 }
 
 Status PhotoAlbumStore::bumpSmartAlbums(bool favorite)
 {
-    return m_database->run("UPDATE collections SET version = version + 1 WHERE type = ? AND (subtype IN (?, ?) "
-                           "OR (? AND subtype = ?))",
+    return bump("UPDATE collections SET version = version + 1 WHERE type = ? AND (subtype IN (?, ?) "
+                "OR (? AND subtype = ?)) RETURNING id",
         { enumValue(PhotoCollectionType::SmartAlbum), enumValue(PhotoCollectionSubtype::SmartAlbumUserLibrary),
             enumValue(PhotoCollectionSubtype::SmartAlbumRecentlyAdded), Value(favorite),
             enumValue(PhotoCollectionSubtype::SmartAlbumFavorites) });
@@ -234,8 +308,8 @@ Result<std::string> PhotoAlbumStore::insertAsset(const NewAsset& asset, int64_t 
         !s)
         return s.error();
     if (albumRowID != 0) {
-        if (auto s = m_database->run("INSERT INTO album_assets (album_id, asset_id) VALUES (?, ?)",
-                { integer(albumRowID), integer(m_database->lastInsertRowID()) });
+        if (auto s = m_database->run("INSERT INTO album_assets (album_id, media_type, asset_id) VALUES (?, ?, ?)",
+                { integer(albumRowID), enumValue(asset.mediaType), integer(m_database->lastInsertRowID()) });
             !s)
             return s.error();
     }
@@ -265,6 +339,7 @@ Result<std::vector<std::string>> PhotoAlbumStore::createAlbums(
                 !s)
                 return s;
             int64_t rowID = m_database->lastInsertRowID();
+            m_edit.typesAddedOrRemoved.insert(PhotoCollectionType::Album);
             for (const auto& asset : assets) {
                 if (auto added = insertAsset(asset, rowID); !added.ok())
                     return added.error();
@@ -330,6 +405,7 @@ Status PhotoAlbumStore::deleteAlbum(const std::string& albumIdentifier)
             return row.error();
         if (auto s = m_database->run("DELETE FROM album_assets WHERE album_id = ?", { integer(*row) }); !s)
             return s;
+        m_edit.typesAddedOrRemoved.insert(PhotoCollectionType::Album);
         return m_database->run("DELETE FROM collections WHERE id = ?", { integer(*row) });
     });
 }
@@ -344,9 +420,9 @@ Status PhotoAlbumStore::setFavorite(const std::string& assetIdentifier, bool fav
         if (m_database->changes() == 0)
             return Error::withDescription(SqliteDatabase::kErrorDomain, 12, "no asset " + assetIdentifier);
         // The favorites album and every album holding the asset show it differently now.
-        if (auto s = m_database->run("UPDATE collections SET version = version + 1 WHERE (type = ? AND subtype = ?) "
-                                     "OR id IN (SELECT album_id FROM album_assets WHERE asset_id = "
-                                     "(SELECT id FROM assets WHERE local_id = ?))",
+        if (auto s = bump("UPDATE collections SET version = version + 1 WHERE (type = ? AND subtype = ?) "
+                          "OR id IN (SELECT album_id FROM album_assets WHERE asset_id = "
+                          "(SELECT id FROM assets WHERE local_id = ?)) RETURNING id",
                 { enumValue(PhotoCollectionType::SmartAlbum), enumValue(PhotoCollectionSubtype::SmartAlbumFavorites),
                     Value(assetIdentifier) });
             !s)
@@ -358,6 +434,7 @@ Status PhotoAlbumStore::setFavorite(const std::string& assetIdentifier, bool fav
 Status PhotoAlbumStore::removeSmartAlbum(PhotoCollectionSubtype subtype)
 {
     return edit([&]() -> Status {
+        m_edit.typesAddedOrRemoved.insert(PhotoCollectionType::SmartAlbum);
         return m_database->run("DELETE FROM collections WHERE type = ? AND subtype = ?",
             { enumValue(PhotoCollectionType::SmartAlbum), enumValue(subtype) });
     });
@@ -382,18 +459,36 @@ Result<PhotoCollectionFetchResult> PhotoAlbumStore::fetchAssetCollections(const 
             return row.error();
         if (!row.value())
             break;
-        PhotoCollection collection;
-        collection.rowID = statement->columnInteger(0);
-        collection.localIdentifier = statement->column(1).toString();
-        if (query.localIdentifiers && !wanted.count(collection.localIdentifier))
+        if (query.localIdentifiers && !wanted.count(statement->column(1).toString()))
             continue;
-        collection.localizedTitle = statement->column(2).toString();
-        collection.type = static_cast<PhotoCollectionType>(statement->columnInteger(3));
-        collection.subtype = static_cast<PhotoCollectionSubtype>(statement->columnInteger(4));
-        collection.contentVersion = statement->columnInteger(5);
-        objects.push_back(std::move(collection));
+        objects.push_back(readCollection(*statement));
     }
     return PhotoCollectionFetchResult(query, std::move(objects));
+}
+
+Result<std::vector<PhotoCollection>> PhotoAlbumStore::collectionsWithRowIDs(const std::set<int64_t>& rowIDs)
+{
+    std::lock_guard lock(m_mutex);
+    // One placeholder per row: the identifiers are bound, never written into the statement.
+    std::string sql = "SELECT id, local_id, title, type, subtype, version FROM collections WHERE id IN (";
+    std::vector<Value> parameters;
+    for (int64_t rowID : rowIDs) {
+        sql += parameters.empty() ? "?" : ", ?";
+        parameters.push_back(integer(rowID));
+    }
+    sql += ") ORDER BY id";
+    auto statement = m_database->prepare(sql, parameters);
+    if (!statement.ok())
+        return statement.error();
+    std::vector<PhotoCollection> objects;
+    while (true) {
+        auto row = statement->step();
+        if (!row.ok())
+            return row.error();
+        if (!row.value())
+            return objects;
+        objects.push_back(readCollection(*statement));
+    }
 }
 
 std::optional<PhotoCollection> PhotoAlbumStore::collectionWithLocalIdentifier(const std::string& identifier)
@@ -414,8 +509,7 @@ Result<uint64_t> PhotoAlbumStore::countOfAssetsInCollection(
     std::lock_guard lock(m_mutex);
     Result<SqliteStatement> statement = Error::withDescription(SqliteDatabase::kErrorDomain, 1, "no query");
     if (collection.type == PhotoCollectionType::Album) {
-        statement = m_database->prepare("SELECT COUNT(*) FROM album_assets m JOIN assets a ON a.id = m.asset_id "
-                                        "WHERE m.album_id = ? AND a.media_type = ?",
+        statement = m_database->prepare("SELECT COUNT(*) FROM album_assets WHERE album_id = ? AND media_type = ?",
             { integer(collection.rowID), enumValue(mediaType) });
     } else if (collection.subtype == PhotoCollectionSubtype::SmartAlbumFavorites) {
         statement = m_database->prepare(

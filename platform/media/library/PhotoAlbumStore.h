@@ -110,12 +110,28 @@ struct PhotoFetchResultChangeDetails {
 
 class PhotoAlbumStore;
 
+// What one edit of the library touched: the collections whose title or contents changed, and the kinds of
+// collection that were added or removed.
+struct PhotoLibraryEdit {
+    uint64_t generation = 0;
+    std::set<int64_t> changedCollectionRowIDs;
+    std::set<PhotoCollectionType> typesAddedOrRemoved;
+};
+
 // One change of the library, handed to the observers. It answers for any fetch result the observer holds,
-// computed from that snapshot and the library at the time of the question.
+// computed from that snapshot and the library at the time of the question: when the change is still the
+// library's latest and added or removed nothing of the fetch's kind, only the edited collections are read
+// again; otherwise the fetch runs again and is compared whole.
 class PhotoLibraryChange {
 public:
+    // A change that says nothing of what it touched: every question compares a whole new fetch.
     explicit PhotoLibraryChange(std::weak_ptr<PhotoAlbumStore> store)
         : m_store(std::move(store))
+    {
+    }
+    PhotoLibraryChange(std::weak_ptr<PhotoAlbumStore> store, PhotoLibraryEdit edit)
+        : m_store(std::move(store))
+        , m_edit(std::move(edit))
     {
     }
     // None when the result has no query, the library is gone, or the fetch finds exactly what it held.
@@ -124,6 +140,7 @@ public:
 
 private:
     std::weak_ptr<PhotoAlbumStore> m_store;
+    std::optional<PhotoLibraryEdit> m_edit;
 };
 
 class PhotoLibraryChangeObserver {
@@ -179,6 +196,10 @@ public:
     void unregisterChangeObserver(const PhotoLibraryChangeObserver* observer);
     // The queue the observers are called on.
     const TaskQueuePtr& changeQueue() const { return m_changeQueue; }
+    // Edits made since the library was opened.
+    uint64_t generation();
+    // The collections of these rows as they are now (rows that are gone are left out).
+    Result<std::vector<PhotoCollection>> collectionsWithRowIDs(const std::set<int64_t>& rowIDs);
 
 private:
     explicit PhotoAlbumStore(std::unique_ptr<SqliteDatabase> database);
@@ -186,6 +207,8 @@ private:
     // Runs `body` in one transaction, then tells every observer once when it succeeded.
     Status edit(const std::function<Status()>& body);
     Status bumpSmartAlbums(bool favorite);
+    // Moves the version of the rows a statement returns (UPDATE ... RETURNING id), noting them for the change.
+    Status bump(std::string_view sql, const std::vector<Value>& parameters);
     Status bumpCollection(int64_t rowID);
     Result<std::string> insertAsset(const NewAsset& asset, int64_t albumRowID);
     Result<int64_t> rowIDOfAlbum(const std::string& identifier);
@@ -195,6 +218,9 @@ private:
     std::unique_ptr<SqliteDatabase> m_database;
     TaskQueuePtr m_changeQueue;
     std::vector<std::weak_ptr<PhotoLibraryChangeObserver>> m_observers;
+    uint64_t m_generation = 0;
+    // What the edit in progress touched.
+    PhotoLibraryEdit m_edit;
 };
 
 }

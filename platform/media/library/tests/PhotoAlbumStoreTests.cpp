@@ -124,14 +124,23 @@ TEST_F(PhotoAlbumStoreTest, ChangeDetailsAreComputedAgainstTheSnapshotTheCallerH
         { "an edit of the smart albums only leaves the albums alone",
             [&] { ASSERT_TRUE(library->addAssets(images(1), "").ok()); }, false, {}, {}, {}, false },
     };
+    auto recorder = std::make_shared<Recorder>();
+    library->registerChangeObserver(recorder);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto held = albums();
         c.edit();
-        auto details = PhotoLibraryChange(library).changeDetailsForFetchResult(held);
+        environment.runUntilIdle();
+        ASSERT_FALSE(recorder->changes.empty());
+        // The change the observer got (it names what it touched) and one that names nothing agree.
+        auto details = recorder->changes.back()->changeDetailsForFetchResult(held);
+        auto whole = PhotoLibraryChange(library).changeDetailsForFetchResult(held);
         ASSERT_EQ(details.has_value(), c.details);
+        ASSERT_EQ(whole.has_value(), c.details);
         if (!details)
             continue;
+        EXPECT_EQ(whole->changedIndexes, details->changedIndexes);
+        EXPECT_EQ(whole->fetchResultAfterChanges.objects(), details->fetchResultAfterChanges.objects());
         EXPECT_TRUE(details->hasIncrementalChanges);
         EXPECT_EQ(details->removedIndexes, c.removed);
         EXPECT_EQ(details->insertedIndexes, c.inserted);
@@ -148,9 +157,14 @@ TEST_F(PhotoAlbumStoreTest, TwoEditsBeforeTheObserverAsksAreOneDifferenceFromWha
     auto made = library->createAlbums({ { "A", images(1) }, { "B", images(1) } });
     ASSERT_TRUE(made.ok());
     auto held = albums();
+    auto recorder = std::make_shared<Recorder>();
+    library->registerChangeObserver(recorder);
     ASSERT_TRUE(library->addAssets(images(1), made.value()[1]).ok());
     ASSERT_TRUE(library->deleteAlbum(made.value()[0]).ok());
-    auto details = PhotoLibraryChange(library).changeDetailsForFetchResult(held);
+    environment.runUntilIdle();
+    ASSERT_EQ(recorder->changes.size(), 2u);
+    // The first change only edited B, but A is gone by the time the observer asks.
+    auto details = recorder->changes.front()->changeDetailsForFetchResult(held);
     ASSERT_TRUE(details);
     EXPECT_EQ(details->removedIndexes, std::set<size_t> { 0 });
     EXPECT_EQ(details->changedIndexes, std::set<size_t> { 0 }) << "B's slot after the change, not the one it held";
