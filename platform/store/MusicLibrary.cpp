@@ -180,6 +180,26 @@ Result<std::vector<MusicLibrary::Playlist>> MusicLibrary::playlists(const Playli
     return result;
 }
 
+Result<std::vector<MusicLibrary::Item>> MusicLibrary::itemsOfPlaylist(uint64_t persistentID)
+{
+    std::lock_guard lock(m_mutex);
+    auto query = m_database->prepare("SELECT i.title, i.media_kind, i.bytes FROM playlist_items p JOIN items i ON "
+                                     "i.id = p.item_id WHERE p.playlist_id = ? ORDER BY p.position",
+        { Value(int64_t(persistentID)) });
+    if (!query.ok())
+        return query.error();
+    std::vector<Item> items;
+    while (true) {
+        auto row = query->step();
+        if (!row.ok())
+            return row.error();
+        if (!row.value())
+            return items;
+        items.push_back({ query->column(0).toString(), static_cast<MediaKind>(query->columnInteger(1)),
+            static_cast<uint64_t>(query->columnInteger(2)) });
+    }
+}
+
 void MusicLibrary::beginGeneratingChangeNotifications()
 {
     std::lock_guard lock(m_mutex);

@@ -59,6 +59,8 @@ public:
     // Whether any item is music or a music video (a count query, not a fetch).
     bool hasMusic();
     Result<std::vector<Playlist>> playlists(const PlaylistFilter& filter);
+    // The items of a playlist in its order (none for a playlist the library lacks).
+    Result<std::vector<Item>> itemsOfPlaylist(uint64_t persistentID);
 
     void beginGeneratingChangeNotifications();
     void endGeneratingChangeNotifications();

@@ -103,8 +103,9 @@ void VPTOBridgeAlbumChooser::reloadData()
 
 void VPTOBridgeAlbumChooser::giveListTheAlbums()
 {
-    setCollectionList({ kListTitle, m_allAlbums });
-    setCollectionsFetchResult(PhotoCollectionFetchResult::transient(m_allAlbums));
+    auto collections = PhotoCollectionFetchResult::transient(m_allAlbums);
+    setCollectionList({ kListTitle, collections });
+    setCollectionsFetchResult(collections);
     setFilteredCollectionsFetchResult(std::nullopt);
 }
 
@@ -148,7 +149,7 @@ void VPTOBridgeAlbumChooser::handleLibraryChange(const std::shared_ptr<PhotoLibr
     replaceSmart(
         recentsDetails, m_recentsFetch, m_recents, size_t(m_favorites.has_value()) + m_userLibrary.has_value());
     if (albumDetails) {
-        m_albums = albumDetails->fetchResultAfterChanges;
+        m_albums = std::move(albumDetails->fetchResultAfterChanges);
         size_t first = size_t(m_favorites.has_value()) + m_userLibrary.has_value() + m_recents.has_value();
         for (size_t index : albumDetails->changedIndexes) {
             if (first + index >= m_allAlbums.size() || index >= m_albums.count())

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/DeviceInfo.h"
+#include "platform/media/library/WatchPhotoSync.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/EventCenter.h"
@@ -16,18 +17,18 @@
 
 using namespace vyra;
 
-const char* const VPTOPrefsDomain = "com.quelm.veskphotos";
-const char* const VPTOPrefsSyncedAlbumKey = "SyncAlbum";
-const char* const VPTOPrefsSyncCountKey = "SyncCount";
-const char* const VPTOPrefsDiskPressurePhotoCountKey = "DiskPressureCount";
-const char* const VPTOPrefsChangeNotificationName = "com.quelm.veskphotos.prefs";
-const char* const VPTOPrefsDiskPressureChangeNotificationName = "com.quelm.veskphotos.diskpressure";
+// The watch's photo sync reads what this bundle writes: one set of names for both.
+const char* const VPTOPrefsDomain = WatchPhotoSync::kDomain;
+const char* const VPTOPrefsSyncedAlbumKey = WatchPhotoSync::kSyncedAlbumKey;
+const char* const VPTOPrefsSyncCountKey = WatchPhotoSync::kSyncCountKey;
+const char* const VPTOPrefsDiskPressurePhotoCountKey = WatchPhotoSync::kDiskPressureCountKey;
+const char* const VPTOPrefsChangeNotificationName = WatchPhotoSync::kPrefsChangedNotification;
+const char* const VPTOPrefsDiskPressureChangeNotificationName = WatchPhotoSync::kDiskPressureNotification;
 const char* const VPTOPrefsResyncNotification = "VPTOPrefsRsyncNotification";
 
 namespace {
 
-constexpr uint64_t kDefaultSyncCount = 100;
-constexpr uint64_t kBytesPerPhoto = 153600;
+constexpr uint64_t kBytesPerPhoto = WatchPhotoSync::kBytesPerPhoto;
 constexpr const char* kNoFileLoggingMarker = "/var/user/Library/KWLDevice";
 
 struct SharedDomain {
@@ -67,17 +68,7 @@ std::shared_ptr<WatchPrefsDomainAccessor> vptoSharedDomain()
 
 std::optional<std::string> VPTOPrefsIdentifierForSyncedAlbum()
 {
-    Value stored = vptoSharedDomain()->objectForKey(VPTOPrefsSyncedAlbumKey);
-    if (stored.isString())
-        return stored.toString();
-    auto library = PhotoAlbumStore::sharedPhotoLibrary();
-    if (!library)
-        return std::nullopt;
-    auto favorites
-        = library->fetchAssetCollections(PhotoCollectionQuery::smartAlbum(PhotoCollectionSubtype::SmartAlbumFavorites));
-    if (!favorites.ok() || !favorites.value().firstObject())
-        return std::nullopt;
-    return favorites.value().firstObject()->localIdentifier;
+    return WatchPhotoSync::syncedAlbumIdentifier(*vptoSharedDomain());
 }
 
 std::optional<PhotoCollection> VPTOPrefsSyncedAlbum()
@@ -91,9 +82,7 @@ std::optional<PhotoCollection> VPTOPrefsSyncedAlbum()
 
 uint64_t VPTOPrefsSyncCount()
 {
-    bool exists = false;
-    int64_t count = vptoSharedDomain()->integerForKey(VPTOPrefsSyncCountKey, &exists);
-    return exists ? static_cast<uint64_t>(std::max<int64_t>(0, count)) : kDefaultSyncCount;
+    return WatchPhotoSync::syncCount(*vptoSharedDomain());
 }
 
 uint64_t VPTOPrefsDiskPressureMissingImageCount()

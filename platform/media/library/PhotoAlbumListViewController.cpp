@@ -64,9 +64,9 @@ void PhotoAlbumListViewController::setFilteredCollectionsFetchResult(std::option
 const PhotoCollection* PhotoAlbumListViewController::collectionAtIndexPath(const IndexPath& indexPath) const
 {
     if (indexPath.section != kAlbumsSection || indexPath.row < 0
-        || size_t(indexPath.row) >= m_collectionList.collections.size())
+        || size_t(indexPath.row) >= m_collectionList.collections.count())
         return nullptr;
-    return &m_collectionList.collections[size_t(indexPath.row)];
+    return &m_collectionList.collections.objectAtIndex(size_t(indexPath.row));
 }
 
 uint64_t PhotoAlbumListViewController::cachedImageCountForCollection(const PhotoCollection& collection)
@@ -138,7 +138,7 @@ long PhotoAlbumListViewController::tableViewNumberOfRowsInSection(TableView&, lo
 {
     if (section == kAggregateSection)
         return long(aggregateItems().size());
-    return section == kAlbumsSection ? long(m_collectionList.collections.size()) : 0;
+    return section == kAlbumsSection ? long(m_collectionList.collections.count()) : 0;
 }
 
 std::shared_ptr<TableViewCell> PhotoAlbumListViewController::tableViewCellForRowAtIndexPath(

@@ -58,14 +58,17 @@ struct PhotoCollectionQuery {
     }
 };
 
-// The collections of one fetch, frozen at the moment of the fetch. A transient result (a list made by the
-// caller) has no query, and no change ever names it.
+// The collections of one fetch, frozen at the moment of the fetch. Copies share one list, so a result is cheap
+// to hand around. A transient result (a list made by the caller) has no query, and no change ever names it.
 class PhotoCollectionFetchResult {
 public:
-    PhotoCollectionFetchResult() = default;
+    PhotoCollectionFetchResult()
+        : m_objects(emptyList())
+    {
+    }
     PhotoCollectionFetchResult(std::optional<PhotoCollectionQuery> query, std::vector<PhotoCollection> objects)
         : m_query(std::move(query))
-        , m_objects(std::move(objects))
+        , m_objects(std::make_shared<const std::vector<PhotoCollection>>(std::move(objects)))
     {
     }
     static PhotoCollectionFetchResult transient(std::vector<PhotoCollection> objects)
@@ -74,20 +77,26 @@ public:
     }
 
     const std::optional<PhotoCollectionQuery>& query() const { return m_query; }
-    const std::vector<PhotoCollection>& objects() const { return m_objects; }
-    size_t count() const { return m_objects.size(); }
-    const PhotoCollection* firstObject() const { return m_objects.empty() ? nullptr : &m_objects.front(); }
-    const PhotoCollection& objectAtIndex(size_t index) const { return m_objects.at(index); }
+    const std::vector<PhotoCollection>& objects() const { return *m_objects; }
+    size_t count() const { return m_objects->size(); }
+    const PhotoCollection* firstObject() const { return m_objects->empty() ? nullptr : &m_objects->front(); }
+    const PhotoCollection& objectAtIndex(size_t index) const { return m_objects->at(index); }
 
 private:
+    static const std::shared_ptr<const std::vector<PhotoCollection>>& emptyList()
+    {
+        static const auto empty = std::make_shared<const std::vector<PhotoCollection>>();
+        return empty;
+    }
+
     std::optional<PhotoCollectionQuery> m_query;
-    std::vector<PhotoCollection> m_objects;
+    std::shared_ptr<const std::vector<PhotoCollection>> m_objects;
 };
 
 // A titled list of collections the caller made (the album list shows one).
 struct PhotoTransientCollectionList {
     std::string title;
-    std::vector<PhotoCollection> collections;
+    PhotoCollectionFetchResult collections;
 };
 
 // How one fetch result differs from the library now. Every index names a slot the caller can reach: removed
