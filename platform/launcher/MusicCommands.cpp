@@ -1,7 +1,8 @@
-// "music-playlist" and "music-sync": the phone's music library and the watch's music sync as the system's
-// services would have them, so a script can show the pages that read them.
+// "music-playlist", "music-sync" and "music-charger": the phone's music library and the watch's music sync as
+// the system's services would have them, so a script can show the pages that read them.
 #include "platform/launcher/LauncherCommands.h"
 #include "platform/media/WatchMusicSync.h"
+#include "platform/media/library/WatchMusicChargerSync.h"
 #include "platform/store/MusicLibrary.h"
 
 #include <charconv>
@@ -77,6 +78,17 @@ LauncherCommands::Registration musicSyncCommand("music-sync",
             state.activeSyncRunIdentifier = a[next + 1];
         WatchMusicSyncManager::shared()->updateState(state);
         context.print("music sync " + a[0]);
+        return Status::success();
+    });
+
+LauncherCommands::Registration musicChargerCommand("music-charger",
+    "music-charger on|off - puts the watch on its charger (it syncs the chosen playlist, a song every two seconds) "
+    "or takes it off",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (line.arguments.size() != 1 || (line.arguments[0] != "on" && line.arguments[0] != "off"))
+            return commandError("\"music-charger\" takes on or off");
+        WatchMusicChargerSync::shared().setOnCharger(line.arguments[0] == "on");
+        context.print("watch charger " + line.arguments[0]);
         return Status::success();
     });
 
