@@ -9,9 +9,11 @@
 #include "platform/runtime/LeveledFileLog.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskQueues.h"
+#include "platform/runtime/UserSignalSource.h"
 #include "platform/watch/PairedWatchRegistry.h"
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 
@@ -145,9 +147,24 @@ void readSwitches()
 
 }
 
+namespace {
+
+std::shared_ptr<UserSignalSource> s_signalSource;
+
+// Once per process: the switches, and the user signal that makes them be read again (on the main queue).
+void setUpSwitches()
+{
+    std::call_once(s_switchesOnce, [] {
+        readSwitches();
+        s_signalSource = UserSignalSource::create(SIGUSR1, TaskQueues::main(), [] { VPTOReadLoggingSwitches(); });
+    });
+}
+
+}
+
 void VPTOReadLoggingSwitches()
 {
-    std::call_once(s_switchesOnce, [] {});
+    setUpSwitches();
     readSwitches();
     SystemConsoleLog::logf(LogLevel::Notice, "veskphotos",
         "SIGUSR1 received. Logging is currently %s. File logging is currently %s.",
@@ -155,15 +172,21 @@ void VPTOReadLoggingSwitches()
     EventCenter::defaultCenter().post(VPTOPrefsResyncNotification);
 }
 
+std::shared_ptr<UserSignalSource> VPTOLoggingSignalSource()
+{
+    setUpSwitches();
+    return s_signalSource;
+}
+
 bool VPTOLoggingEnabled()
 {
-    std::call_once(s_switchesOnce, [] { readSwitches(); });
+    setUpSwitches();
     return s_loggingEnabled;
 }
 
 bool VPTOFileLoggingEnabled()
 {
-    std::call_once(s_switchesOnce, [] { readSwitches(); });
+    setUpSwitches();
     return s_fileLoggingEnabled;
 }
 

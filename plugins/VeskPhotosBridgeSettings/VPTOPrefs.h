@@ -2,6 +2,7 @@
 
 #include "platform/media/library/PhotoAlbumStore.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
+#include "platform/runtime/UserSignalSource.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,10 +40,12 @@ uint64_t _vpto_albumCount(const vyra::PhotoCollection& album);
 // is no photos.
 void _estimateSpace(const vyra::PhotoCollection* album, uint64_t limit, uint64_t* photoCount, uint64_t* bytes);
 
-// Logging switches: read once, again on every re-read (the user signal), which posts the resync event.
+// Logging switches: read once, again on every user signal 1 (on the main queue), which logs the switches and
+// posts the resync event.
 bool VPTOLoggingEnabled();
 bool VPTOFileLoggingEnabled();
 void VPTOReadLoggingSwitches();
+std::shared_ptr<vyra::UserSignalSource> VPTOLoggingSignalSource();
 void VPTOFileLog(int level, const std::string& message);
 // A line that begins with where it was written: to the console when logging is on, to the file log at level 7
 // when file logging is on.

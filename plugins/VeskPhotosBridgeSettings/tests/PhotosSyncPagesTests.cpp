@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 
 extern "C" const vyra::BundleClassFactory* VyraBundleClassFactory();
@@ -205,6 +206,33 @@ TEST_F(PhotosSyncPagesTest, TheMarkerFileKeepsFileLoggingOffAndEachReReadReposts
     EXPECT_FALSE(VPTOFileLoggingEnabled());
     token->remove();
     EXPECT_EQ(resyncs, 2);
+}
+
+TEST_F(PhotosSyncPagesTest, EachUserSignalRereadsTheSwitchesAndRepostsTheResyncEvent)
+{
+    auto source = VPTOLoggingSignalSource();
+    ASSERT_TRUE(source);
+    auto domain = PrefsDomainStore::forDomain(VPTOPrefsDomain);
+    int resyncs = 0;
+    auto token
+        = EventCenter::defaultCenter().observe(VPTOPrefsResyncNotification, [&](const Notification&) { ++resyncs; });
+    SystemConsoleLog::clearRecentLines();
+    uint64_t queued = source->queuedCount();
+    for (bool logging : { true, false }) {
+        SCOPED_TRACE(logging);
+        ASSERT_TRUE(domain->setBoolForKey(logging, "Log").ok());
+        ASSERT_TRUE(domain->synchronize().ok());
+        ASSERT_EQ(raise(SIGUSR1), 0);
+        source->waitUntilQueued(++queued);
+        environment.runUntilIdle();
+        EXPECT_EQ(VPTOLoggingEnabled(), logging);
+    }
+    token->remove();
+    EXPECT_EQ(resyncs, 2) << "the second signal posts again";
+    size_t lines = 0;
+    for (const auto& line : SystemConsoleLog::recentLines())
+        lines += line.find("SIGUSR1 received. Logging is currently") != std::string::npos;
+    EXPECT_EQ(lines, 2u);
 }
 
 TEST_F(PhotosSyncPagesTest, TheFileLogKeepsDebugLinesInItsOwnFolder)
