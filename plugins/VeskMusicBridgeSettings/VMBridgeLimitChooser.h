@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/SettingsChooserController.h"
 #include "platform/ui/TableViewController.h"
 
 #include <array>
@@ -8,7 +9,7 @@
 
 // How the synced playlist is limited: by storage (100, 500, 1024 or 2048 MB) or by songs (15, 50, 125 or 250).
 // Switching the type keeps the row: 500 MB becomes 50 songs.
-class VMBridgeLimitChooser : public vyra::TableViewController {
+class VMBridgeLimitChooser : public vyra::TableViewController, public vyra::SettingsChooserController {
 public:
     static constexpr std::array<uint64_t, 4> kSongLimits { 15, 50, 125, 250 };
     static constexpr std::array<uint64_t, 4> kStorageLimits { 100, 500, 1024, 2048 };
@@ -22,6 +23,7 @@ public:
     void reloadData();
 
     void viewWillAppear(bool animated) override;
+    void willBecomeActive() override { reloadData(); }
     long numberOfSectionsInTableView(vyra::TableView&) override { return 2; }
     long tableViewNumberOfRowsInSection(vyra::TableView&, long section) override;
     std::shared_ptr<vyra::TableViewCell> tableViewCellForRowAtIndexPath(

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/EventCenter.h"
 #include "platform/store/MusicLibrary.h"
+#include "platform/ui/SettingsChooserController.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewController.h"
 
@@ -12,7 +13,7 @@
 // The playlist synced to the watch: the phone's playlists (folders and generated lists left out) and "None".
 // The chosen row shows the live sync status; a newly chosen playlist shows "Sync Pending…" until the sync
 // manager starts another run.
-class VMBridgePlaylistChooser : public vyra::TableViewController {
+class VMBridgePlaylistChooser : public vyra::TableViewController, public vyra::SettingsChooserController {
 public:
     VMBridgePlaylistChooser();
     ~VMBridgePlaylistChooser() override;
@@ -27,6 +28,7 @@ public:
     void syncManagerSyncStateDidChange();
 
     void viewWillAppear(bool animated) override;
+    void willBecomeActive() override { reloadData(); }
     void viewDidDisappear(bool animated) override;
     long numberOfSectionsInTableView(vyra::TableView&) override { return 2; }
     long tableViewNumberOfRowsInSection(vyra::TableView&, long section) override;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/media/library/PhotoAlbumListViewController.h"
-#include "plugins/VeskPhotosBridgeSettings/VPTOChooserController.h"
+#include "platform/ui/SettingsChooserController.h"
 
 #include <optional>
 #include <vector>
@@ -9,7 +9,7 @@
 // The album whose photos go to the watch: the favorites, the whole library and the recently added photos
 // (each when the library has it), then every album. A change that only edits albums refreshes their rows in
 // place; one that adds, removes or moves an album rebuilds the list.
-class VPTOBridgeAlbumChooser : public vyra::PhotoAlbumListViewController, public VPTOChooserController {
+class VPTOBridgeAlbumChooser : public vyra::PhotoAlbumListViewController, public vyra::SettingsChooserController {
 public:
     static constexpr const char* kListTitle = "Albums";
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/SettingsChooserController.h"
 #include "platform/ui/TableViewController.h"
 
 #include <array>
@@ -14,7 +15,7 @@ struct VPTOAmount {
 extern const std::array<VPTOAmount, 4> amounts;
 
 // The most photos the watch keeps: one of the four amounts, stored as the sync count.
-class VPTOBridgeAmountChooser : public vyra::TableViewController {
+class VPTOBridgeAmountChooser : public vyra::TableViewController, public vyra::SettingsChooserController {
 public:
     VPTOBridgeAmountChooser();
     std::string className() const override { return "VPTOBridgeAmountChooser"; }

@@ -496,3 +496,22 @@ TEST_F(AlbumChooserTest, TheThemeGivesThePaneColoursAndLeavesTheRestToThePlatfor
 }
 
 }
+
+namespace {
+
+TEST_F(PhotosPaneTest, EachRowOpensItsChooserAsASettingsPageOfThePane)
+{
+    for (const char* row : { "ALBUM", "AMOUNT" }) {
+        SCOPED_TRACE(row);
+        auto specifier = pane->specifierForID(row);
+        ASSERT_TRUE(specifier);
+        auto page = std::dynamic_pointer_cast<SettingsController>(pane->controllerForSpecifier(specifier));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->specifier(), specifier);
+        EXPECT_EQ(page->parentController(), pane);
+        EXPECT_TRUE(page->readPreferenceValue(*specifier).isNull());
+        EXPECT_TRUE(page->canBeShownFromSuspendedState());
+    }
+}
+
+}
