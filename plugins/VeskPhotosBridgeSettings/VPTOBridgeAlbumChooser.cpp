@@ -30,6 +30,13 @@ PhotoCollectionFetchResult fetch(const PhotoCollectionQuery& query)
     return std::move(result.value());
 }
 
+// The plug-in's theme is in place before the first chooser exists.
+PhotoAlbumListLayoutSpec themedLayoutSpec()
+{
+    VPTOBridgeInterfaceTheme::configure();
+    return PhotoAlbumListLayoutSpec::phoneAlbumList();
+}
+
 // A structural change moves slots, so only a rebuild can follow it.
 bool isStructural(const std::optional<PhotoFetchResultChangeDetails>& details)
 {
@@ -41,8 +48,7 @@ bool isStructural(const std::optional<PhotoFetchResultChangeDetails>& details)
 }
 
 VPTOBridgeAlbumChooser::VPTOBridgeAlbumChooser()
-    : PhotoAlbumListViewController(
-        (VPTOBridgeInterfaceTheme::configure(), PhotoAlbumListLayoutSpec::phoneAlbumList()), false)
+    : PhotoAlbumListViewController(themedLayoutSpec(), false)
 {
     setAllowsSearch(false);
     setIsRootFolder(false);

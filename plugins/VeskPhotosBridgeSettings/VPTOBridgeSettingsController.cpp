@@ -58,6 +58,12 @@ const MethodTable& VPTOBridgeSettingsController::classMethodTable()
 
 VPTOBridgeSettingsController::VPTOBridgeSettingsController() = default;
 
+VPTOBridgeSettingsController::~VPTOBridgeSettingsController()
+{
+    if (m_notifyToken != 0)
+        CrossProcessNotify::cancel(m_notifyToken);
+}
+
 std::string VPTOBridgeSettingsController::localizedPaneTitle() const
 {
     return vptoString("PANE_TITLE");

@@ -16,6 +16,8 @@ public:
     static constexpr double kDeviceSpaceCacheSeconds = 300;
 
     VPTOBridgeSettingsController();
+    // The disk-pressure registration goes with the pane.
+    ~VPTOBridgeSettingsController() override;
     std::string className() const override { return "VPTOBridgeSettingsController"; }
     static const vyra::MethodTable& classMethodTable();
     const vyra::MethodTable& methodTable() const override { return classMethodTable(); }

@@ -61,4 +61,25 @@ TEST(MusicLibrary, ChangesAreAnnouncedOnlyWhileAsked)
     EXPECT_EQ(changes, 2) << "one item, then many at once";
 }
 
+TEST(MusicLibrary, APlaylistsItemsComeInItsOrderWithTheirSizes)
+{
+    vyra::testing::ScopedRoot root;
+    auto library = MusicLibrary::defaultLibrary();
+    ASSERT_TRUE(library);
+    auto ids = library->addItems(
+        { { "First", MusicLibrary::kMediaKindMusic, 10 }, { "Second", MusicLibrary::kMediaKindMusicVideo, 20 } });
+    ASSERT_TRUE(ids.ok());
+    ASSERT_TRUE(library->addPlaylist({ 9, "Reversed" }, { ids.value()[1], ids.value()[0] }).ok());
+    auto items = library->itemsOfPlaylist(9);
+    ASSERT_TRUE(items.ok());
+    ASSERT_EQ(items.value().size(), 2u);
+    EXPECT_EQ(items.value()[0].title, "Second");
+    EXPECT_EQ(items.value()[0].bytes, 20u);
+    EXPECT_EQ(items.value()[0].kind, MusicLibrary::kMediaKindMusicVideo);
+    EXPECT_EQ(items.value()[1].title, "First");
+    auto none = library->itemsOfPlaylist(404);
+    ASSERT_TRUE(none.ok());
+    EXPECT_TRUE(none.value().empty()) << "a playlist the library lacks has no items";
+}
+
 }
