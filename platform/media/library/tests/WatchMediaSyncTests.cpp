@@ -30,6 +30,8 @@ protected:
         ASSERT_TRUE(SimulatedWatchScript::execute("watch pair").ok());
         environment.advance(10);
         ASSERT_FALSE(PairedWatchRegistry::sharedInstance()->pairedDevices().empty());
+        // The watch's music sync listens from the start.
+        (void)WatchMusicChargerSync::shared();
     }
     void TearDown() override
     {
