@@ -124,12 +124,11 @@ std::optional<PhotoFetchResultChangeDetails> PhotoLibraryChange::changeDetailsFo
     auto store = m_store.lock();
     if (!store || !fetchResult.query())
         return std::nullopt;
-    if (m_edit && m_edit->generation == store->generation()
-        && !m_edit->typesAddedOrRemoved.count(fetchResult.query()->type)) {
-        // Nothing of this kind came or went, and nothing changed since: only the edited slots can differ.
+    if (auto since = store->editsSince(fetchResult.libraryGeneration(), fetchResult.query()->type)) {
+        // Nothing of this kind came or went since the snapshot: only its edited slots can differ.
         std::set<int64_t> touched;
         for (const auto& collection : fetchResult.objects()) {
-            if (m_edit->changedCollectionRowIDs.count(collection.rowID))
+            if (since->changedCollectionRowIDs.count(collection.rowID))
                 touched.insert(collection.rowID);
         }
         if (touched.empty())
@@ -152,7 +151,8 @@ std::optional<PhotoFetchResultChangeDetails> PhotoLibraryChange::changeDetailsFo
                 return std::nullopt;
             details.hasIncrementalChanges = fetchResult.query()->wantsIncrementalChangeDetails;
             details.fetchResultBeforeChanges = fetchResult;
-            details.fetchResultAfterChanges = PhotoCollectionFetchResult(fetchResult.query(), std::move(objects));
+            details.fetchResultAfterChanges
+                = PhotoCollectionFetchResult(fetchResult.query(), std::move(objects), since->generation);
             return details;
         }
     }
@@ -228,26 +228,47 @@ std::string PhotoAlbumStore::nextIdentifier(const char* kind)
 Status PhotoAlbumStore::edit(const std::function<Status()>& body)
 {
     std::vector<std::shared_ptr<PhotoLibraryChangeObserver>> observers;
-    PhotoLibraryEdit edit;
     {
         std::lock_guard lock(m_mutex);
         m_edit = {};
         auto status = m_database->transaction(body);
-        edit = std::move(m_edit);
+        PhotoLibraryEdit edit = std::move(m_edit);
         m_edit = {};
         if (!status)
             return status;
         edit.generation = ++m_generation;
+        m_history.push_back(std::move(edit));
+        if (m_history.size() > kHistoryLength)
+            m_history.pop_front();
         std::erase_if(m_observers, [](const auto& weak) { return weak.expired(); });
         for (const auto& weak : m_observers) {
             if (auto observer = weak.lock())
                 observers.push_back(std::move(observer));
         }
     }
-    auto change = std::make_shared<PhotoLibraryChange>(weak_from_this(), std::move(edit));
+    auto change = std::make_shared<PhotoLibraryChange>(weak_from_this());
     for (auto& observer : observers)
         m_changeQueue->async([observer, change] { observer->photoLibraryDidChange(change); });
     return {};
+}
+
+std::optional<PhotoLibraryEdit> PhotoAlbumStore::editsSince(uint64_t generation, PhotoCollectionType type)
+{
+    std::lock_guard lock(m_mutex);
+    // The history must reach back to the edit right after the snapshot.
+    if (generation > m_generation
+        || (generation < m_generation && (m_history.empty() || m_history.front().generation > generation + 1)))
+        return std::nullopt;
+    PhotoLibraryEdit since;
+    since.generation = m_generation;
+    for (const auto& edit : m_history) {
+        if (edit.generation <= generation)
+            continue;
+        if (edit.typesAddedOrRemoved.count(type))
+            return std::nullopt;
+        since.changedCollectionRowIDs.insert(edit.changedCollectionRowIDs.begin(), edit.changedCollectionRowIDs.end());
+    }
+    return since;
 }
 
 uint64_t PhotoAlbumStore::generation()
@@ -463,7 +484,7 @@ Result<PhotoCollectionFetchResult> PhotoAlbumStore::fetchAssetCollections(const 
             continue;
         objects.push_back(readCollection(*statement));
     }
-    return PhotoCollectionFetchResult(query, std::move(objects));
+    return PhotoCollectionFetchResult(query, std::move(objects), m_generation);
 }
 
 Result<std::vector<PhotoCollection>> PhotoAlbumStore::collectionsWithRowIDs(const std::set<int64_t>& rowIDs)

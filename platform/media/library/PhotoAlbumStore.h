@@ -4,6 +4,7 @@
 #include "platform/runtime/TaskQueues.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,9 +67,11 @@ public:
         : m_objects(emptyList())
     {
     }
-    PhotoCollectionFetchResult(std::optional<PhotoCollectionQuery> query, std::vector<PhotoCollection> objects)
+    PhotoCollectionFetchResult(
+        std::optional<PhotoCollectionQuery> query, std::vector<PhotoCollection> objects, uint64_t libraryGeneration = 0)
         : m_query(std::move(query))
         , m_objects(std::make_shared<const std::vector<PhotoCollection>>(std::move(objects)))
+        , m_libraryGeneration(libraryGeneration)
     {
     }
     static PhotoCollectionFetchResult transient(std::vector<PhotoCollection> objects)
@@ -81,6 +84,8 @@ public:
     size_t count() const { return m_objects->size(); }
     const PhotoCollection* firstObject() const { return m_objects->empty() ? nullptr : &m_objects->front(); }
     const PhotoCollection& objectAtIndex(size_t index) const { return m_objects->at(index); }
+    // The library's edit count the result reflects.
+    uint64_t libraryGeneration() const { return m_libraryGeneration; }
 
 private:
     static const std::shared_ptr<const std::vector<PhotoCollection>>& emptyList()
@@ -91,6 +96,7 @@ private:
 
     std::optional<PhotoCollectionQuery> m_query;
     std::shared_ptr<const std::vector<PhotoCollection>> m_objects;
+    uint64_t m_libraryGeneration = 0;
 };
 
 // A titled list of collections the caller made (the album list shows one).
@@ -119,8 +125,8 @@ struct PhotoFetchResultChangeDetails {
 
 class PhotoAlbumStore;
 
-// What one edit of the library touched: the collections whose title or contents changed, and the kinds of
-// collection that were added or removed.
+// What edits of the library touched: the collections whose title or contents changed, and the kinds of
+// collection that were added or removed; `generation` is the last edit counted.
 struct PhotoLibraryEdit {
     uint64_t generation = 0;
     std::set<int64_t> changedCollectionRowIDs;
@@ -128,19 +134,14 @@ struct PhotoLibraryEdit {
 };
 
 // One change of the library, handed to the observers. It answers for any fetch result the observer holds,
-// computed from that snapshot and the library at the time of the question: when the change is still the
-// library's latest and added or removed nothing of the fetch's kind, only the edited collections are read
-// again; otherwise the fetch runs again and is compared whole.
+// computed from that snapshot and the library at the time of the question, however many edits came between:
+// when the library remembers every edit since the snapshot and none of them added or removed a collection of
+// the fetch's kind, only the collections they edited are read again; otherwise the fetch runs again and is
+// compared whole.
 class PhotoLibraryChange {
 public:
-    // A change that says nothing of what it touched: every question compares a whole new fetch.
     explicit PhotoLibraryChange(std::weak_ptr<PhotoAlbumStore> store)
         : m_store(std::move(store))
-    {
-    }
-    PhotoLibraryChange(std::weak_ptr<PhotoAlbumStore> store, PhotoLibraryEdit edit)
-        : m_store(std::move(store))
-        , m_edit(std::move(edit))
     {
     }
     // None when the result has no query, the library is gone, or the fetch finds exactly what it held.
@@ -149,7 +150,6 @@ public:
 
 private:
     std::weak_ptr<PhotoAlbumStore> m_store;
-    std::optional<PhotoLibraryEdit> m_edit;
 };
 
 class PhotoLibraryChangeObserver {
@@ -207,6 +207,9 @@ public:
     const TaskQueuePtr& changeQueue() const { return m_changeQueue; }
     // Edits made since the library was opened.
     uint64_t generation();
+    // What the edits after `generation` touched, merged; none when the library no longer remembers them all or
+    // one of them added or removed a collection of the type.
+    std::optional<PhotoLibraryEdit> editsSince(uint64_t generation, PhotoCollectionType type);
     // The collections of these rows as they are now (rows that are gone are left out).
     Result<std::vector<PhotoCollection>> collectionsWithRowIDs(const std::set<int64_t>& rowIDs);
 
@@ -228,8 +231,10 @@ private:
     TaskQueuePtr m_changeQueue;
     std::vector<std::weak_ptr<PhotoLibraryChangeObserver>> m_observers;
     uint64_t m_generation = 0;
-    // What the edit in progress touched.
+    // What the edit in progress touched, and the last edits made.
     PhotoLibraryEdit m_edit;
+    static constexpr size_t kHistoryLength = 256;
+    std::deque<PhotoLibraryEdit> m_history;
 };
 
 }

@@ -132,15 +132,14 @@ TEST_F(PhotoAlbumStoreTest, ChangeDetailsAreComputedAgainstTheSnapshotTheCallerH
         c.edit();
         environment.runUntilIdle();
         ASSERT_FALSE(recorder->changes.empty());
-        // The change the observer got (it names what it touched) and one that names nothing agree.
+        // What the change answers (reading only the edited albums where it can) is the whole comparison.
         auto details = recorder->changes.back()->changeDetailsForFetchResult(held);
-        auto whole = PhotoLibraryChange(library).changeDetailsForFetchResult(held);
         ASSERT_EQ(details.has_value(), c.details);
-        ASSERT_EQ(whole.has_value(), c.details);
         if (!details)
             continue;
-        EXPECT_EQ(whole->changedIndexes, details->changedIndexes);
-        EXPECT_EQ(whole->fetchResultAfterChanges.objects(), details->fetchResultAfterChanges.objects());
+        auto whole = PhotoFetchResultChangeDetails::between(held, albums());
+        EXPECT_EQ(whole.changedIndexes, details->changedIndexes);
+        EXPECT_EQ(whole.fetchResultAfterChanges.objects(), details->fetchResultAfterChanges.objects());
         EXPECT_TRUE(details->hasIncrementalChanges);
         EXPECT_EQ(details->removedIndexes, c.removed);
         EXPECT_EQ(details->insertedIndexes, c.inserted);
@@ -168,6 +167,39 @@ TEST_F(PhotoAlbumStoreTest, TwoEditsBeforeTheObserverAsksAreOneDifferenceFromWha
     ASSERT_TRUE(details);
     EXPECT_EQ(details->removedIndexes, std::set<size_t> { 0 });
     EXPECT_EQ(details->changedIndexes, std::set<size_t> { 0 }) << "B's slot after the change, not the one it held";
+}
+
+TEST_F(PhotoAlbumStoreTest, ASnapshotOlderThanTheChangeBeforeIsComparedWhole)
+{
+    auto made = library->createAlbums({ { "A", images(1) }, { "B", images(1) } });
+    ASSERT_TRUE(made.ok());
+    auto held = albums();
+    auto recorder = std::make_shared<Recorder>();
+    library->registerChangeObserver(recorder);
+    ASSERT_TRUE(library->createAlbum("C").ok());
+    ASSERT_TRUE(library->renameAlbum(made.value()[1], "B2").ok());
+    environment.runUntilIdle();
+    ASSERT_EQ(recorder->changes.size(), 2u);
+    // The latest change only renamed B, but the held list never saw C arrive.
+    auto details = recorder->changes.back()->changeDetailsForFetchResult(held);
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->insertedIndexes, std::set<size_t> { 2 });
+    EXPECT_EQ(details->changedIndexes, std::set<size_t> { 1 });
+}
+
+TEST_F(PhotoAlbumStoreTest, EditsTheObserverSkippedStillShowInTheDetails)
+{
+    auto made = library->createAlbums({ { "A", images(1) }, { "B", images(1) } });
+    ASSERT_TRUE(made.ok());
+    auto held = albums();
+    ASSERT_TRUE(library->renameAlbum(made.value()[0], "A2").ok());
+    ASSERT_TRUE(library->renameAlbum(made.value()[1], "B2").ok());
+    auto details = PhotoLibraryChange(library).changeDetailsForFetchResult(held);
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->changedIndexes, (std::set<size_t> { 0, 1 })) << "both renames, not only the last";
+    EXPECT_EQ(details->fetchResultAfterChanges.objects(), albums().objects());
+    EXPECT_FALSE(PhotoLibraryChange(library).changeDetailsForFetchResult(details->fetchResultAfterChanges))
+        << "the result after the changes is the library now";
 }
 
 TEST_F(PhotoAlbumStoreTest, MovesAreTheKeptCollectionsOutsideTheLongestOrderedRun)
