@@ -1,5 +1,7 @@
 #include "platform/account/UserAccountCenter.h"
 
+#include "platform/account/UserAccount.h"
+#include "platform/account/UserAccountStore.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/PropertyListCodec.h"
 #include "platform/foundation/ResourceBundle.h"
@@ -166,6 +168,12 @@ std::optional<Error> UserAccountCenter::errorFromServiceAnswer(long statusCode, 
         }
     }
     return Error(domain, code, details);
+}
+
+std::string UserAccountCenter::primaryAccountPersonID()
+{
+    auto account = UserAccountStore::shared()->primaryCloudAccount();
+    return account ? account->personID() : std::string();
 }
 
 }

@@ -63,6 +63,8 @@ public:
     static constexpr const char* kAccountServicesBundleVersion = "1.0";
 
     static std::string serviceUrl();
+    // The person ID of the phone's primary cloud account; empty when the phone has none.
+    static std::string primaryAccountPersonID();
     // An absolute URL of the service for a path of it.
     static std::string serviceUrlForPath(const std::string& path);
 

@@ -6,6 +6,8 @@
 #include "platform/watch/SimulatedWatchCenter.h"
 #include "platform/watch/WatchPasscodeService.h"
 
+#include <atomic>
+
 namespace vyra {
 
 class RemotePasscodeConnection::Listener final : public SimulatedWatchListener {
@@ -211,8 +213,19 @@ void RemotePasscodeConnection::removeLockout(std::function<void(bool, std::optio
     });
 }
 
+namespace {
+std::atomic<bool> s_stateQueriesSilent { false };
+}
+
+void RemotePasscodeConnection::setStateQueriesSilent(bool silent)
+{
+    s_stateQueriesSilent = silent;
+}
+
 void RemotePasscodeConnection::remoteDeviceState(StateCompletion completion)
 {
+    if (s_stateQueriesSilent)
+        return;
     SimulatedWatchCenter::shared().queue()->async([completion = std::move(completion)] {
         auto watch = pairedWatch();
         if (!watch || !watch->isReachable()) {

@@ -60,6 +60,8 @@ public:
     using StateCompletion
         = std::function<void(bool hasPasscode, bool isLocked, bool isUnlockOnly, std::optional<Error>)>;
     void remoteDeviceState(StateCompletion completion);
+    // The simulation: state queries go unanswered while set (a watch that never replies).
+    static void setStateQueriesSilent(bool silent);
 
 private:
     class Listener;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <mutex>
 
 namespace vyra {
 
@@ -582,6 +583,23 @@ const std::vector<Command>& commands()
     return list;
 }
 
+// Commands of the facilities above the watch (the wallet's, say), added when their code loads.
+std::mutex s_extensionsMutex;
+std::vector<Command>& extensionCommands()
+{
+    static std::vector<Command> extensions;
+    return extensions;
+}
+
+// The built-in commands, then the added ones.
+std::vector<Command> allCommands()
+{
+    std::vector<Command> all = commands();
+    std::lock_guard lock(s_extensionsMutex);
+    all.insert(all.end(), extensionCommands().begin(), extensionCommands().end());
+    return all;
+}
+
 }
 
 Result<std::vector<std::string>> SimulatedWatchScript::tokenize(std::string_view line)
@@ -625,6 +643,13 @@ bool SimulatedWatchScript::handlesLine(std::string_view line)
     return tokens && !tokens->empty() && tokens->front() == "watch";
 }
 
+void SimulatedWatchScript::registerCommand(
+    const char* name, const char* usage, size_t minArguments, size_t maxArguments, CommandHandler run)
+{
+    std::lock_guard lock(s_extensionsMutex);
+    extensionCommands().push_back(Command { name, usage, minArguments, maxArguments, true, std::move(run) });
+}
+
 Result<std::string> SimulatedWatchScript::execute(std::string_view line)
 {
     auto tokens = tokenize(line);
@@ -647,7 +672,7 @@ Result<std::string> SimulatedWatchScript::execute(std::string_view line)
         return scriptError("a watch command is missing");
     auto& name = (*tokens)[next];
     std::vector<std::string> args(tokens->begin() + static_cast<long>(next) + 1, tokens->end());
-    for (auto& command : commands()) {
+    for (auto& command : allCommands()) {
         if (name != command.name)
             continue;
         if (args.size() < command.minArguments || args.size() > command.maxArguments)
@@ -664,7 +689,7 @@ Result<std::string> SimulatedWatchScript::execute(std::string_view line)
 std::vector<std::string> SimulatedWatchScript::commandSummaries()
 {
     std::vector<std::string> lines;
-    for (auto& command : commands())
+    for (auto& command : allCommands())
         lines.push_back(std::string("watch ") + command.usage);
     return lines;
 }

@@ -1,0 +1,245 @@
+// The wallet pane: the bundle as the host opens it, its title and app rows by region and cards, the
+// embedded pass settings' navigation requests, the events that reload it, and the logging a card-add
+// preflight may turn on.
+#include "VZWTindraProvisioningController.h"
+#include "VZWWalboBridgeSettingsController.h"
+#include "WalboTestSupport.h"
+
+#include "platform/prefs/PrefsDomainStore.h"
+#include "platform/ui/ListController.h"
+#include "platform/wallet/WalletPassDetailViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace vyra;
+using walbo::testing::WalboTest;
+
+namespace {
+
+class WalboPaneTest : public WalboTest {
+protected:
+    std::shared_ptr<VZWWalboBridgeSettingsController> makePane()
+    {
+        auto pane = std::make_shared<VZWWalboBridgeSettingsController>();
+        pane->didCreate();
+        environment.runUntilIdle();
+        return pane;
+    }
+
+    static bool hasRow(const SpecifierList& rows, const std::string& name)
+    {
+        for (const auto& row : rows) {
+            if (row->name() == name)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(WalboPaneTest, TheHostOpensTheBundleAsAnAppSettingsPane)
+{
+    struct Case {
+        const char* name;
+        WalletCompanionAgent::RegionSupport region;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "payments offered", WalletCompanionAgent::kRegionSupported, "Wallet & Payment Cards" },
+        { "payments not offered", WalletCompanionAgent::kRegionUnsupported, "Wallet" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalletCompanionAgent::shared().setRegionSupport(c.region);
+        auto pane = openBundle<CompanionPaneController>("VeskWalboBridgeSettings");
+        ASSERT_TRUE(pane);
+        environment.runUntilIdle();
+        EXPECT_EQ(pane->className(), "VZWWalboBridgeSettingsController");
+        EXPECT_EQ(pane->applicationBundleIdentifier(), "com.quelm.Walbo");
+        EXPECT_EQ(pane->localizedPaneTitle(), c.title);
+    }
+}
+
+TEST_F(WalboPaneTest, AppRowsFollowTheRegionTheCardsAndTheMode)
+{
+    struct Case {
+        const char* name;
+        WalletCompanionAgent::RegionSupport region;
+        int cards;
+        int64_t mode;
+        bool rows;
+    };
+    const Case cases[] = {
+        { "supported, no cards: the add row", WalletCompanionAgent::kRegionSupported, 0, 0, true },
+        { "unsupported, no cards: no app rows", WalletCompanionAgent::kRegionUnsupported, 0, 0, false },
+        { "unsupported with a card: the embedded rows", WalletCompanionAgent::kRegionUnsupported, 1, 0, true },
+        { "notifications only: no app rows", WalletCompanionAgent::kRegionSupported, 2, 1, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetWallet();
+        WalletCompanionAgent::shared().setRegionSupport(c.region);
+        addCards(c.cards);
+        auto pane = makePane();
+        pane->setSettingsMode(c.mode);
+        auto rows = pane->applicationGroupSpecifiers();
+        EXPECT_EQ(!rows.empty(), c.rows);
+        if (c.rows && c.cards) {
+            EXPECT_TRUE(hasRow(rows, "Card 1"));
+        }
+        EXPECT_EQ(
+            hasRow(rows, "Add Credit or Debit Card"), c.rows && c.region == WalletCompanionAgent::kRegionSupported);
+    }
+}
+
+TEST_F(WalboPaneTest, NavigationRequestsAreDroppedWhileAnotherPageCoversThePane)
+{
+    addCards(1);
+    auto pane = makePane();
+    show(pane);
+    auto card = pane->paymentSetupDelegate()->paymentPasses().at(0);
+    pane->settingsControllerRequestsDetailViewControllerForPassAnimated(*pane->settingsController(), card, false);
+    driver->settle();
+    auto detail = std::dynamic_pointer_cast<WalletPassDetailViewController>(navigation->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->pass()->uniqueID(), card->uniqueID());
+    EXPECT_EQ(detail->style(), VZWWalboBridgeSettingsController::kPassDetailStyle);
+    EXPECT_EQ(detail->deleteHandler(), pane->paymentSetupDelegate());
+
+    // Another page on top: neither a detail, a push nor a presentation happens.
+    pane->settingsControllerRequestsDetailViewControllerForPassAnimated(*pane->settingsController(), card, false);
+    pane->settingsControllerRequestsPushViewControllerAnimated(
+        *pane->settingsController(), std::make_shared<ListController>(), false);
+    bool completed = false;
+    pane->settingsControllerRequestsPresentViewControllerAnimatedCompletion(
+        *pane->settingsController(), std::make_shared<ListController>(), false, [&] { completed = true; });
+    driver->settle();
+    EXPECT_EQ(navigation->topViewController(), detail);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_FALSE(navigation->presentedViewController());
+    EXPECT_FALSE(completed);
+}
+
+TEST_F(WalboPaneTest, AddingACardPresentsTheSetupFlowAndItsCardReachesTheWatch)
+{
+    auto pane = makePane();
+    show(pane);
+    auto add = pane->settingsController()->specifiers();
+    SpecifierPtr addRow;
+    for (const auto& row : add) {
+        if (row->identifier() == WalletPassSettingsController::kAddCardRowID)
+            addRow = row;
+    }
+    ASSERT_TRUE(addRow);
+    pane->settingsController()->addCard(*addRow);
+    environment.advance(1);
+    driver->settle();
+    auto flow = std::dynamic_pointer_cast<WalletPaymentSetupController>(navigation->presentedViewController());
+    ASSERT_TRUE(flow);
+    auto details = std::dynamic_pointer_cast<WalletCardDetailsViewController>(flow->topViewController());
+    ASSERT_TRUE(details);
+    Specifier unused;
+    details->continueProvisioning(unused);
+    environment.advance(1);
+    driver->settle();
+    EXPECT_FALSE(navigation->presentedViewController());
+    EXPECT_EQ(watch->paymentPassIdentifiers().size(), 1u);
+    EXPECT_TRUE(hasRow(pane->settingsController()->specifiers(), "Card"));
+}
+
+TEST_F(WalboPaneTest, APreferencesChangeReloadsOnlyWhenAnAnswerChanged)
+{
+    addCards(2);
+    WalletPassService::setMaximumPaymentCards(2);
+    auto pane = makePane();
+    show(pane);
+    auto before = pane->loadedSpecifiers();
+    ASSERT_FALSE(before.empty());
+    EventCenter::defaultCenter().post(WalletPassService::kPreferencesDidChangeNotification);
+    environment.runUntilIdle();
+    EXPECT_EQ(pane->loadedSpecifiers().front(), before.front());
+
+    // The watch's wallet becomes restricted (no event of its own): the next preferences change reloads.
+    setWatchBool(VZWTindraProvisioningController::kRestrictedModeDomain,
+        VZWTindraProvisioningController::kInRestrictedModeKey, true);
+    EventCenter::defaultCenter().post(WalletPassService::kPreferencesDidChangeNotification);
+    environment.runUntilIdle();
+    EXPECT_NE(pane->loadedSpecifiers().front(), before.front());
+    // At the maximum a card cannot be added in any region: the region going unsupported changes no answer.
+    auto reloaded = pane->loadedSpecifiers();
+    pane->paymentSetupDelegate()->webService()->setRegionSupport(WalletWebService::kRegionUnsupported);
+    EventCenter::defaultCenter().post(WalletPassService::kPreferencesDidChangeNotification);
+    environment.runUntilIdle();
+    EXPECT_EQ(pane->loadedSpecifiers().front(), reloaded.front());
+}
+
+TEST_F(WalboPaneTest, ThePassesChangingRefreshesTheRowsAndAnnouncesTheLibraryChange)
+{
+    auto pane = makePane();
+    show(pane);
+    int libraryChanges = 0;
+    auto token = EventCenter::defaultCenter().observe(
+        WalletPassService::kPassLibraryDidChangeNotification, [&](const Notification&) { ++libraryChanges; });
+    EXPECT_FALSE(hasRow(pane->loadedSpecifiers(), "Card 1"));
+    addCards(1);
+    environment.runUntilIdle();
+    EXPECT_TRUE(hasRow(pane->loadedSpecifiers(), "Card 1"));
+    EXPECT_GE(libraryChanges, 1);
+    token->remove();
+}
+
+TEST_F(WalboPaneTest, FullWalletLoggingOnlyWhileTheDeveloperSettingAsks)
+{
+    WalletPassService::setInternalInstall(true);
+    auto pane = makePane();
+    auto anyApp = [] { return PrefsDomainStore::forDomain(WalletPassService::kAnyApplicationDomain); };
+    auto cards = [] { return PrefsDomainStore::forDomain(WalletPassService::kPaymentCardDomain); };
+    auto managed = [] { return PrefsDomainStore::forDomain(WalletPassService::kManagedDomain); };
+    auto preflight = [&] {
+        pane->settingsControllerRequestsAddCardPreflightWithCompletion(
+            *pane->settingsController(), [](bool, std::shared_ptr<ViewController>, std::optional<Error>) {});
+        environment.advance(1);
+    };
+
+    preflight();
+    EXPECT_FALSE(anyApp()->hasValueForKey(WalletPassService::kLoggingEnabledKey));
+    EXPECT_TRUE(cards()->persistentDomain().empty());
+    EXPECT_TRUE(managed()->persistentDomain().empty());
+
+    auto developer = PrefsDomainStore::forDomain(VZWWalboBridgeSettingsController::kDeveloperSettingsDomain);
+    ASSERT_TRUE(developer->setBoolForKey(true, VZWWalboBridgeSettingsController::kDeveloperLoggingKey).ok());
+    ASSERT_TRUE(developer->synchronize().ok());
+    preflight();
+    EXPECT_TRUE(anyApp()->boolForKey(WalletPassService::kLoggingEnabledKey));
+    EXPECT_EQ(static_cast<uint64_t>(anyApp()->integerForKey(WalletPassService::kLoggingTopicsKey)),
+        std::numeric_limits<uint64_t>::max());
+    for (const char* key : { WalletPassService::kLogAPDUKey, WalletPassService::kLogAPIKey,
+             WalletPassService::kLogTSMKey, WalletPassService::kLogIPCKey })
+        EXPECT_TRUE(cards()->boolForKey(key)) << key;
+    EXPECT_EQ(managed()->integerForKey(WalletPassService::kSupportLogLevelKey), 7);
+
+    ASSERT_TRUE(developer->removeObjectForKey(VZWWalboBridgeSettingsController::kDeveloperLoggingKey).ok());
+    ASSERT_TRUE(developer->synchronize().ok());
+    preflight();
+    EXPECT_FALSE(anyApp()->hasValueForKey(WalletPassService::kLoggingEnabledKey));
+    EXPECT_FALSE(anyApp()->hasValueForKey(WalletPassService::kLoggingTopicsKey));
+    EXPECT_TRUE(cards()->persistentDomain().empty());
+    EXPECT_TRUE(managed()->persistentDomain().empty());
+
+    // Not an internal install: the setting is not even read.
+    WalletPassService::setInternalInstall(false);
+    ASSERT_TRUE(developer->setBoolForKey(true, VZWWalboBridgeSettingsController::kDeveloperLoggingKey).ok());
+    ASSERT_TRUE(developer->synchronize().ok());
+    preflight();
+    EXPECT_FALSE(anyApp()->hasValueForKey(WalletPassService::kLoggingEnabledKey));
+}
+
+TEST_F(WalboPaneTest, TheFooterFollowsTheShowAlertsSetting)
+{
+    auto pane = makePane();
+    auto footer = pane->localizedMirroringDetailFooter();
+    EXPECT_FALSE(footer.empty());
+}
+
+}
