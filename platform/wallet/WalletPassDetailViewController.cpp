@@ -20,6 +20,7 @@ const MethodTable& WalletPassDetailViewController::classMethodTable()
     static const MethodTable table = [] {
         MethodTable t("WalletPassDetailViewController", &ListController::classMethodTable());
         t.add("_removePass:", &WalletPassDetailViewController::removePass);
+        t.add("_cardNumber:", &WalletPassDetailViewController::cardNumber);
         return t;
     }();
     return table;
@@ -31,12 +32,10 @@ SpecifierList WalletPassDetailViewController::specifiers()
     if (!m_pass)
         return rows;
     rows.push_back(Specifier::groupSpecifier(m_pass->localizedDescription()));
-    auto number = Specifier::create(
-        WalletPassService::localizedString("CARD_NUMBER"), nullptr, {}, {}, {}, CellType::TitleValue);
-    number->setValue(Value("•••• " + m_pass->identity().primaryAccountNumberSuffix));
-    rows.push_back(number);
-    rows.push_back(Specifier::emptyGroupSpecifier());
     auto self = std::static_pointer_cast<ListController>(shared_from_this());
+    rows.push_back(Specifier::create(
+        WalletPassService::localizedString("CARD_NUMBER"), self, {}, "_cardNumber:", {}, CellType::TitleValue));
+    rows.push_back(Specifier::emptyGroupSpecifier());
     auto remove
         = Specifier::deleteButtonSpecifier(WalletPassService::localizedString("REMOVE_CARD"), self, "_removePass:");
     remove->setIdentifier(kRemoveRowID);
@@ -44,6 +43,11 @@ SpecifierList WalletPassDetailViewController::specifiers()
         remove->setEnabled(!handler->isDeletionInProgressForPass(m_pass));
     rows.push_back(remove);
     return rows;
+}
+
+Value WalletPassDetailViewController::cardNumber(Specifier&)
+{
+    return Value(m_pass ? "•••• " + m_pass->identity().primaryAccountNumberSuffix : std::string());
 }
 
 void WalletPassDetailViewController::removePass(Specifier&)

@@ -38,6 +38,7 @@ public:
     SpecifierList specifiers() override;
     // The remove row's action: hands the pass to the delete handler.
     void removePass(Specifier&);
+    Value cardNumber(Specifier&);
 
 private:
     WalletPassPtr m_pass;

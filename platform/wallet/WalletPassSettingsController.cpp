@@ -19,6 +19,7 @@ const MethodTable& WalletPassSettingsController::classMethodTable()
         MethodTable t("WalletPassSettingsController");
         t.add("_addCard:", &WalletPassSettingsController::addCard);
         t.add("_showPass:", &WalletPassSettingsController::showPass);
+        t.add("_defaultCardName:", &WalletPassSettingsController::defaultCardName);
         return t;
     }();
     return table;
@@ -71,13 +72,18 @@ SpecifierList WalletPassSettingsController::buildSpecifiers()
         cards->setFooterText(WalletPassService::localizedString("RESTRICTED_MODE"));
     if (!m_passes.empty()) {
         rows.push_back(Specifier::emptyGroupSpecifier());
-        auto row = Specifier::create(
-            WalletPassService::localizedString("DEFAULT_CARD"), nullptr, {}, {}, {}, CellType::TitleValue);
+        m_defaultCardName = defaultName;
+        auto row = Specifier::create(WalletPassService::localizedString("DEFAULT_CARD"), target, {},
+            "_defaultCardName:", {}, CellType::TitleValue);
         row->setIdentifier(kDefaultCardRowID);
-        row->setValue(Value(defaultName));
         rows.push_back(row);
     }
     return rows;
+}
+
+Value WalletPassSettingsController::defaultCardName(Specifier&)
+{
+    return Value(m_defaultCardName);
 }
 
 void WalletPassSettingsController::refreshPasses()

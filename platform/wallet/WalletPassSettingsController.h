@@ -89,6 +89,7 @@ public:
     // Row actions.
     void addCard(Specifier&);
     void showPass(Specifier&);
+    Value defaultCardName(Specifier&);
 
 private:
     SpecifierList buildSpecifiers();
@@ -98,6 +99,7 @@ private:
     int64_t m_context = 0;
     std::optional<SpecifierList> m_specifiers;
     std::vector<WalletPassPtr> m_passes;
+    std::string m_defaultCardName;
 };
 
 }

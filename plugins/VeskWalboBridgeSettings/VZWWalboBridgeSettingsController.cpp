@@ -6,6 +6,7 @@
 
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/CompanionPalette.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SplitViewController.h"
@@ -81,6 +82,9 @@ void VZWWalboBridgeSettingsController::viewDidLoad()
 {
     adoptBundle();
     CompanionPaneController::viewDidLoad();
+    // The pages this pane opens have titles of their own: a short way back leaves them room.
+    navigationItem()->setBackBarButtonItem(
+        std::make_shared<BarButtonItem>(VZWWalboBundle::localizedString("WALBO_BACK"), BarButtonItemStyle::Plain));
 }
 
 std::string VZWWalboBridgeSettingsController::localizedPaneTitle() const

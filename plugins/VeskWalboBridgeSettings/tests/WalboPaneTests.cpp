@@ -46,7 +46,7 @@ TEST_F(WalboPaneTest, TheHostOpensTheBundleAsAnAppSettingsPane)
         const char* title;
     };
     const Case cases[] = {
-        { "payments offered", WalletCompanionAgent::kRegionSupported, "Wallet & Payment Cards" },
+        { "payments offered", WalletCompanionAgent::kRegionSupported, "Wallet & Cards" },
         { "payments not offered", WalletCompanionAgent::kRegionUnsupported, "Wallet" },
     };
     for (const auto& c : cases) {
