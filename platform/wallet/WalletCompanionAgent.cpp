@@ -25,6 +25,10 @@ void WalletCompanionAgent::reply(Task task)
 {
     if (m_silent)
         return;
+    if (!m_oneReplyAtATime && m_replyQueue->isCurrent()) {
+        task();
+        return;
+    }
     m_replyQueue->async(std::move(task));
 }
 
@@ -218,6 +222,11 @@ void WalletCompanionAgent::setSilent(bool silent)
     m_silent = silent;
 }
 
+void WalletCompanionAgent::setOneReplyAtATime(bool oneAtATime)
+{
+    m_oneReplyAtATime = oneAtATime;
+}
+
 WalletPassPtr WalletCompanionAgent::makeProvisionedPass(const std::string& description)
 {
     WalletPass::Identity identity;
@@ -348,6 +357,7 @@ void WalletCompanionAgent::resetForTesting()
 {
     m_region = kRegionSupported;
     m_silent = false;
+    m_oneReplyAtATime = false;
     std::lock_guard lock(m_mutex);
     m_passes.clear();
     m_defaultCard.clear();

@@ -20,9 +20,11 @@ namespace vyra {
 class SimulatedWatch;
 
 // The wallet's companion agent as the phone reaches it: the paired watch's passes, its default card, the
-// stored payment web service context. Every reply comes on the agent's own serial queue; a caller that waits
-// for a reply must not wait on that queue. On this machine the agent is a stand-in whose answers a test or a
-// launcher script sets; the passes it keeps belong to the paired simulated watch.
+// stored payment web service context. Every reply comes on the agent's own serial queue, even while another
+// reply is being handled there (a request made from inside a reply is answered inline). The stand-in can
+// also play an agent that handles one reply at a time: a request from inside a reply is then answered only
+// after that reply returns, so a caller must never wait for it there. On this machine the agent is a stand-in whose
+// answers a test or a launcher script sets; the passes it keeps belong to the paired simulated watch.
 class WalletCompanionAgent {
 public:
     enum RegionSupport : int64_t { kRegionUnknown = 0, kRegionSupported = 1, kRegionUnsupported = 2 };
@@ -55,6 +57,7 @@ public:
     // The stand-in.
     void setRegionSupport(RegionSupport support);
     void setSilent(bool silent);
+    void setOneReplyAtATime(bool oneAtATime);
     // A card on the paired watch (false without one); made the default card when asked.
     bool addCard(const std::string& description, bool makeDefault);
     // The watch holds exactly these payment passes.
@@ -90,6 +93,7 @@ private:
     TaskQueuePtr m_replyQueue;
     std::atomic<int64_t> m_region { kRegionSupported };
     std::atomic<bool> m_silent { false };
+    std::atomic<bool> m_oneReplyAtATime { false };
 
     mutable std::mutex m_mutex;
     std::map<std::string, WalletPassPtr> m_passes;

@@ -194,6 +194,7 @@ TEST_F(PaymentSetupDelegateTest, AnAgentThatAnswersOneReplyAtATimeReturnsEveryPa
 {
     auto passes = std::vector<WalletPassPtr> { pass("1"), pass("2"), pass("3") };
     WalletCompanionAgent::shared().setPasses(passes);
+    WalletCompanionAgent::shared().setOneReplyAtATime(true);
     auto delegate = loadedDelegate();
     auto got = delegate->paymentPasses();
     EXPECT_EQ(idsOf(got), idsOf(passes));
