@@ -7,9 +7,10 @@
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/ui/BarButtonItem.h"
-#include "platform/ui/CompanionPalette.h"
+#include "platform/ui/ListAppearance.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SplitViewController.h"
+#include "platform/wallet/WalletAppearance.h"
 #include "platform/wallet/WalletCompanionAgent.h"
 #include "platform/wallet/WalletPassDetailViewController.h"
 #include "platform/wallet/WalletPassService.h"
@@ -52,6 +53,7 @@ void VZWWalboBridgeSettingsController::didCreate()
     observe(WalletPassService::syncedSettingsChangedNotificationName(),
         &VZWWalboBridgeSettingsController::handlePreferencesChanged);
 
+    setAppearanceDefaultsOnce();
     m_paymentSetupDelegate = VZWWalboPaymentSetupDelegate::sharedSetupDelegate();
     m_paymentSetupDelegate->loadWebService();
     m_provisioningController = VZWTindraProvisioningController::createWithPaymentSetupDelegate(m_paymentSetupDelegate);
@@ -66,6 +68,22 @@ void VZWWalboBridgeSettingsController::didCreate()
             return;
         pane->m_settingsController->refreshPasses();
         pane->setTitle(pane->localizedPaneTitle());
+    });
+}
+
+void VZWWalboBridgeSettingsController::setAppearanceDefaultsOnce()
+{
+    static OnceFlag once;
+    once.call([] {
+        ListAppearance palette;
+        WalletAppearance::LabelColors labels { palette.textColor, palette.altTextColor, palette.cellHighlightColor };
+        WalletAppearance::setLabelColors(WalletAppearance::View::CardOptionCell, labels);
+        WalletAppearance::setLabelColors(WalletAppearance::View::PassTableCell, labels);
+        labels.highlight.reset();
+        WalletAppearance::setLabelColors(WalletAppearance::View::LinkedAppView, labels);
+        WalletAppearance::setDetailPageButtonTitleColor(palette.footerHyperlinkColor);
+        WalletAppearance::setActivityIndicatorColor("VZWWalboBridgeSettingsController", palette.textColor);
+        WalletAppearance::setActivityIndicatorColor("WalletPassDetailViewController", palette.textColor);
     });
 }
 
@@ -172,9 +190,9 @@ void VZWWalboBridgeSettingsController::settingsControllerRequestsDetailViewContr
         pass, m_paymentSetupDelegate->webService(), kPassDetailStyle, m_paymentSetupDelegate);
     page->setDeleteHandler(m_paymentSetupDelegate);
     page->setVerificationDelegate(m_paymentSetupDelegate);
-    page->setColors(
-        { CompanionPalette::textColor(), CompanionPalette::alternateTextColor(), CompanionPalette::buttonTextColor(),
-            CompanionPalette::destructiveColor(), CompanionPalette::cellHighlightColor() });
+    ListAppearance palette;
+    page->setColors({ palette.textColor, palette.altTextColor, palette.buttonTextColor, Color::redColor(),
+        palette.cellHighlightColor });
     navigationController()->pushViewController(page, animated);
 }
 

@@ -65,6 +65,9 @@ public:
         return m_settingsController;
     }
 
+    // The wallet views' colours from the list kit's palette, once per process.
+    static void setAppearanceDefaultsOnce();
+
 private:
     // The host opened the pane from its bundle folder: the plug-in's texts come from there.
     void adoptBundle() const;

@@ -6,7 +6,9 @@
 #include "WalboTestSupport.h"
 
 #include "platform/prefs/PrefsDomainStore.h"
+#include "platform/ui/ListAppearance.h"
 #include "platform/ui/ListController.h"
+#include "platform/wallet/WalletAppearance.h"
 #include "platform/wallet/WalletPassDetailViewController.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +242,36 @@ TEST_F(WalboPaneTest, TheFooterFollowsTheShowAlertsSetting)
     auto pane = makePane();
     auto footer = pane->localizedMirroringDetailFooter();
     EXPECT_FALSE(footer.empty());
+}
+
+}
+
+namespace {
+
+TEST_F(WalboPaneTest, TheWalletViewsAndTheDetailPageTakeTheListPalette)
+{
+    addCards(1);
+    auto pane = makePane();
+    show(pane);
+    ListAppearance palette;
+    for (auto view : { WalletAppearance::View::CardOptionCell, WalletAppearance::View::PassTableCell }) {
+        auto labels = WalletAppearance::labelColors(view);
+        EXPECT_EQ(labels.mainLabel, palette.textColor);
+        EXPECT_EQ(labels.subTextLabel, palette.altTextColor);
+        EXPECT_EQ(labels.highlight, palette.cellHighlightColor);
+    }
+    EXPECT_FALSE(WalletAppearance::labelColors(WalletAppearance::View::LinkedAppView).highlight);
+    EXPECT_EQ(WalletAppearance::detailPageButtonTitleColor(), palette.footerHyperlinkColor);
+    EXPECT_EQ(WalletAppearance::activityIndicatorColor("WalletPassDetailViewController"), palette.textColor);
+
+    auto card = pane->paymentSetupDelegate()->paymentPasses().at(0);
+    pane->settingsControllerRequestsDetailViewControllerForPassAnimated(*pane->settingsController(), card, false);
+    driver->settle();
+    auto detail = std::dynamic_pointer_cast<WalletPassDetailViewController>(navigation->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->colors().primaryText, palette.textColor);
+    EXPECT_EQ(detail->colors().linkText, palette.buttonTextColor);
+    EXPECT_EQ(detail->colors().warningText, Color::redColor());
 }
 
 }
