@@ -275,3 +275,54 @@ TEST_F(WalboPaneTest, TheWalletViewsAndTheDetailPageTakeTheListPalette)
 }
 
 }
+
+namespace {
+
+TEST_F(WalboPaneTest, TheEmbeddedRowsShowTheCardsTheDefaultAndWhetherOneCanBeAdded)
+{
+    struct Case {
+        const char* name;
+        int cards;
+        bool restricted;
+        int64_t maximum;
+        bool addRow;
+        bool addEnabled;
+        bool noCardsRow;
+    };
+    const Case cases[] = {
+        { "no cards", 0, false, 8, true, true, true },
+        { "two cards", 2, false, 8, true, true, false },
+        { "restricted: the add row is off and says why", 1, true, 8, true, false, false },
+        { "at the maximum: no add row", 2, false, 2, false, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetWallet();
+        WalletPassService::setMaximumPaymentCards(c.maximum);
+        addCards(c.cards);
+        setWatchBool(VZWTindraProvisioningController::kRestrictedModeDomain,
+            VZWTindraProvisioningController::kInRestrictedModeKey, c.restricted);
+        auto pane = makePane();
+        auto rows = pane->applicationGroupSpecifiers();
+        SpecifierPtr add;
+        SpecifierPtr defaultCard;
+        for (const auto& row : rows) {
+            if (row->identifier() == WalletPassSettingsController::kAddCardRowID)
+                add = row;
+            if (row->identifier() == WalletPassSettingsController::kDefaultCardRowID)
+                defaultCard = row;
+        }
+        EXPECT_EQ(static_cast<bool>(add), c.addRow);
+        if (add) {
+            EXPECT_EQ(add->enabled(), c.addEnabled);
+        }
+        EXPECT_EQ(hasRow(rows, "No cards on the watch"), c.noCardsRow);
+        EXPECT_EQ(!rows.empty() && !rows.front()->footerText().empty(), c.restricted);
+        ASSERT_EQ(static_cast<bool>(defaultCard), c.cards > 0);
+        if (defaultCard) {
+            EXPECT_EQ(defaultCard->performGetter(), Value("Card 1"));
+        }
+    }
+}
+
+}
