@@ -222,6 +222,11 @@ void WalletCompanionAgent::setSilent(bool silent)
     m_silent = silent;
 }
 
+void WalletCompanionAgent::invalidateConnections()
+{
+    m_replyQueue->async([] { EventCenter::defaultCenter().post(kConnectionInvalidatedNotification); });
+}
+
 void WalletCompanionAgent::setOneReplyAtATime(bool oneAtATime)
 {
     m_oneReplyAtATime = oneAtATime;

@@ -58,6 +58,8 @@ public:
     void setRegionSupport(RegionSupport support);
     void setSilent(bool silent);
     void setOneReplyAtATime(bool oneAtATime);
+    // The agent restarts: every connection to it is invalidated (the event follows on its queue).
+    void invalidateConnections();
     // A card on the paired watch (false without one); made the default card when asked.
     bool addCard(const std::string& description, bool makeDefault);
     // The watch holds exactly these payment passes.

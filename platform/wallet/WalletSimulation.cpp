@@ -62,7 +62,7 @@ int64_t codeArgument(const std::vector<std::string>& args, size_t at, int64_t ab
 const char* WalletSimulation::usage()
 {
     return "wallet add-card <name> [default] | clear | region supported|unsupported|unknown | restricted on|off | "
-           "silent on|off | auth-random ok|fail|silent | setup-preflight ok|fail [<code>]|silent | "
+           "silent on|off | invalidate | auth-random ok|fail|silent | setup-preflight ok|fail [<code>]|silent | "
            "provisioning card|error [<code>]|ineligible | download-failure on|off | max-cards <n>";
 }
 
@@ -87,6 +87,10 @@ Result<std::string> WalletSimulation::execute(
         if (!agent.addCard(args[1], args.size() == 3))
             return simulationError("no paired watch");
         return "card added: " + args[1];
+    }
+    if (command == "invalidate") {
+        agent.invalidateConnections();
+        return std::string("agent connections invalidated");
     }
     if (command == "clear") {
         agent.setPasses({});

@@ -10,6 +10,7 @@
 #include "platform/ui/ListController.h"
 #include "platform/wallet/WalletAppearance.h"
 #include "platform/wallet/WalletPassDetailViewController.h"
+#include "platform/watch/SimulatedWatchScript.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,36 @@ TEST_F(WalboPaneTest, TheEmbeddedRowsShowTheCardsTheDefaultAndWhetherOneCanBeAdd
             EXPECT_EQ(defaultCard->performGetter(), Value("Card 1"));
         }
     }
+}
+
+}
+
+namespace {
+
+TEST_F(WalboPaneTest, AnInvalidatedAgentRefreshesThePassesAndAGonePaneHearsNothing)
+{
+    auto pane = makePane();
+    show(pane);
+    int libraryChanges = 0;
+    auto token = EventCenter::defaultCenter().observe(
+        WalletPassService::kPassLibraryDidChangeNotification, [&](const Notification&) { ++libraryChanges; });
+    ASSERT_TRUE(SimulatedWatchScript::execute("watch wallet invalidate").ok());
+    environment.runUntilIdle();
+    EXPECT_EQ(libraryChanges, 1);
+
+    std::weak_ptr<WalletPassSettingsController> embedded = pane->settingsController();
+    window.reset();
+    navigation.reset();
+    driver.reset();
+    pane.reset();
+    environment.runUntilIdle();
+    if (auto controller = embedded.lock()) {
+        EXPECT_FALSE(controller->delegate());
+    }
+    ASSERT_TRUE(SimulatedWatchScript::execute("watch wallet invalidate").ok());
+    environment.runUntilIdle();
+    EXPECT_EQ(libraryChanges, 1);
+    token->remove();
 }
 
 }
