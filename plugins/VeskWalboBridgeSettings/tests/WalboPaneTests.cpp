@@ -357,3 +357,55 @@ TEST_F(WalboPaneTest, AnInvalidatedAgentRefreshesThePassesAndAGonePaneHearsNothi
 }
 
 }
+
+namespace {
+
+TEST_F(WalboPaneTest, TheSetupFlowsErrorAndIssueSaveTheLogsAndKeepTheFlowOpen)
+{
+    struct Case {
+        const char* name;
+        WalletCompanionAgent::Provisioning outcome;
+        const char* reasonPrefix;
+    };
+    const Case cases[] = {
+        { "provisioning error", WalletCompanionAgent::Provisioning::Error, "Error during provisioning: " },
+        { "eligibility issue", WalletCompanionAgent::Provisioning::Ineligible, "Card eligibility issue" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetWallet();
+        WalletCompanionAgent::shared().setProvisioningOutcome(
+            c.outcome, Error(WalletWebService::kErrorDomain, WalletWebService::kErrorUnknown));
+        auto pane = makePane();
+        show(pane);
+        SpecifierPtr addRow;
+        for (const auto& row : pane->settingsController()->specifiers()) {
+            if (row->identifier() == WalletPassSettingsController::kAddCardRowID)
+                addRow = row;
+        }
+        ASSERT_TRUE(addRow);
+        pane->settingsController()->addCard(*addRow);
+        environment.advance(1);
+        driver->settle();
+        auto flow = std::dynamic_pointer_cast<WalletPaymentSetupController>(navigation->presentedViewController());
+        ASSERT_TRUE(flow);
+        auto details = std::dynamic_pointer_cast<WalletCardDetailsViewController>(flow->topViewController());
+        ASSERT_TRUE(details);
+        Specifier unused;
+        details->continueProvisioning(unused);
+        environment.advance(1);
+        driver->settle();
+        // One request per hook: a case that loaded the built bundle into this process left its own hook too.
+        auto reasons = WalletPassService::savedLogReasons();
+        ASSERT_FALSE(reasons.empty());
+        for (const auto& reason : reasons)
+            EXPECT_EQ(reason.rfind(c.reasonPrefix, 0), 0u) << reason;
+        EXPECT_FALSE(details->shownMessage().empty());
+        EXPECT_EQ(navigation->presentedViewController(), flow);
+        EXPECT_TRUE(watch->paymentPassIdentifiers().empty());
+        navigation->dismissViewController(false);
+        driver->settle();
+    }
+}
+
+}
