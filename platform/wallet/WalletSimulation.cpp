@@ -1,9 +1,9 @@
 #include "platform/wallet/WalletSimulation.h"
 
-#include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/wallet/WalletCompanionAgent.h"
 #include "platform/wallet/WalletPassService.h"
 #include "platform/wallet/WalletWebService.h"
+#include "platform/watch/SimulatedWatchPrefChanges.h"
 #include "platform/watch/SimulatedWatchScript.h"
 
 #include <charconv>
@@ -68,10 +68,8 @@ const char* WalletSimulation::usage()
 
 Status WalletSimulation::setRestrictedMode(bool restricted)
 {
-    auto accessor = WatchPrefsDomainAccessor::createForActiveWatch(kRestrictedModeDomain);
-    if (auto set = accessor->setObjectForKey(Value(restricted), kRestrictedModeKey); !set.ok())
-        return set;
-    return accessor->synchronize();
+    // The watch holds the value; it reaches the phone's copy of the domain as any change made on the watch.
+    return SimulatedWatchPrefChanges::setPref(kRestrictedModeDomain, kRestrictedModeKey, Value(restricted));
 }
 
 Result<std::string> WalletSimulation::execute(

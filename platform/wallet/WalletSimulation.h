@@ -20,7 +20,7 @@ public:
     static Result<std::string> execute(
         const std::shared_ptr<SimulatedWatch>& watch, const std::vector<std::string>& args);
     static const char* usage();
-    // The watch's wallet is in restricted mode (its domain mirrored to the phone says so).
+    // The watch's wallet goes into restricted mode or leaves it (the watch's domain, mirrored to the phone).
     static Status setRestrictedMode(bool restricted);
 };
 

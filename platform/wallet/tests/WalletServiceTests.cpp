@@ -111,9 +111,12 @@ TEST_F(WalletServiceTest, ScriptLinesDriveTheWatchAndTheAgent)
             } },
         { "watch wallet region somewhere", false, [] {} },
         { "watch wallet restricted on", true,
-            [] {
+            [&] {
                 auto accessor = WatchPrefsDomainAccessor::createForActiveWatch(WalletSimulation::kRestrictedModeDomain);
                 EXPECT_TRUE(accessor->boolForKey(WalletSimulation::kRestrictedModeKey));
+                EXPECT_EQ(watch->preferenceValue(
+                              WalletSimulation::kRestrictedModeDomain, WalletSimulation::kRestrictedModeKey),
+                    Value(true));
             } },
         { "watch wallet auth-random fail", true, [] {} },
         { "watch wallet auth-random maybe", false, [] {} },
