@@ -31,6 +31,33 @@ protected:
         return pane;
     }
 
+    // Taps the add row of the shown pane, then the setup flow's continue row; the flow's card-details page
+    // (none when the flow did not come up).
+    std::shared_ptr<WalletCardDetailsViewController> addCardAndContinue(VZWWalboBridgeSettingsController& pane)
+    {
+        SpecifierPtr addRow;
+        for (const auto& row : pane.settingsController()->specifiers()) {
+            if (row->identifier() == WalletPassSettingsController::kAddCardRowID)
+                addRow = row;
+        }
+        EXPECT_TRUE(addRow);
+        if (!addRow)
+            return nullptr;
+        pane.settingsController()->addCard(*addRow);
+        environment.advance(1);
+        driver->settle();
+        auto flow = std::dynamic_pointer_cast<WalletPaymentSetupController>(navigation->presentedViewController());
+        auto details
+            = flow ? std::dynamic_pointer_cast<WalletCardDetailsViewController>(flow->topViewController()) : nullptr;
+        if (!details)
+            return nullptr;
+        Specifier unused;
+        details->continueProvisioning(unused);
+        environment.advance(1);
+        driver->settle();
+        return details;
+    }
+
     static bool hasRow(const SpecifierList& rows, const std::string& name)
     {
         for (const auto& row : rows) {
@@ -128,24 +155,8 @@ TEST_F(WalboPaneTest, AddingACardPresentsTheSetupFlowAndItsCardReachesTheWatch)
 {
     auto pane = makePane();
     show(pane);
-    auto add = pane->settingsController()->specifiers();
-    SpecifierPtr addRow;
-    for (const auto& row : add) {
-        if (row->identifier() == WalletPassSettingsController::kAddCardRowID)
-            addRow = row;
-    }
-    ASSERT_TRUE(addRow);
-    pane->settingsController()->addCard(*addRow);
-    environment.advance(1);
-    driver->settle();
-    auto flow = std::dynamic_pointer_cast<WalletPaymentSetupController>(navigation->presentedViewController());
-    ASSERT_TRUE(flow);
-    auto details = std::dynamic_pointer_cast<WalletCardDetailsViewController>(flow->topViewController());
+    auto details = addCardAndContinue(*pane);
     ASSERT_TRUE(details);
-    Specifier unused;
-    details->continueProvisioning(unused);
-    environment.advance(1);
-    driver->settle();
     EXPECT_FALSE(navigation->presentedViewController());
     EXPECT_EQ(watch->paymentPassIdentifiers().size(), 1u);
     EXPECT_TRUE(hasRow(pane->settingsController()->specifiers(), "Card"));
@@ -378,23 +389,9 @@ TEST_F(WalboPaneTest, TheSetupFlowsErrorAndIssueSaveTheLogsAndKeepTheFlowOpen)
             c.outcome, Error(WalletWebService::kErrorDomain, WalletWebService::kErrorUnknown));
         auto pane = makePane();
         show(pane);
-        SpecifierPtr addRow;
-        for (const auto& row : pane->settingsController()->specifiers()) {
-            if (row->identifier() == WalletPassSettingsController::kAddCardRowID)
-                addRow = row;
-        }
-        ASSERT_TRUE(addRow);
-        pane->settingsController()->addCard(*addRow);
-        environment.advance(1);
-        driver->settle();
-        auto flow = std::dynamic_pointer_cast<WalletPaymentSetupController>(navigation->presentedViewController());
-        ASSERT_TRUE(flow);
-        auto details = std::dynamic_pointer_cast<WalletCardDetailsViewController>(flow->topViewController());
+        auto details = addCardAndContinue(*pane);
         ASSERT_TRUE(details);
-        Specifier unused;
-        details->continueProvisioning(unused);
-        environment.advance(1);
-        driver->settle();
+        auto flow = details->navigationController();
         // One request per hook: a case that loaded the built bundle into this process left its own hook too.
         auto reasons = WalletPassService::savedLogReasons();
         ASSERT_FALSE(reasons.empty());
@@ -402,6 +399,7 @@ TEST_F(WalboPaneTest, TheSetupFlowsErrorAndIssueSaveTheLogsAndKeepTheFlowOpen)
             EXPECT_EQ(reason.rfind(c.reasonPrefix, 0), 0u) << reason;
         EXPECT_FALSE(details->shownMessage().empty());
         EXPECT_EQ(navigation->presentedViewController(), flow);
+        EXPECT_TRUE(std::dynamic_pointer_cast<WalletPaymentSetupController>(flow));
         EXPECT_TRUE(watch->paymentPassIdentifiers().empty());
         navigation->dismissViewController(false);
         driver->settle();
