@@ -164,9 +164,10 @@ Result<std::string> WalletSimulation::execute(
         return std::string(*on ? "next asset download fails" : "asset downloads succeed");
     }
     if (command == "max-cards") {
-        if (args.size() != 2)
-            return simulationError("usage: wallet max-cards <n>");
-        WalletPassService::setMaximumPaymentCards(codeArgument(args, 1, 0));
+        int64_t maximum = args.size() == 2 ? codeArgument(args, 1, -1) : -1;
+        if (maximum < 0)
+            return simulationError("usage: wallet max-cards <n>, n a whole number from 0 (no maximum)");
+        WalletPassService::setMaximumPaymentCards(maximum);
         return "max cards " + args[1];
     }
     return simulationError("unknown wallet command \"" + command + "\"; usage: " + usage());

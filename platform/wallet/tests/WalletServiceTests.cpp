@@ -130,6 +130,8 @@ TEST_F(WalletServiceTest, ScriptLinesDriveTheWatchAndTheAgent)
         { "watch wallet provisioning ineligible", true,
             [&] { EXPECT_EQ(agent.provisioningOutcome(nullptr), WalletCompanionAgent::Provisioning::Ineligible); } },
         { "watch wallet max-cards 3", true, [] { EXPECT_EQ(WalletPassService::maximumPaymentCards(), 3); } },
+        { "watch wallet max-cards -1", false, [] { EXPECT_EQ(WalletPassService::maximumPaymentCards(), 3); } },
+        { "watch wallet max-cards many", false, [] { EXPECT_EQ(WalletPassService::maximumPaymentCards(), 3); } },
         { "watch wallet clear", true, [&] { EXPECT_TRUE(watch->paymentPassIdentifiers().empty()); } },
         { "watch wallet fly", false, [] {} },
     };
