@@ -105,7 +105,7 @@ TEST_F(IconPositionsStoreTest, ASavePushesTheKeyAndTheWatchHoldsTheArrangement)
 TEST_F(IconPositionsStoreTest, AFailedPushIsLogged)
 {
     auto store = MRWIconPositionsStore::create(nullptr);
-    vyra::WatchPrefsSync::setActiveWatchProvider(nullptr);
+    vyra::WatchPrefsSync::setActiveWatchProvider([] { return std::optional<vyra::WatchPairing>(); });
     store->savePositions(graphWithCells({ { 0, 0 } }));
     bool logged = false;
     for (auto& line : vyra::SystemConsoleLog::recentLines())

@@ -20,6 +20,7 @@ constexpr const char* kInitialSyncMarker = "InitialSyncComplete";
 
 struct SyncState {
     std::mutex mutex;
+    WatchPrefsSync::ActiveWatchProvider defaultProvider;
     WatchPrefsSync::ActiveWatchProvider provider;
     std::vector<WatchPrefsPush> log;
 };
@@ -50,6 +51,13 @@ std::ostream& operator<<(std::ostream& out, const WatchPrefsPush& push)
     return out << "] -> " << push.pairingID << (push.fromPhoneDomain ? " (phone domain)" : "") << "}";
 }
 
+void WatchPrefsSync::setDefaultActiveWatchProvider(ActiveWatchProvider provider)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.defaultProvider = std::move(provider);
+}
+
 void WatchPrefsSync::setActiveWatchProvider(ActiveWatchProvider provider)
 {
     auto& s = state();
@@ -63,7 +71,7 @@ std::optional<WatchPairing> WatchPrefsSync::activeWatch()
     {
         auto& s = state();
         std::lock_guard lock(s.mutex);
-        provider = s.provider;
+        provider = s.provider ? s.provider : s.defaultProvider;
     }
     // Called outside the lock: the provider may ask its registry, which may take locks of its own.
     if (!provider)

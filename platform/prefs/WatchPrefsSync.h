@@ -50,8 +50,10 @@ public:
     };
 
     // The paired watch that accessors and pushes without an explicit pairing bind to. The watch registry
-    // installs the provider; without one there is no active watch.
+    // installs the default provider; a provider set over it (a test's fixed watch, or none) answers instead
+    // until it is cleared with nullptr, which gives the default back. Without either there is no active watch.
     using ActiveWatchProvider = std::function<std::optional<WatchPairing>()>;
+    static void setDefaultActiveWatchProvider(ActiveWatchProvider provider);
     static void setActiveWatchProvider(ActiveWatchProvider provider);
     static std::optional<WatchPairing> activeWatch();
 

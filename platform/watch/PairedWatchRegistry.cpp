@@ -97,7 +97,7 @@ std::shared_ptr<PairedWatchRegistry> PairedWatchRegistry::sharedInstance()
         registry->m_watchObserver = std::make_shared<WatchObserver>(registry);
         // Accessors and pushes without an explicit pairing go to the first paired watch.
         std::weak_ptr<PairedWatchRegistry> weak = registry;
-        WatchPrefsSync::setActiveWatchProvider([weak]() -> std::optional<WatchPairing> {
+        WatchPrefsSync::setDefaultActiveWatchProvider([weak]() -> std::optional<WatchPairing> {
             auto registry = weak.lock();
             if (!registry)
                 return std::nullopt;
