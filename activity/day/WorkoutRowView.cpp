@@ -3,6 +3,7 @@
 #include "activity/day/DayViewStyle.h"
 #include "activity/day/RingViewFactory.h"
 #include "activity/day/WorkoutGoalDetail.h"
+#include "platform/foundation/ResourceBundle.h"
 #include "platform/ui/ActivityRingsKit/ActivityFonts.h"
 #include "platform/ui/ActivityRingsKit/ActivityWorkoutFormatting.h"
 
@@ -36,10 +37,18 @@ WorkoutRowView::WorkoutRowView(std::shared_ptr<const Workout> workout)
     addSubview(m_bottomBorder);
     m_ringImageView = std::make_shared<ImageView>(m_ringImage);
     addSubview(m_ringImageView);
-    m_chevronView = std::make_shared<ImageView>(Image::solid(Color::white(1), kChevronSize, 2));
+    m_chevronView = std::make_shared<ImageView>(chevronImage());
     m_chevronView->setAlpha(0.5);
     m_chevronView->setAccessibilityIdentifier("workout-chevron");
     addSubview(m_chevronView);
+}
+
+ImagePtr WorkoutRowView::chevronImage()
+{
+    auto bundle = ResourceBundle::mainBundle();
+    if (auto image = bundle ? Image::named("workout-chevron", bundle->bundlePath()) : nullptr)
+        return image;
+    return Image::solid(Color::white(1), kChevronSize, 2);
 }
 
 void WorkoutRowView::calculateGoalInfo()

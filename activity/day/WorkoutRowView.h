@@ -30,6 +30,9 @@ public:
     WorkoutGoalDetail workoutGoalDetail() const;
     void layoutSubviews() override;
 
+    // The bundle's "workout-chevron", or a plain mark of its size where the bundle has none.
+    static vyra::ImagePtr chevronImage();
+
 private:
     void calculateGoalInfo();
 

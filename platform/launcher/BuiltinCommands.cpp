@@ -2,6 +2,7 @@
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testing/UIDriver.h"
 
 #include <cstdlib>
@@ -202,6 +203,45 @@ LauncherCommands::Registration dragCommand("drag",
                 return usageError(line, usage);
         }
         auto status = context.driver.touchAlongPath(path);
+        context.driver.settle(kSettleSeconds);
+        return status;
+    });
+
+// A person's swipe: a quick flick, a third of a second long, over two thirds of the window's width (or
+// height) in one direction, lifted at speed, so pagers and paging scrollers take it as a flick.
+LauncherCommands::Registration swipeCommand("swipe",
+    "swipe left|right|up|down [FROM] - a quick flick of one finger in that direction, from FROM (\"x,y\" in points, "
+    "or what shows a text or has it as identifier) or the window's centre",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        const char* usage = "left, right, up or down, and optionally where it starts";
+        if (line.arguments.empty() || line.arguments.size() > 2)
+            return usageError(line, usage);
+        constexpr double kSwipeSeconds = 1.0 / 3;
+        const std::string& direction = line.arguments[0];
+        Point unit;
+        if (direction == "left")
+            unit = { -1, 0 };
+        else if (direction == "right")
+            unit = { 1, 0 };
+        else if (direction == "up")
+            unit = { 0, -1 };
+        else if (direction == "down")
+            unit = { 0, 1 };
+        else
+            return usageError(line, usage);
+        auto window = context.driver.window();
+        if (!window)
+            return Error::withDescription(kPlatformErrorDomain, kErrorNotFound, "no window to swipe on");
+        Rect bounds = window->bounds();
+        std::optional<Point> from = Point { bounds.midX(), bounds.midY() };
+        if (line.arguments.size() == 2)
+            from = dragPoint(context, line.arguments[1]);
+        if (!from)
+            return Error::withDescription(
+                kPlatformErrorDomain, kErrorNotFound, "nothing on the screen shows \"" + line.arguments[1] + "\"");
+        double distance = (unit.x != 0 ? bounds.width() : bounds.height()) * 2 / 3;
+        Point velocity { unit.x * distance / kSwipeSeconds, unit.y * distance / kSwipeSeconds };
+        auto status = context.driver.fling(*from, velocity, kSwipeSeconds);
         context.driver.settle(kSettleSeconds);
         return status;
     });

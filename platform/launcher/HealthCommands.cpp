@@ -1,11 +1,14 @@
 // The health store's script command: "health seed 30" writes a deterministic history of 30 days ending today
-// before "launch"; "health none" leaves the store empty.
+// before "launch"; "health none" leaves the store empty. Both start from an empty store: a root that ran before
+// keeps its database, and seeding on top of it would add every record again (each run one more copy).
 #include "platform/foundation/Clock.h"
 #include "platform/launcher/LauncherCommands.h"
 #include "platform/store/HealthRecordStore.h"
 #include "platform/ui/Calendar.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace vyra::launcher {
 
@@ -78,6 +81,22 @@ std::vector<HealthObjectPtr> dayOfHistory(const Calendar& calendar, Date day, in
     return objects;
 }
 
+// Removes the root's health database (and SQLite's files beside it) before any store of this process opens it.
+Status emptyHealthStore()
+{
+    HealthRecordStore::resetSharedEngine();
+    auto path = HealthRecordStore::databasePath();
+    for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {
+        std::filesystem::path file = path.string() + suffix;
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        if (error)
+            return Error::withDescription(
+                kPlatformErrorDomain, kErrorInvalidArgument, "cannot remove " + file.string() + ": " + error.message());
+    }
+    return Status::success();
+}
+
 LauncherCommands::Registration healthCommand("health",
     "health seed DAYS | health none - before \"launch\": a deterministic history of DAYS days ending today, or an "
     "empty health store",
@@ -85,13 +104,15 @@ LauncherCommands::Registration healthCommand("health",
         auto usage = Error::withDescription(
             kPlatformErrorDomain, kErrorInvalidArgument, "\"health\" takes \"seed DAYS\" or \"none\"");
         if (line.arguments.size() == 1 && line.arguments[0] == "none")
-            return Status::success();
+            return emptyHealthStore();
         if (line.arguments.size() != 2 || line.arguments[0] != "seed")
             return usage;
         char* end = nullptr;
         long days = std::strtol(line.arguments[1].c_str(), &end, 10);
         if (!end || *end || days < 0 || days > 3650)
             return usage;
+        if (auto emptied = emptyHealthStore(); !emptied.ok())
+            return emptied;
         auto store = HealthRecordStore::create();
         auto calendar = Calendar::current();
         auto today = calendar.startOfDay(Clock::currentDate());

@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationPalette.h"
 
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/NavigationController.h"
 
 namespace vyra {
@@ -22,6 +23,18 @@ void NavigationPalette::setFrame(const Rect& newFrame)
     View::setFrame(newFrame);
     if (resized)
         ownerLaysOut();
+}
+
+void NavigationPalette::drawRect(GraphicsContext& context, const Rect& rect)
+{
+    View::drawRect(context, rect);
+    if (backgroundColor())
+        return;
+    auto owner = m_owner.lock();
+    if (!owner)
+        return;
+    if (auto tint = owner->navigationBar()->barTintColor())
+        context.fillRect(bounds(), *tint);
 }
 
 void NavigationPalette::setHidden(bool hidden)

@@ -12,7 +12,8 @@ class NavigationController;
 // (`NavigationController::paletteForEdgeSize`). It is detached until attached; while attached and not hidden,
 // the controller places it right under the bar and counts its height in the bar's height over the content,
 // so content laid out below the bar starts below the strip. Resizing it lays the controller out again. Its
-// content is clipped to its bounds.
+// content is clipped to its bounds. It sits in the bar's backdrop: without a background colour of its own it
+// is filled with the bar's tint, so content scrolled under it does not show through.
 class NavigationPalette : public View {
 public:
     // The edge under the navigation bar.
@@ -30,6 +31,7 @@ public:
     std::shared_ptr<NavigationController> navigationController() const { return m_owner.lock(); }
 
     void setFrame(const Rect& frame) override;
+    void drawRect(GraphicsContext& context, const Rect& rect) override;
     void setHidden(bool hidden);
 
 private:

@@ -133,6 +133,22 @@ TEST_F(DayRowsTest, DescriptionShowsTheGoalValueLarger)
     EXPECT_EQ(open.formattedWorkoutDescriptionString().runs().size(), 1u);
 }
 
+TEST_F(DayRowsTest, RowRingAndChevronAreSeeThroughPictures)
+{
+    WorkoutRowView row(workout(WorkoutGoalType::kDistance, 5000, 4000));
+    // The ring's corner and hole show the panel behind, not a white square.
+    auto ring = row.ringImageView()->image();
+    ASSERT_TRUE(ring);
+    EXPECT_NEAR(ring->pixelAt(0, 0).alpha, 0, 1e-9);
+    EXPECT_NEAR(ring->pixelAt(ring->pixelWidth() / 2, ring->pixelHeight() / 2).alpha, 0, 1e-9);
+    // The chevron is the bundle's picture: a stroke on a clear ground, 8 by 13 points.
+    auto chevron = WorkoutRowView::chevronImage();
+    ASSERT_TRUE(chevron);
+    EXPECT_EQ(chevron->size(), (Size { 8, 13 }));
+    EXPECT_NEAR(chevron->pixelAt(chevron->pixelWidth() - 1, 0).alpha, 0, 1e-9);
+    EXPECT_GT(chevron->pixelAt(3, 2).alpha, 0.5);
+}
+
 TEST_F(DayRowsTest, PanelStacksRowsWithHairlinesBetweenThem)
 {
     auto panel = std::make_shared<WorkoutDetailView>();

@@ -100,3 +100,61 @@ TEST(ScriptLine, DragPressesHoldsMovesAndLifts)
     EXPECT_NEAR(times.front(), vyra::testing::TaskEnvironment::kStartTime + 1 + 1.0 / 60, 1e-9) << "after the hold";
     EXPECT_NEAR(times.back(), vyra::testing::TaskEnvironment::kStartTime + 1 + 4.0 / 60 + 0.5, 1e-9) << "the lift";
 }
+
+TEST(ScriptLine, SwipeFlicksTwoThirdsAcrossInItsDirection)
+{
+    vyra::testing::TaskEnvironment environment;
+    auto window = std::make_shared<Window>(Rect(0, 0, 320, 568));
+    auto target = std::make_shared<View>(Rect(0, 0, 320, 568));
+    window->addSubview(target);
+    Point translation, velocity, start;
+    int ends = 0;
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+        auto& p = static_cast<PanGestureRecognizer&>(g);
+        if (g.state() == GestureRecognizerState::Began) {
+            Point at = p.locationInView(nullptr), moved = p.translationInView(nullptr);
+            start = { at.x - moved.x, at.y - moved.y };
+        }
+        if (g.state() != GestureRecognizerState::Ended)
+            return;
+        ++ends;
+        translation = p.translationInView(nullptr);
+        velocity = p.velocityInView(nullptr);
+    });
+    target->addGestureRecognizer(pan);
+    vyra::testing::UIDriver driver(window, &environment);
+    ScriptContext context { driver, environment, [](const std::string&) {}, [] { return Status::success(); }, {} };
+    auto run = [&](const char* text) {
+        std::string error;
+        auto line = ScriptLine::parse(text, 1, error);
+        EXPECT_TRUE(line) << error;
+        return line ? (*LauncherCommands::find("swipe"))(context, *line) : Status::success();
+    };
+    for (const char* refused : { "swipe", "swipe sideways", "swipe left 10,10 more", "swipe left \"Nowhere\"" }) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(run(refused).ok());
+        EXPECT_EQ(ends, 0);
+    }
+    struct Case {
+        const char* line;
+        Point start;
+        Point direction;
+        double distance;
+    } cases[] = {
+        { "swipe left", { 160, 284 }, { -1, 0 }, 320 * 2.0 / 3 },
+        { "swipe right 40,300", { 40, 300 }, { 1, 0 }, 320 * 2.0 / 3 },
+        { "swipe up", { 160, 284 }, { 0, -1 }, 568 * 2.0 / 3 },
+        { "swipe down 100,50", { 100, 50 }, { 0, 1 }, 568 * 2.0 / 3 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        int before = ends;
+        ASSERT_TRUE(run(c.line).ok());
+        EXPECT_EQ(ends, before + 1);
+        EXPECT_EQ(start, c.start);
+        EXPECT_NEAR(translation.x, c.direction.x * c.distance, 1e-6);
+        EXPECT_NEAR(translation.y, c.direction.y * c.distance, 1e-6);
+        // Lifted at speed: a flick, not a slow drag.
+        EXPECT_GT(std::abs(velocity.x) + std::abs(velocity.y), 300);
+    }
+}

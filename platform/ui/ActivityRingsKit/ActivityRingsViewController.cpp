@@ -137,7 +137,11 @@ void ActivityRingsViewController::setPaused(bool paused)
 
 ImagePtr ActivityRingsViewController::snapshot()
 {
-    return ViewRenderer::renderImage(ringsView(), Screen::mainScreen().scale());
+    // Transparent where no ring is drawn: the picture goes on whatever background its caller has.
+    auto& view = ringsView();
+    auto context = GraphicsContext::createImageContext(view.bounds().size, false, Screen::mainScreen().scale());
+    ViewRenderer::drawView(view, *context);
+    return context->makeImage();
 }
 
 }

@@ -47,7 +47,7 @@ public:
     bool isPaused() const { return m_paused; }
     void setPaused(bool paused);
 
-    // The rings as drawn now, at the screen's scale.
+    // The rings as drawn now, at the screen's scale, transparent around and inside them.
     ImagePtr snapshot();
 
 private:

@@ -1,6 +1,7 @@
 #include "UIToolkitTestSupport.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationPalette.h"
+#include "platform/ui/ViewRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -122,4 +123,27 @@ TEST_F(UINavigationPalette, AnotherControllersPaletteIsNeitherAttachedNorDetache
     nav->attachPaletteIsPinned(nullptr, true);
     nav->detachPalette(nullptr);
     EXPECT_DOUBLE_EQ(nav->topBarHeight(), kBarBottom);
+}
+
+TEST_F(UINavigationPalette, ThePaletteSitsInTheBarsBackdropOverTheContent)
+{
+    // Content under the bar and the palette, as a translucent bar's pages have it.
+    root->setEdgesForExtendedLayout(RectEdge::kTop);
+    root->view()->setBackgroundColor(Color::rgb(0, 1, 0));
+    nav->navigationBar()->setBarTintColor(Color::rgb(1, 0, 0));
+    auto palette = nav->paletteForEdgeSize(NavigationPalette::kEdgeBelowBar, { 320, 70 });
+    nav->attachPaletteIsPinned(palette, true);
+    window->layoutIfNeeded();
+    auto image = ViewRenderer::renderImage(*window, 1);
+    ASSERT_TRUE(image);
+    Color inPalette = image->pixelAt(160, static_cast<int>(kBarBottom + 35));
+    EXPECT_NEAR(inPalette.red, 1, 0.02);
+    EXPECT_NEAR(inPalette.green, 0, 0.02);
+    Color below = image->pixelAt(160, static_cast<int>(kBarBottom + 100));
+    EXPECT_NEAR(below.green, 1, 0.02);
+
+    // A colour of its own wins.
+    palette->setBackgroundColor(Color::rgb(0, 0, 1));
+    image = ViewRenderer::renderImage(*window, 1);
+    EXPECT_NEAR(image->pixelAt(160, static_cast<int>(kBarBottom + 35)).blue, 1, 0.02);
 }

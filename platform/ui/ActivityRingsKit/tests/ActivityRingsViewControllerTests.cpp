@@ -59,9 +59,10 @@ TEST(ActivityRingsViewControllerTest, SnapshotDrawsTheRingsWithATrackForTheNoRin
     double center = size / 2;
     double thickness = 74 / 8.8;
     EXPECT_NEAR(size, 74, 1e-9);
-    // The hole shows what is behind; the full move ring (outermost) is its colour all round; the stand ring
-    // with the no-ring value shows its track alone, lighter than its colour.
+    // Around and inside the rings the picture is transparent; the full move ring (outermost) is its colour
+    // all round; the stand ring with the no-ring value shows its track alone, fainter than its colour.
     auto behind = colorAt(*image, 0.5, 0.5);
+    EXPECT_NEAR(behind.alpha, 0, 1e-9);
     EXPECT_EQ(colorAt(*image, center, center), behind);
     double outer = thickness * 1.5 + 2 * (thickness + thickness / 5);
     auto move = ActivityMetricColors::move().ring;
@@ -72,5 +73,5 @@ TEST(ActivityRingsViewControllerTest, SnapshotDrawsTheRingsWithATrackForTheNoRin
     }
     auto track = colorAt(*image, center, center + thickness * 1.5);
     EXPECT_NE(track, behind);
-    EXPECT_GT(track.red, 0.5) << "a quarter-strength cyan over the background";
+    EXPECT_NEAR(track.alpha, 0.25, 0.02) << "a quarter-strength cyan";
 }
