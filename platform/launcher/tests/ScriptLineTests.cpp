@@ -12,6 +12,19 @@
 using namespace vyra;
 using namespace vyra::launcher;
 
+namespace {
+
+// Runs one line of a command on a context.
+Status runCommand(ScriptContext& context, const char* command, const char* text)
+{
+    std::string error;
+    auto line = ScriptLine::parse(text, 1, error);
+    EXPECT_TRUE(line) << error;
+    return line ? (*LauncherCommands::find(command))(context, *line) : Status::success();
+}
+
+}
+
 TEST(ScriptLine, DurationsInTheirUnits)
 {
     struct Case {
@@ -81,12 +94,7 @@ TEST(ScriptLine, DragPressesHoldsMovesAndLifts)
     target->addGestureRecognizer(pan);
     vyra::testing::UIDriver driver(window, &environment);
     ScriptContext context { driver, environment, [](const std::string&) {}, [] { return Status::success(); }, {} };
-    auto run = [&](const char* text) {
-        std::string error;
-        auto line = ScriptLine::parse(text, 1, error);
-        EXPECT_TRUE(line) << error;
-        return line ? (*LauncherCommands::find("drag"))(context, *line) : Status::success();
-    };
+    auto run = [&](const char* text) { return runCommand(context, "drag", text); };
     for (const char* refused : { "drag 10,10", "drag 10,10 20,20 steps=0", "drag 10,10 20,20 steps=x",
              "drag 10,10 20,20 hold=inf", "drag 10,10 20,20 dwell=-1s", "drag 10,10 20,20 sideways",
              "drag \"Nowhere\" 20,20", "drag 10,10 \"Nowhere\"" }) {
@@ -124,12 +132,7 @@ TEST(ScriptLine, SwipeFlicksTwoThirdsAcrossInItsDirection)
     target->addGestureRecognizer(pan);
     vyra::testing::UIDriver driver(window, &environment);
     ScriptContext context { driver, environment, [](const std::string&) {}, [] { return Status::success(); }, {} };
-    auto run = [&](const char* text) {
-        std::string error;
-        auto line = ScriptLine::parse(text, 1, error);
-        EXPECT_TRUE(line) << error;
-        return line ? (*LauncherCommands::find("swipe"))(context, *line) : Status::success();
-    };
+    auto run = [&](const char* text) { return runCommand(context, "swipe", text); };
     for (const char* refused : { "swipe", "swipe sideways", "swipe left 10,10 more", "swipe left \"Nowhere\"" }) {
         SCOPED_TRACE(refused);
         EXPECT_FALSE(run(refused).ok());
