@@ -3,6 +3,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/locdspnm.h>
 #include <unicode/locid.h>
+#include <unicode/numberformatter.h>
 #include <unicode/strenum.h>
 #include <unicode/timezone.h>
 #include <unicode/uloc.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -375,6 +378,27 @@ std::string LocaleServices::shortTimeString(int hour, int minute, std::string_vi
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+std::string LocaleServices::decimalNumberString(double value, int fractionDigits, std::string_view localeIdentifier)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    fractionDigits = std::clamp(fractionDigits, 0, 15);
+    UErrorCode status = U_ZERO_ERROR;
+    auto formatted = icu::number::NumberFormatter::withLocale(icu::Locale(std::string(localeIdentifier).c_str()))
+                         .precision(icu::number::Precision::fixedFraction(fractionDigits))
+                         .roundingMode(UNUM_ROUND_HALFUP)
+                         .grouping(UNUM_GROUPING_AUTO)
+                         .formatDouble(value, status);
+    std::string text;
+    if (U_SUCCESS(status))
+        formatted.toString(status).toUTF8String(text);
+    if (U_SUCCESS(status))
+        return text;
+    char fallback[64];
+    std::snprintf(fallback, sizeof fallback, "%.*f", fractionDigits, value);
+    return fallback;
 }
 
 }

@@ -80,6 +80,10 @@ public:
 
     // A time of day in the short time style of a locale ("10:00 PM", "22:00").
     static std::string shortTimeString(int hour, int minute, std::string_view localeIdentifier);
+    // A decimal number as the locale writes it, grouped ("12,345.7" in en_US, "12.345,7" in de_DE, the
+    // locale's own digits where it has them), with exactly `fractionDigits` digits after the separator,
+    // halves rounded away from zero. A value that is not finite reads "0".
+    static std::string decimalNumberString(double value, int fractionDigits, std::string_view localeIdentifier);
 };
 
 }

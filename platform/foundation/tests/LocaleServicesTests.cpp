@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace vyra;
 
 namespace {
@@ -90,4 +92,31 @@ TEST(LocaleServicesTest, ShortTimesFollowTheLocale)
     EXPECT_EQ(LocaleServices::shortTimeString(22, 0, "de_DE"), "22:00");
 }
 
+}
+
+TEST(LocaleServicesDecimalTest, GroupedDigitsOfTheLocaleHalvesAwayFromZero)
+{
+    struct Case {
+        const char* name;
+        double value;
+        int fractionDigits;
+        const char* locale;
+        const char* text;
+    } cases[] = {
+        { "grouped", 12345, 0, "en_US", "12,345" },
+        { "one place", 12345.67, 1, "en_US", "12,345.7" },
+        { "German separators", 12345.67, 1, "de_DE", "12.345,7" },
+        { "French spaces", 1234567, 0, "fr_FR", "1\u202f234\u202f567" },
+        { "Arabic-Indic digits", 12345, 0, "ar_EG", "\u0661\u0662\u066c\u0663\u0664\u0665" },
+        { "a half rounds up", 2.5, 0, "en_US", "3" },
+        { "a negative half rounds away from zero", -2.5, 0, "en_US", "-3" },
+        { "fixed places", 3, 2, "en_US", "3.00" },
+        { "no grouping under a thousand", 999.4, 0, "en_US", "999" },
+        { "not finite", std::numeric_limits<double>::quiet_NaN(), 0, "en_US", "0" },
+        { "negative places are none", 7.6, -2, "en_US", "8" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LocaleServices::decimalNumberString(c.value, c.fractionDigits, c.locale), c.text);
+    }
 }

@@ -15,12 +15,12 @@ namespace {
 
 constexpr double kMetresPerMile = 1609.344;
 
-std::string formatted(double value, int decimalPlaces, bool percent)
+std::string percentFormatted(double value)
 {
+    constexpr int decimalPlaces = 0;
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale(LocaleServices::currentLocaleIdentifier().c_str());
-    std::unique_ptr<icu::NumberFormat> format(percent ? icu::NumberFormat::createPercentInstance(locale, status)
-                                                      : icu::NumberFormat::createInstance(locale, status));
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createPercentInstance(locale, status));
     if (U_FAILURE(status) || !format)
         return std::to_string(static_cast<long long>(std::llround(value)));
     format->setMinimumFractionDigits(decimalPlaces);
@@ -37,12 +37,12 @@ std::string formatted(double value, int decimalPlaces, bool percent)
 
 std::string ActivityTexts::numberText(double value, int decimalPlaces)
 {
-    return formatted(value, decimalPlaces, false);
+    return LocaleServices::decimalNumberString(value, decimalPlaces, LocaleServices::currentLocaleIdentifier());
 }
 
 std::string ActivityTexts::percentText(double fraction)
 {
-    return formatted(fraction, 0, true);
+    return percentFormatted(fraction);
 }
 
 std::string ActivityTexts::timeIntervalText(double seconds, TimeIntervalType type)
