@@ -1,5 +1,6 @@
 #include "platform/ui/ScrollView.h"
 
+#include "platform/runtime/RunLoop.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/PanGestureRecognizer.h"
 
@@ -10,6 +11,8 @@ namespace vyra {
 
 namespace {
 uint64_t s_nextScrollToken = 1;
+// Scroll views a finger is dragging now; the run loop tracks while there is any.
+int s_trackingCount = 0;
 // A sideways flick faster than this (points per second) pages on however short it was.
 constexpr double kPagingFlickVelocity = 300;
 constexpr double kDecelerationDuration = 0.3;
@@ -24,6 +27,23 @@ ScrollView::ScrollView(const Rect& frame)
     : View(frame)
 {
     setClipsToBounds(true);
+}
+
+ScrollView::~ScrollView()
+{
+    setTracking(false);
+}
+
+void ScrollView::setTracking(bool tracking)
+{
+    if (tracking == m_tracking)
+        return;
+    m_tracking = tracking;
+    s_trackingCount += tracking ? 1 : -1;
+    if (tracking && s_trackingCount == 1)
+        RunLoop::main().setCurrentMode(RunLoop::kTrackingMode);
+    else if (!tracking && s_trackingCount == 0)
+        RunLoop::main().setCurrentMode(RunLoop::kDefaultMode);
 }
 
 void ScrollView::notifyDidScroll()
@@ -202,6 +222,7 @@ std::shared_ptr<PanGestureRecognizer> ScrollView::panGestureRecognizer()
                 self->m_animationToken = 0;
                 self->m_decelerating = false;
                 self->m_dragging = true;
+                self->setTracking(true);
                 if (delegate)
                     delegate->scrollViewWillBeginDragging(*self);
                 break;
@@ -219,6 +240,7 @@ std::shared_ptr<PanGestureRecognizer> ScrollView::panGestureRecognizer()
             case GestureRecognizerState::Ended:
             case GestureRecognizerState::Cancelled:
                 self->m_dragging = false;
+                self->setTracking(false);
                 self->endDraggingOnPage(pan.velocityInView(nullptr).x);
                 break;
             default:

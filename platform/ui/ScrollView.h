@@ -25,11 +25,13 @@ public:
 };
 
 // A view whose bounds origin is the content offset over a larger content size. Dragging moves the offset
-// within the insets; animated offset changes complete on the platform clock.
+// within the insets; animated offset changes complete on the platform clock. While a finger drags any scroll
+// view the main run loop runs in its tracking mode, so timers of the default mode wait until the drag ends.
 class ScrollView : public View {
 public:
     ScrollView();
     explicit ScrollView(const Rect& frame);
+    ~ScrollView() override;
     std::string className() const override { return "ScrollView"; }
 
     Point contentOffset() const { return bounds().origin; }
@@ -85,6 +87,7 @@ private:
     // A drag of sideways-paging content ends on a page: the one it moved most of the way to, or the next one
     // in the direction of a flick. Moving there is a deceleration with its delegate calls.
     void endDraggingOnPage(double velocityX);
+    void setTracking(bool tracking);
 
     Size m_contentSize;
     EdgeInsets m_contentInset;
@@ -99,6 +102,7 @@ private:
     bool m_scrollsToTop = true;
     bool m_dragging = false;
     bool m_decelerating = false;
+    bool m_tracking = false;
     uint64_t m_animationToken = 0;
     std::weak_ptr<ScrollViewDelegate> m_scrollDelegate;
     std::shared_ptr<PanGestureRecognizer> m_pan;
