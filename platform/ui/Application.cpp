@@ -2,6 +2,7 @@
 
 #include "platform/runtime/EventCenter.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/RunLoopTimers.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/ClassRegistry.h"
@@ -398,16 +399,38 @@ std::vector<std::string>& harnessEvents()
     static std::vector<std::string> events;
     return events;
 }
+// The platform-clock time of each recorded event.
+std::vector<double>& harnessEventTimes()
+{
+    static std::vector<double> times;
+    return times;
+}
+void recordHarnessEvent(std::string event)
+{
+    harnessEvents().push_back(std::move(event));
+    harnessEventTimes().push_back(RunLoopTimers::now());
+}
 }
 
 void Application::startedTest(const std::string& name)
 {
-    harnessEvents().push_back("start " + name);
+    recordHarnessEvent("start " + name);
 }
 
 void Application::finishedTest(const std::string& name)
 {
-    harnessEvents().push_back("end " + name);
+    recordHarnessEvent("end " + name);
+}
+
+void Application::failedTest(const std::string& name, const std::string& message)
+{
+    recordHarnessEvent("fail " + name + ": " + message);
+}
+
+bool Application::runTest(const std::string& name, const Dictionary& options)
+{
+    auto delegate = this->delegate();
+    return delegate && delegate->applicationRunTestOptions(*this, name, options);
 }
 
 std::vector<std::string> Application::recordedHarnessEvents()
@@ -415,9 +438,15 @@ std::vector<std::string> Application::recordedHarnessEvents()
     return harnessEvents();
 }
 
+std::vector<double> Application::recordedHarnessEventTimes()
+{
+    return harnessEventTimes();
+}
+
 void Application::clearRecordedHarnessEvents()
 {
     harnessEvents().clear();
+    harnessEventTimes().clear();
 }
 
 namespace {

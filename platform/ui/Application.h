@@ -60,16 +60,21 @@ public:
     static std::shared_ptr<Application> launch(
         const std::string& principalClassName, const std::string& delegateClassName, const Dictionary& options = {});
     static std::shared_ptr<Application> shared();
-    // The scripted performance harness: a named test's start and end, recorded in order as "start NAME" and
-    // "end NAME" (with or without an application object).
+    // The scripted performance harness: a named test's start, end and failure, recorded in order as
+    // "start NAME", "end NAME" and "fail NAME: MESSAGE" (with or without an application object).
     static void startedTest(const std::string& name);
     static void finishedTest(const std::string& name);
+    static void failedTest(const std::string& name, const std::string& message);
     static std::vector<std::string> recordedHarnessEvents();
+    // The platform-clock time each recorded event came at, in the same order.
+    static std::vector<double> recordedHarnessEventTimes();
     static void clearRecordedHarnessEvents();
     // Ends the current application object (tests): drops windows, timers and the shared pointer.
     static void resetShared();
 
     std::shared_ptr<ApplicationDelegate> delegate() const;
+    // The harness's entry: asks the delegate to start the named run with its options (NO without a delegate).
+    bool runTest(const std::string& name, const Dictionary& options);
     void setDelegate(std::shared_ptr<ApplicationDelegate> delegate);
     void setWeakDelegate(std::weak_ptr<ApplicationDelegate> delegate);
 

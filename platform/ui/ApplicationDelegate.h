@@ -47,6 +47,9 @@ public:
     virtual bool applicationContinueUserActivity(Application&, const UserActivity&) { return false; }
     virtual void applicationDidFailToContinueUserActivityWithType(Application&, const std::string&, const Error&) { }
     virtual void applicationDidUpdateUserActivity(Application&, const UserActivity&) { }
+    // The scripted performance harness asks for a named run with its options; YES when the run started (it
+    // then reports through Application::startedTest, finishedTest or failedTest). Unknown runs answer NO.
+    virtual bool applicationRunTestOptions(Application&, const std::string&, const Dictionary&) { return false; }
     // 0: no opinion (the root controller's orientations apply).
     virtual unsigned applicationSupportedInterfaceOrientationsForWindow(Application&, Window*) { return 0; }
 };

@@ -43,8 +43,35 @@ TEST(UIApplication, TheHarnessRecordsTestStartsAndEndsInOrder)
     Application::startedTest("Zoom");
     Application::finishedTest("Scroll");
     Application::finishedTest("Zoom");
+    Application::failedTest("Swipe", "no month screen");
     EXPECT_EQ(Application::recordedHarnessEvents(),
-        (std::vector<std::string> { "start Scroll", "start Zoom", "end Scroll", "end Zoom" }));
+        (std::vector<std::string> {
+            "start Scroll", "start Zoom", "end Scroll", "end Zoom", "fail Swipe: no month screen" }));
+    EXPECT_EQ(Application::recordedHarnessEventTimes().size(), 5u);
     Application::clearRecordedHarnessEvents();
     EXPECT_TRUE(Application::recordedHarnessEvents().empty());
+}
+
+TEST(UIApplication, TheHarnessAsksTheDelegateToStartANamedRun)
+{
+    struct Runner : ApplicationDelegate {
+        bool applicationRunTestOptions(Application&, const std::string& name, const Dictionary& options) override
+        {
+            asked.push_back(name);
+            received = options;
+            return name == "known";
+        }
+        std::vector<std::string> asked;
+        Dictionary received;
+    };
+    auto app = Application::launch("Application", "");
+    ASSERT_TRUE(app);
+    EXPECT_FALSE(app->runTest("known", {}));
+    auto runner = std::make_shared<Runner>();
+    app->setDelegate(runner);
+    EXPECT_TRUE(app->runTest("known", { { "iterations", Value(int64_t(2)) } }));
+    EXPECT_FALSE(app->runTest("other", {}));
+    EXPECT_EQ(runner->asked, (std::vector<std::string> { "known", "other" }));
+    EXPECT_TRUE(runner->received.empty());
+    Application::resetShared();
 }
