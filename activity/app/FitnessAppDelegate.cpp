@@ -164,3 +164,16 @@ bool FitnessAppDelegate::applicationContinueUserActivity(Application&, const Use
         m_tabBarController->setSelectedIndex(0);
     return true;
 }
+
+const std::shared_ptr<FitnessScriptedRuns>& FitnessAppDelegate::scriptedRuns()
+{
+    if (!m_scriptedRuns)
+        m_scriptedRuns
+            = std::make_shared<FitnessScriptedRuns>(std::static_pointer_cast<FitnessAppDelegate>(shared_from_this()));
+    return m_scriptedRuns;
+}
+
+bool FitnessAppDelegate::applicationRunTestOptions(Application&, const std::string& name, const Dictionary& options)
+{
+    return scriptedRuns()->runTestOptions(name, options);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/app/FitnessModel.h"
+#include "activity/app/FitnessScriptedRuns.h"
 #include "activity/app/FitnessTabBarController.h"
 #include "activity/app/LoadingView.h"
 #include "platform/store/HealthRecordStore.h"
@@ -27,6 +28,10 @@ public:
     void applicationDidEnterBackground(vyra::Application&) override;
     void applicationWillEnterForeground(vyra::Application&) override;
     bool applicationContinueUserActivity(vyra::Application&, const vyra::UserActivity& activity) override;
+    // The scripted performance runs (FitnessScriptedRuns).
+    bool applicationRunTestOptions(
+        vyra::Application&, const std::string& name, const vyra::Dictionary& options) override;
+    const std::shared_ptr<FitnessScriptedRuns>& scriptedRuns();
 
     void checkDataAndLoadSplashViewOrNavigationView();
     bool isOnSplashScreen() const;
@@ -52,6 +57,7 @@ private:
     std::shared_ptr<vyra::NavigationController> m_navController;
     std::shared_ptr<vyra::NavigationController> m_achievementsNavController;
     std::shared_ptr<FitnessTabBarController> m_tabBarController;
+    std::shared_ptr<FitnessScriptedRuns> m_scriptedRuns;
     bool m_checkRunning = false;
     bool m_reachedHistory = false;
 };
