@@ -37,10 +37,31 @@ LauncherCommands::Registration launchCommand("launch",
         return context.launch();
     });
 
-LauncherCommands::Registration tapCommand("tap", "tap \"TEXT\" - taps what shows TEXT (or has it as identifier)",
+// "x,y" in window points.
+std::optional<Point> windowPoint(const std::string& where)
+{
+    auto comma = where.find(',');
+    if (comma == std::string::npos)
+        return std::nullopt;
+    char* endX = nullptr;
+    char* endY = nullptr;
+    std::string x = where.substr(0, comma), y = where.substr(comma + 1);
+    double px = std::strtod(x.c_str(), &endX), py = std::strtod(y.c_str(), &endY);
+    if (endX && *endX == '\0' && endX != x.c_str() && endY && *endY == '\0' && endY != y.c_str())
+        return Point { px, py };
+    return std::nullopt;
+}
+
+LauncherCommands::Registration tapCommand("tap",
+    "tap \"TEXT\" | tap x,y - taps what shows TEXT (or has it as identifier), or a point of the window",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
         if (auto status = needsOne(line, "one text"); !status.ok())
             return status;
+        if (auto point = windowPoint(line.arguments[0]); point && !context.driver.findByText(line.arguments[0])) {
+            context.driver.tapAt(*point);
+            context.driver.settle(kSettleSeconds);
+            return Status::success();
+        }
         Status tapped = context.driver.tap(line.arguments[0]);
         if (!tapped.ok())
             tapped = context.driver.tapIdentifier(line.arguments[0]);
@@ -142,15 +163,8 @@ LauncherCommands::Registration scrollCommand("scroll", "scroll POINTS | scroll \
 // "x,y" in window points, or the centre of what shows a text or has it as identifier.
 std::optional<Point> dragPoint(ScriptContext& context, const std::string& where)
 {
-    auto comma = where.find(',');
-    if (comma != std::string::npos) {
-        char* endX = nullptr;
-        char* endY = nullptr;
-        std::string x = where.substr(0, comma), y = where.substr(comma + 1);
-        double px = std::strtod(x.c_str(), &endX), py = std::strtod(y.c_str(), &endY);
-        if (endX && *endX == '\0' && endX != x.c_str() && endY && *endY == '\0' && endY != y.c_str())
-            return Point { px, py };
-    }
+    if (auto point = windowPoint(where))
+        return point;
     auto view = context.driver.findByText(where);
     if (!view)
         view = context.driver.findByIdentifier(where);

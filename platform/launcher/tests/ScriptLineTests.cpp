@@ -2,6 +2,7 @@
 #include "platform/launcher/ScriptLine.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UIDriver.h"
 
@@ -160,4 +161,22 @@ TEST(ScriptLine, SwipeFlicksTwoThirdsAcrossInItsDirection)
         // Lifted at speed: a flick, not a slow drag.
         EXPECT_GT(std::abs(velocity.x) + std::abs(velocity.y), 300);
     }
+}
+
+TEST(ScriptLine, TapTakesAPointOfTheWindowToo)
+{
+    vyra::testing::TaskEnvironment environment;
+    auto window = std::make_shared<Window>(Rect(0, 0, 320, 568));
+    auto target = std::make_shared<View>(Rect(100, 100, 50, 50));
+    window->addSubview(target);
+    std::vector<Point> taps;
+    auto tap = std::make_shared<TapGestureRecognizer>(
+        [&](GestureRecognizer& g) { taps.push_back(g.locationInView(nullptr)); });
+    target->addGestureRecognizer(tap);
+    vyra::testing::UIDriver driver(window, &environment);
+    ScriptContext context { driver, environment, [](const std::string&) {}, [] { return Status::success(); }, {} };
+    ASSERT_TRUE(runCommand(context, "tap", "tap 120,130").ok());
+    ASSERT_TRUE(runCommand(context, "tap", "tap 10,10").ok());
+    EXPECT_EQ(taps, (std::vector<Point> { { 120, 130 } }));
+    EXPECT_FALSE(runCommand(context, "tap", "tap 10,x").ok());
 }
