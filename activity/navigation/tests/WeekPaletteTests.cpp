@@ -340,3 +340,15 @@ TEST_F(PaletteHeaderTest, TheTransitionIsClampedAndTinyChangesAreIgnored)
         }
     }
 }
+
+TEST_F(WeekPaletteTest, ALayoutPassDuringASlideKeepsTheWeekShift)
+{
+    showHistory();
+    m_model->setCurrentDateFrom(local(2026, 3, 8), m_pager);
+    ASSERT_EQ(scroller()->scrollView()->contentOffset(), (Point { 0, 0 }));
+    scroller()->view()->setNeedsLayout();
+    scroller()->view()->layoutIfNeeded();
+    settle(0.5);
+    EXPECT_EQ(weeks(), (std::vector<std::string> { "2026-02-23", "2026-03-02", "2026-03-09" }));
+    EXPECT_EQ(scroller()->scrollView()->contentOffset(), (Point { 320, 0 }));
+}
