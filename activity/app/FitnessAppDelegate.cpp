@@ -5,6 +5,7 @@
 #include "activity/data/FitnessThreeRingCache.h"
 #include "activity/day/DayPagingViewController.h"
 #include "activity/navigation/FitnessNavigationController.h"
+#include "activity/navigation/PaletteViewController.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/TaskQueues.h"
@@ -155,6 +156,10 @@ void FitnessAppDelegate::applicationWillEnterForeground(Application&)
 {
     if (isOnSplashScreen())
         checkDataAndLoadSplashViewOrNavigationView();
+    // The week palette's rings may have changed while away.
+    auto history = std::dynamic_pointer_cast<FitnessNavigationController>(m_navController);
+    if (m_reachedHistory && history && history->paletteVC())
+        history->paletteVC()->paletteScrollVC()->refreshData();
 }
 
 bool FitnessAppDelegate::applicationContinueUserActivity(Application&, const UserActivity& activity)

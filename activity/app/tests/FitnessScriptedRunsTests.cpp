@@ -2,6 +2,8 @@
 #include "activity/app/FitnessMonthRunTarget.h"
 #include "activity/data/FitnessThreeRingCache.h"
 #include "activity/day/DayPagingViewController.h"
+#include "activity/navigation/FitnessNavigationController.h"
+#include "activity/navigation/PaletteViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/ResourceBundle.h"
@@ -279,4 +281,21 @@ TEST_F(FitnessScriptedRunsTest, PagingFromTheMonthOpensTheModelsDate)
     // Popped to the month screen, which was asked to open the model's date (the fake opens nothing).
     ASSERT_EQ(month->opened.size(), 1u);
     EXPECT_EQ(month->opened.front(), m_delegate->fitnessModel()->currentDate());
+}
+
+TEST_F(FitnessScriptedRunsTest, ReturningToTheForegroundReloadsThePalettesWeeks)
+{
+    std::vector<Date> requested;
+    auto token = EventCenter::defaultCenter().observe(kFitnessActivityCacheUpdatedNotification,
+        [&](const Notification& note) { requested.push_back(*note.userInfo.at("startDate").ifDate()); });
+    m_app->enterBackground();
+    settle();
+    requested.clear();
+    m_app->enterForeground();
+    settle();
+    token->remove();
+    auto nav = std::dynamic_pointer_cast<FitnessNavigationController>(m_delegate->navController());
+    ASSERT_TRUE(nav && nav->paletteVC());
+    for (Date week : nav->paletteVC()->paletteScrollVC()->weekStartingDates())
+        EXPECT_NE(std::find(requested.begin(), requested.end(), week), requested.end());
 }
