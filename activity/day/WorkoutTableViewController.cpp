@@ -7,6 +7,7 @@
 #include "platform/runtime/TaskQueues.h"
 #include "platform/store/HealthLog.h"
 #include "platform/store/HealthRecordStore.h"
+#include "platform/ui/ActivityRingsKit/ActivityRingsViewController.h"
 #include "platform/ui/ActivityRingsKit/ActivityTexts.h"
 #include "platform/ui/ActivityRingsKit/ActivityWorkoutFormatting.h"
 #include "platform/ui/Calendar.h"
@@ -67,19 +68,33 @@ public:
             add(line, 18, Color::whiteColor());
         setNeedsLayout();
     }
+    // A ring at the right edge (the summary row's goal ring); the texts keep clear of it.
+    void setRingView(const ViewPtr& ring)
+    {
+        m_ring = ring;
+        contentView()->addSubview(ring);
+        setNeedsLayout();
+    }
     void layoutSubviews() override
     {
         TableViewCell::layoutSubviews();
-        double y = 5, m = 16;
+        double y = 5, m = 16, w = bounds().size.width;
+        double textWidth = w - 2 * m;
+        if (m_ring) {
+            double side = WorkoutTableViewController::kSummaryRingDiameter;
+            m_ring->setFrame({ w - m - side, WorkoutTableViewController::kSummaryRingTopMargin, side, side });
+            textWidth -= side + 8;
+        }
         for (auto& label : m_labels) {
             Size size = DayViewStyle::fittedSize(*label);
-            label->setFrame({ m, y, bounds().size.width - 2 * m, size.height });
+            label->setFrame({ m, y, textWidth, size.height });
             y += size.height;
         }
     }
 
 private:
     std::vector<std::shared_ptr<Label>> m_labels;
+    ViewPtr m_ring;
 };
 
 }
@@ -234,6 +249,20 @@ void WorkoutTableViewController::fetch()
         }));
 }
 
+const std::shared_ptr<ActivityRingsViewController>& WorkoutTableViewController::summaryRings()
+{
+    if (m_summaryRings)
+        return m_summaryRings;
+    auto colors = m_goalInfo.colors().value_or(ActivityColorSet::noMetric());
+    double factor = m_goalInfo.completionFactor();
+    ActivityRingGroup group(
+        { { factor, { colors.gradientLight, colors.gradientDark.withAlpha(0.25) } } }, kSummaryRingThickness, 0);
+    m_summaryRings = std::make_shared<ActivityRingsViewController>(std::move(group));
+    m_summaryRings->setPercentagesAnimated({ factor }, false);
+    addChildViewController(m_summaryRings);
+    return m_summaryRings;
+}
+
 void WorkoutTableViewController::viewWillAppear(bool animated)
 {
     TableViewController::viewWillAppear(animated);
@@ -265,6 +294,8 @@ std::shared_ptr<TableViewCell> WorkoutTableViewController::tableViewCellForRowAt
     auto type = rowTypesForTableRowIndex().at(static_cast<size_t>(indexPath.row));
     auto cell = std::make_shared<WorkoutCell>();
     cell->setTexts(textsForRow(type));
+    if (type == WorkoutRowType::Summary)
+        cell->setRingView(summaryRings()->view());
     return cell;
 }
 

@@ -11,9 +11,16 @@ enum class WorkoutRowType { Summary = 0, Calories = 1, Distance = 2, Time = 3, P
 
 // One workout in a table: its goal ring and times, calories (active, resting, total), total time, distance and
 // pace or speed where they mean something, and the average heart rate once known.
+namespace vyra {
+class ActivityRingsViewController;
+}
+
 class WorkoutTableViewController : public vyra::TableViewController {
 public:
     static constexpr double kRowHeight = 65;
+    static constexpr double kSummaryRingDiameter = 96;
+    static constexpr double kSummaryRingThickness = 16;
+    static constexpr double kSummaryRingTopMargin = 21;
 
     static std::shared_ptr<WorkoutTableViewController> createWithWorkoutGoalInfo(
         std::shared_ptr<const vyra::Workout> workout, WorkoutGoalDetail goalInfo);
@@ -44,6 +51,8 @@ public:
     std::shared_ptr<vyra::TableViewCell> tableViewCellForRowAtIndexPath(
         vyra::TableView&, const vyra::IndexPath& indexPath) override;
     double tableViewHeightForRowAtIndexPath(vyra::TableView&, const vyra::IndexPath& indexPath) override;
+    // The summary row's goal ring, made once, a child of this controller.
+    const std::shared_ptr<vyra::ActivityRingsViewController>& summaryRings();
 
 private:
     void fetch();
@@ -53,4 +62,5 @@ private:
     std::vector<WorkoutRowType> m_rowTypes;
     std::optional<double> m_averageHeartRate;
     std::optional<double> m_restingCalories;
+    std::shared_ptr<vyra::ActivityRingsViewController> m_summaryRings;
 };

@@ -1,5 +1,7 @@
 #include "activity/day/WorkoutTableViewController.h"
 #include "activity/day/tests/DayTestFixture.h"
+#include "platform/ui/ActivityRingsKit/ActivityRingsViewController.h"
+#include "platform/ui/TableView.h"
 
 using namespace vyra;
 
@@ -118,4 +120,30 @@ TEST_F(WorkoutTableTest, SummaryLinesAndRestingEnergy)
     // round(0.0185 kcal/s x 1800 s) = round(33.3).
     plain->setRestingCaloriesFromBmr(0.0185);
     EXPECT_EQ(plain->textsForRow(Row::Calories).lines, (std::vector<std::string> { "Resting 33", "Total 273" }));
+}
+
+TEST_F(WorkoutTableTest, TheSummaryRowShowsTheGoalRingBesideItsTexts)
+{
+    auto controller = table(workout(WorkoutActivityType::kRunning, 4000, 1800));
+    controller->loadViewIfNeeded();
+    auto cell = controller->tableViewCellForRowAtIndexPath(*controller->tableView(), IndexPath::forRowInSection(0, 0));
+    auto rings = controller->summaryRings();
+    ASSERT_TRUE(rings);
+    EXPECT_EQ(rings->parentViewController(), controller);
+    EXPECT_EQ(rings->view()->superview(), cell->contentView());
+    // Made once: the same ring moves to the row made again.
+    auto again = controller->tableViewCellForRowAtIndexPath(*controller->tableView(), IndexPath::forRowInSection(0, 0));
+    EXPECT_EQ(controller->summaryRings(), rings);
+    EXPECT_EQ(rings->view()->superview(), again->contentView());
+    cell = again;
+    EXPECT_EQ(rings->displayedPercentages(), (std::vector<double> { 0.8 }));
+    EXPECT_FALSE(rings->isAnimating());
+    cell->setFrame({ 0, 0, 375, 120 });
+    cell->layoutIfNeeded();
+    EXPECT_EQ(rings->view()->frame(), (Rect { 375 - 16 - 96, 21, 96, 96 }));
+    // No other row has a ring.
+    auto calories
+        = controller->tableViewCellForRowAtIndexPath(*controller->tableView(), IndexPath::forRowInSection(1, 0));
+    EXPECT_EQ(rings->view()->superview(), cell->contentView());
+    EXPECT_NE(rings->view()->superview(), calories->contentView());
 }
