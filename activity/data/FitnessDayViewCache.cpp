@@ -61,8 +61,10 @@ void FitnessDayViewCache::setHealthStore(HealthRecordStorePtr healthStore)
     s.store = healthStore;
     if (s.model)
         s.model->removeObserver(s.sharedInstance);
-    s.model = ActivityModel::create(healthStore);
-    s.model->addObserver(s.sharedInstance);
+    // No store (the app going away, a test putting things back): no model and nothing to ask.
+    s.model = healthStore ? ActivityModel::create(healthStore) : nullptr;
+    if (s.model)
+        s.model->addObserver(s.sharedInstance);
 }
 
 ActivityModelPtr FitnessDayViewCache::activityModel()

@@ -83,7 +83,8 @@ void postUpdate(Date startDate, const WeekSummarySlots& slots)
 void FitnessThreeRingCache::setHealthStore(HealthRecordStorePtr store)
 {
     state().cacheQueue->async([store] {
-        auto model = ActivityModel::create(store);
+        // No store: no model, so loads answer nothing until a store comes.
+        auto model = store ? ActivityModel::create(store) : nullptr;
         {
             std::lock_guard lock(state().modelLock);
             state().model = model;

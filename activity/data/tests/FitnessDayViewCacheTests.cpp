@@ -290,3 +290,30 @@ TEST(DataQueryObjectTest, ConcurrentReadsAndWritesKeepValuesAlive)
         thread.join();
     EXPECT_EQ(holder.numberOfErrors(), 8000);
 }
+
+TEST_F(FitnessDayViewCacheTest, WithoutAStoreNothingIsAskedAndAStoreSetAgainAnswers)
+{
+    ASSERT_TRUE(m_store->saveObjectsAndWait({ sample(HealthType::kStepCount, 3600, 3700, 1200) }).ok());
+    FitnessDayViewCache::setHealthStore(nullptr);
+    FitnessThreeRingCache::setHealthStore(nullptr);
+    FitnessThreeRingCache::waitForCacheQueue();
+    EXPECT_EQ(FitnessDayViewCache::activityModel(), nullptr);
+    EXPECT_EQ(FitnessThreeRingCache::activityModel(), nullptr);
+    std::vector<double> answers;
+    auto cache = FitnessDayViewCache::createWithDate(m_noon);
+    cache->steps([&](double steps) { answers.push_back(steps); });
+    bool weekAnswered = false;
+    FitnessThreeRingCache::loadWeekFromStartDateCompletion(m_midnight, [&](WeekSummarySlots) { weekAnswered = true; });
+    FitnessThreeRingCache::waitForCacheQueue();
+    settle();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_FALSE(weekAnswered);
+
+    FitnessDayViewCache::setHealthStore(m_store);
+    FitnessThreeRingCache::setHealthStore(m_store);
+    FitnessThreeRingCache::waitForCacheQueue();
+    auto again = FitnessDayViewCache::createWithDate(m_noon);
+    again->steps([&](double steps) { answers.push_back(steps); });
+    settle();
+    EXPECT_EQ(answers, (std::vector<double> { 1200 }));
+}
