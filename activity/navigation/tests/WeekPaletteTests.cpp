@@ -165,9 +165,16 @@ TEST_F(WeekPaletteTest, TappingADayOfTheShownWeekMakesItTheDate)
 {
     showHistory();
     vyra::testing::UIDriver driver(m_window, &m_env);
+    int settles = 0;
+    auto settled = EventCenter::defaultCenter().observe(
+        kDayPagingViewControllerDayDidSettleNotification, [&](const Notification&) { ++settles; });
     // Seventh of the width each: 320 / 7 = 45.7 points; x 100 is the third column, Wednesday.
     driver.tapAt({ 100, ringsRow().y });
+    // The day pages turn forward to it and settle once the turn has ended.
+    EXPECT_EQ(settles, 0);
     settle(1);
+    settled->remove();
+    EXPECT_EQ(settles, 1);
     EXPECT_EQ(modelDay(), "2026-03-11");
     EXPECT_EQ(shownDay(), "2026-03-11");
     EXPECT_EQ(header()->highlightedDay(), header()->weekdayLabels()[2]);
