@@ -5,6 +5,8 @@
 
 inline constexpr const char* kFitnessCurrentDateChangedNotification = "FitnessCurrentDateChangedNotification";
 inline constexpr const char* kFitnessTodayChangedNotification = "FitnessTodayChangedNotification";
+// The month calendar's class name: screens tell its date changes from others' by the sender's class.
+inline constexpr const char* kMonthViewControllerClassName = "MonthViewController";
 
 // The day every history screen looks at. Main thread only.
 class FitnessModel : public vyra::Object {

@@ -146,7 +146,10 @@ bool DayPagingViewController::isSwipingEnabled() const
 void DayPagingViewController::currentDateChanged(const Notification& notification)
 {
     setBackButtonToFormattedCurrentDate();
-    if (notification.object && notification.object->className() == className())
+    // Its own swipes are shown already; a day picked on the month calendar opens a pager of its own.
+    if (notification.object
+        && (notification.object->className() == className()
+            || notification.object->className() == kMonthViewControllerClassName))
         return;
     auto shown = currentPage();
     Date previous = shown ? shown->date() : m_model->currentDate();

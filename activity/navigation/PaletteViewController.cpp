@@ -8,10 +8,6 @@
 
 using namespace vyra;
 
-namespace {
-constexpr const char* kMonthViewControllerClass = "MonthViewController";
-}
-
 PaletteViewController::PaletteViewController(NavigationPalettePtr palette, std::shared_ptr<FitnessModel> model)
     : m_containingPalette(std::move(palette))
     , m_model(std::move(model))
@@ -110,7 +106,7 @@ void PaletteViewController::currentDateChanged(const Notification& notification)
     if (!isViewLoaded())
         return;
     Date d = m_model->currentDate();
-    if (notification.object && notification.object->className() == kMonthViewControllerClass) {
+    if (notification.object && notification.object->className() == kMonthViewControllerClassName) {
         m_paletteScrollVC->reloadViewDataAtDate(d);
     } else {
         Calendar calendar = Calendar::current();

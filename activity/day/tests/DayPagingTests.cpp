@@ -100,6 +100,21 @@ TEST_F(DayPagingTest, DatesSetElsewhereAnimateThereAndSettle)
     }
 }
 
+TEST_F(DayPagingTest, ADayPickedOnTheMonthCalendarLeavesThePagerWhereItIs)
+{
+    struct MonthSender : Object {
+        std::string className() const override { return "MonthViewController"; }
+    };
+    auto month = std::make_shared<MonthSender>();
+    m_model->setCurrentDateFrom(utc(2026, 2, 14, 12), month);
+    m_env.advance(PageViewController::kTransitionDuration + 1);
+    EXPECT_EQ(shownDay(), "2026-03-10");
+    EXPECT_EQ(m_settles, 0);
+    EXPECT_TRUE(m_pager->isSwipingEnabled());
+    // The back title follows the date all the same.
+    EXPECT_EQ(m_pager->navigationItem()->backBarButtonItem()->title(), "Feb 14");
+}
+
 TEST_F(DayPagingTest, AChangeCutShortEnablesSwipingAndSettlesOnlyOnce)
 {
     auto palette = std::make_shared<Object>();
