@@ -12,6 +12,27 @@
 
 namespace vyra {
 
+ContactsStore::AuthorizationStatus ContactsStore::authorizationStatus()
+{
+    auto privacy = PrefsDomainStore::forDomain(kPrivacyDomain);
+    (void)privacy->synchronize();
+    bool exists = false;
+    int64_t stored = privacy->integerForKey(kAuthorizationKey, &exists);
+    if (!exists)
+        return AuthorizationStatus::Authorized;
+    if (stored < int64_t(AuthorizationStatus::NotDetermined) || stored > int64_t(AuthorizationStatus::Authorized))
+        return AuthorizationStatus::Denied;
+    return AuthorizationStatus(stored);
+}
+
+Status ContactsStore::setAuthorizationStatus(AuthorizationStatus authorization)
+{
+    auto privacy = PrefsDomainStore::forDomain(kPrivacyDomain);
+    if (auto written = privacy->setIntegerForKey(int64_t(authorization), kAuthorizationKey); !written.ok())
+        return written;
+    return privacy->synchronize();
+}
+
 std::shared_ptr<ContactsStore> ContactsStore::create()
 {
     auto database = SqliteDatabase::open(ContainerPaths::resolve(kDatabasePath));
@@ -27,7 +48,9 @@ std::shared_ptr<ContactsStore> ContactsStore::create()
                     "CREATE INDEX IF NOT EXISTS person_values_canonical ON person_values (property, canonical)")
              .ok())
         return nullptr;
-    return std::shared_ptr<ContactsStore>(new ContactsStore(std::move(database.value())));
+    auto book = std::shared_ptr<ContactsStore>(new ContactsStore(std::move(database.value())));
+    book->m_hasAccess = authorizationStatus() == AuthorizationStatus::Authorized;
+    return book;
 }
 
 ContactsStore::ContactsStore(std::unique_ptr<SqliteDatabase> database)
@@ -67,6 +90,8 @@ Status ContactsStore::addValue(int64_t personID, const LabeledValue& value)
 
 Result<std::vector<ContactsStore::LabeledValue>> ContactsStore::values(int64_t personID)
 {
+    if (!m_hasAccess)
+        return std::vector<LabeledValue> {};
     auto statement = m_database->prepare(
         "SELECT property, label, value FROM person_values WHERE person_id = ? ORDER BY rowid", { Value(personID) });
     if (!statement.ok())
@@ -86,6 +111,8 @@ Result<std::vector<ContactsStore::LabeledValue>> ContactsStore::values(int64_t p
 
 std::optional<ContactsStore::Match> ContactsStore::personForValue(Property property, const std::string& value)
 {
+    if (!m_hasAccess)
+        return std::nullopt;
     auto statement = m_database->prepare("SELECT p.id, p.first, p.last, p.nickname, v.label FROM person_values v "
                                          "JOIN people p ON p.id = v.person_id WHERE v.property = ? AND v.canonical = ? "
                                          "ORDER BY v.rowid LIMIT 1",
@@ -109,8 +136,25 @@ std::string ContactsStore::compositeName(const Person& person)
     return person.firstName + " " + person.lastName;
 }
 
+std::optional<ContactsStore::Person> ContactsStore::person(int64_t personID)
+{
+    if (!m_hasAccess)
+        return std::nullopt;
+    auto statement
+        = m_database->prepare("SELECT id, first, last, nickname FROM people WHERE id = ?", { Value(personID) });
+    if (!statement.ok())
+        return std::nullopt;
+    auto row = statement->step();
+    if (!row.ok() || !row.value())
+        return std::nullopt;
+    return Person { statement->columnInteger(0), statement->column(1).toString(), statement->column(2).toString(),
+        statement->column(3).toString() };
+}
+
 Result<std::vector<ContactsStore::Person>> ContactsStore::people()
 {
+    if (!m_hasAccess)
+        return std::vector<Person> {};
     auto statement = m_database->prepare("SELECT id, first, last, nickname FROM people ORDER BY id");
     if (!statement.ok())
         return statement.error();

@@ -47,8 +47,17 @@ public:
         std::string nickname;
     };
 
+    // Whether programs of the phone may read the address book; the user's choice, kept in the phone's privacy
+    // domain (absent: authorized). A book made without access reads as empty.
+    enum class AuthorizationStatus : int64_t { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
+    static constexpr const char* kPrivacyDomain = "com.quelm.vyra.privacy";
+    static constexpr const char* kAuthorizationKey = "AddressBookAuthorization";
+    static AuthorizationStatus authorizationStatus();
+    static Status setAuthorizationStatus(AuthorizationStatus status);
+
     static std::shared_ptr<ContactsStore> create();
     ~ContactsStore();
+    bool hasAccess() const { return m_hasAccess; }
 
     // Saves a new person (its identifier is assigned) and announces the change.
     Result<int64_t> addPerson(const Person& person);
@@ -57,6 +66,10 @@ public:
     // Phone numbers and e-mail addresses of people, each with its label; looked up by their canonical form.
     enum class Property { PhoneNumber = 1, EmailAddress = 2 };
     static constexpr int64_t kInvalidRecordID = -1;
+    // Labels of values the system itself makes (shown through the caller's strings table).
+    static constexpr const char* kHomeLabel = "home";
+    static constexpr const char* kMainPhoneLabel = "main";
+    static constexpr const char* kPhoneProductLabel = "vyraphone";
     struct LabeledValue {
         Property property = Property::PhoneNumber;
         std::string label;
@@ -68,6 +81,7 @@ public:
     };
     Status addValue(int64_t personID, const LabeledValue& value);
     Result<std::vector<LabeledValue>> values(int64_t personID);
+    std::optional<Person> person(int64_t personID);
     // The person with this number or address (in any spelling) and the label of the matching value.
     std::optional<Match> personForValue(Property property, const std::string& value);
     // "First Last", without the missing part.
@@ -95,6 +109,7 @@ private:
     void ensureObserving();
 
     std::unique_ptr<SqliteDatabase> m_database;
+    bool m_hasAccess = true;
     std::mutex m_mutex;
     std::map<int, ChangeCallback> m_callbacks;
     int m_nextToken = 1;

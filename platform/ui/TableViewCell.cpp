@@ -377,9 +377,38 @@ void TableViewCell::writeScreenText(ScreenTextWriter& writer, const Rect& visibl
     writer.outdent();
 }
 
+Rect TableViewCellLayoutManager::editingControlEndingRect(const TableViewCell& cell, unsigned state) const
+{
+    if (!(state & TableViewCellStateMask::kShowingEditControl)
+        || cell.editingStyle() == TableViewCellEditingStyle::None)
+        return {};
+    return { 8, std::floor((cell.bounds().height() - 22) / 2), 22, 22 };
+}
+
+std::shared_ptr<TableViewCellLayoutManager> TableViewCell::layoutManager() const
+{
+    static const auto standard = std::make_shared<TableViewCellLayoutManager>();
+    return m_layoutManager ? m_layoutManager : standard;
+}
+
+Rect TableViewCell::editingControlFrame() const
+{
+    return layoutManager()->editingControlEndingRect(*this, m_stateMask);
+}
+
 void TableViewCell::drawRect(GraphicsContext& context, const Rect&)
 {
     Rect b = bounds();
+    // The edit-mode circle: red with a bar for delete, green with a cross for insert.
+    if (Rect control = editingControlFrame(); !control.isEmpty()) {
+        bool insert = m_editingStyle == TableViewCellEditingStyle::Insert;
+        context.setFillColor(insert ? Color { 0.3, 0.85, 0.39, 1 } : Color { 1, 0.23, 0.19, 1 });
+        context.fillEllipseInRect(control);
+        double cx = control.x() + control.width() / 2, cy = control.y() + control.height() / 2;
+        context.fillRect({ cx - 6, cy - 1, 12, 2 }, Color::white(1));
+        if (insert)
+            context.fillRect({ cx - 1, cy - 6, 2, 12 }, Color::white(1));
+    }
     // The selection fill takes the colour of the selected background view (a theme's highlight), else the grey;
     // the accessory is drawn over it.
     if ((m_selected || m_highlighted) && m_selectionStyle != TableViewCellSelectionStyle::None) {

@@ -25,6 +25,17 @@ inline constexpr unsigned kShowingEditControl = 1 << 0;
 inline constexpr unsigned kShowingDeleteConfirmation = 1 << 1;
 }
 
+class TableViewCell;
+
+// Where a cell puts the parts edit mode adds. A cell class may share one manager among its cells to move them.
+class TableViewCellLayoutManager {
+public:
+    virtual ~TableViewCellLayoutManager() = default;
+    // The editing control's frame once the cell has reached `state` (a mask of TableViewCellStateMask); the
+    // toolkit's place is 22 points square, 8 from the left edge, centred vertically; empty without the control.
+    virtual Rect editingControlEndingRect(const TableViewCell& cell, unsigned state) const;
+};
+
 // A row of a table: a content view holding the title, detail and image, an accessory (type or view),
 // selection and highlight, editing controls. Cells are reused by identifier.
 class TableViewCell : public View {
@@ -90,6 +101,12 @@ public:
     TableViewCellEditingStyle editingStyle() const { return m_editingStyle; }
     void setEditingStyle(TableViewCellEditingStyle style) { m_editingStyle = style; }
 
+    // The default manager (the toolkit's places) when none is set.
+    std::shared_ptr<TableViewCellLayoutManager> layoutManager() const;
+    void setLayoutManager(std::shared_ptr<TableViewCellLayoutManager> manager) { m_layoutManager = std::move(manager); }
+    // Where the delete or insert circle of edit mode stands now (empty when it does not show).
+    Rect editingControlFrame() const;
+
     // Called before the table hands the cell out again from its reuse pool.
     virtual void prepareForReuse();
 
@@ -133,6 +150,7 @@ private:
     uint64_t m_pendingStateToken = 0;
     std::shared_ptr<Button> m_deleteConfirmationButton;
     std::function<void()> m_confirmDelete;
+    std::shared_ptr<TableViewCellLayoutManager> m_layoutManager;
 };
 
 using TableViewCellPtr = std::shared_ptr<TableViewCell>;

@@ -1,18 +1,31 @@
 #include "plugins/QJSettings/QJBlockListController.h"
 
+#include "platform/store/ContactViewController.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/CompanionPalette.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "plugins/QJSettings/QJSettingsController.h"
 
 #include <algorithm>
 
 using namespace vyra;
+
+void QJBlockListControllerABChanged(ContactsStore& addressBook, const Value&, QJBlockListController& page)
+{
+    addressBook.revert();
+    page.reloadContent();
+}
 
 const MethodTable& QJBlockListController::classMethodTable()
 {
     static const MethodTable table = [] {
         MethodTable t("QJBlockListController", &ListController::classMethodTable());
         t.add("_deleteEntry:", &QJBlockListController::deleteEntry);
+        t.add("_addEntry:", &QJBlockListController::addEntry);
+        t.add("_entryDetail:", &QJBlockListController::entryDetail);
         return t;
     }();
     return table;
@@ -20,7 +33,6 @@ const MethodTable& QJBlockListController::classMethodTable()
 
 QJBlockListController::QJBlockListController()
     : m_blocklist(TouchBlockListManager::create())
-    , m_addressBook(ContactsStore::create())
 {
 }
 
@@ -28,11 +40,19 @@ QJBlockListController::~QJBlockListController()
 {
     if (m_blockListToken)
         m_blockListToken->remove();
+    if (m_addressBook)
+        m_addressBook->unregisterExternalChangeCallback(m_addressBookToken);
 }
 
 void QJBlockListController::didCreate()
 {
     std::weak_ptr<QJBlockListController> weakSelf = std::static_pointer_cast<QJBlockListController>(shared_from_this());
+    m_addressBook = QJSettingsController::makeAddressBook(
+        [weakSelf](ContactsStore& book) {
+            if (auto self = weakSelf.lock())
+                QJBlockListControllerABChanged(book, Value(), *self);
+        },
+        m_addressBookToken);
     // Any sender: another page's manager may change the list too.
     m_blockListToken = EventCenter::defaultCenter().observe(
         TouchBlockListManager::kBlockListChangedNotification, [weakSelf](const Notification&) {
@@ -228,4 +248,82 @@ void QJBlockListController::tableViewCommitEditingStyleForRowAtIndexPath(
     auto row = specifierForRowIndex(indexPath.row);
     if (style == TableViewCellEditingStyle::Delete && row && row != m_addNewSpecifier)
         deleteEntry(*row);
+}
+
+void QJBlockListController::addEntry(Specifier&)
+{
+    presentPeoplePicker(*this, std::static_pointer_cast<QJBlockListController>(shared_from_this()), m_addressBook,
+        text("CHOOSE_CONTACT_TO_BLOCK"));
+}
+
+std::set<std::string> QJBlockListController::allPhoneAndEmailValuesForRecord(int64_t recordID)
+{
+    std::set<std::string> result;
+    if (!m_addressBook || recordID == ContactsStore::kInvalidRecordID)
+        return result;
+    if (auto values = m_addressBook->values(recordID); values.ok()) {
+        for (const auto& value : values.value())
+            result.insert(value.value);
+    }
+    return result;
+}
+
+void QJBlockListController::addEntryFromPeoplePickerForPersonAnimateView(const ContactsStore::Person* person, bool)
+{
+    if (person)
+        addEntriesFromValues(allPhoneAndEmailValuesForRecord(person->identifier));
+    dismissPeoplePicker();
+}
+
+bool QJBlockListController::peoplePickerShouldContinueAfterSelectingPerson(
+    ContactPickerController&, const ContactsStore::Person& person, TableViewCell* cell)
+{
+    if (cell)
+        cell->setHighlighted(true, false);
+    addEntryFromPeoplePickerForPersonAnimateView(&person, true);
+    return false;
+}
+
+bool QJBlockListController::peoplePickerCanSelectPerson(ContactPickerController&, int64_t recordID)
+{
+    auto values = allPhoneAndEmailValuesForRecord(recordID);
+    return std::any_of(
+        values.begin(), values.end(), [this](const std::string& value) { return !m_blocklist->isBlocked(value); });
+}
+
+void QJBlockListController::entryDetail(Specifier& row)
+{
+    std::string address = row.value().toString();
+    auto property = TouchFriendsDirectory::destinationType(address) == TouchFriendsDirectory::kDestinationPhoneNumber
+        ? ContactsStore::Property::PhoneNumber
+        : ContactsStore::Property::EmailAddress;
+    int64_t recordID = row.property(kRecordIDProperty).toInteger(ContactsStore::kInvalidRecordID);
+    std::shared_ptr<ContactViewController> card;
+    if (auto person = m_addressBook ? m_addressBook->person(recordID) : std::nullopt) {
+        card = ContactViewController::createForPerson(m_addressBook, *person);
+        card->setAllowsEditing(false);
+        // The first value that is the address once no-break spaces are plain ones. Entries are kept in their
+        // canonical form, which a value's text rarely is, so canonical forms are compared too.
+        std::string canonical = TouchFriendsDirectory::canonicalRawForm(address);
+        size_t index = 0;
+        for (const auto& value : card->displayedValues()) {
+            if (value.property != property)
+                continue;
+            std::string plain = value.value;
+            for (size_t at; (at = plain.find("\u00a0")) != std::string::npos;)
+                plain.replace(at, 2, " ");
+            if (plain == address || TouchFriendsDirectory::canonicalRawForm(plain) == canonical) {
+                card->setHighlightedValue(property, index);
+                break;
+            }
+            ++index;
+        }
+    } else {
+        card = ContactViewController::createForUnknownPerson(
+            m_addressBook, { { property, ContactsStore::kMainPhoneLabel, address } });
+    }
+    QJStyleContactViewForBridge(*card);
+    card->setTintColor(CompanionPalette::tintColor());
+    if (auto navigation = navigationController())
+        navigation->pushViewController(card, true);
 }

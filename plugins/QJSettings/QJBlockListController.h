@@ -1,15 +1,23 @@
 #pragma once
 
 #include "platform/runtime/EventCenter.h"
+#include "platform/store/ContactPickerController.h"
 #include "platform/store/ContactsStore.h"
 #include "platform/ui/ListController.h"
 #include "platform/watch/TouchFriendsDirectory.h"
+#include "plugins/QJSettings/QJPeoplePickerOwner.h"
 
 #include <set>
 
+class QJBlockListController;
+
+// The blocked list's answer to a change of the address book made elsewhere: forget what was read, list again.
+void QJBlockListControllerABChanged(
+    vyra::ContactsStore& addressBook, const vyra::Value& info, QJBlockListController& page);
+
 // The addresses the watch's touch-message app accepts nothing from: one row per blocked phone number or
 // e-mail address, the button that blocks a contact's addresses, removal one by one or in edit mode.
-class QJBlockListController : public vyra::ListController {
+class QJBlockListController : public vyra::ListController, public QJPeoplePickerOwner {
 public:
     static constexpr const char* kRecordIDProperty = "ABRecordID";
     static constexpr const char* kAddRowID = "ADD_NEW_BLOCKED_PERSON";
@@ -37,6 +45,20 @@ public:
     // Answers how many were added.
     size_t addEntriesFromValues(const std::set<std::string>& values);
     void deleteEntry(vyra::Specifier& row);
+    // Opens the contact picker.
+    void addEntry(vyra::Specifier& row);
+    // Blocks the person's values not yet blocked, then dismisses the picker (also without a person).
+    void addEntryFromPeoplePickerForPersonAnimateView(const vyra::ContactsStore::Person* person, bool animate);
+    // Pushes the card of the contact behind an address row, or an unknown contact of the address.
+    void entryDetail(vyra::Specifier& row);
+    // Every phone number and e-mail address of the person; none for an unknown one.
+    std::set<std::string> allPhoneAndEmailValuesForRecord(int64_t recordID);
+    const std::shared_ptr<vyra::ContactsStore>& addressBook() const { return m_addressBook; }
+
+    // ContactPickerDelegate.
+    bool peoplePickerShouldContinueAfterSelectingPerson(
+        vyra::ContactPickerController&, const vyra::ContactsStore::Person& person, vyra::TableViewCell* cell) override;
+    bool peoplePickerCanSelectPerson(vyra::ContactPickerController&, int64_t recordID) override;
     void updateEditDoneButton();
     void editDoneButtonTapped();
     void updateForEditingState();
@@ -59,6 +81,7 @@ private:
     std::shared_ptr<vyra::TouchBlockListManager> m_blocklist;
     // The page's own address book; absent without one.
     std::shared_ptr<vyra::ContactsStore> m_addressBook;
+    int m_addressBookToken = 0;
     vyra::SpecifierPtr m_addNewSpecifier;
     vyra::EventCenter::TokenPtr m_blockListToken;
     bool m_editing = false;

@@ -1,8 +1,12 @@
 #include "plugins/QJSettings/QJSettingsController.h"
 
+#include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CompanionPalette.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
@@ -16,18 +20,66 @@ const float iconImageSize = 32.0f;
 const float positionIndicatorPadding = 15.0f;
 const float positionIndicatorSize = 32.0f;
 
+namespace {
+
+constexpr const char* kQJLogSubsystem = "com.quelm.QJSettings";
+constexpr const char* kPickerPredicate = "(emailAddresses.@count > 0) OR (phoneNumbers.@count > 0)";
+
+}
+
+void QJSettingsControllerABChanged(ContactsStore& addressBook, const Value&, QJSettingsController& page)
+{
+    addressBook.revert();
+    page.reloadFriends();
+}
+
+void QJStyleContactViewForBridge(ContactViewController& view)
+{
+    ContactViewController::Style style;
+    style.backgroundColor = CompanionPalette::backgroundColor();
+    style.sectionBackgroundColor = CompanionPalette::backgroundColor();
+    style.selectedCellBackgroundColor = CompanionPalette::cellHighlightColor();
+    style.separatorColor = CompanionPalette::separatorColor();
+    style.singleLineSeparators = true;
+    style.valueTextColor = CompanionPalette::textColor();
+    view.setStyle(style);
+}
+
 const MethodTable& QJSettingsController::classMethodTable()
 {
     static const MethodTable table = [] {
         MethodTable t("QJSettingsController", &CompanionPaneController::classMethodTable());
         t.add("_deletePerson:", &QJSettingsController::deletePerson);
+        t.add("_addPerson:", &QJSettingsController::addPerson);
         return t;
     }();
     return table;
 }
 
+std::shared_ptr<ContactsStore> QJSettingsController::makeAddressBook(
+    std::function<void(ContactsStore&)> onChange, int& token)
+{
+    auto status = ContactsStore::authorizationStatus();
+    if (status != ContactsStore::AuthorizationStatus::Authorized)
+        SystemConsoleLog::logf(
+            LogLevel::Warning, kQJLogSubsystem, "No access to the address book (status %lld)", (long long)status);
+    auto book = ContactsStore::create();
+    if (!book) {
+        SystemConsoleLog::log(
+            LogLevel::Error, kQJLogSubsystem, "Could not create the address book: the file cannot be opened");
+        return nullptr;
+    }
+    std::weak_ptr<ContactsStore> weakBook = book;
+    token = book->registerExternalChangeCallback([weakBook, onChange = std::move(onChange)] {
+        if (auto book = weakBook.lock())
+            onChange(*book);
+    });
+    return book;
+}
+
 QJSettingsController::QJSettingsController()
     : m_manager(TouchFriendListManager::create())
+    , m_blockList(TouchBlockListManager::create())
 {
 }
 
@@ -36,11 +88,19 @@ QJSettingsController::~QJSettingsController()
     (void)m_manager->save();
     if (m_friendsToken)
         m_friendsToken->remove();
+    if (m_addressBook)
+        m_addressBook->unregisterExternalChangeCallback(m_addressBookToken);
 }
 
 void QJSettingsController::didCreate()
 {
     std::weak_ptr<QJSettingsController> weakSelf = std::static_pointer_cast<QJSettingsController>(shared_from_this());
+    m_addressBook = makeAddressBook(
+        [weakSelf](ContactsStore& book) {
+            if (auto self = weakSelf.lock())
+                QJSettingsControllerABChanged(book, Value(), *self);
+        },
+        m_addressBookToken);
     m_friendsToken = EventCenter::defaultCenter().observe(
         TouchFriendListManager::kFriendListChangedNotification,
         [weakSelf](const Notification&) {
@@ -82,6 +142,8 @@ SpecifierPtr QJSettingsController::slotSpecifier(size_t position)
     auto row = Specifier::create(person->displayName, self, {}, {}, {}, CellType::StaticText);
     row->setCellClass("QJFriendCell");
     row->setProperty("deletionAction", Value("_deletePerson:"));
+    if (auto card = m_addressBook ? m_addressBook->person(person->personID) : std::nullopt)
+        row->setIcon(m_monogrammer.monogramForPerson(*card));
     return row;
 }
 
@@ -209,16 +271,23 @@ void QJSettingsController::updateForEditingState()
     }
 }
 
+std::optional<size_t> QJSettingsController::slotPositionOfRow(const Specifier& row)
+{
+    const auto& rows = cachedSpecifiers();
+    for (size_t index = size_t(kSpecifierStartIndex); index < rows.size() && index <= m_manager->slotCount(); ++index) {
+        if (rows[index].get() == &row)
+            return index - kSpecifierStartIndex;
+    }
+    return std::nullopt;
+}
+
 void QJSettingsController::deletePerson(Specifier& row)
 {
-    SpecifierPtr shared;
-    for (const auto& candidate : cachedSpecifiers())
-        if (candidate.get() == &row)
-            shared = candidate;
-    auto index = shared ? indexOfSpecifier(shared) : std::nullopt;
-    if (!index || *index < size_t(kSpecifierStartIndex))
+    auto slot = slotPositionOfRow(row);
+    if (!slot)
         return;
-    size_t position = *index - kSpecifierStartIndex;
+    size_t position = *slot;
+    SpecifierPtr shared = cachedSpecifiers()[position + kSpecifierStartIndex];
     m_ignorePeopleDidChangeNotification = true;
     m_manager->removeFriendAtPosition(position);
     m_ignorePeopleDidChangeNotification = false;
@@ -311,5 +380,150 @@ void QJSettingsController::tableViewMoveRowAtIndexPathToIndexPath(
     if (m_needsTableReloadFromPeopleChange) {
         m_needsTableReloadFromPeopleChange = false;
         reloadSpecifiers();
+    }
+}
+
+void QJSettingsController::addPerson(Specifier& row)
+{
+    auto position = slotPositionOfRow(row);
+    if (!position)
+        return;
+    m_addPersonValueCache.clear();
+    m_activeAddIndex = uint32_t(*position);
+    presentPeoplePicker(*this, std::static_pointer_cast<QJSettingsController>(shared_from_this()), m_addressBook,
+        text("CHOOSE_CONTACT_TO_ADD"));
+}
+
+void QJSettingsController::addEntryFromPeoplePickerForPersonAnimateView(const ContactsStore::Person* person, bool)
+{
+    if (person) {
+        std::string destination;
+        if (auto values = m_addressBook
+                ? m_addressBook->values(person->identifier)
+                : Result<std::vector<ContactsStore::LabeledValue>>(std::vector<ContactsStore::LabeledValue> {});
+            values.ok()) {
+            // The first value the watch can reach the person at: not blocked, not another friend's.
+            for (const auto& value : values.value()) {
+                if (m_manager->hasFriendWithDestination(value.value) || m_blockList->isBlocked(value.value))
+                    continue;
+                destination = value.value;
+                break;
+            }
+        }
+        std::string name = ContactsStore::compositeName(*person);
+        if (!destination.empty())
+            m_manager->setFriendAtPosition(
+                TouchFriend { name.empty() ? destination : name, person->identifier, destination }, m_activeAddIndex);
+    }
+    dismissPeoplePicker();
+}
+
+bool QJSettingsController::peoplePickerShouldContinueAfterSelectingPerson(
+    ContactPickerController&, const ContactsStore::Person& person, TableViewCell*)
+{
+    addEntryFromPeoplePickerForPersonAnimateView(&person, true);
+    return false;
+}
+
+bool QJSettingsController::peoplePickerCanSelectPerson(ContactPickerController&, int64_t recordID)
+{
+    return canAddPersonWithRecordID(recordID);
+}
+
+bool QJSettingsController::canAddPersonWithRecordID(int64_t recordID)
+{
+    if (recordID == ContactsStore::kInvalidRecordID || !m_addressBook)
+        return false;
+    std::string key = std::to_string(recordID);
+    auto cached = m_addPersonValueCache.find(key);
+    if (cached == m_addPersonValueCache.end()) {
+        Array destinations;
+        if (auto values = m_addressBook->values(recordID); values.ok()) {
+            for (const auto& value : values.value())
+                destinations.push_back(Value(value.value));
+        }
+        cached = m_addPersonValueCache.emplace(key, Value(destinations)).first;
+    }
+    std::vector<std::string> destinations;
+    for (const auto& value : cached->second.array())
+        destinations.push_back(value.toString());
+    return touchFriendCanBeAdded(*m_manager, m_blockList.get(), destinations);
+}
+
+void QJSettingsController::personDetail(const TouchFriend& person)
+{
+    std::shared_ptr<ContactViewController> card;
+    if (auto stored = m_addressBook ? m_addressBook->person(person.personID) : std::nullopt) {
+        card = ContactViewController::createForPerson(m_addressBook, *stored);
+        card->setAllowsEditing(false);
+        card->setShowsLinkedPeople(true);
+    } else {
+        bool phone = TouchFriendsDirectory::destinationType(person.primaryDestination)
+            == TouchFriendsDirectory::kDestinationPhoneNumber;
+        card = ContactViewController::createForUnknownPerson(m_addressBook,
+            { { phone ? ContactsStore::Property::PhoneNumber : ContactsStore::Property::EmailAddress,
+                phone ? ContactsStore::kPhoneProductLabel : ContactsStore::kHomeLabel, person.primaryDestination } });
+    }
+    QJStyleContactViewForBridge(*card);
+    card->setTintColor(CompanionPalette::tintColor());
+    if (auto navigation = navigationController())
+        navigation->pushViewController(card, true);
+}
+
+std::shared_ptr<TableViewCell> QJSettingsController::tableViewCellForRowAtIndexPath(
+    TableView& table, const IndexPath& indexPath)
+{
+    auto cell = CompanionPaneController::tableViewCellForRowAtIndexPath(table, indexPath);
+    auto* friendCell = dynamic_cast<QJFriendCell*>(cell.get());
+    if (!friendCell)
+        return cell;
+    friendCell->setDelegate(std::static_pointer_cast<QJSettingsController>(shared_from_this()));
+    auto row = specifierForRowIndex(indexPath);
+    if (indexPath.section != 0 || !row || isEmptySlot(row)) {
+        friendCell->setAccessoryView(nullptr);
+        return cell;
+    }
+    // The detail button shows the friend's card.
+    auto button = Button::buttonWithType(ButtonType::DetailDisclosure);
+    button->setTitleColor(CompanionPalette::tintColor());
+    button->setFrame(Rect(0, 0, 22, 22));
+    std::weak_ptr<QJSettingsController> weakSelf = std::static_pointer_cast<QJSettingsController>(shared_from_this());
+    std::weak_ptr<TableView> weakTable = std::static_pointer_cast<TableView>(table.shared_from_this());
+    button->addAction(
+        [weakSelf, weakTable, indexPath](Control&) {
+            auto self = weakSelf.lock();
+            auto table = weakTable.lock();
+            if (self && table)
+                self->tableViewAccessoryButtonTappedForRowWithIndexPath(*table, indexPath);
+        },
+        ControlEvents::kTouchUpInside);
+    friendCell->setAccessoryView(button);
+    return cell;
+}
+
+void QJSettingsController::tableViewAccessoryButtonTappedForRowWithIndexPath(TableView&, const IndexPath& indexPath)
+{
+    if (indexPath.section != 0)
+        return;
+    if (auto person = m_manager->friendAtPosition(size_t(indexPath.row)))
+        personDetail(*person);
+}
+
+void QJSettingsController::friendCellWillTransitionToShowingDeleteConfirmation(
+    QJFriendCell& cell, bool willTransition, bool showing)
+{
+    if (!willTransition)
+        return;
+    auto table = this->table();
+    auto indexPath = table ? table->indexPathForCell(cell) : std::nullopt;
+    if (!indexPath || indexPath->section != 0 || size_t(indexPath->row) >= m_positionIndicatorImageViews.size())
+        return;
+    auto indicator = m_positionIndicatorImageViews[size_t(indexPath->row)];
+    if (showing && indicator->alpha() > 0) {
+        indicator->layer()->removeAllAnimations();
+        View::animate(0.1, [indicator] { indicator->setAlpha(0); });
+    } else if (!showing && indicator->alpha() < 1) {
+        indicator->layer()->removeAllAnimations();
+        View::animate(0.2, 0.1, 0, [indicator] { indicator->setAlpha(1); });
     }
 }

@@ -1,9 +1,13 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/store/ContactPickerController.h"
+#include "platform/store/ContactViewController.h"
 #include "platform/store/ContactsStore.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/testing/PluginBundleHarness.h"
@@ -60,6 +64,58 @@ protected:
     {
         auto item = page.navigationItem()->rightBarButtonItem();
         return item ? item->title() : std::string("<none>");
+    }
+    // A contact of the phone's address book with its values; answers its record identifier.
+    static int64_t addContact(
+        const std::string& first, const std::string& last, const std::vector<ContactsStore::LabeledValue>& values)
+    {
+        auto book = ContactsStore::create();
+        EXPECT_TRUE(book);
+        if (!book)
+            return ContactsStore::kInvalidRecordID;
+        auto added = book->addPerson({ 0, first, last, "" });
+        EXPECT_TRUE(added.ok());
+        for (const auto& value : values)
+            EXPECT_TRUE(book->addValue(added.value(), value).ok());
+        return added.value();
+    }
+    static ContactsStore::LabeledValue phone(std::string number, std::string label = "mobile")
+    {
+        return { ContactsStore::Property::PhoneNumber, std::move(label), std::move(number) };
+    }
+    static ContactsStore::LabeledValue email(std::string address, std::string label = "home")
+    {
+        return { ContactsStore::Property::EmailAddress, std::move(label), std::move(address) };
+    }
+    // The picker the page presents (inside its navigation controller), with its rows built.
+    static std::shared_ptr<ViewController> presentedOver(ViewController& page)
+    {
+        auto presenter = std::static_pointer_cast<ViewController>(page.shared_from_this());
+        while (auto parent = presenter->parentViewController())
+            presenter = parent;
+        return presenter->presentedViewController();
+    }
+    static std::shared_ptr<ContactPickerController> presentedPicker(ViewController& page)
+    {
+        auto navigation = std::dynamic_pointer_cast<NavigationController>(presentedOver(page));
+        if (!navigation || navigation->viewControllers().empty())
+            return nullptr;
+        auto picker = std::dynamic_pointer_cast<ContactPickerController>(navigation->viewControllers().front());
+        if (picker)
+            (void)picker->loadedSpecifiers();
+        return picker;
+    }
+    static SpecifierPtr pickerRow(ContactPickerController& picker, int64_t recordID)
+    {
+        return picker.specifierForID("person-" + std::to_string(recordID));
+    }
+    std::shared_ptr<ContactViewController> pushedCard(ViewController& page)
+    {
+        harness->driver().settle();
+        auto navigation = page.navigationController();
+        if (!navigation)
+            return nullptr;
+        return std::dynamic_pointer_cast<ContactViewController>(navigation->topViewController());
     }
     std::vector<std::string> slotTitles(QJSettingsController& page)
     {
@@ -311,6 +367,265 @@ TEST_F(TouchFriendsPagesTest, TheLastDeleteEndsEditModeAndTheAddRowIsDisabledWhi
     EXPECT_FALSE(page->isEditingEntries());
     EXPECT_EQ(rightButtonTitle(*page), "<none>");
     EXPECT_TRUE(page->addNewSpecifier()->enabled());
+}
+
+TEST_F(TouchFriendsPagesTest, AFriendIsAddedThroughThePickerAtTheTappedSlot)
+{
+    int64_t ada = addContact("Ada", "Lovelace", { phone("(555) 123-4567"), email("ada@example.com") });
+    int64_t nobody = addContact("No", "Values", {});
+    int64_t blockedOnly = addContact("Bo", "Blocked", { email("bo@example.com") });
+    ASSERT_TRUE(TouchBlockListManager::create()->addEntry("BO@example.com"));
+    auto page = openFriends();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(harness->driver().tap(page->localizedString("ADD_NEW_PERSON", "QJSettings")).ok());
+    harness->driver().settle();
+    auto picker = presentedPicker(*page);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->prompt(), page->localizedString("CHOOSE_CONTACT_TO_ADD", "QJSettings"));
+    EXPECT_TRUE(picker->hidesSearchableSources());
+    EXPECT_EQ(page->activeAddIndex(), 0u);
+    struct Case {
+        const char* name;
+        int64_t recordID;
+        bool enabled;
+    };
+    const Case cases[] = {
+        { "a contact with a number and an address", ada, true },
+        { "no number and no address: the predicate refuses", nobody, false },
+        { "its only address is blocked: the directory refuses", blockedOnly, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto row = pickerRow(*picker, c.recordID);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->enabled(), c.enabled);
+    }
+    EXPECT_TRUE(page->addPersonValueCache().count(std::to_string(ada))) << "the check keeps the values it read";
+
+    picker->choosePersonWithRecordID(nobody);
+    EXPECT_EQ(page->manager()->friendCount(), 0u) << "a refused person cannot be chosen";
+    ASSERT_TRUE(harness->driver().tap("Ada Lovelace").ok());
+    harness->driver().settle();
+    EXPECT_FALSE(presentedOver(*page)) << "the picker is dismissed";
+    EXPECT_FALSE(page->peoplePickerController()) << "and dropped";
+    auto added = page->manager()->friendAtPosition(0);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->displayName, "Ada Lovelace");
+    EXPECT_EQ(added->personID, ada);
+    EXPECT_EQ(added->primaryDestination, "(555) 123-4567");
+    EXPECT_EQ(page->specifierAtIndex(1)->name(), "Ada Lovelace");
+    EXPECT_TRUE(page->specifierAtIndex(1)->icon()) << "the row shows the contact's monogram";
+    EXPECT_EQ(rightButtonTitle(*page), page->localizedString("PEOPLE_EDIT", "QJSettings"));
+
+    // The picker of a later slot fills that slot.
+    int64_t grace = addContact("Grace", "Hopper", { email("grace@example.com") });
+    page->addPerson(*page->specifierAtIndex(6));
+    harness->driver().settle();
+    picker = presentedPicker(*page);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(page->activeAddIndex(), 5u);
+    picker->choosePersonWithRecordID(grace);
+    harness->driver().settle();
+    ASSERT_TRUE(page->manager()->friendAtPosition(5));
+    EXPECT_EQ(page->manager()->friendAtPosition(5)->primaryDestination, "grace@example.com");
+}
+
+TEST_F(TouchFriendsPagesTest, CancellingThePickerAddsNobody)
+{
+    addContact("Ada", "Lovelace", { phone("5551234567") });
+    auto page = openFriends();
+    ASSERT_TRUE(page);
+    page->addPerson(*page->specifierAtIndex(3));
+    harness->driver().settle();
+    auto picker = presentedPicker(*page);
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(harness->driver().tap("Cancel").ok());
+    harness->driver().settle();
+    EXPECT_FALSE(presentedOver(*page));
+    EXPECT_FALSE(page->peoplePickerController());
+    EXPECT_EQ(page->manager()->friendCount(), 0u);
+    EXPECT_FALSE(picker->delegate()) << "the dropped picker no longer calls the page";
+}
+
+TEST_F(TouchFriendsPagesTest, TheDetailButtonShowsTheFriendsCardOrAnUnknownContact)
+{
+    int64_t ada = addContact("Ada", "Lovelace", { phone("5551234567"), email("ada@example.com") });
+    auto friends = TouchFriendListManager::create();
+    ASSERT_TRUE(friends->setFriendAtPosition({ "Ada Lovelace", ada, "5551234567" }, 0));
+    ASSERT_TRUE(friends->setFriendAtPosition({ "Gone Phone", 9999, "+15559876543" }, 1));
+    ASSERT_TRUE(friends->setFriendAtPosition({ "Gone Mail", 9998, "gone@example.com" }, 2));
+    ASSERT_TRUE(friends->save().ok());
+    struct Case {
+        const char* name;
+        long row;
+        bool unknown;
+        const char* label;
+        const char* value;
+    };
+    const Case cases[] = {
+        { "a friend in the book", 0, false, "mobile", "5551234567" },
+        { "a number nobody has", 1, true, ContactsStore::kPhoneProductLabel, "+15559876543" },
+        { "an address nobody has", 2, true, ContactsStore::kHomeLabel, "gone@example.com" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = openFriends();
+        ASSERT_TRUE(page);
+        auto cell = page->table()->cellForRowAtIndexPath({ 0, c.row });
+        ASSERT_TRUE(cell);
+        auto detailButton = std::dynamic_pointer_cast<Button>(cell->accessoryView());
+        ASSERT_TRUE(detailButton) << "friend rows have the detail button";
+        detailButton->sendActionsForControlEvents(ControlEvents::kTouchUpInside);
+        auto card = pushedCard(*page);
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->isUnknownPerson(), c.unknown);
+        EXPECT_FALSE(card->displayedValues().empty());
+        EXPECT_EQ(card->displayedValues().front().label, c.label);
+        EXPECT_EQ(card->displayedValues().front().value, c.value);
+        EXPECT_TRUE(card->style().backgroundColor) << "styled for the companion app";
+        EXPECT_TRUE(card->tintColor());
+        if (!c.unknown) {
+            EXPECT_FALSE(card->allowsEditing());
+        }
+    }
+    auto page = openFriends();
+    ASSERT_TRUE(page);
+    auto empty = page->table()->cellForRowAtIndexPath({ 0, 5 });
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->accessoryView()) << "an empty slot has no detail button";
+}
+
+TEST_F(TouchFriendsPagesTest, TheIndicatorFadesWhileTheDeleteConfirmationShows)
+{
+    addFriends(2);
+    auto page = openFriends();
+    ASSERT_TRUE(page);
+    page->editDoneButtonTapped();
+    harness->driver().settle();
+    auto& table = *page->table();
+    const auto& indicators = page->positionIndicatorImageViews();
+    auto cell = std::dynamic_pointer_cast<QJFriendCell>(table.cellForRowAtIndexPath({ 0, 1 }));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->delegate()) << "the page hears the cell's transitions";
+    table.showDeleteConfirmationForRowAtIndexPath({ 0, 1 }, true);
+    environment.advance(0.1);
+    harness->driver().settle(0.1);
+    EXPECT_DOUBLE_EQ(indicators[1]->alpha(), 0);
+    EXPECT_DOUBLE_EQ(indicators[0]->alpha(), 1) << "only the slot that shows the confirmation";
+    table.hideDeleteConfirmation(true);
+    harness->driver().settle(0.5);
+    EXPECT_DOUBLE_EQ(indicators[1]->alpha(), 1);
+}
+
+TEST_F(TouchFriendsPagesTest, InEditModeTheFriendCellsDeleteCircleStandsRightOfTheIndicator)
+{
+    addFriends(1);
+    auto page = openFriends();
+    ASSERT_TRUE(page);
+    page->editDoneButtonTapped();
+    harness->driver().settle();
+    auto cell = std::dynamic_pointer_cast<QJFriendCell>(page->table()->cellForRowAtIndexPath({ 0, 0 }));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->layoutMargins().left, 62);
+    EXPECT_DOUBLE_EQ(cell->editingControlFrame().x(), 8 + 62 - 9);
+    TableViewCell plain;
+    plain.setFrame(Rect(0, 0, 320, 44));
+    plain.setEditing(true, false);
+    EXPECT_DOUBLE_EQ(plain.editingControlFrame().x(), 8) << "other cells keep the toolkit's place";
+    page->editDoneButtonTapped();
+    harness->driver().settle();
+    EXPECT_TRUE(cell->editingControlFrame().isEmpty()) << "no circle outside edit mode";
+}
+
+TEST_F(TouchFriendsPagesTest, AContactIsBlockedThroughThePicker)
+{
+    int64_t ada = addContact("Ada", "Lovelace", { phone("(555) 123-4567"), phone("555 987 6543") });
+    int64_t bo = addContact("Bo", "Blocked", { email("bo@example.com") });
+    auto blocked = TouchBlockListManager::create();
+    ASSERT_TRUE(blocked->addEntry("+15551234567"));
+    ASSERT_TRUE(blocked->addEntry("bo@example.com"));
+    auto page = openBlockList();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(harness->driver().tap(page->localizedString("ADD_NEW_BLOCKED_PERSON", "QJSettings")).ok());
+    harness->driver().settle();
+    auto picker = presentedPicker(*page);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->prompt(), page->localizedString("CHOOSE_CONTACT_TO_BLOCK", "QJSettings"));
+    EXPECT_TRUE(pickerRow(*picker, ada)->enabled());
+    EXPECT_FALSE(pickerRow(*picker, bo)->enabled()) << "every value of Bo is blocked already";
+    EXPECT_FALSE(page->peoplePickerCanSelectPerson(*picker, ContactsStore::kInvalidRecordID));
+    ASSERT_TRUE(harness->driver().tap("Ada Lovelace").ok());
+    harness->driver().settle();
+    environment.runUntilIdle();
+    EXPECT_FALSE(presentedOver(*page));
+    EXPECT_EQ(
+        page->blocklist()->entries(), (std::vector<std::string> { "+15551234567", "bo@example.com", "+15559876543" }));
+    EXPECT_EQ(
+        page->specifierAtIndex(3)->name(), "Ada Lovelace (" + page->localizedString("mobile", "QJSettings") + ")");
+    EXPECT_EQ(page->allPhoneAndEmailValuesForRecord(ContactsStore::kInvalidRecordID).size(), 0u);
+    page->addEntryFromPeoplePickerForPersonAnimateView(nullptr, true);
+    EXPECT_EQ(page->blocklist()->entries().size(), 3u) << "no person: nothing added";
+}
+
+TEST_F(TouchFriendsPagesTest, AnEntrysDetailHighlightsTheMatchingValueOrShowsAnUnknownContact)
+{
+    int64_t ada = addContact("Ada", "Lovelace",
+        { email("ada@example.com"), phone("555\u00a0123\u00a04567", "work"), phone("555 123 4567", "mobile") });
+    auto blocked = TouchBlockListManager::create();
+    ASSERT_TRUE(blocked->addEntry("555 123 4567"));
+    ASSERT_TRUE(blocked->addEntry("stranger@example.com"));
+    auto page = openBlockList();
+    ASSERT_TRUE(page);
+    // The entry is stored in its canonical form, which no value's text shows: the card compares canonical forms.
+    auto known = page->specifierAtIndex(1);
+    ASSERT_EQ(known->property(QJBlockListController::kRecordIDProperty), Value(ada));
+    page->entryDetail(*known);
+    auto card = pushedCard(*page);
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->isUnknownPerson());
+    ASSERT_TRUE(card->highlightedValueIndex());
+    EXPECT_EQ(card->displayedValues()[*card->highlightedValueIndex()].label, "work")
+        << "the first value equal once no-break spaces are plain";
+
+    page->navigationController()->popViewControllerAnimated(false);
+    page->entryDetail(*page->specifierAtIndex(2));
+    card = pushedCard(*page);
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isUnknownPerson());
+    ASSERT_EQ(card->displayedValues().size(), 1u);
+    EXPECT_EQ(card->displayedValues()[0].label, ContactsStore::kMainPhoneLabel);
+    EXPECT_EQ(card->displayedValues()[0].property, ContactsStore::Property::EmailAddress);
+    EXPECT_EQ(card->displayedValues()[0].value, "stranger@example.com");
+}
+
+TEST_F(TouchFriendsPagesTest, WithoutAccessTheBlockedAddressesAreStillListed)
+{
+    addContact("Ada", "Lovelace", { phone("5551234567") });
+    ASSERT_TRUE(ContactsStore::setAuthorizationStatus(ContactsStore::AuthorizationStatus::Denied).ok());
+    ASSERT_TRUE(TouchBlockListManager::create()->addEntry("5551234567"));
+    auto page = openBlockList();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->addressBook()) << "the page runs with a book that reads nothing";
+    EXPECT_EQ(page->specifierAtIndex(1)->name(), "+1 (555) 123-4567");
+    page->entryDetail(*page->specifierAtIndex(1));
+    auto card = pushedCard(*page);
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isUnknownPerson());
+    auto friends = openFriends();
+    ASSERT_TRUE(friends);
+    EXPECT_FALSE(friends->canAddPersonWithRecordID(1)) << "nobody can be chosen without access";
+}
+
+TEST_F(TouchFriendsPagesTest, AChangeOfTheBookMadeElsewhereReloadsBothPages)
+{
+    auto blocked = TouchBlockListManager::create();
+    ASSERT_TRUE(blocked->addEntry("5551234567"));
+    auto list = openBlockList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->specifierAtIndex(1)->name(), "+1 (555) 123-4567");
+    addContact("Ada", "Lovelace", { phone("5551234567", "") });
+    environment.runUntilIdle();
+    EXPECT_EQ(list->specifierAtIndex(1)->name(), "Ada Lovelace (+1 (555) 123-4567)");
 }
 
 }

@@ -1,0 +1,188 @@
+#include "platform/store/ContactPickerController.h"
+
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+
+#include <algorithm>
+
+namespace vyra {
+
+const MethodTable& ContactPickerController::classMethodTable()
+{
+    static const MethodTable table = [] {
+        MethodTable t("ContactPickerController", &ListController::classMethodTable());
+        t.add("_choosePerson:", &ContactPickerController::choosePerson);
+        return t;
+    }();
+    return table;
+}
+
+std::shared_ptr<ContactPickerController> ContactPickerController::create(std::shared_ptr<ContactsStore> addressBook)
+{
+    return std::make_shared<ContactPickerController>(std::move(addressBook));
+}
+
+ContactPickerController::ContactPickerController(std::shared_ptr<ContactsStore> addressBook)
+    : m_addressBook(std::move(addressBook))
+{
+}
+
+void ContactPickerController::setPredicateForEnablingPerson(std::shared_ptr<PredicateFilter> predicate)
+{
+    m_predicate = std::move(predicate);
+    if (hasCachedSpecifiers())
+        reloadSpecifiers();
+}
+
+void ContactPickerController::setDisplayedProperties(std::vector<ContactsStore::Property> properties)
+{
+    m_displayedProperties = std::move(properties);
+}
+
+void ContactPickerController::setPrompt(std::string prompt)
+{
+    m_prompt = std::move(prompt);
+    navigationItem()->setPrompt(m_prompt);
+}
+
+void ContactPickerController::setAllowsCancel(bool allows)
+{
+    m_allowsCancel = allows;
+    updateNavigationItems();
+}
+
+void ContactPickerController::viewDidLoad()
+{
+    ListController::viewDidLoad();
+    setTitle("Contacts");
+    navigationItem()->setPrompt(m_prompt);
+    updateNavigationItems();
+}
+
+void ContactPickerController::updateNavigationItems()
+{
+    if (!m_allowsCancel) {
+        navigationItem()->setLeftBarButtonItem(nullptr);
+        return;
+    }
+    std::weak_ptr<ContactPickerController> weakSelf
+        = std::static_pointer_cast<ContactPickerController>(shared_from_this());
+    navigationItem()->setLeftBarButtonItem(
+        std::make_shared<BarButtonItem>(BarButtonSystemItem::Cancel, [weakSelf](BarButtonItem&) {
+            if (auto self = weakSelf.lock())
+                self->cancel();
+        }));
+}
+
+Dictionary ContactPickerController::subjectForPerson(const ContactsStore::Person& person)
+{
+    Array phoneNumbers;
+    Array emailAddresses;
+    if (m_addressBook) {
+        if (auto values = m_addressBook->values(person.identifier); values.ok()) {
+            for (const auto& value : values.value())
+                (value.property == ContactsStore::Property::PhoneNumber ? phoneNumbers : emailAddresses)
+                    .push_back(Value(value.value));
+        }
+    }
+    return Dictionary { { "firstName", Value(person.firstName) }, { "lastName", Value(person.lastName) },
+        { "nickname", Value(person.nickname) }, { "phoneNumbers", Value(phoneNumbers) },
+        { "emailAddresses", Value(emailAddresses) } };
+}
+
+bool ContactPickerController::isPersonEnabled(const ContactsStore::Person& person)
+{
+    if (m_predicate && !m_predicate->evaluateWithValue(Value(subjectForPerson(person))))
+        return false;
+    auto delegate = m_delegate.lock();
+    return !delegate || delegate->peoplePickerCanSelectPerson(*this, person.identifier);
+}
+
+SpecifierList ContactPickerController::specifiers()
+{
+    if (hasCachedSpecifiers())
+        return cachedSpecifiers();
+    std::vector<ContactsStore::Person> people;
+    if (m_addressBook) {
+        if (auto all = m_addressBook->people(); all.ok())
+            people = std::move(all.value());
+    }
+    std::stable_sort(people.begin(), people.end(), [](const auto& a, const auto& b) {
+        const std::string& aKey = a.lastName.empty() ? a.firstName : a.lastName;
+        const std::string& bKey = b.lastName.empty() ? b.firstName : b.lastName;
+        return aKey != bKey ? aKey < bKey : a.firstName < b.firstName;
+    });
+    SpecifierList rows { Specifier::groupSpecifier() };
+    auto self = std::static_pointer_cast<ContactPickerController>(shared_from_this());
+    for (const auto& person : people) {
+        std::string name = ContactsStore::compositeName(person);
+        auto row = Specifier::create(name.empty() ? person.nickname : name, self, {}, {}, {}, CellType::ListItem);
+        row->setAction("_choosePerson:");
+        row->setValue(Value(person.identifier));
+        row->setIdentifier("person-" + std::to_string(person.identifier));
+        row->setEnabled(isPersonEnabled(person));
+        rows.push_back(row);
+    }
+    setCachedSpecifiers(rows);
+    return rows;
+}
+
+void ContactPickerController::choosePerson(Specifier& row)
+{
+    choosePersonWithRecordID(row.value().toInteger(ContactsStore::kInvalidRecordID));
+}
+
+void ContactPickerController::choosePersonWithRecordID(int64_t recordID)
+{
+    auto person = m_addressBook ? m_addressBook->person(recordID) : std::nullopt;
+    if (!person || !isPersonEnabled(*person))
+        return;
+    auto delegate = m_delegate.lock();
+    if (!delegate)
+        return;
+    std::shared_ptr<TableViewCell> cell;
+    auto row = specifierForID("person-" + std::to_string(recordID));
+    auto indexPath = row ? indexPathForSpecifier(row) : std::nullopt;
+    if (auto table = this->table(); table && indexPath)
+        cell = table->cellForRowAtIndexPath(*indexPath);
+    (void)delegate->peoplePickerShouldContinueAfterSelectingPerson(*this, *person, cell.get());
+}
+
+void ContactPickerController::cancel()
+{
+    if (auto delegate = m_delegate.lock())
+        delegate->peoplePickerDidCancel(*this);
+}
+
+void ContactPickerController::dismiss(bool animated)
+{
+    std::shared_ptr<ViewController> presented = navigationController();
+    if (!presented)
+        presented = std::static_pointer_cast<ViewController>(shared_from_this());
+    if (presented->presentingViewController())
+        presented->dismissViewController(animated);
+}
+
+Result<int64_t> ContactPickerController::insertPerson(
+    const ContactsStore::Person& person, const std::vector<ContactsStore::LabeledValue>& values)
+{
+    if (!m_addressBook)
+        return Error::withDescription("ContactPicker", 1, "there is no address book");
+    auto added = m_addressBook->addPerson(person);
+    if (!added.ok())
+        return added;
+    for (const auto& value : values) {
+        if (auto status = m_addressBook->addValue(added.value(), value); !status.ok())
+            return status.error();
+    }
+    if (hasCachedSpecifiers())
+        reloadSpecifiers();
+    auto saved = m_addressBook->person(added.value());
+    if (auto delegate = m_delegate.lock())
+        delegate->peoplePickerInsertEditorDidComplete(*this, saved ? &*saved : nullptr);
+    return added;
+}
+
+}
