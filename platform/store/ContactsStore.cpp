@@ -65,27 +65,59 @@ ContactsStore::~ContactsStore()
         CrossProcessNotify::cancel(m_dispatchToken);
 }
 
-Result<int64_t> ContactsStore::addPerson(const Person& person)
+Result<int64_t> ContactsStore::insertPerson(const Person& person)
 {
     auto status = m_database->run("INSERT INTO people (first, last, nickname) VALUES (?, ?, ?)",
         { Value(person.firstName), Value(person.lastName), Value(person.nickname) });
     if (!status.ok())
         return status.error();
-    int64_t identifier = m_database->lastInsertRowID();
-    (void)CrossProcessNotify::post(kExternalChangeNotification);
+    return m_database->lastInsertRowID();
+}
+
+Status ContactsStore::insertValue(int64_t personID, const LabeledValue& value)
+{
+    return m_database->run(
+        "INSERT INTO person_values (person_id, property, label, value, canonical) VALUES (?, ?, ?, ?, ?)",
+        { Value(personID), Value(int64_t(value.property)), Value(value.label), Value(value.value),
+            Value(TouchFriendsDirectory::canonicalRawForm(value.value)) });
+}
+
+Result<int64_t> ContactsStore::addPerson(const Person& person)
+{
+    auto identifier = insertPerson(person);
+    if (identifier.ok())
+        (void)CrossProcessNotify::post(kExternalChangeNotification);
     return identifier;
 }
 
 Status ContactsStore::addValue(int64_t personID, const LabeledValue& value)
 {
-    auto status = m_database->run(
-        "INSERT INTO person_values (person_id, property, label, value, canonical) VALUES (?, ?, ?, ?, ?)",
-        { Value(personID), Value(int64_t(value.property)), Value(value.label), Value(value.value),
-            Value(TouchFriendsDirectory::canonicalRawForm(value.value)) });
+    auto status = insertValue(personID, value);
+    if (status.ok())
+        (void)CrossProcessNotify::post(kExternalChangeNotification);
+    return status;
+}
+
+Result<std::vector<int64_t>> ContactsStore::addPeople(const std::vector<NewPerson>& people)
+{
+    std::vector<int64_t> identifiers;
+    auto status = m_database->transaction([&]() -> Status {
+        for (const auto& entry : people) {
+            auto identifier = insertPerson(entry.person);
+            if (!identifier.ok())
+                return identifier.error();
+            for (const auto& value : entry.values) {
+                if (auto inserted = insertValue(identifier.value(), value); !inserted.ok())
+                    return inserted;
+            }
+            identifiers.push_back(identifier.value());
+        }
+        return {};
+    });
     if (!status.ok())
-        return status;
+        return status.error();
     (void)CrossProcessNotify::post(kExternalChangeNotification);
-    return {};
+    return identifiers;
 }
 
 Result<std::vector<ContactsStore::LabeledValue>> ContactsStore::values(int64_t personID)

@@ -80,6 +80,13 @@ public:
         std::string label;
     };
     Status addValue(int64_t personID, const LabeledValue& value);
+    // Saves people with their values in one transaction (all or none) and announces the change once; answers
+    // their identifiers in order.
+    struct NewPerson {
+        Person person;
+        std::vector<LabeledValue> values;
+    };
+    Result<std::vector<int64_t>> addPeople(const std::vector<NewPerson>& people);
     Result<std::vector<LabeledValue>> values(int64_t personID);
     std::optional<Person> person(int64_t personID);
     // The person with this number or address (in any spelling) and the label of the matching value.
@@ -107,6 +114,8 @@ public:
 private:
     explicit ContactsStore(std::unique_ptr<SqliteDatabase> database);
     void ensureObserving();
+    Result<int64_t> insertPerson(const Person& person);
+    Status insertValue(int64_t personID, const LabeledValue& value);
 
     std::unique_ptr<SqliteDatabase> m_database;
     bool m_hasAccess = true;

@@ -5,6 +5,8 @@
 #include "platform/prefs/WatchPrefsSyncManager.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/TaskQueues.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
 
 #include <mutex>
 
@@ -42,21 +44,55 @@ std::string onOffText(const WatchPrefsDomainAccessor& accessor, const std::strin
 
 }
 
-std::string settingsLocString(const std::string& key, const std::string& table)
+namespace {
+
+// The bundle, looked up by its identifier once per device root (tests give each case a fresh one), then kept.
+std::shared_ptr<ResourceBundle> orlimbeBundle()
 {
-    // Looked up once per device root (tests give each case a fresh one), then kept.
     static std::mutex mutex;
     static std::filesystem::path lookedUpRoot;
     static std::shared_ptr<ResourceBundle> bundle;
-    std::shared_ptr<ResourceBundle> found;
-    {
-        std::lock_guard lock(mutex);
-        if (!bundle || lookedUpRoot != ContainerPaths::root()) {
-            bundle = ResourceBundle::bundleWithIdentifier(AXBridge::kBundleIdentifier);
-            lookedUpRoot = ContainerPaths::root();
-        }
-        found = bundle;
+    std::lock_guard lock(mutex);
+    if (!bundle || lookedUpRoot != ContainerPaths::root()) {
+        bundle = ResourceBundle::bundleWithIdentifier(AXBridge::kBundleIdentifier);
+        lookedUpRoot = ContainerPaths::root();
     }
+    return bundle;
+}
+
+std::shared_ptr<Image> whiteImageNamed(const char* name, const std::shared_ptr<ResourceBundle>& bundle)
+{
+    if (!bundle)
+        return nullptr;
+    auto image = Image::named(name, bundle->bundlePath(), Screen::mainScreen().scale());
+    return image ? image->imageWithTintColor(Color::white(1)) : nullptr;
+}
+
+}
+
+std::shared_ptr<Image> AXHareImage()
+{
+    return whiteImageNamed("hare", orlimbeBundle());
+}
+
+std::shared_ptr<Image> AXTortoiseImage()
+{
+    return whiteImageNamed("turtle", orlimbeBundle());
+}
+
+std::shared_ptr<Image> AXVolumeMinImage()
+{
+    return whiteImageNamed("Volume-Min", ResourceBundle::mainBundle());
+}
+
+std::shared_ptr<Image> AXVolumeMaxImage()
+{
+    return whiteImageNamed("Volume-Max", ResourceBundle::mainBundle());
+}
+
+std::string settingsLocString(const std::string& key, const std::string& table)
+{
+    auto found = orlimbeBundle();
     if (!found)
         return key;
     return found->localizedStringForKey(key, key, table);

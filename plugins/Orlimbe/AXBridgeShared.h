@@ -51,5 +51,16 @@ std::string onOffText(const vyra::WatchPrefsDomainAccessor& accessor, const std:
 
 }
 
+namespace vyra {
+class Image;
+}
+
+// Slider end images of the screen-reader page, each a new image tinted flat white: the hare and the tortoise
+// of this bundle for the speaking rate, the volume glyphs of the app's main bundle for the volume.
+std::shared_ptr<vyra::Image> AXHareImage();
+std::shared_ptr<vyra::Image> AXTortoiseImage();
+std::shared_ptr<vyra::Image> AXVolumeMinImage();
+std::shared_ptr<vyra::Image> AXVolumeMaxImage();
+
 // The text of a key in a strings table of this bundle; the key itself when the table lacks it.
 std::string settingsLocString(const std::string& key, const std::string& table);

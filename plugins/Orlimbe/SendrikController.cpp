@@ -56,6 +56,15 @@ SpecifierList SendrikController::specifiers()
     if (hasCachedSpecifiers())
         return cachedSpecifiers();
     SpecifierList rows = loadSpecifiersFromListFile("SendrikSettings");
+    for (const auto& row : rows) {
+        if (row->key() == "SendrikTouchSpeakingRate") {
+            row->setObjectProperty("rightImage", AXHareImage());
+            row->setObjectProperty("leftImage", AXTortoiseImage());
+        } else if (row->key() == "SendrikTouchVolume") {
+            row->setObjectProperty("rightImage", AXVolumeMaxImage());
+            row->setObjectProperty("leftImage", AXVolumeMinImage());
+        }
+    }
     setCachedSpecifiers(rows);
     return rows;
 }

@@ -1,11 +1,14 @@
 #include "OrlimbeTestSupport.h"
 
+#include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/system/AccessibilityPrefs.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ListTableCell.h"
 #include "platform/ui/Slider.h"
@@ -48,6 +51,53 @@ TEST_F(AccessibilitySubPagesTest, TheScreenReaderPageShowsItsDefaults)
         ASSERT_TRUE(row);
         EXPECT_EQ(page->valueForSpecifier(row), c.value);
     }
+}
+
+// The speaking-rate slider runs from the tortoise to the hare, the volume slider between the volume glyphs of
+// the app's own bundle; each end is a flat white image.
+TEST_F(AccessibilitySubPagesTest, TheScreenReaderSlidersHaveTheirEndImages)
+{
+    auto app = root.path() / "App.app";
+    std::filesystem::create_directories(app);
+    for (const char* name : { "Volume-Min@2x.png", "Volume-Max@2x.png" })
+        ASSERT_TRUE(Image::solid(Color { 0.2, 0.4, 0.6, 1 }, Size { 11, 11 }, 2)->writePNG(app / name).ok());
+    auto previousMain = ResourceBundle::mainBundle();
+    ResourceBundle::setMainBundle(ResourceBundle::bundleWithHostPath(app));
+    auto page = open<SendrikController>("SendrikController");
+    ASSERT_TRUE(page);
+    struct Case {
+        const char* row;
+        const char* end;
+        Size size;
+    };
+    const Case cases[] = {
+        { "SendrikTouchSpeakingRate", "leftImage", { 22, 22 } },
+        { "SendrikTouchSpeakingRate", "rightImage", { 22, 22 } },
+        { "SendrikTouchVolume", "leftImage", { 11, 11 } },
+        { "SendrikTouchVolume", "rightImage", { 11, 11 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + " " + c.end);
+        auto row = page->specifierForID(c.row);
+        ASSERT_TRUE(row);
+        auto image = row->objectProperty<Image>(c.end);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), c.size);
+        auto context = GraphicsContext::createImageContext(*image);
+        bool allWhite = true, anyPainted = false;
+        for (int y = 0; y < int(c.size.height * 2); ++y)
+            for (int x = 0; x < int(c.size.width * 2); ++x) {
+                auto pixel = context->rawPixelAt(x, y);
+                if (pixel[3] == 0)
+                    continue;
+                anyPainted = true;
+                allWhite = allWhite && pixel[0] == pixel[3] && pixel[1] == pixel[3] && pixel[2] == pixel[3];
+            }
+        EXPECT_TRUE(anyPainted);
+        EXPECT_TRUE(allWhite) << "tinted flat white";
+    }
+    EXPECT_FALSE(page->specifierForID("SendrikScreenCurtain")->objectProperty<Image>("leftImage"));
+    ResourceBundle::setMainBundle(previousMain);
 }
 
 TEST_F(AccessibilitySubPagesTest, TurningTheScreenReaderOnWritesThePhoneFirstAndAnnouncesIt)
