@@ -226,6 +226,13 @@ private:
     // The view of a group's footer view class, made and handed the group; none without such a class.
     std::shared_ptr<View> footerViewForGroup(const SpecifierPtr& group);
     static std::string footerViewClassOf(const SpecifierPtr& group);
+    // A group's header view: its object, else one made from its header class (kept on the group, so the
+    // table's height and view questions meet the same view); none without either.
+    std::shared_ptr<View> headerViewForGroup(const SpecifierPtr& group);
+    // A view of the named class that is a ListHeaderFooterView, handed the group; none (logged) otherwise.
+    std::shared_ptr<View> makeHeaderFooterView(const std::string& className, const SpecifierPtr& group);
+    // The height a self-sizing header or footer view wants at the table's width, once laid out there.
+    static double selfSizedHeight(View& view, TableView& table);
     void openFooterLink(const SpecifierPtr& group);
     void applyDesiredScrollPosition();
 

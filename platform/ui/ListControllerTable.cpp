@@ -137,20 +137,46 @@ std::optional<std::string> ListController::tableViewTitleForFooterInSection(Tabl
     return group->footerText();
 }
 
+std::shared_ptr<View> ListController::makeHeaderFooterView(const std::string& name, const SpecifierPtr& group)
+{
+    auto view = ClassRegistry::shared().createAs<View>(name);
+    auto headerFooter = std::dynamic_pointer_cast<ListHeaderFooterView>(view);
+    if (!headerFooter) {
+        SystemConsoleLog::logf(LogLevel::Error, kLogSubsystem, "%s: no header or footer view class named \"%s\"",
+            className().c_str(), name.c_str());
+        return nullptr;
+    }
+    headerFooter->initWithSpecifier(group);
+    return view;
+}
+
 std::shared_ptr<View> ListController::footerViewForGroup(const SpecifierPtr& group)
 {
     auto name = footerViewClassOf(group);
+    return name.empty() ? nullptr : makeHeaderFooterView(name, group);
+}
+
+std::shared_ptr<View> ListController::headerViewForGroup(const SpecifierPtr& group)
+{
+    if (!group)
+        return nullptr;
+    if (auto view = group->objectProperty<View>(SpecifierKey::kHeaderView))
+        return view;
+    auto name = group->stringProperty(SpecifierKey::kHeaderCellClass);
     if (name.empty())
         return nullptr;
-    auto view = ClassRegistry::shared().createAs<View>(name);
-    auto footer = std::dynamic_pointer_cast<ListHeaderFooterView>(view);
-    if (!footer) {
-        SystemConsoleLog::logf(
-            LogLevel::Error, kLogSubsystem, "%s: no footer view class named \"%s\"", className().c_str(), name.c_str());
-        return nullptr;
-    }
-    footer->initWithSpecifier(group);
+    auto view = makeHeaderFooterView(name, group);
+    if (view)
+        group->setObjectProperty(SpecifierKey::kHeaderView, view);
     return view;
+}
+
+double ListController::selfSizedHeight(View& view, TableView& table)
+{
+    // The view takes the group's text when it lays out: lay it out at the table's width first.
+    view.setFrame({ 0, 0, table.bounds().size.width, 0 });
+    view.layoutIfNeeded();
+    return dynamic_cast<ListHeaderFooterView&>(view).preferredHeightForWidth(table.bounds().size.width);
 }
 
 std::string ListController::footerViewClassOf(const SpecifierPtr& group)
@@ -180,29 +206,28 @@ std::shared_ptr<View> ListController::tableViewViewForFooterInSection(TableView&
 
 std::shared_ptr<View> ListController::tableViewViewForHeaderInSection(TableView&, long section)
 {
-    auto group = groupSpecifierForSection(static_cast<size_t>(std::max(0L, section)));
-    return group ? group->objectProperty<View>(SpecifierKey::kHeaderView) : nullptr;
+    return headerViewForGroup(groupSpecifierForSection(static_cast<size_t>(std::max(0L, section))));
 }
 
 double ListController::tableViewHeightForHeaderInSection(TableView& table, long section)
 {
-    auto view = tableViewViewForHeaderInSection(table, section);
+    auto group = groupSpecifierForSection(static_cast<size_t>(std::max(0L, section)));
+    auto view = headerViewForGroup(group);
     auto header = std::dynamic_pointer_cast<ListHeaderFooterView>(view);
     if (!header)
         return kTableViewAutomaticDimension;
+    // A view the group names by class sizes itself at the table's width; a view given as an object knows its
+    // height already.
+    if (!group->stringProperty(SpecifierKey::kHeaderCellClass).empty())
+        return selfSizedHeight(*view, table);
     return header->preferredHeightForWidth(table.bounds().size.width);
 }
 
 double ListController::tableViewHeightForFooterInSection(TableView& table, long section)
 {
     auto group = groupSpecifierForSection(static_cast<size_t>(std::max(0L, section)));
-    if (auto view = footerViewForGroup(group)) {
-        // The view takes the group's text when it lays out: lay it out at the table's width first.
-        view->setFrame({ 0, 0, table.bounds().size.width, 0 });
-        view->layoutIfNeeded();
-        return std::dynamic_pointer_cast<ListHeaderFooterView>(view)->preferredHeightForWidth(
-            table.bounds().size.width);
-    }
+    if (auto view = footerViewForGroup(group))
+        return selfSizedHeight(*view, table);
     if (!group || !group->hyperlinkFooter())
         return kTableViewAutomaticDimension;
     HyperlinkFooterView footer(*group->hyperlinkFooter());

@@ -16,6 +16,7 @@
 #include "plugins/Orlimbe/AXBridgeShared.h"
 #include "plugins/Orlimbe/AXSingleSwitchController.h"
 #include "plugins/Orlimbe/AccessibilityBridgeSettingsController.h"
+#include "plugins/Orlimbe/InstructionsView.h"
 #include "plugins/Orlimbe/SendrikController.h"
 #include "plugins/Orlimbe/TripleClickController.h"
 #include "plugins/Orlimbe/ZoomController.h"
@@ -98,6 +99,29 @@ TEST_F(AccessibilitySubPagesTest, TheScreenReaderSlidersHaveTheirEndImages)
     }
     EXPECT_FALSE(page->specifierForID("SendrikScreenCurtain")->objectProperty<Image>("leftImage"));
     ResourceBundle::setMainBundle(previousMain);
+}
+
+// A group that names its header view class gets one view, sized by its own text at the table's width.
+TEST_F(AccessibilitySubPagesTest, TheZoomInstructionsHeaderSizesItself)
+{
+    auto page = open<ZoomController>("ZoomController");
+    ASSERT_TRUE(page);
+    auto group = page->specifierForID("ZoomInstructions");
+    ASSERT_TRUE(group);
+    auto section = page->sectionOfGroupSpecifier(group);
+    ASSERT_TRUE(section);
+    auto& table = *page->table();
+    auto view
+        = std::dynamic_pointer_cast<InstructionsView>(page->tableViewViewForHeaderInSection(table, long(*section)));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(page->tableViewViewForHeaderInSection(table, long(*section)), view) << "made once, kept on the group";
+    ASSERT_TRUE(view->headerLabel());
+    EXPECT_EQ(view->headerLabel()->text(), settingsLocString("ZOOM_INSTRUCTIONS_TITLE", "ZoomSettings"));
+    EXPECT_EQ(view->contentLabels().size(), 3u);
+    double height = page->tableViewHeightForHeaderInSection(table, long(*section));
+    EXPECT_GT(height, 3 * 17.0);
+    EXPECT_DOUBLE_EQ(height, std::round(view->contentLabels().back()->frame().maxY()));
+    EXPECT_FALSE(page->tableViewTitleForHeaderInSection(table, long(*section)));
 }
 
 TEST_F(AccessibilitySubPagesTest, TurningTheScreenReaderOnWritesThePhoneFirstAndAnnouncesIt)
