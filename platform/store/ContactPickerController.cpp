@@ -1,13 +1,56 @@
 #include "platform/store/ContactPickerController.h"
 
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ListHeaderFooterView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vyra {
+
+namespace {
+
+// The prompt above the people, wrapped to the table's width.
+class PromptHeaderView : public View, public ListHeaderFooterView {
+public:
+    explicit PromptHeaderView(const std::string& text)
+        : m_label(std::make_shared<Label>())
+    {
+        m_label->setNumberOfLines(0);
+        m_label->setText(text);
+        m_label->setFont(Font::systemFont(15));
+        m_label->setTextColor(Color::white(0.56));
+        m_label->setTextAlignment(TextAlignment::Center);
+        addSubview(m_label);
+    }
+    std::string className() const override { return "ContactPickerPromptView"; }
+    void initWithSpecifier(const SpecifierPtr&) override { }
+    double preferredHeightForWidth(double width) override
+    {
+        return std::ceil(m_label->sizeThatFits(Size { labelWidth(width), 0 }).height) + 2 * kMargin;
+    }
+    void layoutSubviews() override
+    {
+        View::layoutSubviews();
+        double width = labelWidth(bounds().width());
+        Size size = m_label->sizeThatFits(Size { width, 0 });
+        m_label->setFrame(Rect(ListMetrics::kCellLeftMargin, kMargin, width, std::ceil(size.height)));
+    }
+
+private:
+    static constexpr double kMargin = 12;
+    static double labelWidth(double width)
+    {
+        return std::max(0.0, width - ListMetrics::kCellLeftMargin - ListMetrics::kCellRightMargin);
+    }
+    std::shared_ptr<Label> m_label;
+};
+
+}
 
 const MethodTable& ContactPickerController::classMethodTable()
 {
@@ -45,6 +88,8 @@ void ContactPickerController::setPrompt(std::string prompt)
 {
     m_prompt = std::move(prompt);
     navigationItem()->setPrompt(m_prompt);
+    if (hasCachedSpecifiers())
+        reloadSpecifiers();
 }
 
 void ContactPickerController::setAllowsCancel(bool allows)
@@ -114,7 +159,11 @@ SpecifierList ContactPickerController::specifiers()
         const std::string& bKey = b.lastName.empty() ? b.firstName : b.lastName;
         return aKey != bKey ? aKey < bKey : a.firstName < b.firstName;
     });
-    SpecifierList rows { Specifier::groupSpecifier() };
+    auto group = Specifier::groupSpecifier();
+    if (!m_prompt.empty())
+        group->setObjectProperty(
+            SpecifierKey::kHeaderView, std::static_pointer_cast<View>(std::make_shared<PromptHeaderView>(m_prompt)));
+    SpecifierList rows { group };
     auto self = std::static_pointer_cast<ContactPickerController>(shared_from_this());
     for (const auto& person : people) {
         std::string name = ContactsStore::compositeName(person);

@@ -420,6 +420,11 @@ void ViewController::setLayoutGuides(double top, double bottom)
         scroll = std::dynamic_pointer_cast<ScrollView>(m_view->subviews().front());
     if (!scroll)
         return;
+    // A container's first subview may be a child's own scroll view: the child's guides set its insets.
+    for (const auto& child : childViewControllers()) {
+        if (child->viewIfLoaded() == scroll)
+            return;
+    }
     EdgeInsets insets = scroll->contentInset();
     bool atTop = scroll->contentOffset().y == -insets.top;
     if (insets.top == oldTop)

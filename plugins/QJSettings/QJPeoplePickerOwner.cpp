@@ -1,5 +1,6 @@
 #include "plugins/QJSettings/QJPeoplePickerOwner.h"
 
+#include "platform/ui/CompanionPalette.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace vyra;
@@ -27,7 +28,9 @@ void QJPeoplePickerOwner::presentPeoplePicker(ViewController& page, const std::s
     }
     // Which people can be chosen depends on the lists as they are now.
     m_peoplePickerController->reloadSpecifiers();
-    page.presentViewController(NavigationController::createWithRootViewController(m_peoplePickerController), true);
+    auto navigation = NavigationController::createWithRootViewController(m_peoplePickerController);
+    CompanionPalette::styleNavigationBar(*navigation->navigationBar());
+    page.presentViewController(navigation, true);
 }
 
 void QJPeoplePickerOwner::dismissPeoplePicker()

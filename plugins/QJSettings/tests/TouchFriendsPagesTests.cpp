@@ -382,6 +382,10 @@ TEST_F(TouchFriendsPagesTest, AFriendIsAddedThroughThePickerAtTheTappedSlot)
     auto picker = presentedPicker(*page);
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->prompt(), page->localizedString("CHOOSE_CONTACT_TO_ADD", "QJSettings"));
+    // The prompt heads the list, below the navigation bar of the presented picker.
+    ASSERT_TRUE(picker->table());
+    EXPECT_TRUE(picker->tableViewViewForHeaderInSection(*picker->table(), 0));
+    EXPECT_DOUBLE_EQ(picker->table()->contentOffset().y, -64);
     EXPECT_TRUE(picker->hidesSearchableSources());
     EXPECT_EQ(page->activeAddIndex(), 0u);
     struct Case {
