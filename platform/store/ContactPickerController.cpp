@@ -1,5 +1,6 @@
 #include "platform/store/ContactPickerController.h"
 
+#include "platform/store/ContactInsertEditorController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ListHeaderFooterView.h"
@@ -72,6 +73,12 @@ ContactPickerController::ContactPickerController(std::shared_ptr<ContactsStore> 
 {
 }
 
+void ContactPickerController::setDelegate(const std::shared_ptr<ContactPickerDelegate>& delegate)
+{
+    m_delegate = delegate;
+    updateNavigationItems();
+}
+
 void ContactPickerController::setPredicateForEnablingPerson(std::shared_ptr<PredicateFilter> predicate)
 {
     m_predicate = std::move(predicate);
@@ -108,17 +115,37 @@ void ContactPickerController::viewDidLoad()
 
 void ContactPickerController::updateNavigationItems()
 {
+    std::weak_ptr<ContactPickerController> weakSelf
+        = std::static_pointer_cast<ContactPickerController>(shared_from_this());
+    auto delegate = m_delegate.lock();
+    if (delegate && delegate->peoplePickerShouldShowInsertEditor(*this))
+        navigationItem()->setRightBarButtonItem(
+            std::make_shared<BarButtonItem>(BarButtonSystemItem::Add, [weakSelf](BarButtonItem&) {
+                if (auto self = weakSelf.lock())
+                    self->showInsertEditor();
+            }));
+    else
+        navigationItem()->setRightBarButtonItem(nullptr);
     if (!m_allowsCancel) {
         navigationItem()->setLeftBarButtonItem(nullptr);
         return;
     }
-    std::weak_ptr<ContactPickerController> weakSelf
-        = std::static_pointer_cast<ContactPickerController>(shared_from_this());
     navigationItem()->setLeftBarButtonItem(
         std::make_shared<BarButtonItem>(BarButtonSystemItem::Cancel, [weakSelf](BarButtonItem&) {
             if (auto self = weakSelf.lock())
                 self->cancel();
         }));
+}
+
+void ContactPickerController::showInsertEditor()
+{
+    auto delegate = m_delegate.lock();
+    auto navigation = navigationController();
+    if (!delegate || !navigation || !delegate->peoplePickerShouldShowInsertEditor(*this))
+        return;
+    navigation->pushViewController(std::make_shared<ContactInsertEditorController>(
+                                       std::static_pointer_cast<ContactPickerController>(shared_from_this())),
+        true);
 }
 
 Dictionary ContactPickerController::subjectForPerson(const ContactsStore::Person& person)

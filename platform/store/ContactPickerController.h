@@ -38,8 +38,8 @@ public:
 };
 
 // The phone's contact list for choosing a person: one row per person of the address book, sorted by last
-// and first name, under the prompt; a Cancel button, and an Add button when the delegate wants the insert
-// editor. Presented inside a navigation controller:
+// and first name, under the prompt; a Cancel button, and an Add button that pushes the new-contact form when
+// the delegate wants the insert editor. Presented inside a navigation controller:
 //
 //   auto picker = ContactPickerController::create(book);
 //   picker->setPredicateForEnablingPerson(*PredicateFilter::withFormat(
@@ -59,7 +59,7 @@ public:
     const MethodTable& methodTable() const override { return classMethodTable(); }
 
     std::shared_ptr<ContactPickerDelegate> delegate() const { return m_delegate.lock(); }
-    void setDelegate(const std::shared_ptr<ContactPickerDelegate>& delegate) { m_delegate = delegate; }
+    void setDelegate(const std::shared_ptr<ContactPickerDelegate>& delegate);
     void setPredicateForEnablingPerson(std::shared_ptr<PredicateFilter> predicate);
     // Properties a person's details would show (kept for the owner; the list shows names only).
     const std::vector<ContactsStore::Property>& displayedProperties() const { return m_displayedProperties; }
@@ -81,6 +81,8 @@ public:
     void cancel();
     // Takes the picker (and the navigation controller it was presented in) off the screen.
     void dismiss(bool animated);
+    // Pushes the new-contact form (when the delegate wants it and the picker is in a navigation controller).
+    void showInsertEditor();
     // Adds a person through the insert editor's path: saves it, tells the delegate.
     Result<int64_t> insertPerson(
         const ContactsStore::Person& person, const std::vector<ContactsStore::LabeledValue>& values);

@@ -480,7 +480,7 @@ void TableView::layoutVisibleCells()
                         LogLevel::Error, "ui", "The data source gave no cell for row %ld of section %ld", r, s);
                     cell = std::make_shared<TableViewCell>();
                 }
-                cell->setEditing(m_editing, false);
+                applyEditing(*cell, path, false);
                 cell->setSelected(m_selected.count(path) > 0, false);
                 if (delegate)
                     delegate->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, path);

@@ -204,6 +204,8 @@ protected:
     void contentOffsetDidChange() override;
 
 private:
+    // Puts the cell of a row in or out of edit mode with the delegate's editing style and indentation.
+    void applyEditing(TableViewCell& cell, const IndexPath& indexPath, bool animated);
     struct SectionInfo {
         long rows = 0;
         double headerHeight = 0;

@@ -254,7 +254,7 @@ void TableViewCell::layoutSubviews()
     if (m_backgroundView)
         m_backgroundView->setFrame(b);
     double accessory = accessoryWidth();
-    double editingIndent = m_editing ? 38 : 0;
+    double editingIndent = m_editing && m_shouldIndentWhileEditing ? 38 : 0;
     // The confirmation button takes the right end of the row; the content gives way to it.
     double confirmation = 0;
     if (m_deleteConfirmationButton) {

@@ -100,6 +100,9 @@ public:
     void setShowsReorderControl(bool value) { m_showsReorderControl = value; }
     TableViewCellEditingStyle editingStyle() const { return m_editingStyle; }
     void setEditingStyle(TableViewCellEditingStyle style) { m_editingStyle = style; }
+    // Whether the content moves right to make room for the editing control in edit mode.
+    bool shouldIndentWhileEditing() const { return m_shouldIndentWhileEditing; }
+    void setShouldIndentWhileEditing(bool indent) { m_shouldIndentWhileEditing = indent; }
 
     // The default manager (the toolkit's places) when none is set.
     std::shared_ptr<TableViewCellLayoutManager> layoutManager() const;
@@ -143,6 +146,7 @@ private:
     bool m_highlighted = false;
     bool m_editing = false;
     bool m_showsReorderControl = false;
+    bool m_shouldIndentWhileEditing = true;
     TableViewCellEditingStyle m_editingStyle = TableViewCellEditingStyle::Delete;
     unsigned m_stateMask = TableViewCellStateMask::kDefault;
     // The state whose didTransitionToState is still due, with the token of its timer.

@@ -14,11 +14,24 @@ void TableView::setEditing(bool editing, bool animated)
     hideDeleteConfirmation(animated);
     m_editing = editing;
     for (auto& [path, cell] : m_visibleCells)
-        cell->setEditing(editing, animated);
+        applyEditing(*cell, path, animated);
     if (editing && !m_allowsSelectionDuringEditing) {
         m_selected.clear();
         selectCellsForSelection();
     }
+}
+
+void TableView::applyEditing(TableViewCell& cell, const IndexPath& indexPath, bool animated)
+{
+    auto dataSource = m_dataSource.lock();
+    bool editable = !dataSource || dataSource->tableViewCanEditRowAtIndexPath(*this, indexPath);
+    auto delegate = m_delegate.lock();
+    cell.setEditingStyle(!editable ? TableViewCellEditingStyle::None
+            : delegate             ? delegate->tableViewEditingStyleForRowAtIndexPath(*this, indexPath)
+                                   : TableViewCellEditingStyle::Delete);
+    if (delegate)
+        cell.setShouldIndentWhileEditing(delegate->tableViewShouldIndentWhileEditingRowAtIndexPath(*this, indexPath));
+    cell.setEditing(m_editing, animated);
 }
 
 void TableView::userCommitEditingStyleForRowAtIndexPath(TableViewCellEditingStyle style, const IndexPath& indexPath)

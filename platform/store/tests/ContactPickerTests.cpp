@@ -1,11 +1,14 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/store/ContactInsertEditorController.h"
 #include "platform/store/ContactMonogramRenderer.h"
 #include "platform/store/ContactPickerController.h"
 #include "platform/store/ContactViewController.h"
 #include "platform/store/ContactsStore.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +47,7 @@ protected:
             chosen.push_back(person.identifier);
             return false;
         }
+        bool peoplePickerShouldShowInsertEditor(ContactPickerController&) override { return insertEditor; }
         bool peoplePickerCanSelectPerson(ContactPickerController&, int64_t recordID) override
         {
             return recordID != refused;
@@ -52,6 +56,7 @@ protected:
         std::string inserted;
         std::vector<int64_t> chosen;
         int64_t refused = ContactsStore::kInvalidRecordID;
+        bool insertEditor = true;
     };
 
     std::shared_ptr<ContactPickerController> makePicker(const std::shared_ptr<RecordingDelegate>& delegate)
@@ -201,6 +206,46 @@ TEST_F(ContactPickerTest, ACardHighlightsOneValueOfAProperty)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->name(), "+15550002222");
     EXPECT_EQ(unknown->valueForSpecifier(rows[1]), Value("+15550002222"));
+}
+
+TEST_F(ContactPickerTest, TheAddButtonPushesTheNewContactFormWhoseDoneSavesThePerson)
+{
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto picker = makePicker(delegate);
+    auto navigation = NavigationController::createWithRootViewController(picker);
+    (void)navigation->view();
+    auto add = picker->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(add) << "the delegate wants the insert editor";
+    picker->showInsertEditor();
+    environment.runUntilIdle();
+    auto editor = std::dynamic_pointer_cast<ContactInsertEditorController>(navigation->topViewController());
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->done().ok()) << "an empty form saves nothing";
+    const std::pair<const char*, const char*> fields[] = {
+        { ContactInsertEditorController::kFirstNameRowID, "Edsger" },
+        { ContactInsertEditorController::kLastNameRowID, "Dijkstra" },
+        { ContactInsertEditorController::kEmailRowID, "ed@example.com" },
+    };
+    for (const auto& [identifier, text] : fields)
+        editor->setValueForSpecifier(Value(text), editor->specifierForID(identifier));
+    auto added = editor->done();
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(delegate->inserted, "Edsger Dijkstra");
+    auto values = book->values(added.value());
+    ASSERT_TRUE(values.ok());
+    ASSERT_EQ(values->size(), 1u);
+    EXPECT_EQ((*values)[0].property, ContactsStore::Property::EmailAddress);
+
+    picker->showInsertEditor();
+    environment.runUntilIdle();
+    editor = std::dynamic_pointer_cast<ContactInsertEditorController>(navigation->topViewController());
+    ASSERT_TRUE(editor);
+    editor->cancel();
+    EXPECT_EQ(delegate->inserted, "<none>");
+
+    delegate->insertEditor = false;
+    picker->setDelegate(delegate);
+    EXPECT_FALSE(picker->navigationItem()->rightBarButtonItem()) << "no Add button without the insert editor";
 }
 
 }

@@ -532,6 +532,14 @@ TEST_F(TouchFriendsPagesTest, InEditModeTheFriendCellsDeleteCircleStandsRightOfT
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->layoutMargins().left, 62);
     EXPECT_DOUBLE_EQ(cell->editingControlFrame().x(), 8 + 62 - 9);
+    auto emptySlot = page->table()->cellForRowAtIndexPath({ 0, 1 });
+    ASSERT_TRUE(emptySlot);
+    EXPECT_TRUE(emptySlot->editingControlFrame().isEmpty()) << "an empty slot has no delete circle";
+    EXPECT_FALSE(emptySlot->shouldIndentWhileEditing());
+    ASSERT_TRUE(harness->driver().scrollTo(page->localizedString("BLOCKED", "QJSettings")).ok());
+    auto blocked = page->table()->cellForRowAtIndexPath({ 1, 0 });
+    ASSERT_TRUE(blocked);
+    EXPECT_TRUE(blocked->editingControlFrame().isEmpty()) << "the blocked row cannot be edited";
     TableViewCell plain;
     plain.setFrame(Rect(0, 0, 320, 44));
     plain.setEditing(true, false);
