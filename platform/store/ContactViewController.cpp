@@ -72,8 +72,8 @@ void ContactViewController::setStyle(Style style)
 void ContactViewController::viewDidLoad()
 {
     ListController::viewDidLoad();
-    std::string name = ContactsStore::compositeName(m_person);
-    setTitle(m_unknown || name.empty() ? std::string("Contact") : name);
+    // The name heads the card; the bar keeps a short title.
+    setTitle("Contact");
     applyStyle();
 }
 
@@ -105,7 +105,8 @@ SpecifierList ContactViewController::specifiers()
     auto self = std::static_pointer_cast<ContactViewController>(shared_from_this());
     for (size_t i = 0; i < m_values.size(); ++i) {
         const auto& value = m_values[i];
-        auto row = Specifier::create(value.label, self, {}, "_valueOfRow:", {}, CellType::TitleValue);
+        auto row = Specifier::create(
+            ContactsStore::localizedLabel(value.label), self, {}, "_valueOfRow:", {}, CellType::TitleValue);
         row->setValue(Value(value.value));
         row->setIdentifier("value-" + std::to_string(i));
         rows.push_back(row);

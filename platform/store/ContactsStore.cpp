@@ -145,18 +145,38 @@ std::optional<ContactsStore::Match> ContactsStore::personForValue(Property prope
 {
     if (!m_hasAccess)
         return std::nullopt;
-    auto statement = m_database->prepare("SELECT p.id, p.first, p.last, p.nickname, v.label FROM person_values v "
-                                         "JOIN people p ON p.id = v.person_id WHERE v.property = ? AND v.canonical = ? "
-                                         "ORDER BY v.rowid LIMIT 1",
-        { Value(int64_t(property)), Value(TouchFriendsDirectory::canonicalRawForm(value)) });
-    if (!statement.ok())
+    std::lock_guard lock(m_lookupMutex);
+    if (!m_lookup) {
+        auto prepared
+            = m_database->prepare("SELECT p.id, p.first, p.last, p.nickname, v.label FROM person_values v "
+                                  "JOIN people p ON p.id = v.person_id WHERE v.property = ? AND v.canonical = ? "
+                                  "ORDER BY v.rowid LIMIT 1");
+        if (!prepared.ok())
+            return std::nullopt;
+        m_lookup = std::make_unique<SqliteStatement>(std::move(prepared.value()));
+    }
+    auto& statement = *m_lookup;
+    (void)statement.reset();
+    if (!statement.bind(1, Value(int64_t(property))).ok()
+        || !statement.bind(2, Value(TouchFriendsDirectory::canonicalRawForm(value))).ok())
         return std::nullopt;
-    auto row = statement->step();
-    if (!row.ok() || !row.value())
-        return std::nullopt;
-    return Match { { statement->columnInteger(0), statement->column(1).toString(), statement->column(2).toString(),
-                       statement->column(3).toString() },
-        statement->column(4).toString() };
+    auto row = statement.step();
+    std::optional<Match> match;
+    if (row.ok() && row.value())
+        match = Match { { statement.columnInteger(0), statement.column(1).toString(), statement.column(2).toString(),
+                            statement.column(3).toString() },
+            statement.column(4).toString() };
+    // Done with the row: a reset statement holds no read lock on the file.
+    (void)statement.reset();
+    return match;
+}
+
+std::string ContactsStore::localizedLabel(const std::string& label)
+{
+    static const std::map<std::string, std::string> names = { { "mobile", "Mobile" }, { kHomeLabel, "Home" },
+        { "work", "Work" }, { kMainPhoneLabel, "Main" }, { kPhoneProductLabel, "Phone" } };
+    auto it = names.find(label);
+    return it == names.end() ? label : it->second;
 }
 
 std::string ContactsStore::compositeName(const Person& person)

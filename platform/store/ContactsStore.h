@@ -14,6 +14,7 @@
 namespace vyra {
 
 class SqliteDatabase;
+class SqliteStatement;
 
 // The phone's address book: one SQLite file under the root that every program of the phone shares, and the
 // phone's own contact display settings (its "com.quelm.PeoplePicker" preferences), which the contact panes
@@ -70,6 +71,8 @@ public:
     static constexpr const char* kHomeLabel = "home";
     static constexpr const char* kMainPhoneLabel = "main";
     static constexpr const char* kPhoneProductLabel = "vyraphone";
+    // A label as a card shows it: the system's own labels by name ("Mobile", "Phone"), others as stored.
+    static std::string localizedLabel(const std::string& label);
     struct LabeledValue {
         Property property = Property::PhoneNumber;
         std::string label;
@@ -119,6 +122,9 @@ private:
 
     std::unique_ptr<SqliteDatabase> m_database;
     bool m_hasAccess = true;
+    // Lookups come by the thousand (a list titling its rows): the statement is prepared once.
+    std::mutex m_lookupMutex;
+    std::unique_ptr<SqliteStatement> m_lookup;
     std::mutex m_mutex;
     std::map<int, ChangeCallback> m_callbacks;
     int m_nextToken = 1;

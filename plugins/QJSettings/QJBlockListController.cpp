@@ -62,47 +62,54 @@ void QJBlockListController::didCreate()
         });
 }
 
-std::string QJBlockListController::titleForBlockedAddress(const std::string& address) const
+std::optional<ContactsStore::Match> QJBlockListController::personForBlockedAddress(const std::string& address) const
 {
     auto type = TouchFriendsDirectory::destinationType(address);
+    if (!m_addressBook || type == TouchFriendsDirectory::kDestinationUnknown)
+        return std::nullopt;
+    return m_addressBook->personForValue(type == TouchFriendsDirectory::kDestinationPhoneNumber
+            ? ContactsStore::Property::PhoneNumber
+            : ContactsStore::Property::EmailAddress,
+        address);
+}
+
+std::string QJBlockListController::titleForBlockedAddress(
+    const std::string& address, const std::optional<ContactsStore::Match>& match) const
+{
+    auto type = TouchFriendsDirectory::destinationType(address);
+    std::string name = match ? ContactsStore::compositeName(match->person) : std::string();
     if (type == TouchFriendsDirectory::kDestinationPhoneNumber) {
         std::string formatted = TouchFriendsDirectory::formattedPhoneNumber(address);
-        auto match = m_addressBook ? m_addressBook->personForValue(ContactsStore::Property::PhoneNumber, address)
-                                   : std::nullopt;
-        std::string name = match ? ContactsStore::compositeName(match->person) : std::string();
         if (name.empty())
             return formatted.empty() ? address : formatted;
         return name + " (" + (match->label.empty() ? formatted : text(match->label)) + ")";
     }
-    if (type == TouchFriendsDirectory::kDestinationEmailAddress) {
-        auto match = m_addressBook ? m_addressBook->personForValue(ContactsStore::Property::EmailAddress, address)
-                                   : std::nullopt;
-        std::string name = match ? ContactsStore::compositeName(match->person) : std::string();
+    if (type == TouchFriendsDirectory::kDestinationEmailAddress)
         return name.empty() ? address : name + " (" + address + ")";
-    }
     return address;
+}
+
+std::string QJBlockListController::titleForBlockedAddress(const std::string& address) const
+{
+    return titleForBlockedAddress(address, personForBlockedAddress(address));
 }
 
 int64_t QJBlockListController::recordIDForBlockedAddress(const std::string& address) const
 {
-    auto type = TouchFriendsDirectory::destinationType(address);
-    if (!m_addressBook || type == TouchFriendsDirectory::kDestinationUnknown)
-        return ContactsStore::kInvalidRecordID;
-    auto match = m_addressBook->personForValue(type == TouchFriendsDirectory::kDestinationPhoneNumber
-            ? ContactsStore::Property::PhoneNumber
-            : ContactsStore::Property::EmailAddress,
-        address);
+    auto match = personForBlockedAddress(address);
     return match ? match->person.identifier : ContactsStore::kInvalidRecordID;
 }
 
 SpecifierPtr QJBlockListController::specifierForBlockedAddress(const std::string& address)
 {
+    // One lookup gives the title and the record identifier: the list may hold thousands of addresses.
+    auto match = personForBlockedAddress(address);
     auto self = std::static_pointer_cast<QJBlockListController>(shared_from_this());
-    auto row = Specifier::create(titleForBlockedAddress(address), self, {}, {}, {}, CellType::Link);
+    auto row = Specifier::create(titleForBlockedAddress(address, match), self, {}, {}, {}, CellType::Link);
     row->setAction("_entryDetail:");
     row->setValue(Value(address));
     row->setProperty("deletionAction", Value("_deleteEntry:"));
-    row->setProperty(kRecordIDProperty, Value(recordIDForBlockedAddress(address)));
+    row->setProperty(kRecordIDProperty, Value(match ? match->person.identifier : ContactsStore::kInvalidRecordID));
     return row;
 }
 

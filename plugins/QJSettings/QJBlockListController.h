@@ -77,6 +77,10 @@ public:
 
 private:
     std::string text(const std::string& key) const { return localizedString(key, "QJSettings"); }
+    // The contact behind a phone number or e-mail address, with the label of the matching value.
+    std::optional<vyra::ContactsStore::Match> personForBlockedAddress(const std::string& address) const;
+    std::string titleForBlockedAddress(
+        const std::string& address, const std::optional<vyra::ContactsStore::Match>& match) const;
 
     std::shared_ptr<vyra::TouchBlockListManager> m_blocklist;
     // The page's own address book; absent without one.

@@ -205,6 +205,7 @@ TEST_F(ContactPickerTest, ACardHighlightsOneValueOfAProperty)
     const auto& rows = unknown->loadedSpecifiers();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->name(), "+15550002222");
+    EXPECT_EQ(rows[1]->name(), "Main") << "the system's own label by name";
     EXPECT_EQ(unknown->valueForSpecifier(rows[1]), Value("+15550002222"));
 }
 
