@@ -397,15 +397,15 @@ void QJSettingsController::addPerson(Specifier& row)
 void QJSettingsController::addEntryFromPeoplePickerForPersonAnimateView(const ContactsStore::Person* person, bool)
 {
     if (person) {
+        // The first value the watch can reach the person at: not blocked, not another friend's.
         std::string destination;
-        if (auto values = m_addressBook
-                ? m_addressBook->values(person->identifier)
-                : Result<std::vector<ContactsStore::LabeledValue>>(std::vector<ContactsStore::LabeledValue> {});
-            values.ok()) {
-            // The first value the watch can reach the person at: not blocked, not another friend's.
-            for (const auto& value : values.value()) {
-                if (m_manager->hasFriendWithDestination(value.value) || m_blockList->isBlocked(value.value))
-                    continue;
+        std::vector<ContactsStore::LabeledValue> values;
+        if (auto stored = m_addressBook ? m_addressBook->values(person->identifier)
+                                        : Result<std::vector<ContactsStore::LabeledValue>>(values);
+            stored.ok())
+            values = std::move(stored.value());
+        for (const auto& value : values) {
+            if (!m_manager->hasFriendWithDestination(value.value) && !m_blockList->isBlocked(value.value)) {
                 destination = value.value;
                 break;
             }
