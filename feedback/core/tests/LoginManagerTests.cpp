@@ -1,13 +1,9 @@
 // The portal session against the test portal: start-ups, the queue that waits for the sign-in state, the
 // sign-in and its replay after an expired session, and sign-out.
 #include "feedback/core/net/PLXJSONErrors.h"
-#include "feedback/core/net/PLXNetworkActivityIndicator.h"
 #include "feedback/core/session/PLXDeviceToken.h"
 #include "feedback/core/session/PLXLoginManager.h"
-#include "feedback/core/tests/FeedbackStoreFixture.h"
-#include "feedback/core/tests/TestPortal.h"
-#include "platform/foundation/DeviceInfo.h"
-#include "platform/net/HostReachability.h"
+#include "feedback/core/tests/PortalFixture.h"
 #include "platform/net/HttpCookieStorage.h"
 #include "platform/security/SecretItemStore.h"
 
@@ -44,22 +40,14 @@ public:
     std::vector<std::string> calls;
 };
 
-class LoginManagerTest : public FeedbackStoreTest {
+class LoginManagerTest : public FeedbackPortalTest {
 protected:
     LoginManagerTest()
     {
-        vyra::HostReachability::shared().resetForTesting();
-        PLXNetworkActivityIndicator::resetForTesting();
-        m_api = std::make_shared<PLXSeedPortalAPI>(
-            PLXSharedConstants::environment(), PLXData::sharedInstance()->privateQueueContext());
+        m_api = makeAPI();
         m_manager = PLXLoginManager::createWithAPI(m_api);
         m_manager->setDelegate(m_delegate);
         agreeToLegal(true);
-    }
-    ~LoginManagerTest() override
-    {
-        m_environment.runUntilIdle();
-        PLXNetworkActivityIndicator::resetForTesting();
     }
     // A user who signed in before: stored in the store, named by "LastSuccessfulLogin", with a device token.
     void storeUser(const std::string& name, int64_t participantID, const std::string& token)
@@ -82,7 +70,6 @@ protected:
         return items.size();
     }
 
-    TestPortal m_portal;
     std::shared_ptr<PLXSeedPortalAPI> m_api;
     std::shared_ptr<PLXLoginManager> m_manager;
     std::shared_ptr<RecordingDelegate> m_delegate = std::make_shared<RecordingDelegate>();

@@ -1,13 +1,8 @@
 // The portal client against the test portal: every operation's request, the hosts of each environment, the
 // sign-in and token replies, imports, and the rule that sign-in secrets travel over HTTPS only.
 #include "feedback/core/net/PLXJSONErrors.h"
-#include "feedback/core/net/PLXNetworkActivityIndicator.h"
-#include "feedback/core/net/PLXSeedPortalAPI.h"
 #include "feedback/core/net/PLXStringUtilities.h"
-#include "feedback/core/tests/FeedbackStoreFixture.h"
-#include "feedback/core/tests/TestPortal.h"
-#include "platform/foundation/DeviceInfo.h"
-#include "platform/net/HostReachability.h"
+#include "feedback/core/tests/PortalFixture.h"
 #include "platform/net/UrlSession.h"
 
 #include <functional>
@@ -20,28 +15,15 @@ struct Outcome {
     vyra::Error error;
 };
 
-class PortalAPITest : public FeedbackStoreTest {
+class PortalAPITest : public FeedbackPortalTest {
 public:
-    PortalAPITest()
-    {
-        vyra::HostReachability::shared().resetForTesting();
-        PLXNetworkActivityIndicator::resetForTesting();
-        EXPECT_TRUE(vyra::DeviceInfo::setBuildVersion("13A340").ok());
-        EXPECT_TRUE(vyra::DeviceInfo::setProductVersion("9.0").ok());
-        setEnvironment("production");
-    }
-    ~PortalAPITest() override
-    {
-        m_environment.runUntilIdle();
-        PLXNetworkActivityIndicator::resetForTesting();
-    }
+    PortalAPITest() { setEnvironment("production"); }
     // The user default "environment" as the settings write it, then a client made for it.
     std::shared_ptr<PLXSeedPortalAPI> setEnvironment(const char* name)
     {
         EXPECT_TRUE(vyra::PrefsDomainStore::standard()->setObjectForKey(Value(name), PLXEnvironmentKey).ok());
         PLXSharedConstants::resetCachedValues();
-        m_api = std::make_shared<PLXSeedPortalAPI>(
-            PLXSharedConstants::environment(), PLXData::sharedInstance()->privateQueueContext());
+        m_api = makeAPI();
         return m_api;
     }
     PLXSeedPortalAPI::ErrorBlock failure(Outcome& outcome)
@@ -56,7 +38,6 @@ public:
         return [&outcome] { ++outcome.successes; };
     }
 
-    TestPortal m_portal;
     std::shared_ptr<PLXSeedPortalAPI> m_api;
 };
 

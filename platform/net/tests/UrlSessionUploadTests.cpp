@@ -53,6 +53,16 @@ public:
         ++finishedEvents;
     }
 
+    // Exactly one outcome was heard: that task's answer with that status.
+    void expectOneAnswer(uint64_t identifier, long status)
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(completions.size(), 1u);
+        EXPECT_EQ(completions[0].identifier, identifier);
+        EXPECT_EQ(completions[0].status, status);
+        EXPECT_FALSE(completions[0].error);
+    }
+
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::array<int64_t, 3>> progress;
@@ -230,10 +240,7 @@ TEST_F(UrlSessionUploadTest, ABackgroundUploadOutlivesItsSession)
     gate.release();
     m_environment.runUntilIdle();
 
-    std::lock_guard lock(delegate->mutex);
-    ASSERT_EQ(delegate->completions.size(), 1u);
-    EXPECT_EQ(delegate->completions[0].identifier, identifier);
-    EXPECT_EQ(delegate->completions[0].status, 200);
+    delegate->expectOneAnswer(identifier, 200);
     auto seen = m_server.requestsTo("/upload");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].header("X-Session"), "bg");
@@ -256,11 +263,10 @@ TEST_F(UrlSessionUploadTest, AnOutcomeWithNobodyToHearItWaitsForTheSessionMadeAg
     auto delegate = std::make_shared<RecordingDelegate>();
     auto again = backgroundSession(delegate);
     m_environment.runUntilIdle();
+    delegate->expectOneAnswer(identifier, 500);
     {
         std::lock_guard lock(delegate->mutex);
-        ASSERT_EQ(delegate->completions.size(), 1u);
-        EXPECT_EQ(delegate->completions[0].identifier, identifier);
-        EXPECT_EQ(delegate->completions[0].status, 500);
+        ASSERT_FALSE(delegate->completions.empty());
         EXPECT_EQ(delegate->completions[0].sent, int64_t(m_bytes.size()));
         EXPECT_EQ(delegate->finishedEvents, 1);
     }
@@ -290,12 +296,7 @@ TEST_F(UrlSessionUploadTest, AfterARelaunchTheUploadResumesFromItsFileWithIdenti
     auto delegate = std::make_shared<RecordingDelegate>();
     auto relaunched = backgroundSession(delegate);
     m_environment.runUntilIdle();
-    {
-        std::lock_guard lock(delegate->mutex);
-        ASSERT_EQ(delegate->completions.size(), 1u);
-        EXPECT_EQ(delegate->completions[0].identifier, identifier);
-        EXPECT_EQ(delegate->completions[0].status, 200);
-    }
+    delegate->expectOneAnswer(identifier, 200);
     auto seen = m_server.requestsTo("/upload");
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_TRUE(seen[1].body == m_bytes);
