@@ -147,6 +147,32 @@ void PLXHTTPClient::send(const std::shared_ptr<PLXBoxedRequest>& boxed, bool rep
         m_queue);
 }
 
+PLXHTTPClient::ReplyOutcome PLXHTTPClient::outcomeOfReply(const vyra::HttpUrlResponse& response, const vyra::Data& body)
+{
+    ReplyOutcome outcome;
+    if (response.isSuccess())
+        return outcome;
+    std::optional<vyra::Array> records;
+    if (!body.empty()) {
+        auto parsed = vyra::Json::parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+        if (parsed && PLXJSONHasErrors(*parsed)) {
+            records = vyra::Array {};
+            for (auto& element : (*parsed)["errors"].array()) {
+                auto record = PLXErrorFromJSONError(element);
+                if (!record)
+                    continue;
+                if (record->code == kSessionExpiredCode && !outcome.expired)
+                    outcome.expired = record;
+                records->push_back(errorAsValue(*record));
+            }
+        }
+    }
+    outcome.failure = httpError(response, body);
+    if (records)
+        outcome.failure->details[PLXSeedPortalErrorsKey] = vyra::Value(*records);
+    return outcome;
+}
+
 void PLXHTTPClient::handleReply(const std::shared_ptr<PLXBoxedRequest>& boxed, bool replay, const vyra::Data& body,
     const std::optional<vyra::HttpUrlResponse>& response, const std::optional<vyra::Error>& error)
 {
@@ -161,31 +187,14 @@ void PLXHTTPClient::handleReply(const std::shared_ptr<PLXBoxedRequest>& boxed, b
         fail(error.value_or(vyra::Error(vyra::UrlSession::kErrorDomain, vyra::UrlSession::kErrorTransferFailed)));
         return;
     }
-    if (response->isSuccess()) {
+    auto outcome = outcomeOfReply(*response, body);
+    if (!outcome.failure) {
         if (boxed->successBlock())
             boxed->successBlock()(body);
         return;
     }
-
-    std::optional<vyra::Array> records;
-    std::optional<vyra::Error> expired;
-    if (!body.empty()) {
-        auto parsed = vyra::Json::parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
-        if (parsed && PLXJSONHasErrors(*parsed)) {
-            records = vyra::Array {};
-            for (auto& element : (*parsed)["errors"].array()) {
-                auto record = PLXErrorFromJSONError(element);
-                if (!record)
-                    continue;
-                if (record->code == kSessionExpiredCode && !expired)
-                    expired = record;
-                records->push_back(errorAsValue(*record));
-            }
-        }
-    }
-    auto failure = httpError(*response, body);
-    if (records)
-        failure.details[PLXSeedPortalErrorsKey] = vyra::Value(*records);
+    auto& failure = *outcome.failure;
+    auto& expired = outcome.expired;
 
     // An expired session: the request is handed over once for a new sign-in and its callbacks wait for the
     // replay. A replay that meets an expired session again ends here, as does a hand-over nobody takes.

@@ -59,6 +59,14 @@ public:
         const std::optional<vyra::Dictionary>& parameters, int64_t encoding, SuccessBlock success, ErrorBlock error);
     void deleteResourceAtURL(const std::string& url, SuccessBlock success, ErrorBlock error);
 
+    // What an answer means: success for a status of 200-299; otherwise the "HTTPErrorDomain" error with the
+    // portal's records, and the first record saying the session expired.
+    struct ReplyOutcome {
+        std::optional<vyra::Error> failure;
+        std::optional<vyra::Error> expired;
+    };
+    static ReplyOutcome outcomeOfReply(const vyra::HttpUrlResponse& response, const vyra::Data& body);
+
     static vyra::Result<std::optional<vyra::Data>> bodyDataForParameters(
         const std::optional<vyra::Dictionary>& parameters, int64_t encoding);
     static std::string contentTypeForParameterEncoding(int64_t encoding);

@@ -163,17 +163,25 @@ void PLXSeedPortalAPI::seedPortalLoginWithDSCookie(
     m_httpClient->jsonForURLRequest(
         request,
         [success, error](const vyra::Value& reply) {
-            auto& token = reply["token"];
-            // A token becomes a stored secret and later a request body: text only, and not empty.
-            if (!token.isString() || token.string().empty()) {
+            auto signIn = signInFromReply(reply);
+            if (!signIn) {
                 if (error)
-                    error(vyra::Error(kErrorDomain, PLXPortalErrorNotParticipant));
+                    error(signIn.error());
                 return;
             }
             if (success)
-                success(token.string(), PLXIntegerID(reply["participant_id"]));
+                success(signIn->first, signIn->second);
         },
         error);
+}
+
+vyra::Result<std::pair<std::string, std::optional<int64_t>>> PLXSeedPortalAPI::signInFromReply(const vyra::Value& reply)
+{
+    auto& token = reply["token"];
+    // A token becomes a stored secret and later a request body: text only, and not empty.
+    if (!token.isString() || token.string().empty())
+        return vyra::Error(kErrorDomain, PLXPortalErrorNotParticipant);
+    return std::pair { token.string(), PLXIntegerID(reply["participant_id"]) };
 }
 
 void PLXSeedPortalAPI::seedPortalLoginWithDeviceToken(
@@ -210,23 +218,22 @@ void PLXSeedPortalAPI::updateProjectsWithSuccess(ObjectsBlock success, ErrorBloc
     m_httpClient->jsonForURL(
         projectsURLIncludingClosedIncludingPublicIncludingVyraOnly(true, true, true),
         [context, success, error](const vyra::Value& reply) {
-            if (!reply.isDictionary()) {
-                if (error)
-                    error(vyra::Error::withDescription(
-                        kErrorDomain, kUnexpectedReplyError, "the projects reply is no dictionary"));
-                return;
-            }
-            vyra::Array projects;
-            for (auto& [key, value] : reply.dictionary())
-                projects.push_back(value);
             importOnContext(
-                context,
-                [projects = std::move(projects)](vyra::ObjectContext& context) {
-                    return PLXManagedFeedbackObject::importFromJSONArrayIntoContext("Project", projects, context);
-                },
-                success, error);
+                context, [reply](vyra::ObjectContext& context) { return importProjectsReply(reply, context); }, success,
+                error);
         },
         error);
+}
+
+vyra::Result<std::vector<PLXManagedFeedbackObjectPtr>> PLXSeedPortalAPI::importProjectsReply(
+    const vyra::Value& reply, vyra::ObjectContext& context)
+{
+    if (!reply.isDictionary())
+        return vyra::Error::withDescription(kErrorDomain, kUnexpectedReplyError, "the projects reply is no dictionary");
+    vyra::Array projects;
+    for (auto& [key, value] : reply.dictionary())
+        projects.push_back(value);
+    return PLXManagedFeedbackObject::importFromJSONArrayIntoContext("Project", projects, context);
 }
 
 void PLXSeedPortalAPI::importObject(

@@ -66,6 +66,11 @@ public:
     std::string submissionURL() const;
     // An error of the platform's URL domain with one of the connection codes.
     static bool isConnectionError(const vyra::Error& error);
+    // A ticket sign-in's reply: the device token (non-empty text) and the participant, or code 10.
+    static vyra::Result<std::pair<std::string, std::optional<int64_t>>> signInFromReply(const vyra::Value& reply);
+    // A projects reply (a dictionary of projects) imported into `context`, unsaved.
+    static vyra::Result<std::vector<PLXManagedFeedbackObjectPtr>> importProjectsReply(
+        const vyra::Value& reply, vyra::ObjectContext& context);
     // HTTPS, or plain HTTP to a loopback host.
     static bool mayCarrySecretsTo(const std::string& url);
 
