@@ -433,7 +433,9 @@ struct UrlSession::Engine {
         {
             std::lock_guard lock(registryMutex);
             auto& running = live[session->m_group];
-            for (auto& [taskIdentifier, entry] : journalLocked(identifier).tasks) {
+            for (auto& item : journalLocked(identifier).tasks) {
+                uint64_t taskIdentifier = item.first;
+                auto& entry = item.second;
                 bool carried = std::any_of(running.begin(), running.end(),
                     [&](const TransferPtr& transfer) { return transfer->m_identifier == taskIdentifier; });
                 if (carried)
@@ -467,7 +469,9 @@ struct UrlSession::Engine {
         }
         auto delegate = session->delegate();
         if (delegate && !waited.empty()) {
-            for (auto& [transfer, error] : waited) {
+            for (auto& [waitedTransfer, waitedError] : waited) {
+                auto transfer = waitedTransfer;
+                auto error = waitedError;
                 session->delegateQueue()->async([this, session, delegate, transfer, error] {
                     delegate->urlSessionTaskDidCompleteWithError(*session, transfer, error);
                     forgetJournalEntry(transfer->m_background, transfer->m_identifier);

@@ -76,6 +76,8 @@ struct UrlSessionConfiguration {
 // and is idle otherwise, so a test's runUntilIdle() returns once the answers are in. The time-out of a request
 // is the transfer's own I/O deadline. Certificates are always verified; tests add their throw-away server's
 // certificate as a trusted anchor. Requests are refused while the phone's simulated network is unreachable.
+// The shared session answers each data task's own completion; a session made with a configuration and a
+// delegate tells the delegate of its upload tasks' progress and outcomes on its delegate queue, in order.
 //
 //   UrlRequest request("https://terms.example/terms", UrlRequestCachePolicy::ReloadIgnoringLocalCacheData, 30);
 //   UrlSession::shared()->dataTaskWithRequest(request, [](Data body, auto response, auto error) { ... });
