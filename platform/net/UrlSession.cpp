@@ -97,6 +97,25 @@ UrlSession::ErrorCode codeForCurlResult(CURLcode result)
 
 constexpr const char* kJournalFolder = "/var/db/urlsessions";
 
+// The PEM files of the platform's anchors folder under the root, joined.
+std::string platformAnchors()
+{
+    std::string pems;
+    std::error_code error;
+    auto folder = ContainerPaths::resolve(UrlSession::kAnchorsFolder);
+    std::vector<std::filesystem::path> files;
+    for (auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".pem")
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (auto& file : files) {
+        if (auto bytes = FileUtilities::readFile(file))
+            pems += "\n" + std::string(bytes->begin(), bytes->end());
+    }
+    return pems;
+}
+
 // A background identifier as a file name: anything but letters, digits, ".", "-" and "_" becomes "_".
 std::string journalFileName(const std::string& identifier)
 {
@@ -605,8 +624,9 @@ struct UrlSession::Engine {
             curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutInterval() * 1000));
         {
             std::lock_guard lock(trustMutex());
-            if (!trustedPems().empty()) {
-                transfer.m_caBlob = systemCertificates();
+            auto anchors = platformAnchors();
+            if (!trustedPems().empty() || !anchors.empty()) {
+                transfer.m_caBlob = systemCertificates() + anchors;
                 for (auto& pem : trustedPems())
                     transfer.m_caBlob += "\n" + pem;
             }

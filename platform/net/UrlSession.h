@@ -132,6 +132,9 @@ public:
     // the journals stay, so a session made again resumes them.
     static void endBackgroundTransfersForTesting();
 
+    // The platform's own anchors: every ".pem" file in this folder under the root is trusted besides the
+    // system's.
+    static constexpr const char* kAnchorsFolder = "/etc/vyra/anchors";
     // PEM certificates trusted besides the system's anchors (tests' local servers).
     static void addTrustedCertificatePem(const std::string& pem);
     static void removeAllTrustedCertificates();

@@ -1,3 +1,5 @@
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/FileUtilities.h"
 #include "platform/net/HostReachability.h"
 #include "platform/net/HttpCookieStorage.h"
 #include "platform/net/Url.h"
@@ -146,6 +148,23 @@ TEST_F(UrlSessionTest, FailuresAreNamedErrors)
         EXPECT_EQ(outcome.error->code, c.code);
         EXPECT_FALSE(outcome.response);
     }
+}
+
+TEST_F(UrlSessionTest, ACertificateInTheAnchorsFolderIsTrusted)
+{
+    vyra::testing::ScopedRoot root;
+    server.on("GET", "/x", [](auto&) { return HttpsTestServer::Reply { 200, "text/plain", "ok" }; });
+    UrlSession::removeAllTrustedCertificates();
+    auto folder = ContainerPaths::resolve(UrlSession::kAnchorsFolder);
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(FileUtilities::writeFileAtomically(folder / "test-server.pem", server.certificatePem()).ok());
+    // Only ".pem" files count.
+    ASSERT_TRUE(FileUtilities::writeFileAtomically(folder / "notes.txt", std::string_view("not a certificate")).ok());
+    Outcome outcome;
+    load(UrlRequest(server.url("/x")), outcome);
+    env.runUntilIdle();
+    ASSERT_FALSE(outcome.error) << outcome.error->description();
+    EXPECT_EQ(outcome.body, "ok");
 }
 
 TEST(UrlSessionResolveOverride, AConfiguredHostReachesTheLocalServerWithItsOwnNameAndCertificate)
