@@ -306,3 +306,23 @@ TEST_F(UrlSessionUploadTest, AfterARelaunchTheUploadResumesFromItsFileWithIdenti
     next->cancel();
     m_environment.runUntilIdle();
 }
+
+TEST_F(UrlSessionUploadTest, AnUnreadableJournalStartsAfresh)
+{
+    auto journal = UrlSession::journalPath("com.quelm.uploads");
+    std::filesystem::create_directories(journal.parent_path());
+    ASSERT_TRUE(FileUtilities::writeFileAtomically(journal, std::string_view("not a property list")).ok());
+    m_server.on("POST", "/upload", [](auto&) { return HttpsTestServer::Reply { 200, "text/plain", "" }; });
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto session = backgroundSession(delegate);
+    auto task = session->uploadTaskWithRequestFromFile(uploadRequest("/upload"), m_file);
+    task->resume();
+    m_environment.runUntilIdle();
+    delegate->expectOneAnswer(task->taskIdentifier(), 200);
+    EXPECT_EQ(m_server.requestsTo("/upload").size(), 1u);
+    // An identifier never names a file outside the journals' folder.
+    for (auto identifier : { "../../escape", "a/b", ".hidden", "" }) {
+        SCOPED_TRACE(identifier);
+        EXPECT_EQ(UrlSession::journalPath(identifier).parent_path(), journal.parent_path());
+    }
+}
