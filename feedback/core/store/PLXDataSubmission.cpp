@@ -206,9 +206,11 @@ void PLXData::uploadTaskDidComplete(const vyra::Notification& notification)
     // Stored at once: killed while the completion waits for a sign-in, the response is still found finished.
     updateFormResponseWithSubmissionStage(response, PLXSubmissionStageUploaded);
     notificationCenter().post(PLXFormResponseUploadStatusChangeNotification, response);
-    auto self = sharedAs<PLXData>();
-    auto complete = [self, response](PLXLoginState state) {
-        if (state == PLXLoginStateSignedIn)
+    // Held weakly: the block may wait in the login manager this data manager owns for as long as it lives.
+    std::weak_ptr<PLXData> weakSelf = sharedAs<PLXData>();
+    auto complete = [weakSelf, response](PLXLoginState state) {
+        auto self = weakSelf.lock();
+        if (self && state == PLXLoginStateSignedIn)
             self->markFormResponseCompleteWithFilesCompletion(response, true, [](const std::optional<vyra::Error>&) {});
     };
     if (auto manager = loginManager())
