@@ -236,13 +236,30 @@ void PLXLoginManager::loginWithUsernameDSToken(
         });
 }
 
+bool PLXLoginManager::isSignInRequest(const PLXBoxedRequest& boxed) const
+{
+    auto& url = boxed.request().url();
+    for (auto path : { "login/with_token", "login/with_ds" }) {
+        if (url == PLXSeedPortalAPI::URLByAppendingPathComponent(m_api->seedPortalURL(), path))
+            return true;
+    }
+    return false;
+}
+
 void PLXLoginManager::sessionDidBecomeInvalid(const vyra::Notification& notification)
 {
+    auto boxed = std::dynamic_pointer_cast<PLXBoxedRequest>(notification.object);
+    // A sign-in that meets an expired session has failed: signing in again for it would never end.
+    if (boxed && isSignInRequest(*boxed)) {
+        boxed->claim();
+        boxed->fail();
+        return;
+    }
     {
         std::lock_guard stateLock(m_loginStateLock);
         m_loginState = PLXLoginStateSignedOut;
     }
-    if (auto boxed = std::dynamic_pointer_cast<PLXBoxedRequest>(notification.object)) {
+    if (boxed) {
         // Claimed now, so the client leaves its callbacks to the replay; a replay that is dropped ends in its
         // error callback, never in silence.
         boxed->claim();

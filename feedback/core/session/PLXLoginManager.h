@@ -76,6 +76,7 @@ public:
 private:
     explicit PLXLoginManager(std::shared_ptr<PLXSeedPortalAPI> api);
     void sessionDidBecomeInvalid(const vyra::Notification& notification);
+    bool isSignInRequest(const PLXBoxedRequest& boxed) const;
     void setStateAndDrain(PLXLoginState state);
     void drainPostLoginTaskQueue();
     void submit(StateBlock block);

@@ -334,6 +334,30 @@ TEST_F(LoginManagerTest, AReplayThatMeetsAFailedBackgroundStartUpEndsInItsError)
     EXPECT_EQ(m_portal.requestsTo("/sp/feedback/forms/1.json").size(), 1u);
 }
 
+TEST_F(LoginManagerTest, ASignInAnsweredWithAnExpiredSessionFailsWithoutAnotherRound)
+{
+    storeUser("ann", 4, "dt-4");
+    m_portal.answer("POST", "/sp/login/with_token", TestPortal::errors(401, { { 16, "expired" } }));
+    m_portal.answer("GET", "/sp/feedback/forms/1.json", TestPortal::errors(401, { { 16, "expired" } }));
+    int calls = 0;
+    m_api->updateBugFormWithID(
+        1, [&](auto&) { ++calls; }, [&](const vyra::Error&) { ++calls; });
+    m_environment.runUntilIdle();
+    // One re-login, refused; the request waits for a later sign-in.
+    EXPECT_EQ(m_portal.requestsTo("/sp/login/with_token").size(), 1u);
+    EXPECT_EQ(m_delegate->taken(), std::vector<std::string> { "out" });
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(m_manager->loginPending());
+
+    std::optional<std::pair<uint64_t, uint64_t>> flags;
+    m_manager->interactiveStartupWithCompletion([&](uint64_t e, uint64_t s) { flags = { e, s }; });
+    m_environment.runUntilIdle();
+    ASSERT_TRUE(flags);
+    EXPECT_EQ(flags->second, uint64_t(PLXStartupUIShowLogin));
+    EXPECT_EQ(m_portal.requestsTo("/sp/login/with_token").size(), 2u);
+    EXPECT_EQ(m_manager->loginState(), PLXLoginStateSignedOut);
+}
+
 TEST_F(LoginManagerTest, TwoSessionInvalidReportsAtOnce)
 {
     storeUser("ann", 4, "dt-4");
