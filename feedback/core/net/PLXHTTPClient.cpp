@@ -71,14 +71,18 @@ PLXHTTPClient::PLXHTTPClient(uint64_t clientType)
     : m_type(clientType)
     , m_queue(vyra::TaskQueues::createSerial("com.quelm.ondrel.Plexa.http"))
 {
-    if (m_type != PLXHTTPClientTypeBackground) {
-        m_session = vyra::UrlSession::shared();
-        return;
-    }
-    auto configuration
-        = vyra::UrlSessionConfiguration::backgroundSessionConfigurationWithIdentifier(backgroundIdentifier());
+    bool background = m_type == PLXHTTPClientTypeBackground;
+    auto configuration = background
+        ? vyra::UrlSessionConfiguration::backgroundSessionConfigurationWithIdentifier(backgroundIdentifier())
+        : vyra::UrlSessionConfiguration::defaultSessionConfiguration();
     configuration.httpAdditionalHeaders.set("X-SP-API", "1");
     configuration.httpAdditionalHeaders.set("User-Agent", userAgent());
+    if (!background) {
+        // Replies reach each request's own callbacks; nothing is answered from a cache.
+        configuration.requestCachePolicy = vyra::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData;
+        m_session = vyra::UrlSession::sessionWithConfiguration(configuration, {}, m_queue);
+        return;
+    }
     m_sessionDelegate = std::make_shared<PLXBackgroundSessionDelegate>();
     m_session = vyra::UrlSession::sessionWithConfiguration(configuration, m_sessionDelegate, m_queue);
 }
@@ -134,13 +138,11 @@ void PLXHTTPClient::replayBoxedRequest(const std::shared_ptr<PLXBoxedRequest>& b
 void PLXHTTPClient::send(const std::shared_ptr<PLXBoxedRequest>& boxed, bool replay)
 {
     auto request = boxed->request();
-    request.setValueForHttpHeaderField("1", "X-SP-API");
+    // Read again for each request: the session's copy was made with the version texts of its creation.
     request.setValueForHttpHeaderField(userAgent(), "User-Agent");
-    if (m_type == PLXHTTPClientTypeDefault)
-        request.setCachePolicy(vyra::UrlRequestCachePolicy::ReloadIgnoringLocalCacheData);
     PLXNetworkActivityIndicator::startActivity();
     auto self = sharedAs<PLXHTTPClient>();
-    vyra::UrlSession::shared()->dataTaskWithRequest(
+    m_session->dataTaskWithRequest(
         request,
         [self, boxed, replay](vyra::Data body, std::optional<vyra::HttpUrlResponse> response,
             std::optional<vyra::Error> error) { self->handleReply(boxed, replay, body, response, error); },

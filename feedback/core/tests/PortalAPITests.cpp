@@ -157,6 +157,7 @@ TEST_F(PortalAPITest, EveryOperationsRequest)
         EXPECT_EQ(request.header("Host"), c.host);
         EXPECT_EQ(request.header("X-SP-API"), "1");
         EXPECT_EQ(request.header("User-Agent"), "Plexa/Unknown (Vyra 9.0 (Build 13A340))");
+        EXPECT_EQ(request.header("Cache-Control"), "no-cache");
         if (*c.body) {
             EXPECT_EQ(parsed(request.body), parsed(c.body));
             EXPECT_EQ(request.header("Content-Type"), "application/json; charset=utf-8");
