@@ -893,7 +893,18 @@ UrlSession::UrlSession(UrlSessionConfiguration configuration, std::weak_ptr<UrlS
 {
 }
 
-UrlSession::~UrlSession() = default;
+UrlSession::~UrlSession()
+{
+    // A background session's name outlives it (a session made again takes it over); a default one's does not.
+    if (m_configuration.isBackground())
+        return;
+    auto& engine = Engine::shared();
+    std::lock_guard lock(engine.registryMutex);
+    auto found = engine.sessions.find(m_group);
+    if (found != engine.sessions.end() && found->second.expired())
+        engine.sessions.erase(found);
+    engine.counters.erase(m_group);
+}
 
 std::shared_ptr<UrlSession> UrlSession::shared()
 {
