@@ -445,8 +445,10 @@ void HealthStoreEngine::notifyChanges(const std::vector<HealthObjectPtr>& change
     }
     if (added.empty())
         return;
-    for (auto& [identifier, handler] : m_achievementsAdded)
+    for (auto& entry : m_achievementsAdded) {
+        auto handler = entry.second;
         deliver([handler, added] { handler(added); });
+    }
 }
 
 void HealthStoreEngine::start(const HealthQueryPtr& query)
