@@ -34,6 +34,16 @@ public:
     static constexpr const char* kMirrorDoNotDisturbChangedNotification
         = "com.quelm.companionpanekit.donotdisturb.mirrorchanged";
     static constexpr const char* kAddOnAppsChangedNotification = "com.quelm.companionpanekit.addonapps.changed";
+    // The alert-section records that panes keep for the watch themselves: a watch domain holding one dictionary
+    // per app identifier with the keys below; after a write the sections-did-change notification (system-wide)
+    // makes the alert service read them again.
+    static constexpr const char* kBulletinBoardAppsDomain = "com.quelm.companionpanekit.bulletinboard.apps";
+    static constexpr const char* kSectionShowsAlertsKey = "showsAlerts";
+    static constexpr const char* kSectionShowsPreviewKey = "showsPreview";
+    static constexpr const char* kSectionShowsCustomSettingsKey = "showsCustomSettings";
+    static constexpr const char* kSectionUpdateTimestampKey = "lastUpdated";
+    static constexpr const char* kSectionsDidChangeNotification
+        = "com.quelm.companionpanekit.bulletinboard.sectionsdidchange";
 
     std::string className() const override { return "CompanionPaneController"; }
     static const MethodTable& classMethodTable();

@@ -1,19 +1,27 @@
 #pragma once
 
-// The messages bundle's fixture: a paired watch, the messaging framework's strings installed in the root, the
+// The messages bundle's fixture: a paired watch, the built bundle installed at its device path (its classes
+// known by name, as after the host loaded it), the messaging framework's strings installed in the root, the
 // phone in English and a store of the case's own.
 #include "platform/foundation/LocaleServices.h"
 #include "platform/runtime/ChatLocalization.h"
+#include "platform/ui/testing/PluginBundleHarness.h"
 #include "plugins/Tallisk/QYVeskCannedRepliesStore.h"
 #include "plugins/testing/PlugInPaneTest.h"
 
 #include <filesystem>
 
+extern "C" const vyra::BundleClassFactory* VyraBundleClassFactory();
+
 class TalliskTest : public vyra::testing::PlugInPaneTest {
 protected:
+    static constexpr const char* kInstalledPath = "/System/Library/VeskPreferenceBundles/Applications/Tallisk.bundle";
+
     void SetUp() override
     {
+        harness = std::make_unique<vyra::testing::PluginBundleHarness>(environment);
         PlugInPaneTest::SetUp();
+        ASSERT_TRUE(harness->installBundle(VYRA_BUNDLE_UNDER_TEST_DIR, kInstalledPath, VyraBundleClassFactory()).ok());
         auto installed = vyra::ContainerPaths::resolve(vyra::ChatLocalization::kFrameworkPath);
         std::filesystem::create_directories(installed.parent_path());
         std::filesystem::copy(VYRA_CHAT_FRAMEWORK_DIR, installed, std::filesystem::copy_options::recursive);
@@ -25,7 +33,9 @@ protected:
         store.reset();
         vyra::LocaleServices::resetToDefaults();
         PlugInPaneTest::TearDown();
+        harness.reset();
     }
 
+    std::unique_ptr<vyra::testing::PluginBundleHarness> harness;
     std::shared_ptr<QYVeskCannedRepliesStore> store;
 };
