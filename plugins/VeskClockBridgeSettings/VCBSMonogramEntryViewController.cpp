@@ -1,8 +1,5 @@
 #include "plugins/VeskClockBridgeSettings/VCBSMonogramEntryViewController.h"
 
-#include "platform/ui/Application.h"
-#include "platform/ui/ListTableCell.h"
-#include "platform/ui/Window.h"
 #include "platform/watch/WatchFaceSettings.h"
 #include "plugins/VeskClockBridgeSettings/VCBSEntryText.h"
 
@@ -19,49 +16,14 @@ const MethodTable& VCBSMonogramEntryViewController::classMethodTable()
     return table;
 }
 
-SpecifierList VCBSMonogramEntryViewController::specifiers()
+size_t VCBSMonogramEntryViewController::entryMaximumLength() const
 {
-    if (hasCachedSpecifiers())
-        return cachedSpecifiers();
-    auto self = std::static_pointer_cast<ListController>(shared_from_this());
-    m_entryRow = Specifier::create({}, self, "setCustomMonogram:specifier:", "customMonogram:", {}, CellType::EditText);
-    SpecifierList rows { Specifier::emptyGroupSpecifier(), m_entryRow };
-    setCachedSpecifiers(rows);
-    return rows;
+    return MonogramMaxLength;
 }
 
-std::shared_ptr<TableViewCell> VCBSMonogramEntryViewController::tableViewCellForRowAtIndexPath(
-    TableView& tableView, const IndexPath& indexPath)
+bool VCBSMonogramEntryViewController::containsOnlyValidEntryCharacters(std::string_view text) const
 {
-    auto cell = ListController::tableViewCellForRowAtIndexPath(tableView, indexPath);
-    auto row = std::dynamic_pointer_cast<ListTableCell>(cell);
-    if (auto field = row ? row->textField() : nullptr) {
-        m_monogramEntry = field;
-        field->setClearButtonMode(TextFieldViewMode::Always);
-        field->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
-        field->becomeFirstResponder();
-    }
-    return cell;
-}
-
-void VCBSMonogramEntryViewController::returnPressedAtEnd()
-{
-    auto app = Application::shared();
-    if (auto window = app ? app->keyWindow() : nullptr)
-        window->endEditing(false);
-}
-
-bool VCBSMonogramEntryViewController::textFieldShouldChangeCharactersInRangeReplacementString(
-    TextField&, TextRange, const std::string& replacement)
-{
-    return VCBSEntryText::containsOnlyValidMonogramCharacters(replacement);
-}
-
-void VCBSMonogramEntryViewController::textFieldDidEndEditing(TextField& field)
-{
-    field.setText(VCBSEntryText::normalizedEntry(field.text(), MonogramMaxLength));
-    if (m_entryRow)
-        setCustomMonogram(Value(field.text()), *m_entryRow);
+    return VCBSEntryText::containsOnlyValidMonogramCharacters(text);
 }
 
 void VCBSMonogramEntryViewController::setCustomMonogram(const Value& text, Specifier&)
@@ -69,7 +31,7 @@ void VCBSMonogramEntryViewController::setCustomMonogram(const Value& text, Speci
     // The field is normalised before the row hears its text, so the text is judged as given.
     auto monogram = text.toString();
     if (!VCBSEntryText::isValidMonogram(monogram)) {
-        // A refused entry must not look saved: show the stored monogram again.
+        // _resetEntryField: a refused entry must not look saved.
         resetEntryField();
         return;
     }
@@ -82,10 +44,4 @@ void VCBSMonogramEntryViewController::setCustomMonogram(const Value& text, Speci
 Value VCBSMonogramEntryViewController::customMonogram(Specifier&)
 {
     return Value(WatchFaceSettings::shared().customMonogram());
-}
-
-void VCBSMonogramEntryViewController::resetEntryField()
-{
-    if (auto field = monogramEntry(); field && m_entryRow)
-        field->setText(customMonogram(*m_entryRow).toString());
 }

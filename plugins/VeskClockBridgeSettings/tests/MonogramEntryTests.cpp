@@ -86,6 +86,18 @@ TEST_F(MonogramEntryTest, StoringPushesTheMonogramOnce)
     EXPECT_EQ(pushes[0].keys, (std::set<std::string> { WatchFaceSettings::kCustomMonogramKey }));
 }
 
+TEST_F(MonogramEntryTest, ReturnEndsEditingSoOnlyTheNormalisedEntryIsStored)
+{
+    auto field = page->monogramEntry();
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    WatchPrefsSync::clearPushLog();
+    ASSERT_TRUE(driver->type("ab\n").ok());
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(WatchFaceSettings::shared().customMonogram(), "AB") << "never the typed \"ab\"";
+    EXPECT_EQ(WatchPrefsSync::pushLog().size(), 1u);
+}
+
 TEST(CityAbbreviationTextTest, ValidityTable)
 {
     struct Case {
