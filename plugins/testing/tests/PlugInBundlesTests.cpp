@@ -138,6 +138,11 @@ TEST_F(PlugInBundlesTest, EachBundleLiesWhereItsRowFindsItWithItsIdentityAndPrin
         Value info(bundle->infoDictionary());
         EXPECT_EQ(info[ResourceBundle::kPrincipalClassKey].toString(), plugIn.principalClass);
         EXPECT_EQ(info[ResourceBundle::kDisplayNameKey].toString(), plugIn.rowTitle);
+        // How a bundle's own code finds its resources (the messages and phone framework bundles, the
+        // accessibility strings): by identifier, wherever it is installed.
+        auto found = ResourceBundle::bundleWithIdentifier(plugIn.identifier);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->bundlePath(), installedPaths[i]);
     }
 }
 
