@@ -298,6 +298,11 @@ StringTables::StringTables(fs::path folder)
 
 std::vector<std::string> StringTables::localizations() const
 {
+    std::lock_guard lock(m_mutex);
+    // Every text lookup asks for the folders; listing them each time made a list of rows cost a directory
+    // read per row.
+    if (m_localizations)
+        return *m_localizations;
     std::vector<std::string> result;
     std::error_code ec;
     for (auto it = fs::directory_iterator(m_folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -306,6 +311,7 @@ std::vector<std::string> StringTables::localizations() const
             result.push_back(name.substr(0, name.size() - 6));
     }
     std::sort(result.begin(), result.end());
+    m_localizations = result;
     return result;
 }
 
@@ -405,6 +411,7 @@ void StringTables::invalidate()
 {
     std::lock_guard lock(m_mutex);
     m_cache.clear();
+    m_localizations.reset();
 }
 
 }

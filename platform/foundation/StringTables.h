@@ -33,7 +33,7 @@ public:
 
     const std::filesystem::path& folder() const { return m_folder; }
 
-    // Language folders present ("en", "fr", "Base"), sorted.
+    // Language folders present ("en", "fr", "Base"), sorted; listed once, like the tables, until invalidate().
     std::vector<std::string> localizations() const;
     // The order in which tables are searched for `languages` (LocaleServices' list when empty): the first
     // preferred language the folder has, then "en" and "Base" when present.
@@ -47,7 +47,7 @@ public:
     // The parsed table of one language; NotFound when the file is missing, a parse error when it is malformed.
     Result<Table> table(std::string_view table, std::string_view language) const;
 
-    // Forget parsed tables (after files change).
+    // Forget parsed tables and the language folders (after files change).
     void invalidate();
 
     // The language folder of `folder` that serves `language` ("en-GB" is served by "en-GB", "en_GB", then "en").
@@ -59,6 +59,7 @@ private:
     mutable std::mutex m_mutex;
     // Keyed by "<language>/<table>"; a failed load is remembered as its error.
     mutable std::map<std::string, Result<Table>, std::less<>> m_cache;
+    mutable std::optional<std::vector<std::string>> m_localizations;
 };
 
 }
