@@ -146,6 +146,25 @@ TEST(StringTables, LookupFallsBackFromPreferredToEnglishToBaseToKey)
     EXPECT_EQ((tables.localizations()), (std::vector<std::string> { "Base", "en", "fr" }));
 }
 
+TEST(StringTables, LanguageFoldersAreListedOnceUntilInvalidated)
+{
+    vyra::testing::ScopedRoot root;
+    LocaleReset reset;
+    auto folder = root.path() / "Thing.bundle";
+    writeText(folder / "en.lproj/Localizable.strings", "\"HELLO\" = \"Hello\";");
+    StringTables tables(folder);
+    LocaleServices::setPreferredLanguages({ "fr" });
+    EXPECT_EQ(tables.localizedString("HELLO"), "Hello");
+
+    // A language added afterwards, like a changed table, shows once the tables are invalidated.
+    writeText(folder / "fr.lproj/Localizable.strings", "\"HELLO\" = \"Bonjour\";");
+    EXPECT_EQ((tables.localizations()), (std::vector<std::string> { "en" }));
+    EXPECT_EQ(tables.localizedString("HELLO"), "Hello");
+    tables.invalidate();
+    EXPECT_EQ((tables.localizations()), (std::vector<std::string> { "en", "fr" }));
+    EXPECT_EQ(tables.localizedString("HELLO"), "Bonjour");
+}
+
 TEST(StringTables, RegionalFoldersMatchMostSpecificFirst)
 {
     std::vector<std::string> available { "en", "en_GB", "zh-Hant", "pt" };
