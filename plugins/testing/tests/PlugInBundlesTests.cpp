@@ -38,13 +38,14 @@ struct PlugIn {
     const char* folder; // kScanned, or kFixed for a bundle opened from a fixed row of the host
     const char* rowTitle;
     bool noAppRowsInNotificationsMode; // kind (a) only
+    const char* displayName = nullptr; // the bundle's own, when the host titles its row otherwise
 };
 
-// The wallet bundle ("com.quelm.Walbo", VZWWalboBridgeSettingsController, scanned, no app rows in mode 1) joins
-// the table when its pane is built; TheTableNamesEveryInstalledPlugIn fails until then if it is installed.
 const PlugIn kPlugIns[] = {
     { "VeskMailBridgeSettings", "com.quelm.VeskMailBridgeSettings", "MFVeskBridgeSettingsListController", Kind::AppPane,
         kScanned, "Mail", true },
+    { "VeskWalboBridgeSettings", "com.quelm.Walbo", "VZWWalboBridgeSettingsController", Kind::AppPane, kScanned,
+        "Wallet & Payments", true, "Wallet" },
     { "Orlimbe", "com.quelm.Orlimbe.axbundle", "AccessibilityBridgeSettingsController", Kind::PlainList, kFixed,
         "Accessibility", false },
     { "QJSettings", "com.quelm.QJSettings", "QJSettingsController", Kind::AppPane, kScanned, "Touch Friends", false },
@@ -137,7 +138,8 @@ TEST_F(PlugInBundlesTest, EachBundleLiesWhereItsRowFindsItWithItsIdentityAndPrin
         EXPECT_EQ(bundle->bundleIdentifier(), plugIn.identifier);
         Value info(bundle->infoDictionary());
         EXPECT_EQ(info[ResourceBundle::kPrincipalClassKey].toString(), plugIn.principalClass);
-        EXPECT_EQ(info[ResourceBundle::kDisplayNameKey].toString(), plugIn.rowTitle);
+        EXPECT_EQ(info[ResourceBundle::kDisplayNameKey].toString(),
+            plugIn.displayName ? plugIn.displayName : plugIn.rowTitle);
         // How a bundle's own code finds its resources (the messages and phone framework bundles, the
         // accessibility strings): by identifier, wherever it is installed.
         auto found = ResourceBundle::bundleWithIdentifier(plugIn.identifier);
