@@ -1,6 +1,7 @@
 #include "platform/foundation/LocaleServices.h"
 
 #include <unicode/datefmt.h>
+#include <unicode/dtfmtsym.h>
 #include <unicode/locdspnm.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
@@ -399,6 +400,26 @@ std::string LocaleServices::decimalNumberString(double value, int fractionDigits
     char fallback[64];
     std::snprintf(fallback, sizeof fallback, "%.*f", fractionDigits, value);
     return fallback;
+}
+
+std::vector<std::string> LocaleServices::standaloneMonthSymbols(std::string_view localeIdentifier, bool abbreviated)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(std::string(localeIdentifier).c_str());
+    icu::DateFormatSymbols symbols(locale, status);
+    std::vector<std::string> names;
+    if (U_FAILURE(status))
+        return names;
+    int32_t count = 0;
+    const icu::UnicodeString* months = symbols.getMonths(count, icu::DateFormatSymbols::STANDALONE,
+        abbreviated ? icu::DateFormatSymbols::ABBREVIATED : icu::DateFormatSymbols::WIDE);
+    // Twelve: a calendar with a thirteenth (leap) month keeps its Gregorian-aligned twelve here.
+    for (int32_t i = 0; i < count && i < 12; ++i) {
+        std::string utf8;
+        months[i].toUTF8String(utf8);
+        names.push_back(std::move(utf8));
+    }
+    return names;
 }
 
 }

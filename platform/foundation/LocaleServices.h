@@ -84,6 +84,9 @@ public:
     // locale's own digits where it has them), with exactly `fractionDigits` digits after the separator,
     // halves rounded away from zero. A value that is not finite reads "0".
     static std::string decimalNumberString(double value, int fractionDigits, std::string_view localeIdentifier);
+    // The locale's twelve month names as they stand alone (a title, not inside a date), January first; full
+    // ("January", "Januar") or short ("Jan", "Jan."). Its own calendar's names where the identifier names one.
+    static std::vector<std::string> standaloneMonthSymbols(std::string_view localeIdentifier, bool abbreviated);
 };
 
 }

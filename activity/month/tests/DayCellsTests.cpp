@@ -1,5 +1,6 @@
 #include "activity/month/MonthDayCellLayer.h"
 #include "activity/month/WeekPaletteTappableDay.h"
+#include "activity/month/tests/MonthTestDates.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/LocaleServices.h"
 #include "platform/runtime/EventCenter.h"
@@ -14,24 +15,17 @@ using namespace vyra;
 
 namespace {
 
-Date utc(int year, int month, int day, int hour = 0, int minute = 0)
-{
-    DateComponents c;
-    c.year = year, c.month = month, c.day = day, c.hour = hour, c.minute = minute;
-    return Calendar(CalendarIdentifier::Gregorian, TimeZone::gmt()).dateFromComponents(c);
-}
-
 class DayCellsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         LocaleServices::setCurrentLocaleIdentifier("en_US");
         TimeZone::setDeviceZoneName("UTC");
-        Clock::setManualWallDate(utc(2026, 3, 10, 23, 59));
+        Clock::setManualWallDate(utcDate(2026, 3, 10, 23, 59));
         // The week of Sunday 8 March.
         for (int i = 0; i < 7; ++i) {
             auto cell = MonthDayCellLayer::create();
-            cell->setWeekStartIndex(utc(2026, 3, 8), i);
+            cell->setWeekStartIndex(utcDate(2026, 3, 8), i);
             m_cells.push_back(cell);
         }
     }
@@ -86,7 +80,7 @@ TEST_F(DayCellsTest, AnotherCellShowsGreyWhilePressed)
 
 TEST_F(DayCellsTest, TheCircleMovesAtMidnightWithoutRedating)
 {
-    Clock::setManualWallDate(utc(2026, 3, 11, 0, 1));
+    Clock::setManualWallDate(utcDate(2026, 3, 11, 0, 1));
     EventCenter::defaultCenter().post(kApplicationSignificantTimeChangeNotification);
     for (size_t i = 0; i < m_cells.size(); ++i) {
         SCOPED_TRACE(i);
@@ -120,10 +114,10 @@ TEST_F(DayCellsTest, EachDayNumberIsDrawnOnce)
     // Re-dating every cell to the same week again draws nothing new.
     for (int round = 0; round < 3; ++round)
         for (int i = 0; i < 7; ++i)
-            m_cells[static_cast<size_t>(i)]->setWeekStartIndex(utc(2026, 3, 8), i);
+            m_cells[static_cast<size_t>(i)]->setWeekStartIndex(utcDate(2026, 3, 8), i);
     EXPECT_EQ(MonthDayCellLayer::drawnImageCount(), drawn);
     EXPECT_EQ(MonthDayCellLayer::reusedImageForDateString("31"), first);
-    EXPECT_EQ(m_cells[0]->setWeekStartIndex(utc(2026, 2, 22), 7), 1);
+    EXPECT_EQ(m_cells[0]->setWeekStartIndex(utcDate(2026, 2, 22), 7), 1);
     ASSERT_TRUE(m_cells[0]->tappableDayView()->monthDayLabel()->contents());
     EXPECT_EQ(m_cells[0]->tappableDayView()->monthDayLabel()->contents()->size().width, 26);
 }
