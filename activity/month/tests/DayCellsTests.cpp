@@ -1,6 +1,6 @@
 #include "activity/month/MonthDayCellLayer.h"
 #include "activity/month/WeekPaletteTappableDay.h"
-#include "activity/month/tests/MonthTestDates.h"
+#include "activity/month/tests/MonthTestSupport.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/LocaleServices.h"
 #include "platform/runtime/EventCenter.h"

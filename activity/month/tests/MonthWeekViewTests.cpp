@@ -1,6 +1,6 @@
 #include "activity/month/MonthNames.h"
 #include "activity/month/MonthWeekView.h"
-#include "activity/month/tests/MonthTestDates.h"
+#include "activity/month/tests/MonthTestSupport.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/LocaleServices.h"
 #include "platform/foundation/ResourceBundle.h"
@@ -22,15 +22,11 @@ struct SelectionRecorder : FitMonthWeekViewDelegate {
     std::vector<Date> selected;
 };
 
-class MonthWeekViewTest : public ::testing::Test {
+class MonthWeekViewTest : public MonthScreenTest {
 protected:
     void SetUp() override
     {
-        LocaleServices::setCurrentLocaleIdentifier("en_US");
-        TimeZone::setDeviceZoneName("UTC");
-        Screen::setMainScreenModel(Screen::Model::Large);
-        ResourceBundle::setMainBundle(ResourceBundle::bundleWithHostPath(FITNESS_RESOURCE_DIR));
-        Clock::setManualWallDate(utcDate(2026, 3, 18, 12));
+        MonthScreenTest::SetUp();
         m_row = MonthWeekView::create();
         m_row->setFrame({ 0, 0, 414, 65 });
         m_row->setDelegate(m_recorder);
@@ -38,11 +34,7 @@ protected:
     void TearDown() override
     {
         m_row.reset();
-        m_env.runUntilIdle();
-        ResourceBundle::setMainBundle(nullptr);
-        Screen::setMainScreenModel(Screen::Model::Medium);
-        LocaleServices::resetToDefaults();
-        TimeZone::setDeviceZoneName("");
+        MonthScreenTest::TearDown();
     }
     void showWeek(Date start)
     {
@@ -58,7 +50,6 @@ protected:
         return touch;
     }
 
-    vyra::testing::TaskEnvironment m_env;
     std::shared_ptr<MonthWeekView> m_row;
     std::shared_ptr<SelectionRecorder> m_recorder = std::make_shared<SelectionRecorder>();
 };

@@ -3,6 +3,7 @@
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -63,6 +64,10 @@ void ActivityRingGroup::draw(GraphicsContext& context, Point center) const
         auto& ring = m_rings[i];
         // Ring i's centre line: the inner hole is one thickness wide, then each ring outwards.
         double radius = m_thickness * 1.5 + static_cast<double>(i) * (m_thickness + m_spacing);
+        context.restore();
+        context.save();
+        if (ring.opacity < 1)
+            context.setAlpha(context.alpha() * std::max(ring.opacity, 0.0));
         context.strokePath(arc(radius, 0, 2 * std::numbers::pi, LineCap::Butt), ring.colors.track);
         if (ring.percentage == kNoRingValue || ring.percentage <= 0)
             continue;

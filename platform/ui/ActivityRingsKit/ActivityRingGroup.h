@@ -28,6 +28,8 @@ public:
     struct Ring {
         double percentage = 0;
         ActivityMetricColors colors;
+        // Multiplies the ring and its track.
+        double opacity = 1;
     };
 
     ActivityRingGroup(std::vector<Ring> rings, double thickness, double spacing);
