@@ -8,6 +8,10 @@ namespace vyra {
 class ActivityFonts {
 public:
     static Font displayFont(double pointSize) { return Font::named("DejaVu Sans Condensed", pointSize); }
+    static Font lightDisplayFont(double pointSize)
+    {
+        return Font::named("DejaVu Sans Condensed", pointSize, Font::Weight::Light);
+    }
     static Font boldDisplayFont(double pointSize)
     {
         return Font::named("DejaVu Sans Condensed", pointSize, Font::Weight::Bold);
