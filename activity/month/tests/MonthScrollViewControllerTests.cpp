@@ -26,17 +26,11 @@ struct MonthRecorder : MonthScrollViewDelegate {
     std::vector<Date> months;
 };
 
-class MonthScrollViewControllerTest : public MonthScreenTest {
+class MonthScrollViewControllerTest : public MonthStoreTest {
 protected:
     void SetUp() override
     {
-        MonthScreenTest::SetUp();
-        // Fitness weeks start on Mondays.
-        m_store = HealthRecordStore::create();
-        FitnessDayViewCache::setHealthStore(m_store);
-        FitnessThreeRingCache::setHealthStore(m_store);
-        // Each test its own store: past weeks the class-wide cache kept from another test stay out.
-        FitnessThreeRingCache::setScriptedRunInProgress(true);
+        MonthStoreTest::SetUp();
         m_requests = EventCenter::defaultCenter().observe(kFitnessActivityCacheUpdatedNotification,
             [this](const Notification& n) { m_announced.push_back(*n.userInfo.at("startDate").ifDate()); });
     }
@@ -44,18 +38,7 @@ protected:
     {
         m_requests->remove();
         m_controller.reset();
-        settle();
-        FitnessThreeRingCache::setScriptedRunInProgress(false);
-        HealthRecordStore::resetSharedEngine();
-        MonthScreenTest::TearDown();
-    }
-    void settle()
-    {
-        for (int i = 0; i < 4; ++i) {
-            m_store->waitUntilIdle();
-            FitnessThreeRingCache::waitForCacheQueue();
-            m_env.runUntilIdle();
-        }
+        MonthStoreTest::TearDown();
     }
     void load()
     {
@@ -108,7 +91,6 @@ protected:
         }
     }
 
-    HealthRecordStorePtr m_store;
     std::shared_ptr<MonthScrollViewController> m_controller;
     std::shared_ptr<MonthRecorder> m_recorder = std::make_shared<MonthRecorder>();
     EventCenter::TokenPtr m_requests;

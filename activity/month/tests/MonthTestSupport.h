@@ -1,9 +1,12 @@
 #pragma once
 
+#include "activity/data/FitnessDayViewCache.h"
+#include "activity/data/FitnessThreeRingCache.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/LocaleServices.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/store/HealthRecordStore.h"
 #include "platform/ui/Calendar.h"
 #include "platform/ui/Screen.h"
 
@@ -39,4 +42,35 @@ protected:
     }
 
     vyra::testing::TaskEnvironment m_env;
+};
+
+// With a fresh health store behind both caches (fitness weeks start on Mondays). The week cache is bypassed so
+// that weeks another test's store held stay out.
+class MonthStoreTest : public MonthScreenTest {
+protected:
+    void SetUp() override
+    {
+        MonthScreenTest::SetUp();
+        m_store = vyra::HealthRecordStore::create();
+        FitnessDayViewCache::setHealthStore(m_store);
+        FitnessThreeRingCache::setHealthStore(m_store);
+        FitnessThreeRingCache::setScriptedRunInProgress(true);
+    }
+    void TearDown() override
+    {
+        settle();
+        FitnessThreeRingCache::setScriptedRunInProgress(false);
+        vyra::HealthRecordStore::resetSharedEngine();
+        MonthScreenTest::TearDown();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            m_store->waitUntilIdle();
+            FitnessThreeRingCache::waitForCacheQueue();
+            m_env.runUntilIdle();
+        }
+    }
+
+    vyra::HealthRecordStorePtr m_store;
 };

@@ -14,15 +14,11 @@ using namespace vyra;
 
 namespace {
 
-class MonthViewControllerTest : public MonthScreenTest {
+class MonthViewControllerTest : public MonthStoreTest {
 protected:
     void SetUp() override
     {
-        MonthScreenTest::SetUp();
-        m_store = HealthRecordStore::create();
-        FitnessDayViewCache::setHealthStore(m_store);
-        FitnessThreeRingCache::setHealthStore(m_store);
-        FitnessThreeRingCache::setScriptedRunInProgress(true);
+        MonthStoreTest::SetUp();
         m_model = FitnessModel::create();
         m_month = MonthViewController::createWithModel(m_model);
         m_navigation = NavigationController::createWithRootViewController(m_month);
@@ -38,22 +34,10 @@ protected:
         m_window.reset();
         m_navigation.reset();
         m_month.reset();
-        settle();
-        FitnessThreeRingCache::setScriptedRunInProgress(false);
-        HealthRecordStore::resetSharedEngine();
-        MonthScreenTest::TearDown();
-    }
-    void settle()
-    {
-        for (int i = 0; i < 4; ++i) {
-            m_store->waitUntilIdle();
-            FitnessThreeRingCache::waitForCacheQueue();
-            m_env.runUntilIdle();
-        }
+        MonthStoreTest::TearDown();
     }
     std::string backTitle() const { return m_month->navigationItem()->backBarButtonItem()->title(); }
 
-    HealthRecordStorePtr m_store;
     std::shared_ptr<FitnessModel> m_model;
     std::shared_ptr<MonthViewController> m_month;
     std::shared_ptr<NavigationController> m_navigation;
