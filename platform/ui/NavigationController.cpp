@@ -257,6 +257,18 @@ void NavigationController::finishTransition()
     finish();
 }
 
+ViewControllerAnimatedTransitioningPtr NavigationController::customAnimator(
+    const std::vector<std::shared_ptr<ViewController>>& oldStack, const std::shared_ptr<ViewController>& oldTop,
+    const std::shared_ptr<ViewController>& newTop)
+{
+    auto delegate = m_delegate.lock();
+    if (!delegate || !oldTop || !newTop)
+        return nullptr;
+    bool wasShown = std::find(oldStack.begin(), oldStack.end(), newTop) != oldStack.end();
+    auto operation = wasShown ? NavigationControllerOperation::Pop : NavigationControllerOperation::Push;
+    return delegate->navigationControllerAnimationControllerForOperation(*this, operation, oldTop, newTop);
+}
+
 void NavigationController::transition(std::vector<std::shared_ptr<ViewController>> newStack, bool animated)
 {
     finishTransition();
@@ -342,6 +354,19 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
     uint64_t token = s_nextTransitionToken++;
     m_transitionToken = token;
     m_finishTransition = finish;
+    if (auto animator = customAnimator(oldStack, oldTop, newTop)) {
+        auto context
+            = std::make_shared<ViewControllerTransitionContext>(oldTop, newTop, viewIfLoaded(), [weak, token](bool) {
+                  auto self = weak.lock();
+                  if (self && self->m_transitionToken == token)
+                      self->finishTransition();
+              });
+        animator->animateTransition(context);
+        // The bar stays over whatever the animator put in the container.
+        if (auto container = viewIfLoaded())
+            container->setNeedsLayout();
+        return;
+    }
     TaskQueues::main()->asyncAfter(kTransitionDuration, [weak, token] {
         auto self = weak.lock();
         if (self && self->m_transitionToken == token)

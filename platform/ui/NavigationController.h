@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationPalette.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ViewControllerTransitioning.h"
 
 #include <memory>
 #include <vector>
@@ -24,12 +25,20 @@ public:
         NavigationController&, const std::shared_ptr<ViewController>&, bool)
     {
     }
+    // A custom animated push or pop; none runs the default transition.
+    virtual ViewControllerAnimatedTransitioningPtr navigationControllerAnimationControllerForOperation(
+        NavigationController&, NavigationControllerOperation, const std::shared_ptr<ViewController>& /*from*/,
+        const std::shared_ptr<ViewController>& /*to*/)
+    {
+        return nullptr;
+    }
     // 0: no opinion (the top controller's orientations apply).
     virtual unsigned navigationControllerSupportedInterfaceOrientations(NavigationController&) { return 0; }
 };
 
 // A stack of controllers with a navigation bar. Push and pop run the appearance callbacks of the
-// controllers coming and going; animated transitions complete after kTransitionDuration on the clock.
+// controllers coming and going; animated transitions complete after kTransitionDuration on the clock, or,
+// where the delegate hands out an animator, when the animator completes its context.
 // A transition started while another is running finishes the running one first.
 class NavigationController : public ViewController {
 public:
@@ -97,6 +106,8 @@ public:
 
 private:
     void transition(std::vector<std::shared_ptr<ViewController>> newStack, bool animated);
+    ViewControllerAnimatedTransitioningPtr customAnimator(const std::vector<std::shared_ptr<ViewController>>& oldStack,
+        const std::shared_ptr<ViewController>& oldTop, const std::shared_ptr<ViewController>& newTop);
     void layoutTopView();
     void updateBar();
     void updateToolbar(bool animated);
