@@ -40,19 +40,28 @@ struct ChoosingDelegate : NavigationControllerDelegate {
     std::vector<NavigationControllerOperation> operations;
 };
 
-class UINavigationTransition : public vyra::testing::UIToolkitTest { };
+class UINavigationTransition : public vyra::testing::UIToolkitTest {
+protected:
+    // A shown stack on A whose delegate animates between A and B.
+    std::shared_ptr<NavigationController> showStack()
+    {
+        a = make("A"), b = make("B"), c = make("C");
+        auto nav = NavigationController::createWithRootViewController(a);
+        delegate->a = a, delegate->b = b;
+        nav->setDelegate(delegate);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        return nav;
+    }
+    std::shared_ptr<ViewController> a, b, c;
+    std::shared_ptr<ChoosingDelegate> delegate = std::make_shared<ChoosingDelegate>();
+};
 
 }
 
 TEST_F(UINavigationTransition, TheDelegatesAnimatorRunsPushAndPopUntilItCompletes)
 {
-    auto a = make("A"), b = make("B"), c = make("C");
-    auto nav = NavigationController::createWithRootViewController(a);
-    auto delegate = std::make_shared<ChoosingDelegate>();
-    delegate->a = a, delegate->b = b;
-    nav->setDelegate(delegate);
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
+    auto nav = showStack();
     take();
 
     nav->pushViewController(b, true);
@@ -96,13 +105,7 @@ TEST_F(UINavigationTransition, TheDelegatesAnimatorRunsPushAndPopUntilItComplete
 
 TEST_F(UINavigationTransition, ANewTransitionEndsARunningCustomOneAndALateCompletionIsIgnored)
 {
-    auto a = make("A"), b = make("B"), c = make("C");
-    auto nav = NavigationController::createWithRootViewController(a);
-    auto delegate = std::make_shared<ChoosingDelegate>();
-    delegate->a = a, delegate->b = b;
-    nav->setDelegate(delegate);
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
+    auto nav = showStack();
     nav->pushViewController(b, true);
     take();
     nav->pushViewController(c, false);
