@@ -1,0 +1,212 @@
+#include "activity/achievements/AchievementsDetailViewController.h"
+#include "activity/achievements/AchievementsViewController.h"
+#include "activity/data/FitnessDayViewCache.h"
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/runtime/TaskEnvironment.h"
+#include "platform/store/HealthRecordStore.h"
+#include "platform/ui/ActivityRingsKit/ActivityAchievementBadge.h"
+#include "platform/ui/ActivityRingsKit/ActivityNavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UIDriver.h"
+
+#include <gtest/gtest.h>
+
+using namespace vyra;
+
+namespace {
+
+class AchievementsViewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Screen::setMainScreenModel(Screen::Model::Large);
+        ResourceBundle::setMainBundle(ResourceBundle::bundleWithHostPath(FITNESS_RESOURCE_DIR));
+        m_store = HealthRecordStore::create();
+        FitnessDayViewCache::setHealthStore(m_store);
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        m_navigation.reset();
+        m_grid.reset();
+        settle();
+        HealthRecordStore::resetSharedEngine();
+        ResourceBundle::setMainBundle(nullptr);
+        Screen::setMainScreenModel(Screen::Model::Medium);
+    }
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            m_store->waitUntilIdle();
+            m_env.runUntilIdle();
+        }
+    }
+    void show()
+    {
+        m_grid = AchievementsViewController::create();
+        m_navigation = ActivityNavigationController::create(m_grid);
+        m_window = std::make_shared<Window>(Screen::mainScreen().bounds());
+        m_window->setRootViewController(m_navigation);
+        m_window->makeKeyAndVisible();
+        settle();
+        m_window->layoutIfNeeded();
+    }
+    AchievementPtr save(uint32_t type, double day, bool viewed = false, std::string identifier = {})
+    {
+        auto record = std::make_shared<AchievementRecord>();
+        record->achievementType = type;
+        record->completionDate = Date { 800000000 + day * 86400 };
+        record->viewed = viewed;
+        record->identifier = identifier.empty() ? "a" + std::to_string(type) + "-" + std::to_string(day) : identifier;
+        record->sourceName = "Watch";
+        EXPECT_TRUE(m_store->saveObjectsAndWait({ record }).ok());
+        return record;
+    }
+    std::shared_ptr<AchievementsViewCell> cellAt(long item)
+    {
+        return std::static_pointer_cast<AchievementsViewCell>(
+            m_grid->collectionView()->cellForItemAtIndexPath({ 0, item }));
+    }
+    long itemOfType(uint32_t type)
+    {
+        auto& entries = *m_grid->countedAchievements();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i]->achievementType() == type)
+                return static_cast<long>(i);
+        }
+        return -1;
+    }
+    void tapItem(long item)
+    {
+        m_grid->collectionViewDidSelectItemAtIndexPath(*m_grid->collectionView(), { 0, item });
+        m_env.advance(AchievementsViewController::kFadeDuration);
+        m_env.advance(1);
+        settle();
+    }
+
+    vyra::testing::TaskEnvironment m_env;
+    HealthRecordStorePtr m_store;
+    std::shared_ptr<AchievementsViewController> m_grid;
+    std::shared_ptr<NavigationController> m_navigation;
+    std::shared_ptr<Window> m_window;
+};
+
+}
+
+TEST_F(AchievementsViewControllerTest, AnEmptyStoreShowsTheNineteenPlaceholders)
+{
+    show();
+    ASSERT_TRUE(m_grid->countedAchievements());
+    EXPECT_EQ(m_grid->countedAchievements()->size(), 19u);
+    EXPECT_EQ(m_grid->collectionView()->numberOfItemsInSection(0), 19u);
+    EXPECT_EQ(m_grid->title(), "Achievements");
+    auto first = cellAt(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->achievement()->achievementType, 1u);
+    EXPECT_EQ(first->titleLabel()->text(), "");
+    EXPECT_TRUE(first->badgeView()->image());
+}
+
+TEST_F(AchievementsViewControllerTest, GridGeometryByScreenHeight)
+{
+    struct Case {
+        Screen::Model model;
+        double interitem, line, vertical, horizontal;
+    };
+    const Case cases[] = {
+        { Screen::Model::Small, 4, 8, 12, 12 },
+        { Screen::Model::Medium, 17, 8, 18, 26.5 },
+        { Screen::Model::Large, 18.6667, 9.3333, 19.3333, 24.3333 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.model));
+        Screen::setMainScreenModel(c.model);
+        show();
+        auto& layout = *m_grid->collectionViewLayout();
+        EXPECT_DOUBLE_EQ(layout.minimumInteritemSpacing(), c.interitem);
+        EXPECT_DOUBLE_EQ(layout.minimumLineSpacing(), c.line);
+        EXPECT_EQ(layout.sectionInset(), (EdgeInsets { c.vertical, c.horizontal, c.vertical, c.horizontal }));
+        double width = Screen::mainScreen().bounds().size.width;
+        double side = std::floor((width - 2 * c.interitem - 2 * c.horizontal) / 3);
+        EXPECT_EQ(layout.itemSize(), (Size { side, side }));
+        // Three columns: the third badge ends inside the right inset.
+        EXPECT_NEAR(m_grid->collectionView()->frameForItemAtIndexPath({ 0, 2 })->maxX(), width - c.horizontal, 1);
+    }
+}
+
+TEST_F(AchievementsViewControllerTest, ANewRecordIsMarkedUntilItsDetailWasShownAlsoAfterAReload)
+{
+    auto record = save(9, 1);
+    show();
+    long item = itemOfType(9);
+    ASSERT_GE(item, 0);
+    ASSERT_TRUE(cellAt(item));
+    EXPECT_EQ(cellAt(item)->titleLabel()->text(), "NEW");
+
+    tapItem(item);
+    ASSERT_EQ(m_navigation->viewControllers().size(), 2u);
+    auto detail = std::dynamic_pointer_cast<AchievementsDetailViewController>(m_navigation->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->numberOfTimesEarned(), 1u);
+    // An earned record shows no static badge.
+    EXPECT_TRUE(detail->achievementView()->badgeView()->isHidden());
+    settle();
+    EXPECT_EQ(cellAt(item)->titleLabel()->text(), "");
+
+    m_navigation->popViewControllerAnimated(true);
+    m_env.advance(1);
+    settle();
+    EXPECT_EQ(m_grid->transitioningAchievement(), nullptr);
+    EXPECT_TRUE(m_grid->collectionView()->isUserInteractionEnabled());
+    m_grid->reloadAchievements();
+    settle();
+    EXPECT_EQ(cellAt(itemOfType(9))->titleLabel()->text(), "");
+    EXPECT_TRUE(cellAt(itemOfType(9))->achievement()->viewed);
+}
+
+TEST_F(AchievementsViewControllerTest, APlaceholderZoomsToItsDetailAndBack)
+{
+    show();
+    long item = itemOfType(3);
+    auto badge = cellAt(item)->badgeView();
+    m_grid->collectionViewDidSelectItemAtIndexPath(*m_grid->collectionView(), { 0, item });
+    EXPECT_FALSE(m_grid->collectionView()->isUserInteractionEnabled());
+    m_env.advance(AchievementsViewController::kFadeDuration);
+    // The others faded out, the tapped one stays.
+    EXPECT_EQ(cellAt(item)->alpha(), 1);
+    EXPECT_EQ(cellAt(item + 1)->alpha(), 0);
+    auto detail = std::dynamic_pointer_cast<AchievementsDetailViewController>(m_navigation->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(m_navigation->isInTransition());
+    m_env.advance(ActivityCrossFadeZoomAnimator::kDuration);
+    EXPECT_FALSE(m_navigation->isInTransition());
+    EXPECT_FALSE(detail->achievementView()->badgeView()->isHidden());
+    EXPECT_EQ(detail->achievementView()->badgeView()->image()->size().width, ActivityAchievementBadge::kLargeBadgeSide);
+    EXPECT_EQ(detail->achievementView()->descriptionLabel()->text(), "Perfect Week\nNot earned yet.");
+
+    m_navigation->popViewControllerAnimated(true);
+    m_env.advance(ActivityCrossFadeZoomAnimator::kDuration);
+    m_env.advance(AchievementsViewController::kFadeDuration);
+    EXPECT_EQ(cellAt(item + 1)->alpha(), 1);
+    EXPECT_TRUE(m_grid->collectionView()->isUserInteractionEnabled());
+    EXPECT_FALSE(badge->isHidden());
+}
+
+TEST_F(AchievementsViewControllerTest, AGridReloadedWhileTheDetailWasOpenEndsThePopOnAFade)
+{
+    show();
+    long item = itemOfType(3);
+    tapItem(item);
+    double offset = m_grid->collectionView()->contentOffset().y;
+    // The placeholder's entry is gone by the time the detail closes.
+    save(3, 2);
+    settle();
+    ASSERT_EQ(m_grid->indexOfAchievement(m_grid->transitioningAchievement()), AchievementsViewController::kNotFound);
+    m_grid->scrollToAchievement(m_grid->transitioningAchievement());
+    EXPECT_EQ(m_grid->collectionView()->contentOffset().y, offset);
+    m_navigation->popViewControllerAnimated(true);
+    m_env.advance(ActivityCrossFadeZoomAnimator::kDuration);
+    EXPECT_FALSE(m_navigation->isInTransition());
+    EXPECT_EQ(m_navigation->topViewController(), m_grid);
+}
