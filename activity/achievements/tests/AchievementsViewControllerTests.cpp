@@ -1,6 +1,7 @@
 #include "activity/achievements/AchievementsDetailViewController.h"
 #include "activity/achievements/AchievementsViewController.h"
 #include "activity/data/FitnessDayViewCache.h"
+#include "activity/month/tests/MonthTestSupport.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/store/HealthRecordStore.h"
@@ -22,6 +23,7 @@ protected:
     {
         Screen::setMainScreenModel(Screen::Model::Large);
         ResourceBundle::setMainBundle(ResourceBundle::bundleWithHostPath(FITNESS_RESOURCE_DIR));
+        m_root = std::make_unique<ScopedTemporaryRoot>();
         m_store = HealthRecordStore::create();
         FitnessDayViewCache::setHealthStore(m_store);
     }
@@ -31,7 +33,9 @@ protected:
         m_navigation.reset();
         m_grid.reset();
         settle();
+        m_store = nullptr;
         HealthRecordStore::resetSharedEngine();
+        m_root.reset();
         ResourceBundle::setMainBundle(nullptr);
         Screen::setMainScreenModel(Screen::Model::Medium);
     }
@@ -60,7 +64,8 @@ protected:
         record->viewed = viewed;
         record->identifier = identifier.empty() ? "a" + std::to_string(type) + "-" + std::to_string(day) : identifier;
         record->sourceName = "Watch";
-        EXPECT_TRUE(m_store->saveObjectsAndWait({ record }).ok());
+        auto saved = m_store->saveObjectsAndWait({ record });
+        EXPECT_TRUE(saved.ok()) << (saved.ok() ? "" : saved.error().description());
         return record;
     }
     std::shared_ptr<AchievementsViewCell> cellAt(long item)
@@ -86,6 +91,7 @@ protected:
     }
 
     vyra::testing::TaskEnvironment m_env;
+    std::unique_ptr<ScopedTemporaryRoot> m_root;
     HealthRecordStorePtr m_store;
     std::shared_ptr<AchievementsViewController> m_grid;
     std::shared_ptr<NavigationController> m_navigation;
