@@ -2,6 +2,7 @@
 
 #include "activity/day/DayPagingViewController.h"
 #include "activity/month/MonthNames.h"
+#include "activity/navigation/FitnessNavigationController.h"
 #include "activity/util/FitnessStrings.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/LocaleServices.h"
@@ -18,6 +19,7 @@ using namespace vyra;
 namespace {
 
 constexpr double kTitlePointSize = 18;
+constexpr double kPaletteReturnDuration = 0.4;
 
 // Years counted by era read badly without it.
 bool localeCountsYearsByEra(const std::string& identifier)
@@ -131,6 +133,8 @@ void MonthViewController::viewDidLoad()
     view()->addSubview(m_scrollVC->view());
     m_scrollVC->didMoveToParentViewController(self);
     m_scrollVC->setMonthScrollDelegate(std::weak_ptr<MonthScrollViewDelegate>(self));
+    if (auto navigation = std::dynamic_pointer_cast<FitnessNavigationController>(navigationController()))
+        m_paletteVC = navigation->paletteVC();
 
     m_panXMax = static_cast<float>(view()->bounds().size.width / 3);
     std::weak_ptr<MonthViewController> weak = self;
@@ -154,6 +158,11 @@ void MonthViewController::viewDidLoad()
 void MonthViewController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
+    if (auto navigation = std::dynamic_pointer_cast<FitnessNavigationController>(navigationController())) {
+        navigation->attachPaletteIfNeededExpanded(false);
+        if (!m_paletteVC)
+            m_paletteVC = navigation->paletteVC();
+    }
     if (m_needsRefreshedData) {
         m_scrollVC->refreshData();
         m_needsRefreshedData = false;
@@ -230,13 +239,23 @@ void MonthViewController::handleMonthsViewGesture(PanGestureRecognizer& recogniz
             break;
         m_panXPercent = percent;
         m_scrollVC->transitionPercentFinal(percent, false);
+        if (m_paletteVC)
+            m_paletteVC->setTransitionPercent(percent);
         break;
     }
     case GestureRecognizerState::Ended:
     case GestureRecognizerState::Cancelled:
-    case GestureRecognizerState::Failed:
+    case GestureRecognizerState::Failed: {
         m_scrollVC->transitionPercentFinal(m_panXPercent, true);
+        auto palette = m_paletteVC;
+        View::animate(kPaletteReturnDuration, [palette] {
+            if (!palette)
+                return;
+            palette->setTransitionPercent(0);
+            palette->setMinimized(false);
+        });
         break;
+    }
     default:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "activity/app/FitnessModel.h"
 #include "activity/month/MonthScrollViewController.h"
+#include "activity/navigation/PaletteViewController.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -24,6 +25,7 @@ public:
     bool needsRefreshedData() const { return m_needsRefreshedData; }
     void setNeedsRefreshedData(bool needs) { m_needsRefreshedData = needs; }
     const std::shared_ptr<MonthScrollViewController>& scrollVC() const { return m_scrollVC; }
+    const std::shared_ptr<PaletteViewController>& paletteVC() const { return m_paletteVC; }
     const std::shared_ptr<vyra::Label>& leftYearLabel() const { return m_leftYearLabel; }
     const std::shared_ptr<vyra::Label>& monthTitleLabel() const { return m_monthTitleLabel; }
     const std::shared_ptr<vyra::PanGestureRecognizer>& panGestureRecognizer() const { return m_panGestureRecognizer; }
@@ -66,6 +68,7 @@ private:
     std::shared_ptr<vyra::Label> m_leftYearLabel;
     std::shared_ptr<vyra::Label> m_monthTitleLabel;
     std::shared_ptr<MonthScrollViewController> m_scrollVC;
+    std::shared_ptr<PaletteViewController> m_paletteVC;
     float m_panXMax = 0;
     std::shared_ptr<vyra::PanGestureRecognizer> m_panGestureRecognizer;
     std::optional<vyra::Date> m_currentDateForNavigationTitle;

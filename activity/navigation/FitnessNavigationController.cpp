@@ -1,6 +1,9 @@
 #include "activity/navigation/FitnessNavigationController.h"
 
 #include "activity/app/FitnessModel.h"
+#include "activity/day/DayPagingViewController.h"
+#include "activity/month/MonthViewController.h"
+#include "activity/navigation/MonthDayAnimator.h"
 #include "activity/navigation/PaletteViewController.h"
 
 using namespace vyra;
@@ -27,6 +30,7 @@ void FitnessNavigationController::attachPaletteTo(const std::shared_ptr<ViewCont
     m_paletteVC = PaletteViewController::createWithNavigationPaletteModel(m_palette, m_model);
     m_palette->addSubview(m_paletteVC->view());
     attachPaletteIsPinned(m_palette, true);
+    m_animator = std::make_shared<MonthDayAnimator>(m_paletteVC, m_model);
 }
 
 void FitnessNavigationController::attachPaletteIfNeededExpanded(bool expanded)
@@ -44,4 +48,25 @@ void FitnessNavigationController::detachPalette()
 {
     if (m_palette)
         NavigationController::detachPalette(m_palette);
+}
+
+ViewControllerAnimatedTransitioningPtr FitnessNavigationController::navigationControllerAnimationControllerForOperation(
+    NavigationController&, NavigationControllerOperation, const std::shared_ptr<ViewController>& from,
+    const std::shared_ptr<ViewController>& to)
+{
+    if (!m_animator || !from || !to)
+        return nullptr;
+    bool fromMonth = std::dynamic_pointer_cast<MonthViewController>(from) != nullptr;
+    bool toMonth = std::dynamic_pointer_cast<MonthViewController>(to) != nullptr;
+    bool fromPages = std::dynamic_pointer_cast<DayPagingViewController>(from) != nullptr;
+    bool toPages = std::dynamic_pointer_cast<DayPagingViewController>(to) != nullptr;
+    if (fromMonth && toPages) {
+        m_animator->setReverse(false);
+        return m_animator;
+    }
+    if (fromPages && toMonth) {
+        m_animator->setReverse(true);
+        return m_animator;
+    }
+    return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationPalette.h"
 
 class FitnessModel;
+class MonthDayAnimator;
 class PaletteViewController;
 
 // The history tab's navigation controller and its own delegate. It owns the week palette under its bar:
@@ -28,6 +29,13 @@ public:
     const std::shared_ptr<PaletteViewController>& paletteVC() const { return m_paletteVC; }
     const vyra::NavigationPalettePtr& palette() const { return m_palette; }
     const std::shared_ptr<FitnessModel>& model() const { return m_model; }
+    // The month-day transition, made with the palette.
+    const std::shared_ptr<MonthDayAnimator>& animator() const { return m_animator; }
+
+    // Month calendar to day pages and back run the month-day transition; every other pair the default one.
+    vyra::ViewControllerAnimatedTransitioningPtr navigationControllerAnimationControllerForOperation(
+        vyra::NavigationController&, vyra::NavigationControllerOperation,
+        const std::shared_ptr<vyra::ViewController>& from, const std::shared_ptr<vyra::ViewController>& to) override;
 
     explicit FitnessNavigationController(std::shared_ptr<FitnessModel> model);
 
@@ -35,4 +43,5 @@ private:
     std::shared_ptr<FitnessModel> m_model;
     vyra::NavigationPalettePtr m_palette;
     std::shared_ptr<PaletteViewController> m_paletteVC;
+    std::shared_ptr<MonthDayAnimator> m_animator;
 };
