@@ -1,9 +1,11 @@
 #include "activity/app/FitnessAppDelegate.h"
 
+#include "activity/achievements/AchievementsViewController.h"
 #include "activity/app/FitnessAnimations.h"
 #include "activity/data/FitnessDayViewCache.h"
 #include "activity/data/FitnessThreeRingCache.h"
 #include "activity/day/DayPagingViewController.h"
+#include "activity/month/MonthViewController.h"
 #include "activity/navigation/FitnessNavigationController.h"
 #include "activity/navigation/PaletteViewController.h"
 #include "platform/foundation/ResourceBundle.h"
@@ -71,8 +73,9 @@ std::shared_ptr<FitnessTabBarController> FitnessAppDelegate::tabBarControllerFor
     m_fitnessModel = FitnessModel::create();
 
     // The history stack stays empty until the first-run check passes.
+    m_monthVC = MonthViewController::createWithModel(m_fitnessModel);
     m_navController = FitnessNavigationController::createWithModel(m_fitnessModel);
-    m_achievementsNavController = ActivityNavigationController::create(std::make_shared<ViewController>());
+    m_achievementsNavController = ActivityNavigationController::create(AchievementsViewController::create());
     m_navController->setTabBarItem(
         std::make_shared<TabBarItem>(localized("HISTORY"), bundleImage("Fitness_Activity_50x50"), nullptr));
     m_achievementsNavController->setTabBarItem(
@@ -135,8 +138,8 @@ void FitnessAppDelegate::loadNavigationView()
     if (m_reachedHistory)
         return;
     m_reachedHistory = true;
-    // The history stack holds the day pager until the month calendar goes under it.
-    m_navController->setViewControllers({ DayPagingViewController::createWithModel(m_fitnessModel) }, false);
+    // Today's page, with the month calendar one level back.
+    m_navController->setViewControllers({ m_monthVC, DayPagingViewController::createWithModel(m_fitnessModel) }, false);
     auto tabView = m_tabBarController->view();
     auto loading = isOnSplashScreen() ? m_loadingView : nullptr;
     FitnessAnimations::animateScale(tabView, kRevealStartScale, 1, kRevealDuration);
@@ -148,18 +151,29 @@ void FitnessAppDelegate::loadNavigationView()
 
 void FitnessAppDelegate::applicationDidEnterBackground(Application&)
 {
-    if (isOnSplashScreen())
+    if (isOnSplashScreen()) {
         m_loadingView->showLoadingIndicator();
+        return;
+    }
+    if (m_monthVC)
+        m_monthVC->setNeedsRefreshedData(true);
 }
 
 void FitnessAppDelegate::applicationWillEnterForeground(Application&)
 {
-    if (isOnSplashScreen())
+    if (isOnSplashScreen()) {
         checkDataAndLoadSplashViewOrNavigationView();
+        return;
+    }
     // The week palette's rings may have changed while away.
     auto history = std::dynamic_pointer_cast<FitnessNavigationController>(m_navController);
     if (m_reachedHistory && history && history->paletteVC())
         history->paletteVC()->paletteScrollVC()->refreshData();
+    // The day pages on top: the calendar refreshes when it shows again.
+    if (m_monthVC && m_navController && m_navController->topViewController() == m_monthVC) {
+        m_monthVC->scrollVC()->refreshData();
+        m_monthVC->setNeedsRefreshedData(false);
+    }
 }
 
 bool FitnessAppDelegate::applicationContinueUserActivity(Application&, const UserActivity& activity)

@@ -9,6 +9,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
+class MonthViewController;
+
 inline constexpr const char* kFitnessShouldSkipSplashScreenKey = "FitnessShouldSkipSplashScreen";
 
 // The activity app's delegate: the window, the store, the shared date model, the first-run check between the
@@ -44,6 +46,7 @@ public:
     const std::shared_ptr<FitnessModel>& fitnessModel() const { return m_fitnessModel; }
     const std::shared_ptr<FitnessTabBarController>& tabBarController() const { return m_tabBarController; }
     const std::shared_ptr<vyra::NavigationController>& navController() const { return m_navController; }
+    const std::shared_ptr<MonthViewController>& monthVC() const { return m_monthVC; }
     bool isCheckRunning() const { return m_checkRunning; }
     bool hasReachedHistory() const { return m_reachedHistory; }
 
@@ -54,6 +57,7 @@ private:
     vyra::HealthRecordStorePtr m_healthStore;
     std::shared_ptr<LoadingView> m_loadingView;
     std::shared_ptr<FitnessModel> m_fitnessModel;
+    std::shared_ptr<MonthViewController> m_monthVC;
     std::shared_ptr<vyra::NavigationController> m_navController;
     std::shared_ptr<vyra::NavigationController> m_achievementsNavController;
     std::shared_ptr<FitnessTabBarController> m_tabBarController;

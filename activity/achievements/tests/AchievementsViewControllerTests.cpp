@@ -1,7 +1,7 @@
 #include "activity/achievements/AchievementsDetailViewController.h"
 #include "activity/achievements/AchievementsViewController.h"
 #include "activity/data/FitnessDayViewCache.h"
-#include "activity/month/tests/MonthTestSupport.h"
+#include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/store/HealthRecordStore.h"
@@ -23,7 +23,7 @@ protected:
     {
         Screen::setMainScreenModel(Screen::Model::Large);
         ResourceBundle::setMainBundle(ResourceBundle::bundleWithHostPath(FITNESS_RESOURCE_DIR));
-        m_root = std::make_unique<ScopedTemporaryRoot>();
+        m_root = std::make_unique<vyra::testing::ScopedRoot>();
         m_store = HealthRecordStore::create();
         FitnessDayViewCache::setHealthStore(m_store);
     }
@@ -91,7 +91,7 @@ protected:
     }
 
     vyra::testing::TaskEnvironment m_env;
-    std::unique_ptr<ScopedTemporaryRoot> m_root;
+    std::unique_ptr<vyra::testing::ScopedRoot> m_root;
     HealthRecordStorePtr m_store;
     std::shared_ptr<AchievementsViewController> m_grid;
     std::shared_ptr<NavigationController> m_navigation;

@@ -1,5 +1,7 @@
 #include "activity/app/FitnessAppDelegate.h"
 #include "activity/data/FitnessThreeRingCache.h"
+#include "activity/month/MonthViewController.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
@@ -202,4 +204,46 @@ TEST_F(FitnessAppDelegateTest, TabShellBarsTintAndHandOff)
         EXPECT_TRUE(delegate->applicationContinueUserActivity(*m_app, activity));
         EXPECT_EQ(tabs->selectedIndex(), c.expected);
     }
+}
+
+TEST_F(FitnessAppDelegateTest, HistoryOpensOnTodayOverTheMonthAndTheForegroundRefreshesWhatShows)
+{
+    addMoveGoal();
+    auto delegate = launch();
+    settle();
+    m_env.advance(1);
+    settle();
+    ASSERT_TRUE(delegate->hasReachedHistory());
+    ASSERT_FALSE(delegate->isOnSplashScreen());
+    auto& stack = delegate->navController()->viewControllers();
+    ASSERT_EQ(stack.size(), 2u);
+    EXPECT_EQ(stack[0], delegate->monthVC());
+    EXPECT_EQ(stack[1]->className(), "DayPagingViewController");
+
+    int weeksAsked = 0;
+    auto token = EventCenter::defaultCenter().observe(
+        kFitnessActivityCacheUpdatedNotification, [&](const Notification&) { ++weeksAsked; });
+    auto foreground = [&] {
+        weeksAsked = 0;
+        delegate->applicationDidEnterBackground(*m_app);
+        EXPECT_TRUE(delegate->monthVC()->needsRefreshedData());
+        delegate->applicationWillEnterForeground(*m_app);
+        FitnessThreeRingCache::waitForCacheQueue();
+        settle();
+    };
+    // A day page on top: the palette's three weeks only; the calendar waits until it shows.
+    foreground();
+    EXPECT_EQ(weeksAsked, 3);
+    EXPECT_TRUE(delegate->monthVC()->needsRefreshedData());
+
+    delegate->navController()->popViewControllerAnimated(false);
+    settle();
+    EXPECT_FALSE(delegate->monthVC()->needsRefreshedData());
+    foreground();
+    int pastRows = 0;
+    for (auto& row : delegate->monthVC()->scrollVC()->weekViews())
+        pastRows += row->currentWeekStartDate().seconds <= Clock::currentDate().seconds ? 1 : 0;
+    EXPECT_EQ(weeksAsked, 3 + pastRows);
+    EXPECT_FALSE(delegate->monthVC()->needsRefreshedData());
+    token->remove();
 }

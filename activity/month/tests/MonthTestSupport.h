@@ -13,8 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <stdlib.h>
+#include <memory>
 
 // Instants of the month tests, which run with the device zone set to UTC.
 inline vyra::Date utcDate(int year, int month, int day, int hour = 0, int minute = 0)
@@ -23,31 +22,6 @@ inline vyra::Date utcDate(int year, int month, int day, int hour = 0, int minute
     c.year = year, c.month = month, c.day = day, c.hour = hour, c.minute = minute;
     return vyra::Calendar(vyra::CalendarIdentifier::Gregorian, vyra::TimeZone::gmt()).dateFromComponents(c);
 }
-
-// A fresh root folder for the test's files (the health store's among them), removed afterwards.
-class ScopedTemporaryRoot {
-public:
-    ScopedTemporaryRoot()
-        : m_previous(vyra::ContainerPaths::root())
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fitness-tests-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_root = pattern;
-        vyra::ContainerPaths::setRoot(m_root);
-    }
-    ~ScopedTemporaryRoot()
-    {
-        vyra::ContainerPaths::setRoot(m_previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-    ScopedTemporaryRoot(const ScopedTemporaryRoot&) = delete;
-    ScopedTemporaryRoot& operator=(const ScopedTemporaryRoot&) = delete;
-
-private:
-    std::filesystem::path m_previous;
-    std::filesystem::path m_root;
-};
 
 // The calendar screens on the large phone in en_US and UTC, the app's strings loaded, on Wednesday
 // 18 March 2026 at noon.
@@ -80,7 +54,7 @@ protected:
     void SetUp() override
     {
         MonthScreenTest::SetUp();
-        m_root = std::make_unique<ScopedTemporaryRoot>();
+        m_root = std::make_unique<vyra::testing::ScopedRoot>();
         m_store = vyra::HealthRecordStore::create();
         FitnessDayViewCache::setHealthStore(m_store);
         FitnessThreeRingCache::setHealthStore(m_store);
@@ -104,6 +78,6 @@ protected:
         }
     }
 
-    std::unique_ptr<ScopedTemporaryRoot> m_root;
+    std::unique_ptr<vyra::testing::ScopedRoot> m_root;
     vyra::HealthRecordStorePtr m_store;
 };
