@@ -341,6 +341,8 @@ void MonthScrollViewController::scrollToDateWindowHeight(Date date, double windo
         return;
     }
     double width = view()->bounds().size.width;
+    // Every row gets another week: the rings it showed belong to none of them.
+    resetDataToEmptyState(0, m_groups.size());
     for (size_t i = 0; i < m_weekViews.size(); ++i) {
         auto& week = m_weekViews[i];
         if (i == 0) {

@@ -172,7 +172,10 @@ void MonthViewController::viewWillAppear(bool animated)
 void MonthViewController::todayButtonPressed()
 {
     double windowHeight = view()->frame().size.height - topLayoutGuideLength() - bottomLayoutGuideLength();
-    m_scrollVC->scrollToDateWindowHeight(Clock::currentDate(), windowHeight);
+    Date now = Clock::currentDate();
+    m_scrollVC->scrollToDateWindowHeight(now, windowHeight);
+    // The calendar may have been rebuilt around today without passing a month title: name today's month.
+    scrolledPastMonthWithDate(now);
 }
 
 void MonthViewController::dateSelected(Date date)

@@ -338,3 +338,32 @@ TEST_F(MonthScrollViewControllerTest, ThePeekMovesRingsTowardThePaletteAndSpring
         }
     }
 }
+
+TEST_F(MonthScrollViewControllerTest, ARetiledCalendarShowsNoRingsOfTheWeeksItLeft)
+{
+    summary(utcDate(2025, 3, 12), 300, 400);
+    summary(utcDate(2026, 3, 12), 300, 400);
+    load();
+    // A year back, past weeks with rings fill the pool; then back to this month, re-tiled.
+    m_controller->scrollToDateWindowHeight(utcDate(2025, 3, 20), 600);
+    settle();
+    m_controller->scrollToDateWindowHeight(utcDate(2026, 3, 18, 12), 600);
+    auto& rows = m_controller->weekViews();
+    auto& groups = m_controller->groups();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        for (size_t d = 0; d < 7; ++d)
+            EXPECT_EQ(groups[r * 7 + d]->percentageOfRing(2), ActivityRingGroup::kNoRingValue);
+    }
+    settle();
+    auto week = std::find_if(
+        rows.begin(), rows.end(), [](auto& r) { return r->currentWeekStartDate() == utcDate(2026, 3, 9); });
+    ASSERT_NE(week, rows.end());
+    EXPECT_DOUBLE_EQ(groups[static_cast<size_t>(week - rows.begin()) * 7 + 3]->percentageOfRing(2), 0.75);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r]->currentWeekStartDate().seconds <= Clock::currentDate().seconds)
+            continue;
+        for (size_t d = 0; d < 7; ++d)
+            EXPECT_EQ(groups[r * 7 + d]->percentageOfRing(2), ActivityRingGroup::kNoRingValue);
+    }
+}

@@ -183,3 +183,13 @@ TEST_F(MonthViewControllerTest, ComingBackWithRefreshedDataAsksTheWeeksAgain)
     EXPECT_EQ(announced, 5);
     token->remove();
 }
+
+TEST_F(MonthViewControllerTest, TheTodayButtonNamesTodaysMonthAfterARebuild)
+{
+    m_month->scrollVC()->scrollToDateWindowHeight(utcDate(2025, 6, 10), 600);
+    m_month->scrolledPastMonthWithDate(utcDate(2025, 6, 10));
+    EXPECT_EQ(m_month->monthTitleLabel()->text(), "June");
+    m_month->todayButtonPressed();
+    EXPECT_EQ(m_month->monthTitleLabel()->text(), "March");
+    EXPECT_EQ(m_month->leftYearLabel()->text(), "2026");
+}
