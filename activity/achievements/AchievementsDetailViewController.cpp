@@ -67,7 +67,10 @@ void AchievementView::layoutSubviews()
 
 std::shared_ptr<AchievementsDetailViewController> AchievementsDetailViewController::create()
 {
-    return std::make_shared<AchievementsDetailViewController>();
+    auto controller = std::make_shared<AchievementsDetailViewController>();
+    // Laid out on the whole screen under the bars: the text sits just above the tab bar.
+    controller->setAutomaticallyAdjustsScrollViewInsets(false);
+    return controller;
 }
 
 void AchievementsDetailViewController::loadView()

@@ -190,6 +190,24 @@ TEST_F(AchievementsViewControllerTest, APlaceholderZoomsToItsDetailAndBack)
     EXPECT_FALSE(detail->achievementView()->badgeView()->isHidden());
     EXPECT_EQ(detail->achievementView()->badgeView()->image()->size().width, ActivityAchievementBadge::kLargeBadgeSide);
     EXPECT_EQ(detail->achievementView()->descriptionLabel()->text(), "Perfect Week\nNot earned yet.");
+    // The badge over the text, both on the screen: label 58 points above the bottom, badge 24 in from the sides.
+    Size screen = Screen::mainScreen().bounds().size;
+    Rect label = detail->achievementView()->descriptionLabel()->frame();
+    Rect badgeFrame = detail->achievementView()->badgeView()->frame();
+    EXPECT_GT(label.size.height, 0);
+    EXPECT_LT(label.size.height, 100);
+    EXPECT_DOUBLE_EQ(label.maxY(), screen.height - 58);
+    EXPECT_EQ(label.origin.x, 16);
+    EXPECT_EQ(badgeFrame.origin.x, 24);
+    EXPECT_EQ(badgeFrame.size.width, screen.width - 48);
+    EXPECT_LT(badgeFrame.maxY(), label.origin.y);
+    // Shown where laid out: the bars do not push the content down.
+    m_window->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(detail->achievementView()
+                         ->descriptionLabel()
+                         ->convertRectToView(detail->achievementView()->descriptionLabel()->bounds(), nullptr)
+                         .maxY(),
+        screen.height - 58);
 
     m_navigation->popViewControllerAnimated(true);
     m_env.advance(ActivityCrossFadeZoomAnimator::kDuration);
