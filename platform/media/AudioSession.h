@@ -18,13 +18,20 @@ public:
 
     static AudioSession& sharedInstance();
 
+    // Option bits of a category.
+    static constexpr unsigned kCategoryOptionMixWithOthers = 1;
+
     // An unknown category is refused (invalid argument) and the current one stays.
     Status setCategory(const std::string& category);
+    // The category with its options (kCategoryOptionMixWithOthers: its sounds play along with other apps').
+    Status setCategoryWithOptions(const std::string& category, unsigned options);
     std::string category() const;
+    unsigned categoryOptions() const;
 
 private:
     mutable std::mutex m_mutex;
     std::string m_category = kCategorySoloAmbient;
+    unsigned m_options = 0;
 };
 
 }

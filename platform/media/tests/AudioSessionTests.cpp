@@ -15,3 +15,15 @@ TEST(AudioSession, TakesKnownCategoriesOnly)
     EXPECT_EQ(session.category(), AudioSession::kCategoryPlayback);
     ASSERT_TRUE(session.setCategory(AudioSession::kCategorySoloAmbient).ok());
 }
+
+TEST(AudioSession, KeepsTheOptionsOfItsCategory)
+{
+    auto& session = AudioSession::sharedInstance();
+    ASSERT_TRUE(
+        session.setCategoryWithOptions(AudioSession::kCategoryAmbient, AudioSession::kCategoryOptionMixWithOthers)
+            .ok());
+    EXPECT_EQ(session.category(), AudioSession::kCategoryAmbient);
+    EXPECT_EQ(session.categoryOptions(), AudioSession::kCategoryOptionMixWithOthers);
+    ASSERT_TRUE(session.setCategory(AudioSession::kCategorySoloAmbient).ok());
+    EXPECT_EQ(session.categoryOptions(), 0u);
+}
