@@ -191,10 +191,23 @@ ViewControllerAnimatedTransitioningPtr AchievementsViewController::navigationCon
     bool pop = operation == NavigationControllerOperation::Pop && to.get() == this;
     if ((!push && !pop) || !m_transitioningAchievement)
         return nullptr;
-    // Earned badges move by their movie where they have one, else by the default transition.
-    if (m_transitioningAchievement->completionDate)
-        return nullptr;
     auto detail = std::dynamic_pointer_cast<AchievementsDetailViewController>(push ? to : from);
+    // Earned badges move by their movie where they have one, else by the default transition.
+    if (m_transitioningAchievement->completionDate) {
+        if (push) {
+            m_detailTransitionAnimator = nullptr;
+            auto movie = ActivityAchievementBadge::badgeMovieURLForAchievement(*m_transitioningAchievement);
+            if (movie && detail) {
+                m_detailTransitionAnimator = AchievementsDetailMovieTransitionAnimator::
+                    createWithAchievementsViewControllerDetailViewControllerMovieURLMoviePauseTime(
+                        sharedAs<AchievementsViewController>(), detail, *movie, kMoviePauseTime);
+                m_detailTransitionAnimator->setDelegate(
+                    std::weak_ptr<AchievementsDetailMovieTransitionAnimatorDelegate>(
+                        sharedAs<AchievementsViewController>()));
+            }
+        }
+        return m_detailTransitionAnimator;
+    }
     return std::make_shared<ActivityCrossFadeZoomAnimator>(push, std::any(m_transitioningAchievement),
         std::weak_ptr<ActivityZoomTransitionSupport>(sharedAs<AchievementsViewController>()),
         std::weak_ptr<ActivityZoomTransitionSupport>(detail));
@@ -225,6 +238,7 @@ void AchievementsViewController::navigationControllerDidShowViewControllerAnimat
             self->m_transitioningAchievement = nullptr;
             self->m_collectionView->setUserInteractionEnabled(true);
             self->m_detail = nullptr;
+            self->m_detailTransitionAnimator = nullptr;
         });
 }
 
@@ -238,6 +252,20 @@ void AchievementsViewController::setUpForZoomTransitionAnimator(ActivityCrossFad
     // No cell (the grid changed while the detail was open): the animator only fades.
     if (auto cell = cellForAchievement(*record))
         animator.setSmallView(cell->badgeView());
+}
+
+std::optional<Rect> AchievementsViewController::startingFrameForDetailMovieTransition()
+{
+    auto cell = cellForAchievement(m_transitioningAchievement);
+    if (!cell)
+        return std::nullopt;
+    auto superview = view()->superview();
+    return cell->convertRectToView(cell->badgeFrame(), superview.get());
+}
+
+void AchievementsViewController::detailMovieTransitionAnimatorDidStartMovie()
+{
+    setSelectedAchievementCellToAlpha(0);
 }
 
 void AchievementsViewController::markAchievementViewed(const AchievementPtr& achievement)

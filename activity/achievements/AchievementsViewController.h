@@ -1,5 +1,6 @@
 #pragma once
 
+#include "activity/achievements/AchievementsDetailMovieTransitionAnimator.h"
 #include "activity/achievements/AchievementsViewCell.h"
 #include "activity/achievements/CountedAchievement.h"
 #include "platform/store/HealthRecordStore.h"
@@ -15,10 +16,12 @@ class AchievementsViewController : public vyra::ViewController,
                                    public vyra::CollectionViewDataSource,
                                    public vyra::CollectionViewDelegate,
                                    public vyra::NavigationControllerDelegate,
-                                   public vyra::ActivityZoomTransitionSupport {
+                                   public vyra::ActivityZoomTransitionSupport,
+                                   public AchievementsDetailMovieTransitionAnimatorDelegate {
 public:
     static constexpr double kFadeDuration = 1.0 / 3;
     static constexpr long kNotFound = 0x7fffffff;
+    static constexpr double kMoviePauseTime = 1.6833333333333333;
 
     static std::shared_ptr<AchievementsViewController> create();
     ~AchievementsViewController() override;
@@ -49,6 +52,12 @@ public:
     void navigationControllerDidShowViewControllerAnimated(
         vyra::NavigationController&, const std::shared_ptr<vyra::ViewController>& controller, bool animated) override;
     void setUpForZoomTransitionAnimator(vyra::ActivityCrossFadeZoomAnimator& animator) override;
+    std::optional<vyra::Rect> startingFrameForDetailMovieTransition() override;
+    void detailMovieTransitionAnimatorDidStartMovie() override;
+    const std::shared_ptr<AchievementsDetailMovieTransitionAnimator>& detailTransitionAnimator() const
+    {
+        return m_detailTransitionAnimator;
+    }
 
     long indexOfAchievement(const AchievementPtr& achievement) const;
     std::shared_ptr<AchievementsViewCell> cellForAchievement(const AchievementPtr& achievement) const;
@@ -71,4 +80,5 @@ private:
     std::shared_ptr<vyra::CollectionView> m_collectionView;
     AchievementPtr m_transitioningAchievement;
     std::shared_ptr<vyra::ViewController> m_detail;
+    std::shared_ptr<AchievementsDetailMovieTransitionAnimator> m_detailTransitionAnimator;
 };

@@ -175,6 +175,7 @@ void MediaPlayer::schedule()
         }
     }
     uint64_t generation = ++m_generation;
+    m_scheduledTime = next;
     std::weak_ptr<MediaPlayer> weak = sharedAs<MediaPlayer>();
     TaskQueues::main()->asyncAfter(std::max(0.0, next - now), [weak, generation] {
         if (auto self = weak.lock())
@@ -186,7 +187,8 @@ void MediaPlayer::reachedTime(uint64_t generation)
 {
     if (generation != m_generation || m_rate <= 0)
         return;
-    double now = currentTime();
+    // The timer fired for its time: rounding of the clock must not leave it a hair short, and so forever due.
+    double now = std::max(currentTime(), m_scheduledTime);
     std::vector<std::function<void()>> due;
     for (auto& [token, boundary] : m_boundaries) {
         for (double time : boundary.times) {
@@ -201,8 +203,10 @@ void MediaPlayer::reachedTime(uint64_t generation)
     if (generation != m_generation)
         return;
     if (atEnd) {
-        if (m_actionAtItemEnd == ActionAtItemEnd::Pause)
+        if (m_actionAtItemEnd == ActionAtItemEnd::Pause) {
             pause();
+            m_timeAtRateChange = m_item->duration();
+        }
         return;
     }
     schedule();

@@ -118,6 +118,8 @@ private:
     double m_clockAtRateChange = 0;
     uint64_t m_generation = 0;
     double m_checkedUpTo = 0;
+    // The movie time the pending timer was set for.
+    double m_scheduledTime = 0;
     std::map<uint64_t, Boundary> m_boundaries;
     uint64_t m_nextBoundary = 1;
     MediaValueObservers m_observers;

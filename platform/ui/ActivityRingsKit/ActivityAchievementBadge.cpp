@@ -1,11 +1,15 @@
 #include "platform/ui/ActivityRingsKit/ActivityAchievementBadge.h"
 
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/media/MovieFile.h"
 #include "platform/ui/ActivityRingsKit/ActivityColorSet.h"
 #include "platform/ui/ActivityRingsKit/ActivityFonts.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace vyra {
 
@@ -83,9 +87,38 @@ ImagePtr ActivityAchievementBadge::badgeImageForAchievement(const AchievementRec
     return context->makeImage();
 }
 
-std::optional<std::string> ActivityAchievementBadge::badgeMovieURLForAchievement(const AchievementRecord&)
+std::optional<std::string> ActivityAchievementBadge::badgeMovieURLForAchievement(const AchievementRecord& achievement)
 {
-    return std::nullopt;
+    // Dated one-off kinds have a still badge only.
+    if (!achievement.completionDate || !kindOf(achievement.achievementType) || achievement.achievementType == 14)
+        return std::nullopt;
+    std::string name = std::to_string(achievement.achievementType) + "-" + badgeGlyph(achievement) + ".vmovie";
+    auto folder
+        = ContainerPaths::ensureDirectory(ContainerPaths::cachesDirectory() / "ActivityRingsKit" / "BadgeMovies");
+    auto path = folder / name;
+    std::error_code ignored;
+    if (std::filesystem::exists(path, ignored))
+        return path.string();
+    // The badge grows in, turning, and settles: the still frame is its full size.
+    auto badge = badgeImageForAchievement(achievement, 1);
+    MovieFile movie;
+    movie.framesPerSecond = kMovieFramesPerSecond;
+    double side = kLargeBadgeSide;
+    auto count = static_cast<int>(kMovieDuration * kMovieFramesPerSecond);
+    for (int i = 0; i < count; ++i) {
+        double t = std::min(1.0, static_cast<double>(i) / (kMovieFramesPerSecond * 1.5));
+        double grow = 1 - std::pow(1 - t, 3);
+        double scale = 0.4 + 0.6 * grow;
+        auto context = GraphicsContext::createImageContext({ side, side }, false, 2);
+        context->translate(side / 2, side / 2);
+        context->rotate((1 - grow) * 1.2);
+        context->scaleBy(scale, scale);
+        context->drawImage(*badge, Rect { -side / 2, -side / 2, side, side });
+        movie.frames.push_back(context->makeImage());
+    }
+    if (!movie.write(path).ok())
+        return std::nullopt;
+    return path.string();
 }
 
 std::string ActivityAchievementBadge::localizedTitle(const AchievementRecord& achievement)
