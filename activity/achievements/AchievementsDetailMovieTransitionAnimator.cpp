@@ -82,16 +82,22 @@ void AchievementsDetailMovieTransitionAnimator::animateTransition(
         zoomDown(context);
 }
 
+void AchievementsDetailMovieTransitionAnimator::stageInContainer(
+    View& container, const std::shared_ptr<View>& moving, const std::shared_ptr<View>& staying)
+{
+    // The grid, the detail over it and the movie over both; the screen that moves takes no touches meanwhile.
+    container.addSubview(m_achievementsController->view());
+    container.addSubview(m_detailController->view());
+    container.layer()->addSublayer(m_moviePlayerLayer);
+    moving->setUserInteractionEnabled(false);
+    moving->setFrame(staying->frame());
+}
+
 void AchievementsDetailMovieTransitionAnimator::zoomUp(const std::shared_ptr<ViewControllerTransitionContext>& context)
 {
-    auto container = context->containerView();
     auto grid = m_achievementsController->view();
     auto detail = m_detailController->view();
-    container->addSubview(grid);
-    container->addSubview(detail);
-    container->layer()->addSublayer(m_moviePlayerLayer);
-    detail->setUserInteractionEnabled(false);
-    detail->setFrame(grid->frame());
+    stageInContainer(*context->containerView(), detail, grid);
     auto delegate = m_delegate.lock();
     std::optional<Rect> start = delegate ? delegate->startingFrameForDetailMovieTransition() : std::nullopt;
     detail->setAlpha(0);
@@ -235,14 +241,9 @@ void AchievementsDetailMovieTransitionAnimator::zoomDown(
         context->completeTransition(true);
         return;
     }
-    auto container = context->containerView();
     auto grid = m_achievementsController->view();
     auto detail = m_detailController->view();
-    container->addSubview(grid);
-    container->addSubview(detail);
-    container->layer()->addSublayer(m_moviePlayerLayer);
-    grid->setUserInteractionEnabled(false);
-    grid->setFrame(detail->frame());
+    stageInContainer(*context->containerView(), grid, detail);
     Rect end = m_detailController->endingFrameForDetailMovieTransition();
     withoutActions([&] { m_moviePlayerLayer->setFrame(end); });
 

@@ -57,6 +57,8 @@ public:
 
 private:
     bool isZoomingUpWithTransitionContext(const vyra::ViewControllerTransitionContext& context) const;
+    void stageInContainer(
+        vyra::View& container, const std::shared_ptr<vyra::View>& moving, const std::shared_ptr<vyra::View>& staying);
     void zoomUp(const std::shared_ptr<vyra::ViewControllerTransitionContext>& context);
     void attemptPerformZoomUpTransitionWithContext(
         const std::shared_ptr<vyra::ViewControllerTransitionContext>& context);

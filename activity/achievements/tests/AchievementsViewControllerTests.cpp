@@ -3,6 +3,7 @@
 #include "activity/data/FitnessDayViewCache.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/ResourceBundle.h"
+#include "platform/media/AudioSession.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/store/HealthRecordStore.h"
 #include "platform/ui/ActivityRingsKit/ActivityAchievementBadge.h"
@@ -12,6 +13,8 @@
 #include "platform/ui/testing/UIDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace vyra;
 
@@ -231,6 +234,79 @@ TEST_F(AchievementsViewControllerTest, AGridReloadedWhileTheDetailWasOpenEndsThe
     EXPECT_EQ(m_grid->collectionView()->contentOffset().y, offset);
     m_navigation->popViewControllerAnimated(true);
     m_env.advance(ActivityCrossFadeZoomAnimator::kDuration);
+    EXPECT_FALSE(m_navigation->isInTransition());
+    EXPECT_EQ(m_navigation->topViewController(), m_grid);
+}
+
+TEST_F(AchievementsViewControllerTest, AnEarnedBadgesMovieGrowsIntoTheDetailStopsOnItsStillFrameAndShrinksBack)
+{
+    save(9, 1, true);
+    show();
+    long item = itemOfType(9);
+    auto cell = cellAt(item);
+    Rect cellBadge = cell->convertRectToView(cell->badgeFrame(), m_grid->view()->superview().get());
+    m_grid->collectionViewDidSelectItemAtIndexPath(*m_grid->collectionView(), { 0, item });
+    m_env.advance(AchievementsViewController::kFadeDuration);
+    auto animator = m_grid->detailTransitionAnimator();
+    ASSERT_TRUE(animator);
+    auto layer = animator->moviePlayerLayer();
+    EXPECT_EQ(AudioSession::sharedInstance().categoryOptions(), AudioSession::kCategoryOptionMixWithOthers);
+    // The movie loads in the background; the push waits for it.
+    EXPECT_TRUE(m_navigation->isInTransition());
+    settle();
+    EXPECT_FALSE(animator->observingPlayerDurationKey());
+    EXPECT_FALSE(animator->observingPlayerItemStatusKey());
+    EXPECT_FALSE(animator->observingPlayerLayerReadyKey());
+    EXPECT_EQ(layer->opacity(), 1);
+    EXPECT_EQ(cell->alpha(), 0);
+    m_env.advance(AchievementsDetailMovieTransitionAnimator::kZoomUpDuration);
+    EXPECT_FALSE(m_navigation->isInTransition());
+    auto detail = std::dynamic_pointer_cast<AchievementsDetailViewController>(m_navigation->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(layer->frame(), detail->endingFrameForDetailMovieTransition());
+    EXPECT_EQ(layer->superlayer(), m_navigation->view()->layer());
+    m_env.advance(2);
+    EXPECT_EQ(animator->moviePlayer()->rate(), 0);
+    EXPECT_NEAR(animator->moviePlayer()->currentTime(), AchievementsViewController::kMoviePauseTime, 1e-6);
+
+    m_navigation->popViewControllerAnimated(true);
+    EXPECT_EQ(animator->moviePlayer()->rate(), 1);
+    m_env.advance(AchievementsDetailMovieTransitionAnimator::kZoomDownDuration);
+    settle();
+    EXPECT_FALSE(m_navigation->isInTransition());
+    EXPECT_NEAR(layer->frame().origin.x, cellBadge.origin.x, 1e-6);
+    EXPECT_NEAR(layer->frame().origin.y, cellBadge.origin.y, 1e-6);
+    EXPECT_NEAR(layer->frame().size.width, cellBadge.size.width, 1e-6);
+    EXPECT_EQ(layer->superlayer(), nullptr);
+    m_env.advance(AchievementsViewController::kFadeDuration);
+    EXPECT_EQ(m_grid->detailTransitionAnimator(), nullptr);
+    EXPECT_EQ(cellAt(item)->alpha(), 1);
+}
+
+TEST_F(AchievementsViewControllerTest, ABadgeMovieThatFailsToLoadStillFinishesThePush)
+{
+    auto record = save(9, 1, true);
+    show();
+    // The kind's movie file, made and then broken.
+    auto movie = ActivityAchievementBadge::badgeMovieURLForAchievement(*record);
+    ASSERT_TRUE(movie);
+    std::ofstream(*movie, std::ios::trunc) << "not a movie";
+    tapItem(itemOfType(9));
+    m_env.advance(AchievementsDetailMovieTransitionAnimator::kZoomUpDuration);
+    EXPECT_FALSE(m_navigation->isInTransition());
+    auto detail = std::dynamic_pointer_cast<AchievementsDetailViewController>(m_navigation->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->view()->alpha(), 1);
+    EXPECT_TRUE(detail->view()->isUserInteractionEnabled());
+    auto animator = m_grid->detailTransitionAnimator();
+    ASSERT_TRUE(animator);
+    EXPECT_EQ(animator->moviePlayerLayer()->superlayer(), nullptr);
+    EXPECT_FALSE(animator->observingPlayerDurationKey());
+    EXPECT_FALSE(animator->observingPlayerItemStatusKey());
+    EXPECT_FALSE(animator->observingPlayerLayerReadyKey());
+    // And back.
+    m_navigation->popViewControllerAnimated(true);
+    m_env.advance(AchievementsDetailMovieTransitionAnimator::kZoomDownDuration);
     EXPECT_FALSE(m_navigation->isInTransition());
     EXPECT_EQ(m_navigation->topViewController(), m_grid);
 }
