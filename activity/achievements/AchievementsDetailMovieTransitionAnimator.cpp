@@ -45,6 +45,10 @@ AchievementsDetailMovieTransitionAnimator::AchievementsDetailMovieTransitionAnim
         AudioSession::kCategoryAmbient, AudioSession::kCategoryOptionMixWithOthers);
     m_moviePlayerLayer = MediaPlayerLayer::playerLayerWithPlayer(m_moviePlayer);
     m_moviePlayerLayer->setContentsGravity(Layer::ContentsGravity::ResizeAspect);
+    m_movieView = std::make_shared<View>();
+    m_movieView->setBackgroundColor(Color::clear());
+    m_movieView->setUserInteractionEnabled(false);
+    m_movieView->layer()->addSublayer(m_moviePlayerLayer);
 }
 
 std::shared_ptr<AchievementsDetailMovieTransitionAnimator> AchievementsDetailMovieTransitionAnimator::
@@ -88,7 +92,8 @@ void AchievementsDetailMovieTransitionAnimator::stageInContainer(
     // The grid, the detail over it and the movie over both; the screen that moves takes no touches meanwhile.
     container.addSubview(m_achievementsController->view());
     container.addSubview(m_detailController->view());
-    container.layer()->addSublayer(m_moviePlayerLayer);
+    m_movieView->setFrame(container.bounds());
+    container.addSubview(m_movieView);
     moving->setUserInteractionEnabled(false);
     moving->setFrame(staying->frame());
 }
@@ -221,7 +226,7 @@ void AchievementsDetailMovieTransitionAnimator::finishWithoutMovie(
     const std::shared_ptr<ViewControllerTransitionContext>& context)
 {
     m_zoomStarted = true;
-    m_moviePlayerLayer->removeFromSuperlayer();
+    m_movieView->removeFromSuperview();
     auto detail = m_detailController->view();
     View::animate(
         kZoomUpDuration, [detail] { detail->setAlpha(1); },
@@ -257,11 +262,11 @@ void AchievementsDetailMovieTransitionAnimator::zoomDown(
         else
             m_moviePlayerLayer->setOpacity(0);
     });
-    auto layer = m_moviePlayerLayer;
+    auto movieView = m_movieView;
     View::animate(
         kZoomDownDuration, [detail] { detail->setAlpha(0); },
-        [layer, grid, context](bool finished) {
-            layer->removeFromSuperlayer();
+        [movieView, grid, context](bool finished) {
+            movieView->removeFromSuperview();
             grid->setUserInteractionEnabled(true);
             context->completeTransition(finished);
         });

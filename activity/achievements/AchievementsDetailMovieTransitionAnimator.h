@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/MediaPlayer.h"
+#include "platform/ui/View.h"
 #include "platform/ui/ViewControllerTransitioning.h"
 
 #include <filesystem>
@@ -43,6 +44,8 @@ public:
     const vyra::MediaPlayerPtr& moviePlayer() const { return m_moviePlayer; }
     const vyra::MediaPlayerItemPtr& playerItem() const { return m_playerItem; }
     const std::shared_ptr<vyra::MediaPlayerLayer>& moviePlayerLayer() const { return m_moviePlayerLayer; }
+    // In the container, over both screens, while the movie shows.
+    const std::shared_ptr<vyra::View>& movieView() const { return m_movieView; }
     // The observations the push waits on (names kept: each flag goes with the key its comment gives).
     bool observingPlayerDurationKey() const { return m_observingPlayerDurationKey; }
     bool observingPlayerItemStatusKey() const { return m_observingPlayerItemStatusKey; }
@@ -73,6 +76,8 @@ private:
     vyra::MediaPlayerPtr m_moviePlayer;
     vyra::MediaPlayerItemPtr m_playerItem;
     std::shared_ptr<vyra::MediaPlayerLayer> m_moviePlayerLayer;
+    // Holds the movie over both screens: the toolkit draws a view's own layers under its subviews.
+    std::shared_ptr<vyra::View> m_movieView;
     double m_moviePauseTime;
     // Set while the player's "status" is observed.
     bool m_observingPlayerDurationKey = false;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace vyra::launcher {
@@ -97,20 +98,53 @@ Status emptyHealthStore()
     return Status::success();
 }
 
+std::optional<long> wholeNumber(const std::string& text, long most)
+{
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || !end || *end || value < 0 || value > most)
+        return std::nullopt;
+    return value;
+}
+
+Status saveAchievement(
+    ScriptContext& context, const std::string& typeText, const std::string& daysText, const Error& usage)
+{
+    auto type = wholeNumber(typeText, 1000);
+    auto daysAgo = wholeNumber(daysText, 3650);
+    if (!type || !daysAgo)
+        return usage;
+    auto calendar = Calendar::current();
+    auto day = calendar.dateByAddingDays(calendar.startOfDay(Clock::currentDate()), -static_cast<int>(*daysAgo));
+    auto record = std::make_shared<AchievementRecord>();
+    record->achievementType = static_cast<uint32_t>(*type);
+    record->completionDate = Date { day.seconds + 18 * 3600.0 };
+    record->identifier = "launcher-achievement-" + typeText + "-" + daysText;
+    record->sourceName = "Watch";
+    auto status = HealthRecordStore::create()->saveObjectsAndWait({ record });
+    if (status.ok())
+        context.print("health: achievement " + typeText + " earned " + daysText + " days ago");
+    return status;
+}
+
 LauncherCommands::Registration healthCommand("health",
-    "health seed DAYS | health none - before \"launch\": a deterministic history of DAYS days ending today, or an "
-    "empty health store",
+    "health seed DAYS | health achievement TYPE DAYS_AGO | health none - before \"launch\": a deterministic history "
+    "of DAYS days ending today (from an empty store), an achievement of kind TYPE earned DAYS_AGO days before today "
+    "(not yet viewed; after the seed), or "
+    "an empty health store",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
-        auto usage = Error::withDescription(
-            kPlatformErrorDomain, kErrorInvalidArgument, "\"health\" takes \"seed DAYS\" or \"none\"");
+        auto usage = Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument,
+            "\"health\" takes \"seed DAYS\", \"achievement TYPE DAYS_AGO\" or \"none\"");
         if (line.arguments.size() == 1 && line.arguments[0] == "none")
             return emptyHealthStore();
+        if (line.arguments.size() == 3 && line.arguments[0] == "achievement")
+            return saveAchievement(context, line.arguments[1], line.arguments[2], usage);
         if (line.arguments.size() != 2 || line.arguments[0] != "seed")
             return usage;
-        char* end = nullptr;
-        long days = std::strtol(line.arguments[1].c_str(), &end, 10);
-        if (!end || *end || days < 0 || days > 3650)
+        auto parsed = wholeNumber(line.arguments[1], 3650);
+        if (!parsed)
             return usage;
+        long days = *parsed;
         if (auto emptied = emptyHealthStore(); !emptied.ok())
             return emptied;
         auto store = HealthRecordStore::create();

@@ -264,7 +264,11 @@ TEST_F(AchievementsViewControllerTest, AnEarnedBadgesMovieGrowsIntoTheDetailStop
     auto detail = std::dynamic_pointer_cast<AchievementsDetailViewController>(m_navigation->topViewController());
     ASSERT_TRUE(detail);
     EXPECT_EQ(layer->frame(), detail->endingFrameForDetailMovieTransition());
-    EXPECT_EQ(layer->superlayer(), m_navigation->view()->layer());
+    EXPECT_EQ(animator->movieView()->superview(), m_navigation->view());
+    // Over the detail, which is black.
+    auto& shown = m_navigation->view()->subviews();
+    EXPECT_GT(std::find(shown.begin(), shown.end(), animator->movieView()) - shown.begin(),
+        std::find(shown.begin(), shown.end(), detail->view()) - shown.begin());
     m_env.advance(2);
     EXPECT_EQ(animator->moviePlayer()->rate(), 0);
     EXPECT_NEAR(animator->moviePlayer()->currentTime(), AchievementsViewController::kMoviePauseTime, 1e-6);
@@ -277,7 +281,7 @@ TEST_F(AchievementsViewControllerTest, AnEarnedBadgesMovieGrowsIntoTheDetailStop
     EXPECT_NEAR(layer->frame().origin.x, cellBadge.origin.x, 1e-6);
     EXPECT_NEAR(layer->frame().origin.y, cellBadge.origin.y, 1e-6);
     EXPECT_NEAR(layer->frame().size.width, cellBadge.size.width, 1e-6);
-    EXPECT_EQ(layer->superlayer(), nullptr);
+    EXPECT_EQ(animator->movieView()->superview(), nullptr);
     m_env.advance(AchievementsViewController::kFadeDuration);
     EXPECT_EQ(m_grid->detailTransitionAnimator(), nullptr);
     EXPECT_EQ(cellAt(item)->alpha(), 1);
@@ -300,7 +304,7 @@ TEST_F(AchievementsViewControllerTest, ABadgeMovieThatFailsToLoadStillFinishesTh
     EXPECT_TRUE(detail->view()->isUserInteractionEnabled());
     auto animator = m_grid->detailTransitionAnimator();
     ASSERT_TRUE(animator);
-    EXPECT_EQ(animator->moviePlayerLayer()->superlayer(), nullptr);
+    EXPECT_EQ(animator->movieView()->superview(), nullptr);
     EXPECT_FALSE(animator->observingPlayerDurationKey());
     EXPECT_FALSE(animator->observingPlayerItemStatusKey());
     EXPECT_FALSE(animator->observingPlayerLayerReadyKey());
