@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 using namespace vyra;
@@ -139,4 +140,34 @@ TEST_F(MediaPlayerTest, AMissingOrBrokenFileFails)
         EXPECT_EQ(m_player->rate(), 0);
         m_player->observers().removeObserver(observer);
     }
+}
+
+TEST_F(MediaPlayerTest, TimesThatTheClockCannotHoldExactlyStillArrive)
+{
+    // Thirty frames at twelve a second, a stop at a time with no exact binary form, started a third of a
+    // second into the clock: each timer must end its wait rather than fall a rounding short and fire again.
+    MovieFile movie;
+    movie.framesPerSecond = 12;
+    for (int i = 0; i < 30; ++i)
+        movie.frames.push_back(Image::solid(Color::white(0.5), { 2, 2 }, 1));
+    auto path = m_root.path() / "twelve.vmovie";
+    ASSERT_TRUE(movie.write(path).ok());
+    auto item = MediaPlayerItem::playerItemWithURL(path);
+    ASSERT_EQ(prepare(item), true);
+    m_env.advance(1.0 / 3);
+    double stop = std::trunc(1.6833333333333333 * 1e9) / 1e9;
+    int stops = 0;
+    m_player->addBoundaryTimeObserverForTimes({ stop }, [&] {
+        ++stops;
+        m_player->pause();
+    });
+    m_player->play();
+    m_env.advance(2);
+    EXPECT_EQ(stops, 1);
+    EXPECT_NEAR(m_player->currentTime(), stop, 1e-6);
+    m_player->play();
+    m_env.advance(2);
+    EXPECT_EQ(m_player->rate(), 0);
+    EXPECT_DOUBLE_EQ(m_player->currentTime(), movie.duration());
+    EXPECT_EQ(stops, 1);
 }
