@@ -314,3 +314,35 @@ TEST_F(AchievementsViewControllerTest, ABadgeMovieThatFailsToLoadStillFinishesTh
     EXPECT_FALSE(m_navigation->isInTransition());
     EXPECT_EQ(m_navigation->topViewController(), m_grid);
 }
+
+TEST_F(AchievementsViewControllerTest, AnEarnedKindWithoutAMovieOpensByTheDefaultTransitionWithNoBadge)
+{
+    save(14, 1, true);
+    show();
+    long item = -1;
+    auto& entries = *m_grid->countedAchievements();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i]->achievementType() == 14 && entries[i]->numberOfTimesEarned() == 1)
+            item = static_cast<long>(i);
+    }
+    ASSERT_GE(item, 0);
+    m_grid->collectionViewDidSelectItemAtIndexPath(*m_grid->collectionView(), { 0, item });
+    m_env.advance(AchievementsViewController::kFadeDuration);
+    EXPECT_EQ(m_grid->detailTransitionAnimator(), nullptr);
+    m_env.advance(kTransitionDuration);
+    EXPECT_FALSE(m_navigation->isInTransition());
+    auto detail = std::dynamic_pointer_cast<AchievementsDetailViewController>(m_navigation->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->achievementView()->badgeView()->isHidden());
+    EXPECT_EQ(detail->achievementView()->descriptionLabel()->text(), "Special Day\nEarned once.");
+}
+
+TEST(AchievementViewTest, ATitleWithLineBreaksShowsOnOneLineOverItsDescription)
+{
+    AchievementView view;
+    view.setTitleDescription("Longest\nSession\nEver", "Earned 2 times.");
+    EXPECT_EQ(view.descriptionLabel()->text(), "Longest Session Ever\nEarned 2 times.");
+    auto& text = *view.descriptionLabel()->attributedText();
+    EXPECT_EQ(text.attributesAt(0).foregroundColor, Color::whiteColor());
+    EXPECT_EQ(text.attributesAt(text.string().size() - 1).foregroundColor, Color::rgb(0.56, 0.56, 0.58, 1.0));
+}
