@@ -219,6 +219,23 @@ void MonthViewController::updateBackButtonOnDateChange(const Notification& notif
     scrolledPastMonthWithDate(current);
 }
 
+std::shared_ptr<ScrollView> MonthViewController::scriptedRunScrollView()
+{
+    loadViewIfNeeded();
+    return m_scrollVC->scrollView();
+}
+
+void MonthViewController::scriptedRunTransitionPercent(float percent)
+{
+    loadViewIfNeeded();
+    m_scrollVC->transitionPercentFinal(percent, false);
+}
+
+void MonthViewController::scriptedRunOpenDate(Date date)
+{
+    dateSelected(date);
+}
+
 bool MonthViewController::gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
 {
     if (&recognizer != m_panGestureRecognizer.get())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/app/FitnessModel.h"
+#include "activity/app/FitnessMonthRunTarget.h"
 #include "activity/month/MonthScrollViewController.h"
 #include "activity/navigation/PaletteViewController.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -16,7 +17,8 @@
 // springs back on release.
 class MonthViewController : public vyra::ViewController,
                             public MonthScrollViewDelegate,
-                            public vyra::GestureRecognizerDelegate {
+                            public vyra::GestureRecognizerDelegate,
+                            public FitnessMonthRunTarget {
 public:
     static std::shared_ptr<MonthViewController> createWithModel(std::shared_ptr<FitnessModel> model);
     ~MonthViewController() override;
@@ -48,6 +50,11 @@ public:
     {
         return true;
     }
+
+    // The scripted runs drive the calendar through these.
+    std::shared_ptr<vyra::ScrollView> scriptedRunScrollView() override;
+    void scriptedRunTransitionPercent(float percent) override;
+    void scriptedRunOpenDate(vyra::Date date) override;
 
     // The pattern of the year text in a locale: with its era where the locale counts years by era.
     static std::string yearPatternForLocale(const std::string& localeIdentifier);

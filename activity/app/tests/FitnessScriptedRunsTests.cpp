@@ -101,11 +101,18 @@ protected:
     bool run(const std::string& name, const Dictionary& options = {}) { return m_app->runTest(name, options); }
     Events events() const { return Application::recordedHarnessEvents(); }
     // The history stack as [month, pager].
+    // The history stack without the month calendar the shell puts under the day pages.
+    std::vector<std::shared_ptr<ViewController>> withoutMonthScreen()
+    {
+        auto stack = m_delegate->navController()->viewControllers();
+        std::erase_if(stack, [](auto& c) { return std::dynamic_pointer_cast<FitnessMonthRunTarget>(c) != nullptr; });
+        return stack;
+    }
     std::shared_ptr<FakeMonth> putMonthUnderThePager()
     {
         auto month = std::make_shared<FakeMonth>();
         auto nav = m_delegate->navController();
-        auto stack = nav->viewControllers();
+        auto stack = withoutMonthScreen();
         stack.insert(stack.begin(), month);
         nav->setViewControllers(stack, false);
         settle();
@@ -199,6 +206,8 @@ TEST_F(FitnessScriptedRunsTest, OptionsThatCannotEndARunFailAndAnswerNo)
 
 TEST_F(FitnessScriptedRunsTest, MonthRunsWithoutAMonthScreenFailToNavigate)
 {
+    m_delegate->navController()->setViewControllers(withoutMonthScreen(), false);
+    settle();
     struct Case {
         const char* run;
         Dictionary options;
