@@ -193,3 +193,16 @@ TEST_F(MonthViewControllerTest, TheTodayButtonNamesTodaysMonthAfterARebuild)
     EXPECT_EQ(m_month->monthTitleLabel()->text(), "March");
     EXPECT_EQ(m_month->leftYearLabel()->text(), "2026");
 }
+
+TEST_F(MonthViewControllerTest, TheScriptedRunsDriveTheCalendarThroughItsRunTarget)
+{
+    FitnessMonthRunTarget& target = *m_month;
+    EXPECT_EQ(target.scriptedRunScrollView(), m_month->scrollVC()->scrollView());
+    target.scriptedRunTransitionPercent(0.5f);
+    EXPECT_EQ(m_month->scrollVC()->transitionPercent(), 0.5);
+    target.scriptedRunOpenDate(utcDate(2026, 3, 2, 12));
+    m_env.advance(1);
+    EXPECT_EQ(m_model->currentDate(), utcDate(2026, 3, 2, 12));
+    ASSERT_EQ(m_navigation->viewControllers().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<DayPagingViewController>(m_navigation->topViewController()));
+}
