@@ -228,7 +228,9 @@ std::shared_ptr<ScrollView> MonthViewController::scriptedRunScrollView()
 void MonthViewController::scriptedRunTransitionPercent(float percent)
 {
     loadViewIfNeeded();
-    m_scrollVC->transitionPercentFinal(percent, false);
+    // Back at the calendar the rows end their transition, as after a released drag; else they would stay
+    // suspended and never lay out again.
+    m_scrollVC->transitionPercentFinal(percent, percent <= 0);
 }
 
 void MonthViewController::scriptedRunOpenDate(Date date)

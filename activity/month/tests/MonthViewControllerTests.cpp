@@ -200,6 +200,10 @@ TEST_F(MonthViewControllerTest, TheScriptedRunsDriveTheCalendarThroughItsRunTarg
     EXPECT_EQ(target.scriptedRunScrollView(), m_month->scrollVC()->scrollView());
     target.scriptedRunTransitionPercent(0.5f);
     EXPECT_EQ(m_month->scrollVC()->transitionPercent(), 0.5);
+    EXPECT_TRUE(m_month->scrollVC()->weekViews()[0]->animating());
+    target.scriptedRunTransitionPercent(0);
+    for (auto& row : m_month->scrollVC()->weekViews())
+        EXPECT_FALSE(row->animating());
     target.scriptedRunOpenDate(utcDate(2026, 3, 2, 12));
     m_env.advance(1);
     EXPECT_EQ(m_model->currentDate(), utcDate(2026, 3, 2, 12));
