@@ -8,10 +8,8 @@
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/runtime/TaskEnvironment.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/SettingsBundleLoader.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/testing/UIDriver.h"
+#include "platform/ui/testing/PageStage.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
@@ -24,12 +22,12 @@
 
 namespace vyra::testing {
 
-class PlugInPaneTest : public ::testing::Test {
+class PlugInPaneTest : public ::testing::Test, public PageStage {
 public:
     void SetUp() override
     {
         SimulatedWatchCenter::shared().reset();
-        auto added = SimulatedWatchCenter::shared().addWatch(SimulatedWatchIdentity {});
+        auto added = addSimulatedWatch();
         ASSERT_TRUE(added.ok());
         watch = added.value();
         pairWatch();
@@ -40,19 +38,14 @@ public:
     {
         // The case's watch goes away: what a plug-in keeps across panes is dropped, as at an unpair.
         EventCenter::defaultCenter().post(PairedWatchRegistry::kDeviceDidUnpairNotification);
-        driver.reset();
-        window.reset();
-        navigation.reset();
-        environment.runUntilIdle();
-        SimulatedWatchCenter::shared().reset();
-        environment.runUntilIdle();
+        closeStack();
+        removeSimulatedWatches(environment);
     }
 
     void pairWatch()
     {
-        ASSERT_TRUE(SimulatedWatchScript::execute("watch pair").ok());
-        environment.advance(10);
-        ASSERT_FALSE(PairedWatchRegistry::sharedInstance()->pairedDevices().empty());
+        auto paired = pairSimulatedWatch(environment);
+        ASSERT_TRUE(paired.ok()) << paired.error().description();
     }
 
     // A new instance of the bundle's principal class, as opening its row makes one.
@@ -69,22 +62,11 @@ public:
         return std::dynamic_pointer_cast<Page>(page.value());
     }
 
-    void show(const std::shared_ptr<ViewController>& page)
-    {
-        navigation = NavigationController::createWithRootViewController(page);
-        window = std::make_shared<Window>(Rect { { 0, 0 }, { 375, 667 } });
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<UIDriver>(window, &environment);
-        driver->settle();
-    }
+    void show(const std::shared_ptr<ViewController>& page) { showOnOwnStack(page, environment); }
 
     TaskEnvironment environment;
     ScopedRoot root;
     SimulatedWatchPtr watch;
-    std::shared_ptr<NavigationController> navigation;
-    std::shared_ptr<Window> window;
-    std::unique_ptr<UIDriver> driver;
 };
 
 }

@@ -22,18 +22,8 @@ namespace {
 
 using Kind = SimulatedWatchSystemSettings::RequestKind;
 
-class ResetPaneTest : public vyra::testing::SettingsHostTest {
+class ResetPaneTest : public vyra::testing::PairedPaneTest<BRVResetController> {
 protected:
-    void SetUp() override
-    {
-        SettingsHostTest::SetUp();
-        pairWatch();
-    }
-    void TearDown() override
-    {
-        pane.reset();
-        SettingsHostTest::TearDown();
-    }
     void open()
     {
         pane = std::make_shared<BRVResetController>();
@@ -47,8 +37,6 @@ protected:
         driver->settle(0.5);
         ASSERT_TRUE(driver->chooseAlertAction(text("FULL_ERASE_CONFIRMATION_ACCEPT")).ok());
     }
-
-    std::shared_ptr<BRVResetController> pane;
 };
 
 TEST_F(ResetPaneTest, TheEraseRowWaitsDisabledForTheAnswerAndStaysSoOnSuccess)

@@ -2,9 +2,7 @@
 
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
-#include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatchCenter.h"
-#include "platform/watch/SimulatedWatchScript.h"
 #include "platform/watch/WatchAddOnInstaller.h"
 
 namespace vyra::testing {
@@ -14,20 +12,16 @@ void SettingsHostTest::SetUp()
     previousMainBundle = vyra::ResourceBundle::mainBundle();
     vyra::ResourceBundle::setMainBundle(vyra::ResourceBundle::bundleWithHostPath(BRIDGE_RESOURCE_DIR));
     vyra::SimulatedWatchCenter::shared().reset();
-    auto added = vyra::SimulatedWatchCenter::shared().addWatch(vyra::SimulatedWatchIdentity {});
+    auto added = addSimulatedWatch();
     ASSERT_TRUE(added.ok());
     watch = added.value();
 }
 
 void SettingsHostTest::TearDown()
 {
-    driver.reset();
-    window.reset();
-    navigation.reset();
+    closeStack();
     list.reset();
-    environment.runUntilIdle();
-    vyra::SimulatedWatchCenter::shared().reset();
-    environment.runUntilIdle();
+    removeSimulatedWatches(environment);
     vyra::ResourceBundle::setMainBundle(previousMainBundle);
 }
 
@@ -39,30 +33,18 @@ void SettingsHostTest::showRootList()
 
 void SettingsHostTest::showOnOwnStack(const std::shared_ptr<vyra::ViewController>& page)
 {
-    navigation = vyra::NavigationController::createWithRootViewController(page);
-    window = std::make_shared<vyra::Window>(vyra::Rect { { 0, 0 }, { 375, 667 } });
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    driver = std::make_unique<UIDriver>(window, &environment);
-    driver->settle();
+    PageStage::showOnOwnStack(page, environment);
 }
 
 void SettingsHostTest::pairWatch()
 {
-    auto paired = vyra::SimulatedWatchScript::execute("watch pair");
-    ASSERT_TRUE(paired.ok());
-    environment.advance(10);
-    ASSERT_FALSE(vyra::PairedWatchRegistry::sharedInstance()->pairedDevices().empty());
+    auto paired = pairSimulatedWatch(environment);
+    ASSERT_TRUE(paired.ok()) << paired.error().description();
 }
 
 void SettingsHostTest::showPage(const std::shared_ptr<vyra::ViewController>& page)
 {
-    navigation = vyra::NavigationController::createWithRootViewController(page);
-    window = std::make_shared<vyra::Window>(vyra::Rect { { 0, 0 }, { 375, 667 } });
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    driver = std::make_unique<UIDriver>(window, &environment);
-    driver->settle();
+    showOnOwnStack(page);
 }
 
 std::vector<std::string> SettingsHostTest::rowTitles() const

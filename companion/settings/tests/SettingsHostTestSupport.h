@@ -5,9 +5,7 @@
 #include "companion/settings/BRVSettingsListController.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/runtime/TaskEnvironment.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/testing/UIDriver.h"
+#include "platform/ui/testing/PageStage.h"
 #include "platform/watch/SimulatedWatch.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +18,7 @@ namespace vyra::testing {
 
 // A fresh phone with the app's resources, a reachable simulated watch, and the root list shown on its own
 // navigation stack (no split view: selected pages are pushed).
-class SettingsHostTest : public ::testing::Test {
+class SettingsHostTest : public ::testing::Test, public PageStage {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -46,9 +44,6 @@ protected:
     ScopedRoot root;
     vyra::SimulatedWatchPtr watch;
     std::shared_ptr<BRVSettingsListController> list;
-    std::shared_ptr<vyra::NavigationController> navigation;
-    std::shared_ptr<vyra::Window> window;
-    std::unique_ptr<UIDriver> driver;
     std::shared_ptr<vyra::ResourceBundle> previousMainBundle;
 };
 
@@ -66,15 +61,7 @@ protected:
         SettingsHostTest::TearDown();
     }
     // Shows the pane alone on a navigation stack with no time passing (the watch has not answered yet).
-    void showAtOnce()
-    {
-        navigation = vyra::NavigationController::createWithRootViewController(pane);
-        window = std::make_shared<vyra::Window>(vyra::Rect { { 0, 0 }, { 375, 667 } });
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<UIDriver>(window, &environment);
-        driver->settle(0);
-    }
+    void showAtOnce() { PageStage::showOnOwnStack(pane, environment, 0); }
 
     std::shared_ptr<Pane> pane;
 };

@@ -5,9 +5,7 @@
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/ClassRegistry.h"
-#include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatchCenter.h"
-#include "platform/watch/SimulatedWatchScript.h"
 
 namespace vyra::testing {
 
@@ -21,12 +19,8 @@ PluginBundleHarness::PluginBundleHarness(TaskEnvironment& environment)
 
 PluginBundleHarness::~PluginBundleHarness()
 {
-    m_driver.reset();
-    m_window.reset();
-    m_navigation.reset();
-    m_environment.runUntilIdle();
-    SimulatedWatchCenter::shared().reset();
-    m_environment.runUntilIdle();
+    m_stage.closeStack();
+    removeSimulatedWatches(m_environment);
 }
 
 Status PluginBundleHarness::installBundle(
@@ -45,15 +39,12 @@ Status PluginBundleHarness::installBundle(
 
 Status PluginBundleHarness::pairWatch()
 {
-    auto added = SimulatedWatchCenter::shared().addWatch(SimulatedWatchIdentity {});
+    auto added = addSimulatedWatch();
     if (!added.ok())
         return added.error();
-    auto paired = SimulatedWatchScript::execute("watch pair");
+    auto paired = pairSimulatedWatch(m_environment);
     if (!paired.ok())
-        return paired.error();
-    m_environment.advance(10);
-    if (PairedWatchRegistry::sharedInstance()->pairedDevices().empty())
-        return Error::withDescription("PluginBundleHarness", 2, "the watch did not pair");
+        return paired;
     WatchPrefsSync::clearPushLog();
     return {};
 }
@@ -68,12 +59,7 @@ std::shared_ptr<ListController> PluginBundleHarness::makePage(const std::string&
 
 void PluginBundleHarness::show(const std::shared_ptr<ViewController>& page)
 {
-    m_navigation = NavigationController::createWithRootViewController(page);
-    m_window = std::make_shared<Window>(Rect { { 0, 0 }, { 375, 667 } });
-    m_window->setRootViewController(m_navigation);
-    m_window->makeKeyAndVisible();
-    m_driver = std::make_unique<UIDriver>(m_window, &m_environment);
-    m_driver->settle();
+    m_stage.showOnOwnStack(page, m_environment);
 }
 
 }

@@ -3,9 +3,7 @@
 #include "platform/foundation/BundleClassFactory.h"
 #include "platform/foundation/Result.h"
 #include "platform/ui/ListController.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/testing/UIDriver.h"
+#include "platform/ui/testing/PageStage.h"
 
 #include <filesystem>
 #include <memory>
@@ -37,15 +35,13 @@ public:
     std::shared_ptr<ListController> makePage(const std::string& className) const;
     void show(const std::shared_ptr<ViewController>& page);
 
-    const std::shared_ptr<NavigationController>& navigation() const { return m_navigation; }
-    UIDriver& driver() { return *m_driver; }
+    const std::shared_ptr<NavigationController>& navigation() const { return m_stage.navigation; }
+    UIDriver& driver() { return *m_stage.driver; }
 
 private:
     TaskEnvironment& m_environment;
     std::filesystem::path m_bundlePath;
-    std::shared_ptr<NavigationController> m_navigation;
-    std::shared_ptr<Window> m_window;
-    std::unique_ptr<UIDriver> m_driver;
+    PageStage m_stage;
 };
 
 }
