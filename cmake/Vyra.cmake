@@ -170,7 +170,8 @@ endfunction()
 #                        [DISPLAY_NAME <text>] [INSTALL_PATH <device folder>])
 # A settings plug-in whose code is a static library <Name>_core (every .cpp beside the caller but ENTRY, the
 # file that declares the bundle's classes) shared by the bundle and by the tests in tests/, which also compile
-# ENTRY (to make the classes by name) and find the built bundle folder in VYRA_BUNDLE_UNDER_TEST_DIR.
+# ENTRY (to make the classes by name) and find the built bundle folder in VYRA_BUNDLE_UNDER_TEST_DIR (the folder
+# of every built bundle in VYRA_BUILT_BUNDLES_DIR).
 function(vyra_add_plugin_bundle)
   cmake_parse_arguments(ARG "" "NAME;IDENTIFIER;PRINCIPAL_CLASS;ENTRY;LABEL;DISPLAY_NAME;INSTALL_PATH" "" ${ARGN})
   file(GLOB core_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -195,7 +196,8 @@ function(vyra_add_plugin_bundle)
     add_dependencies(${ARG_NAME}_tests ${ARG_NAME})
     target_sources(${ARG_NAME}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_ENTRY})
     target_compile_definitions(${ARG_NAME}_tests PRIVATE
-      VYRA_BUNDLE_UNDER_TEST_DIR="${CMAKE_BINARY_DIR}/bundles/${ARG_NAME}.bundle")
+      VYRA_BUNDLE_UNDER_TEST_DIR="${CMAKE_BINARY_DIR}/bundles/${ARG_NAME}.bundle"
+      VYRA_BUILT_BUNDLES_DIR="${CMAKE_BINARY_DIR}/bundles")
   endif()
 endfunction()
 

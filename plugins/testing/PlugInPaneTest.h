@@ -1,13 +1,17 @@
 #pragma once
 
-// The shared fixture of the plug-in bundles' tests: a fresh root with a paired simulated watch, the bundle
-// loaded from the build the way the list kit loads it (one copy of its code per process), and its page shown
-// in a key window under the UI driver.
+// The shared fixture of the plug-in bundles' tests: a fresh root with a paired simulated watch, and a page of
+// the bundle shown in a key window under the UI driver. The page comes either from the built bundle loaded the
+// way the list kit loads it (one copy of its code per process), or by class name from the bundle's core library
+// linked into the tests, once the built bundle is installed at its device path.
+#include "platform/foundation/BundleClassFactory.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/ui/ClassRegistry.h"
+#include "platform/ui/ListController.h"
 #include "platform/ui/SettingsBundleLoader.h"
 #include "platform/ui/testing/PageStage.h"
 #include "platform/watch/PairedWatchRegistry.h"
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -62,11 +67,48 @@ public:
         return std::dynamic_pointer_cast<Page>(page.value());
     }
 
+    // Copies the built bundle to its device path and makes the linked classes known by name, as after the
+    // host loaded it.
+    Status installBundle(
+        const std::filesystem::path& builtBundle, const std::string& devicePath, const BundleClassFactory* classes)
+    {
+        namespace fs = std::filesystem;
+        bundlePath = ContainerPaths::resolve(devicePath);
+        std::error_code ec;
+        fs::create_directories(bundlePath.parent_path(), ec);
+        fs::copy(builtBundle, bundlePath, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        if (ec || !ResourceBundle::bundleWithHostPath(bundlePath))
+            return Error::withDescription("PlugInPaneTest", 1, "cannot install " + builtBundle.string());
+        for (const auto& name : classes->classNames())
+            ClassRegistry::shared().registerClass(name, [classes, name] { return classes->create(name); });
+        return {};
+    }
+
+    // A page of the installed bundle by class name, reading its resources from there.
+    template <typename Page = ListController> std::shared_ptr<Page> makePage(const std::string& className) const
+    {
+        auto page = std::dynamic_pointer_cast<ListController>(ClassRegistry::shared().create(className));
+        if (page)
+            page->setBundleResourcePath(bundlePath);
+        return std::dynamic_pointer_cast<Page>(page);
+    }
+
+    // Makes a page of the installed bundle by class name and shows it.
+    template <typename Page> std::shared_ptr<Page> openPage(const std::string& className)
+    {
+        auto page = makePage<Page>(className);
+        EXPECT_TRUE(page) << className;
+        if (page)
+            show(page);
+        return page;
+    }
+
     void show(const std::shared_ptr<ViewController>& page) { showOnOwnStack(page, environment); }
 
     TaskEnvironment environment;
     ScopedRoot root;
     SimulatedWatchPtr watch;
+    std::filesystem::path bundlePath;
 };
 
 }

@@ -20,8 +20,7 @@ class MessagesPaneTest : public TalliskTest {
 protected:
     std::shared_ptr<QYBSSettingsAppController> makePane()
     {
-        auto pane
-            = std::dynamic_pointer_cast<QYBSSettingsAppController>(harness->makePage("QYBSSettingsAppController"));
+        auto pane = makePage<QYBSSettingsAppController>("QYBSSettingsAppController");
         EXPECT_TRUE(pane);
         return pane;
     }

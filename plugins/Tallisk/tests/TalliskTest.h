@@ -5,7 +5,6 @@
 // phone in English and a store of the case's own.
 #include "platform/foundation/LocaleServices.h"
 #include "platform/runtime/ChatLocalization.h"
-#include "platform/ui/testing/PluginBundleHarness.h"
 #include "plugins/Tallisk/QYVeskCannedRepliesStore.h"
 #include "plugins/testing/PlugInPaneTest.h"
 
@@ -19,9 +18,8 @@ protected:
 
     void SetUp() override
     {
-        harness = std::make_unique<vyra::testing::PluginBundleHarness>(environment);
         PlugInPaneTest::SetUp();
-        ASSERT_TRUE(harness->installBundle(VYRA_BUNDLE_UNDER_TEST_DIR, kInstalledPath, VyraBundleClassFactory()).ok());
+        ASSERT_TRUE(installBundle(VYRA_BUNDLE_UNDER_TEST_DIR, kInstalledPath, VyraBundleClassFactory()).ok());
         auto installed = vyra::ContainerPaths::resolve(vyra::ChatLocalization::kFrameworkPath);
         std::filesystem::create_directories(installed.parent_path());
         std::filesystem::copy(VYRA_CHAT_FRAMEWORK_DIR, installed, std::filesystem::copy_options::recursive);
@@ -33,9 +31,7 @@ protected:
         store.reset();
         vyra::LocaleServices::resetToDefaults();
         PlugInPaneTest::TearDown();
-        harness.reset();
     }
 
-    std::unique_ptr<vyra::testing::PluginBundleHarness> harness;
     std::shared_ptr<QYVeskCannedRepliesStore> store;
 };
