@@ -52,7 +52,7 @@ protected:
     {
         auto list = std::make_shared<VCBSCityAbbreviationsListViewController>(model);
         list->didCreate();
-        harness->show(list);
+        show(list);
         return list;
     }
     // The page of the city at `index`, opened from its row.
@@ -64,8 +64,8 @@ protected:
             = std::dynamic_pointer_cast<VCBSCityAbbreviationEntryViewController>(list->controllerForSpecifier(row));
         EXPECT_TRUE(page);
         if (page)
-            harness->navigation()->pushViewController(page, false);
-        harness->driver().settle();
+            navigation->pushViewController(page, false);
+        driver->settle();
         return page;
     }
     void enter(VCBSCityAbbreviationEntryViewController& page, const std::string& text)
@@ -99,7 +99,7 @@ TEST_F(CityAbbreviationsTest, TheClockAppsNotificationsReloadTheModelAndRebuildT
 {
     auto list = openList();
     ASSERT_EQ(list->specifiers().size(), 2u);
-    EXPECT_TRUE(harness->driver().isShowing("PAR")) << harness->driver().screenText();
+    EXPECT_TRUE(driver->isShowing("PAR")) << driver->screenText();
     const char* notifications[] = { WorldClockStore::kUserPreferencesChangedNotification,
         WorldClockStore::kUserPreferencesAndLocalNotificationsChangedNotification };
     std::vector<WorldClockCity> cities { { "Paris", "PAR", 44 }, { "Lima", "LIM", 7 } };
@@ -110,7 +110,7 @@ TEST_F(CityAbbreviationsTest, TheClockAppsNotificationsReloadTheModelAndRebuildT
         int before = listChanges;
         ASSERT_TRUE(CrossProcessNotify::post(name).ok());
         environment.runUntilIdle();
-        harness->driver().settle();
+        driver->settle();
         EXPECT_EQ(listChanges, before + 1);
         EXPECT_EQ(model->count(), cities.size());
         auto rows = list->specifiers();
@@ -179,8 +179,8 @@ TEST_F(CityAbbreviationsTest, TheFieldRefusesEmojiAndACityGoneMeanwhileStoresNot
     auto row = Specifier::create("Paris", nullptr, {}, {}, {}, CellType::Link);
     row->setUserInfo(Value(int64_t(0)));
     orphan->setSpecifier(row);
-    harness->navigation()->pushViewController(orphan, false);
-    harness->driver().settle();
+    navigation->pushViewController(orphan, false);
+    driver->settle();
     EXPECT_FALSE(orphan->worldCity());
     WatchPrefsSync::clearPushLog();
     enter(*orphan, "par");

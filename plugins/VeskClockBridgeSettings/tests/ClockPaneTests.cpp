@@ -32,10 +32,9 @@ protected:
 
     std::shared_ptr<VCBSMainMenuViewController> openPane()
     {
-        auto pane = makePage<VCBSMainMenuViewController>("VCBSMainMenuViewController");
+        auto pane = openPage<VCBSMainMenuViewController>("VCBSMainMenuViewController");
         if (!pane)
             return nullptr;
-        harness->show(pane);
         environment.runUntilIdle();
         return pane;
     }
@@ -241,14 +240,14 @@ TEST_F(ClockPaneTest, TheMonogramRowFollowsTheStoredMonogramAndOpensItsPage)
     ASSERT_TRUE(WatchFaceSettings::shared().setCustomMonogram("JD").ok());
     auto pane = openPane();
     ASSERT_TRUE(pane);
-    EXPECT_TRUE(harness->driver().isShowing("JD")) << harness->driver().screenText();
+    EXPECT_TRUE(driver->isShowing("JD")) << driver->screenText();
     ASSERT_TRUE(WatchFaceSettings::shared().setCustomMonogram("KLM").ok());
-    harness->driver().settle();
-    EXPECT_TRUE(harness->driver().isShowing("KLM")) << harness->driver().screenText();
+    driver->settle();
+    EXPECT_TRUE(driver->isShowing("KLM")) << driver->screenText();
 
-    ASSERT_TRUE(harness->driver().tap("Monogram").ok());
-    harness->driver().settle();
-    EXPECT_EQ(harness->navigation()->topViewController()->className(), "VCBSMonogramEntryViewController");
+    ASSERT_TRUE(driver->tap("Monogram").ok());
+    driver->settle();
+    EXPECT_EQ(navigation->topViewController()->className(), "VCBSMonogramEntryViewController");
 }
 
 }
