@@ -10,9 +10,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/testing/PluginBundleHarness.h"
 #include "plugins/QJSettings/QJBlockListController.h"
 #include "plugins/QJSettings/QJSettingsController.h"
+#include "plugins/testing/PlugInPaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,35 +22,23 @@ using namespace vyra;
 
 namespace {
 
-class TouchFriendsPagesTest : public ::testing::Test {
+class TouchFriendsPagesTest : public vyra::testing::PlugInPaneTest {
 protected:
     void SetUp() override
     {
-        harness = std::make_unique<vyra::testing::PluginBundleHarness>(environment);
-        ASSERT_TRUE(
-            harness
-                ->installBundle(VYRA_BUNDLE_UNDER_TEST_DIR,
-                    "/System/Library/VeskPreferenceBundles/Applications/QJSettings.bundle", VyraBundleClassFactory())
-                .ok());
-        ASSERT_TRUE(harness->pairWatch().ok());
+        ASSERT_TRUE(installBundle(VYRA_BUNDLE_UNDER_TEST_DIR,
+            "/System/Library/VeskPreferenceBundles/Applications/QJSettings.bundle", VyraBundleClassFactory())
+                        .ok());
+        PlugInPaneTest::SetUp();
     }
-    void TearDown() override { harness.reset(); }
 
     std::shared_ptr<QJSettingsController> openFriends()
     {
-        auto page = std::dynamic_pointer_cast<QJSettingsController>(harness->makePage("QJSettingsController"));
-        EXPECT_TRUE(page);
-        if (page)
-            harness->show(page);
-        return page;
+        return openPage<QJSettingsController>("QJSettingsController");
     }
     std::shared_ptr<QJBlockListController> openBlockList()
     {
-        auto page = std::dynamic_pointer_cast<QJBlockListController>(harness->makePage("QJBlockListController"));
-        EXPECT_TRUE(page);
-        if (page)
-            harness->show(page);
-        return page;
+        return openPage<QJBlockListController>("QJBlockListController");
     }
     static void addFriends(size_t count)
     {
@@ -111,7 +99,7 @@ protected:
     }
     std::shared_ptr<ContactViewController> pushedCard(ViewController& page)
     {
-        harness->driver().settle();
+        driver->settle();
         auto navigation = page.navigationController();
         if (!navigation)
             return nullptr;
@@ -124,10 +112,6 @@ protected:
             titles.push_back(page.specifierAtIndex(i + 1)->name());
         return titles;
     }
-
-    vyra::testing::TaskEnvironment environment;
-    vyra::testing::ScopedRoot root;
-    std::unique_ptr<vyra::testing::PluginBundleHarness> harness;
 };
 
 TEST_F(TouchFriendsPagesTest, NoFriendsShowTwelveEmptySlotsAndNoEditButton)
@@ -139,7 +123,7 @@ TEST_F(TouchFriendsPagesTest, NoFriendsShowTwelveEmptySlotsAndNoEditButton)
         EXPECT_EQ(title, page->localizedString("ADD_NEW_PERSON", "QJSettings"));
     EXPECT_EQ(page->specifierAtIndex(0)->footerText(), page->localizedString("FRIENDS_LIST_EXPLANATION", "QJSettings"));
     EXPECT_EQ(rightButtonTitle(*page), "<none>");
-    EXPECT_TRUE(harness->driver().scrollTo(page->localizedString("BLOCKED", "QJSettings")).ok());
+    EXPECT_TRUE(driver->scrollTo(page->localizedString("BLOCKED", "QJSettings")).ok());
 }
 
 TEST_F(TouchFriendsPagesTest, AFullListSaysSoAndFillingTheLastSlotChangesTheFooter)
@@ -221,7 +205,7 @@ TEST_F(TouchFriendsPagesTest, DeletingLeavesAnEmptySlotInPlaceAndTheLastOneEndsE
     EXPECT_EQ(rightButtonTitle(*page), page->localizedString("PEOPLE_DONE", "QJSettings"));
     auto secondSlot = page->specifierAtIndex(2);
     page->tableViewCommitEditingStyleForRowAtIndexPath(*page->table(), TableViewCellEditingStyle::Delete, { 0, 0 });
-    harness->driver().settle();
+    driver->settle();
     EXPECT_EQ(page->specifierAtIndex(1)->name(), page->localizedString("ADD_NEW_PERSON", "QJSettings"));
     EXPECT_EQ(page->specifierAtIndex(2), secondSlot) << "the other rows were not rebuilt";
     EXPECT_FALSE(page->isEditingFriends()) << "no friend is left to edit";
@@ -248,7 +232,7 @@ TEST_F(TouchFriendsPagesTest, EachSlotHasItsClockPositionIndicatorAndADeleteShow
     indicators[0]->setAlpha(0);
     page->editDoneButtonTapped();
     page->tableViewCommitEditingStyleForRowAtIndexPath(*page->table(), TableViewCellEditingStyle::Delete, { 0, 0 });
-    harness->driver().settle();
+    driver->settle();
     EXPECT_DOUBLE_EQ(indicators[0]->alpha(), 1);
 }
 
@@ -270,7 +254,7 @@ TEST_F(TouchFriendsPagesTest, LeavingEditModeAndClosingSaveTheListToTheWatch)
         ASSERT_TRUE(onWatch().isArray());
         EXPECT_EQ(onWatch().array()[0].dictionary().at("position"), Value(int64_t(3)));
         ASSERT_TRUE(page->manager()->moveFriend(3, 9));
-        harness->show(std::make_shared<ViewController>());
+        show(std::make_shared<ViewController>());
     }
     environment.runUntilIdle();
     ASSERT_TRUE(onWatch().isArray());
@@ -341,10 +325,10 @@ TEST_F(TouchFriendsPagesTest, BlockingAContactAddsOnlyItsNewAddressesAndScrollsT
     ASSERT_TRUE(blocked->addEntry("+15551234567"));
     auto page = openBlockList();
     ASSERT_TRUE(page);
-    harness->driver().settle();
+    driver->settle();
     EXPECT_EQ(page->addEntriesFromValues({ "(555) 123-4567", "555-987-6543" }), 1u) << "one is blocked already";
     environment.runUntilIdle();
-    harness->driver().settle();
+    driver->settle();
     EXPECT_EQ(page->blocklist()->entries().back(), "+15559876543");
     auto table = page->table();
     EXPECT_GT(table->contentOffset().y, 0);
@@ -362,7 +346,7 @@ TEST_F(TouchFriendsPagesTest, TheLastDeleteEndsEditModeAndTheAddRowIsDisabledWhi
     EXPECT_FALSE(page->addNewSpecifier()->enabled());
     EXPECT_FALSE(page->tableViewCanEditRowAtIndexPath(*page->table(), { 0, 1 })) << "the add row";
     page->tableViewCommitEditingStyleForRowAtIndexPath(*page->table(), TableViewCellEditingStyle::Delete, { 0, 0 });
-    harness->driver().settle();
+    driver->settle();
     EXPECT_TRUE(page->blocklist()->entries().empty());
     EXPECT_FALSE(page->isEditingEntries());
     EXPECT_EQ(rightButtonTitle(*page), "<none>");
@@ -377,8 +361,8 @@ TEST_F(TouchFriendsPagesTest, AFriendIsAddedThroughThePickerAtTheTappedSlot)
     ASSERT_TRUE(TouchBlockListManager::create()->addEntry("BO@example.com"));
     auto page = openFriends();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(harness->driver().tap(page->localizedString("ADD_NEW_PERSON", "QJSettings")).ok());
-    harness->driver().settle();
+    ASSERT_TRUE(driver->tap(page->localizedString("ADD_NEW_PERSON", "QJSettings")).ok());
+    driver->settle();
     auto picker = presentedPicker(*page);
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->prompt(), page->localizedString("CHOOSE_CONTACT_TO_ADD", "QJSettings"));
@@ -408,8 +392,8 @@ TEST_F(TouchFriendsPagesTest, AFriendIsAddedThroughThePickerAtTheTappedSlot)
 
     picker->choosePersonWithRecordID(nobody);
     EXPECT_EQ(page->manager()->friendCount(), 0u) << "a refused person cannot be chosen";
-    ASSERT_TRUE(harness->driver().tap("Ada Lovelace").ok());
-    harness->driver().settle();
+    ASSERT_TRUE(driver->tap("Ada Lovelace").ok());
+    driver->settle();
     EXPECT_FALSE(presentedOver(*page)) << "the picker is dismissed";
     EXPECT_FALSE(page->peoplePickerController()) << "and dropped";
     auto added = page->manager()->friendAtPosition(0);
@@ -424,12 +408,12 @@ TEST_F(TouchFriendsPagesTest, AFriendIsAddedThroughThePickerAtTheTappedSlot)
     // The picker of a later slot fills that slot.
     int64_t grace = addContact("Grace", "Hopper", { email("grace@example.com") });
     page->addPerson(*page->specifierAtIndex(6));
-    harness->driver().settle();
+    driver->settle();
     picker = presentedPicker(*page);
     ASSERT_TRUE(picker);
     EXPECT_EQ(page->activeAddIndex(), 5u);
     picker->choosePersonWithRecordID(grace);
-    harness->driver().settle();
+    driver->settle();
     ASSERT_TRUE(page->manager()->friendAtPosition(5));
     EXPECT_EQ(page->manager()->friendAtPosition(5)->primaryDestination, "grace@example.com");
 }
@@ -440,11 +424,11 @@ TEST_F(TouchFriendsPagesTest, CancellingThePickerAddsNobody)
     auto page = openFriends();
     ASSERT_TRUE(page);
     page->addPerson(*page->specifierAtIndex(3));
-    harness->driver().settle();
+    driver->settle();
     auto picker = presentedPicker(*page);
     ASSERT_TRUE(picker);
-    ASSERT_TRUE(harness->driver().tap("Cancel").ok());
-    harness->driver().settle();
+    ASSERT_TRUE(driver->tap("Cancel").ok());
+    driver->settle();
     EXPECT_FALSE(presentedOver(*page));
     EXPECT_FALSE(page->peoplePickerController());
     EXPECT_EQ(page->manager()->friendCount(), 0u);
@@ -505,7 +489,7 @@ TEST_F(TouchFriendsPagesTest, TheIndicatorFadesWhileTheDeleteConfirmationShows)
     auto page = openFriends();
     ASSERT_TRUE(page);
     page->editDoneButtonTapped();
-    harness->driver().settle();
+    driver->settle();
     auto& table = *page->table();
     const auto& indicators = page->positionIndicatorImageViews();
     auto cell = std::dynamic_pointer_cast<QJFriendCell>(table.cellForRowAtIndexPath({ 0, 1 }));
@@ -513,11 +497,11 @@ TEST_F(TouchFriendsPagesTest, TheIndicatorFadesWhileTheDeleteConfirmationShows)
     EXPECT_TRUE(cell->delegate()) << "the page hears the cell's transitions";
     table.showDeleteConfirmationForRowAtIndexPath({ 0, 1 }, true);
     environment.advance(0.1);
-    harness->driver().settle(0.1);
+    driver->settle(0.1);
     EXPECT_DOUBLE_EQ(indicators[1]->alpha(), 0);
     EXPECT_DOUBLE_EQ(indicators[0]->alpha(), 1) << "only the slot that shows the confirmation";
     table.hideDeleteConfirmation(true);
-    harness->driver().settle(0.5);
+    driver->settle(0.5);
     EXPECT_DOUBLE_EQ(indicators[1]->alpha(), 1);
 }
 
@@ -527,7 +511,7 @@ TEST_F(TouchFriendsPagesTest, InEditModeTheFriendCellsDeleteCircleStandsRightOfT
     auto page = openFriends();
     ASSERT_TRUE(page);
     page->editDoneButtonTapped();
-    harness->driver().settle();
+    driver->settle();
     auto cell = std::dynamic_pointer_cast<QJFriendCell>(page->table()->cellForRowAtIndexPath({ 0, 0 }));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->layoutMargins().left, 62);
@@ -536,7 +520,7 @@ TEST_F(TouchFriendsPagesTest, InEditModeTheFriendCellsDeleteCircleStandsRightOfT
     ASSERT_TRUE(emptySlot);
     EXPECT_TRUE(emptySlot->editingControlFrame().isEmpty()) << "an empty slot has no delete circle";
     EXPECT_FALSE(emptySlot->shouldIndentWhileEditing());
-    ASSERT_TRUE(harness->driver().scrollTo(page->localizedString("BLOCKED", "QJSettings")).ok());
+    ASSERT_TRUE(driver->scrollTo(page->localizedString("BLOCKED", "QJSettings")).ok());
     auto blocked = page->table()->cellForRowAtIndexPath({ 1, 0 });
     ASSERT_TRUE(blocked);
     EXPECT_TRUE(blocked->editingControlFrame().isEmpty()) << "the blocked row cannot be edited";
@@ -545,7 +529,7 @@ TEST_F(TouchFriendsPagesTest, InEditModeTheFriendCellsDeleteCircleStandsRightOfT
     plain.setEditing(true, false);
     EXPECT_DOUBLE_EQ(plain.editingControlFrame().x(), 8) << "other cells keep the toolkit's place";
     page->editDoneButtonTapped();
-    harness->driver().settle();
+    driver->settle();
     EXPECT_TRUE(cell->editingControlFrame().isEmpty()) << "no circle outside edit mode";
 }
 
@@ -558,16 +542,16 @@ TEST_F(TouchFriendsPagesTest, AContactIsBlockedThroughThePicker)
     ASSERT_TRUE(blocked->addEntry("bo@example.com"));
     auto page = openBlockList();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(harness->driver().tap(page->localizedString("ADD_NEW_BLOCKED_PERSON", "QJSettings")).ok());
-    harness->driver().settle();
+    ASSERT_TRUE(driver->tap(page->localizedString("ADD_NEW_BLOCKED_PERSON", "QJSettings")).ok());
+    driver->settle();
     auto picker = presentedPicker(*page);
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->prompt(), page->localizedString("CHOOSE_CONTACT_TO_BLOCK", "QJSettings"));
     EXPECT_TRUE(pickerRow(*picker, ada)->enabled());
     EXPECT_FALSE(pickerRow(*picker, bo)->enabled()) << "every value of Bo is blocked already";
     EXPECT_FALSE(page->peoplePickerCanSelectPerson(*picker, ContactsStore::kInvalidRecordID));
-    ASSERT_TRUE(harness->driver().tap("Ada Lovelace").ok());
-    harness->driver().settle();
+    ASSERT_TRUE(driver->tap("Ada Lovelace").ok());
+    driver->settle();
     environment.runUntilIdle();
     EXPECT_FALSE(presentedOver(*page));
     EXPECT_EQ(

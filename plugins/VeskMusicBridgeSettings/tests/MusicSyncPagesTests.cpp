@@ -9,13 +9,13 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "platform/ui/testing/PluginBundleHarness.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
 #include "platform/watch/WatchSystemSettings.h"
 #include "plugins/VeskMusicBridgeSettings/VMBridgeLimitChooser.h"
 #include "plugins/VeskMusicBridgeSettings/VMBridgePlaylistChooser.h"
 #include "plugins/VeskMusicBridgeSettings/VMBridgeSettingsController.h"
+#include "plugins/testing/PlugInPaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,38 +27,31 @@ using namespace vyra;
 
 namespace {
 
-class MusicSyncPagesTest : public ::testing::Test {
+class MusicSyncPagesTest : public vyra::testing::PlugInPaneTest {
 protected:
     void SetUp() override
     {
-        harness = std::make_unique<vyra::testing::PluginBundleHarness>(environment);
-        ASSERT_TRUE(harness
-                        ->installBundle(VYRA_BUNDLE_UNDER_TEST_DIR,
-                            "/System/Library/VeskPreferenceBundles/Applications/VeskMusicBridgeSettings.bundle",
-                            VyraBundleClassFactory())
+        ASSERT_TRUE(installBundle(VYRA_BUNDLE_UNDER_TEST_DIR,
+            "/System/Library/VeskPreferenceBundles/Applications/VeskMusicBridgeSettings.bundle",
+            VyraBundleClassFactory())
                         .ok());
-        ASSERT_TRUE(harness->pairWatch().ok());
+        PlugInPaneTest::SetUp();
     }
     void TearDown() override
     {
         WatchMusicSyncManager::shared()->updateState({});
         environment.runUntilIdle();
-        harness.reset();
+        PlugInPaneTest::TearDown();
     }
     std::shared_ptr<VMBridgeLimitChooser> openLimitChooser()
     {
         auto chooser = std::make_shared<VMBridgeLimitChooser>();
-        harness->show(chooser);
+        show(chooser);
         return chooser;
     }
     std::shared_ptr<VMBridgeSettingsController> openPane()
     {
-        auto pane
-            = std::dynamic_pointer_cast<VMBridgeSettingsController>(harness->makePage("VMBridgeSettingsController"));
-        EXPECT_TRUE(pane);
-        if (pane)
-            harness->show(pane);
-        return pane;
+        return openPage<VMBridgeSettingsController>("VMBridgeSettingsController");
     }
     static bool checked(VMBridgeLimitChooser& chooser, IndexPath path)
     {
@@ -70,10 +63,6 @@ protected:
         auto row = pane.specifierForID(id);
         return row ? pane.valueForSpecifier(row).toString() : "<no row>";
     }
-
-    vyra::testing::TaskEnvironment environment;
-    vyra::testing::ScopedRoot root;
-    std::unique_ptr<vyra::testing::PluginBundleHarness> harness;
 };
 
 TEST_F(MusicSyncPagesTest, ASongLimitChecksItsRowAndStorageKeepsTheRow)
@@ -210,7 +199,7 @@ TEST_F(MusicSyncPagesTest, AnotherPlaylistShowsSyncPendingUntilTheRunChanges)
     ASSERT_TRUE(WatchMusicSyncDefaults::setSyncedPlaylist({ 7, "Running" }, true).ok());
     auto chooser = std::make_shared<VMBridgePlaylistChooser>();
     chooser->didCreate();
-    harness->show(chooser);
+    show(chooser);
     ASSERT_EQ(chooser->playlists().size(), 2u) << "no folder";
     auto& table = *chooser->tableView();
 
@@ -322,7 +311,7 @@ TEST_F(MusicFooterTest, TheFooterNamesTheFreeStorageWhileTheAnswerIsFresh)
 TEST_F(MusicFooterTest, After481SecondsWithoutAnAnswerTheFreeStorageIsUnknown)
 {
     setState(false, false, 1);
-    auto pane = std::dynamic_pointer_cast<VMBridgeSettingsController>(harness->makePage("VMBridgeSettingsController"));
+    auto pane = std::dynamic_pointer_cast<VMBridgeSettingsController>(makePage("VMBridgeSettingsController"));
     ASSERT_TRUE(pane);
     (void)pane->specifiers();
     EXPECT_EQ(pane->limitGroupSpecifier()->footerText(),

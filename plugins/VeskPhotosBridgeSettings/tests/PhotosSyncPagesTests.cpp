@@ -14,7 +14,6 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "platform/ui/testing/PluginBundleHarness.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
@@ -24,6 +23,7 @@
 #include "plugins/VeskPhotosBridgeSettings/VPTOBridgeInterfaceTheme.h"
 #include "plugins/VeskPhotosBridgeSettings/VPTOBridgeSettingsController.h"
 #include "plugins/VeskPhotosBridgeSettings/VPTOPrefs.h"
+#include "plugins/testing/PlugInPaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -36,23 +36,15 @@ using namespace vyra;
 
 namespace {
 
-class PhotosSyncPagesTest : public ::testing::Test {
+class PhotosSyncPagesTest : public vyra::testing::PlugInPaneTest {
 protected:
     void SetUp() override
     {
-        harness = std::make_unique<vyra::testing::PluginBundleHarness>(environment);
-        ASSERT_TRUE(harness
-                        ->installBundle(VYRA_BUNDLE_UNDER_TEST_DIR,
-                            "/System/Library/VeskPreferenceBundles/Applications/VeskPhotosBridgeSettings.bundle",
-                            VyraBundleClassFactory())
+        ASSERT_TRUE(installBundle(VYRA_BUNDLE_UNDER_TEST_DIR,
+            "/System/Library/VeskPreferenceBundles/Applications/VeskPhotosBridgeSettings.bundle",
+            VyraBundleClassFactory())
                         .ok());
-        ASSERT_TRUE(harness->pairWatch().ok());
-    }
-    void TearDown() override
-    {
-        // The next case pairs a watch of its own: the shared accessor must not outlive this one.
-        EventCenter::defaultCenter().post(PairedWatchRegistry::kDeviceDidUnpairNotification);
-        harness.reset();
+        PlugInPaneTest::SetUp();
     }
 
     PhotoCollection makeAlbum(const std::string& title, size_t images)
@@ -64,10 +56,6 @@ protected:
         EXPECT_TRUE(album);
         return album.value_or(PhotoCollection {});
     }
-
-    vyra::testing::TaskEnvironment environment;
-    vyra::testing::ScopedRoot root;
-    std::unique_ptr<vyra::testing::PluginBundleHarness> harness;
 };
 
 TEST_F(PhotosSyncPagesTest, SizeTextsComeFromTheTableOrASeventhOfTheCount)
@@ -137,7 +125,7 @@ TEST_F(PhotosSyncPagesTest, DefaultsAreAHundredPhotosOfTheFavoritesAndNothingMis
 TEST_F(PhotosSyncPagesTest, AChooserTapStoresTheCountAndAnnouncesItOnceWithoutAPush)
 {
     auto chooser = std::make_shared<VPTOBridgeAmountChooser>();
-    harness->show(chooser);
+    show(chooser);
     int announced = 0;
     auto token = CrossProcessNotify::registerDispatch(
         VPTOPrefsChangeNotificationName, TaskQueues::main(), [&](int) { ++announced; });
@@ -165,8 +153,7 @@ TEST_F(PhotosSyncPagesTest, NotificationsOnlyModeHidesTheRows)
 {
     for (int64_t mode : { CompanionPaneController::kFullPage, CompanionPaneController::kNotificationsOnly }) {
         SCOPED_TRACE(mode);
-        auto pane = std::dynamic_pointer_cast<VPTOBridgeSettingsController>(
-            harness->makePage("VPTOBridgeSettingsController"));
+        auto pane = std::dynamic_pointer_cast<VPTOBridgeSettingsController>(makePage("VPTOBridgeSettingsController"));
         ASSERT_TRUE(pane);
         pane->setSettingsMode(mode);
         auto rows = pane->specifiers();
@@ -258,8 +245,7 @@ protected:
         auto trip = makeAlbum("Trip", 30);
         VPTOPrefsWrite(VPTOPrefsSyncedAlbumKey, Value(trip.localIdentifier));
         VPTOPrefsSetSyncCount(25);
-        pane = std::dynamic_pointer_cast<VPTOBridgeSettingsController>(
-            harness->makePage("VPTOBridgeSettingsController"));
+        pane = std::dynamic_pointer_cast<VPTOBridgeSettingsController>(makePage("VPTOBridgeSettingsController"));
         ASSERT_TRUE(pane);
     }
     void setWatchFreeGB(double gigabytes)
@@ -282,7 +268,7 @@ protected:
 
 TEST_F(PhotosPaneTest, TheRowsShowTheAlbumAndTheAmountUnderTheTranslatedGroupIdentifier)
 {
-    harness->show(pane);
+    show(pane);
     environment.runUntilIdle();
     auto group = pane->specifierForID("Photos");
     ASSERT_TRUE(group) << "the album group is known by the translated APP_SECTION_TITLE";
@@ -331,7 +317,7 @@ TEST_F(PhotosPaneTest, ADiskPressureNoticeRereadsTheMissingCount)
     auto accessor = WatchPrefsDomainAccessor::createForActiveWatch(VPTOPrefsDomain);
     ASSERT_TRUE(accessor->setIntegerForKey(5, VPTOPrefsDiskPressurePhotoCountKey).ok());
     ASSERT_TRUE(accessor->synchronize().ok());
-    harness->show(pane);
+    show(pane);
     ASSERT_TRUE(CrossProcessNotify::post(VPTOPrefsDiskPressureChangeNotificationName).ok());
     environment.runUntilIdle();
     EXPECT_EQ(footer(),
@@ -380,7 +366,7 @@ protected:
         auto chooser = std::dynamic_pointer_cast<VPTOBridgeAlbumChooser>(
             vyra::ClassRegistry::shared().create("VPTOBridgeAlbumChooser"));
         EXPECT_TRUE(chooser);
-        harness->show(chooser);
+        show(chooser);
         environment.runUntilIdle();
         return chooser;
     }
