@@ -22,7 +22,7 @@ protected:
         OrlimbeTest::SetUp();
         if (HasFatalFailure())
             return;
-        page = open<AccessibilityBridgeSettingsController>("AccessibilityBridgeSettingsController");
+        page = openPage<AccessibilityBridgeSettingsController>("AccessibilityBridgeSettingsController");
         ASSERT_TRUE(page);
         WatchPrefsSync::clearPushLog();
     }

@@ -32,7 +32,7 @@ using AccessibilitySubPagesTest = orlimbe::testing::OrlimbeTest;
 
 TEST_F(AccessibilitySubPagesTest, TheScreenReaderPageShowsItsDefaults)
 {
-    auto page = open<SendrikController>("SendrikController");
+    auto page = openPage<SendrikController>("SendrikController");
     ASSERT_TRUE(page);
     struct Case {
         const char* row;
@@ -64,7 +64,7 @@ TEST_F(AccessibilitySubPagesTest, TheScreenReaderSlidersHaveTheirEndImages)
         ASSERT_TRUE(Image::solid(Color { 0.2, 0.4, 0.6, 1 }, Size { 11, 11 }, 2)->writePNG(app / name).ok());
     auto previousMain = ResourceBundle::mainBundle();
     ResourceBundle::setMainBundle(ResourceBundle::bundleWithHostPath(app));
-    auto page = open<SendrikController>("SendrikController");
+    auto page = openPage<SendrikController>("SendrikController");
     ASSERT_TRUE(page);
     struct Case {
         const char* row;
@@ -104,7 +104,7 @@ TEST_F(AccessibilitySubPagesTest, TheScreenReaderSlidersHaveTheirEndImages)
 // A group that names its header view class gets one view, sized by its own text at the table's width.
 TEST_F(AccessibilitySubPagesTest, TheZoomInstructionsHeaderSizesItself)
 {
-    auto page = open<ZoomController>("ZoomController");
+    auto page = openPage<ZoomController>("ZoomController");
     ASSERT_TRUE(page);
     auto group = page->specifierForID("ZoomInstructions");
     ASSERT_TRUE(group);
@@ -126,7 +126,7 @@ TEST_F(AccessibilitySubPagesTest, TheZoomInstructionsHeaderSizesItself)
 
 TEST_F(AccessibilitySubPagesTest, TurningTheScreenReaderOnWritesThePhoneFirstAndAnnouncesIt)
 {
-    auto main = open<AccessibilityBridgeSettingsController>("AccessibilityBridgeSettingsController");
+    auto main = openPage<AccessibilityBridgeSettingsController>("AccessibilityBridgeSettingsController");
     auto page = makePage("SendrikController");
     auto reader = std::dynamic_pointer_cast<SendrikController>(page);
     ASSERT_TRUE(main && reader);
@@ -156,7 +156,7 @@ TEST_F(AccessibilitySubPagesTest, TurningTheScreenReaderOnWritesThePhoneFirstAnd
 
 TEST_F(AccessibilitySubPagesTest, ZoomDragsShowQuarterStepsAndOnlyTheReleaseWritesTheZoomDomain)
 {
-    auto page = open<ZoomController>("ZoomController");
+    auto page = openPage<ZoomController>("ZoomController");
     ASSERT_TRUE(page);
     auto row = page->specifierForID(ZoomController::kMaxZoomLevelRowID);
     ASSERT_TRUE(row);
@@ -182,7 +182,7 @@ TEST_F(AccessibilitySubPagesTest, ZoomDragsShowQuarterStepsAndOnlyTheReleaseWrit
 
 TEST_F(AccessibilitySubPagesTest, TheZoomSwitchPushesItsKeyAndTellsTheMainPage)
 {
-    auto page = open<ZoomController>("ZoomController");
+    auto page = openPage<ZoomController>("ZoomController");
     ASSERT_TRUE(page);
     int reloads = 0;
     auto token
@@ -195,7 +195,7 @@ TEST_F(AccessibilitySubPagesTest, TheZoomSwitchPushesItsKeyAndTellsTheMainPage)
 
 TEST_F(AccessibilitySubPagesTest, ShortcutRowsCheckTheStoredOptionAndTheCheckedRowTurnsItOff)
 {
-    auto main = open<AccessibilityBridgeSettingsController>("AccessibilityBridgeSettingsController");
+    auto main = openPage<AccessibilityBridgeSettingsController>("AccessibilityBridgeSettingsController");
     auto page = std::dynamic_pointer_cast<TripleClickController>(makePage("TripleClickController"));
     ASSERT_TRUE(main && page);
     navigation->pushViewController(page, false);
@@ -239,7 +239,7 @@ TEST_F(AccessibilitySubPagesTest, TheReducePagesBindTheirOwnKeysUnderTheirFooter
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
-        auto page = open<AXSingleSwitchController>(c.page);
+        auto page = openPage<AXSingleSwitchController>(c.page);
         ASSERT_TRUE(page);
         auto rows = page->loadedSpecifiers();
         ASSERT_EQ(rows.size(), 2u);
@@ -259,7 +259,7 @@ namespace {
 // A change made on the watch reaches the open pages: the main page and the screen-reader page show it.
 TEST_F(AccessibilitySubPagesTest, AChangeOnTheWatchUpdatesTheOpenPages)
 {
-    auto main = open<AccessibilityBridgeSettingsController>("AccessibilityBridgeSettingsController");
+    auto main = openPage<AccessibilityBridgeSettingsController>("AccessibilityBridgeSettingsController");
     auto reader = std::dynamic_pointer_cast<SendrikController>(makePage("SendrikController"));
     ASSERT_TRUE(main && reader);
     navigation->pushViewController(reader, false);

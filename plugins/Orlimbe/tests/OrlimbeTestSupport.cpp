@@ -11,31 +11,10 @@ using namespace vyra;
 
 void OrlimbeTest::SetUp()
 {
-    harness = std::make_unique<vyra::testing::PluginBundleHarness>(environment);
-    ASSERT_TRUE(harness
-                    ->installBundle(VYRA_BUNDLE_UNDER_TEST_DIR, "/System/Library/VeskPreferenceBundles/Orlimbe.bundle",
-                        VyraBundleClassFactory())
+    ASSERT_TRUE(installBundle(
+        VYRA_BUNDLE_UNDER_TEST_DIR, "/System/Library/VeskPreferenceBundles/Orlimbe.bundle", VyraBundleClassFactory())
                     .ok());
-    ASSERT_TRUE(harness->pairWatch().ok());
-}
-
-void OrlimbeTest::TearDown()
-{
-    driver = nullptr;
-    navigation.reset();
-    harness.reset();
-}
-
-std::shared_ptr<ListController> OrlimbeTest::makePage(const std::string& className)
-{
-    return harness->makePage(className);
-}
-
-void OrlimbeTest::show(const std::shared_ptr<ListController>& page)
-{
-    harness->show(page);
-    navigation = harness->navigation();
-    driver = &harness->driver();
+    PlugInPaneTest::SetUp();
 }
 
 Value OrlimbeTest::stored(const std::string& domain, const std::string& key)
