@@ -33,12 +33,17 @@ void removeSimulatedWatches(TaskEnvironment& environment)
 void PageStage::showOnOwnStack(
     const std::shared_ptr<ViewController>& page, TaskEnvironment& environment, double settleSeconds)
 {
-    navigation = NavigationController::createWithRootViewController(page);
+    showStack(NavigationController::createWithRootViewController(page), environment);
+    driver->settle(settleSeconds);
+}
+
+void PageStage::showStack(const std::shared_ptr<NavigationController>& stack, TaskEnvironment& environment)
+{
+    navigation = stack;
     window = std::make_shared<Window>(Rect { { 0, 0 }, { 375, 667 } });
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
     driver = std::make_unique<UIDriver>(window, &environment);
-    driver->settle(settleSeconds);
 }
 
 void PageStage::closeStack()

@@ -28,6 +28,8 @@ public:
     // Shows the page and lets `settleSeconds` of the clock pass (0: the page as it first lays out).
     void showOnOwnStack(
         const std::shared_ptr<ViewController>& page, TaskEnvironment& environment, double settleSeconds = 1.0);
+    // Shows a stack made by the caller in a fresh key window under the driver, with no time passing.
+    void showStack(const std::shared_ptr<NavigationController>& stack, TaskEnvironment& environment);
     // Drops the driver, the window and the stack, in that order.
     void closeStack();
 

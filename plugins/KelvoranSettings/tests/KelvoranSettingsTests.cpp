@@ -64,12 +64,9 @@ public:
         page = openBundle<ListController>("KelvoranSettings");
         ASSERT_TRUE(page);
         // Pushed in the same turn that made it, as the host does: the checks answer once it is on screen.
-        navigation = NavigationController::createWithRootViewController(std::make_shared<ViewController>());
-        navigation->pushViewController(page, false);
-        window = std::make_shared<Window>(Rect { { 0, 0 }, { 375, 667 } });
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<vyra::testing::UIDriver>(window, &environment);
+        auto stack = NavigationController::createWithRootViewController(std::make_shared<ViewController>());
+        stack->pushViewController(page, false);
+        showStack(stack, environment);
         settle();
         WatchPrefsSync::clearPushLog();
     }
