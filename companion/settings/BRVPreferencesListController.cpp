@@ -78,8 +78,9 @@ bool isFixedRowBundle(const std::string& identifier)
 SpecifierList BRVPreferencesListController::pluginSpecifiers()
 {
     namespace fs = std::filesystem;
-    fs::path folder = ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder);
     std::error_code error;
+    // The folder's links are resolved once; an entry that is a link itself is resolved on its own.
+    fs::path folder = fs::canonical(ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder), error);
     Array items;
     // An unreadable folder lists nothing; the rest of the list is unaffected.
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -87,9 +88,9 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
         auto [bundleName, extension] = splitPathExtension(entryName);
         if (extension == "dSYM" || bundleName.empty())
             continue;
-        std::error_code resolveError;
-        fs::path resolved = fs::weakly_canonical(folder / entryName, resolveError);
-        auto bundle = ResourceBundle::bundleWithHostPath(resolveError ? folder / entryName : resolved);
+        std::error_code typeError;
+        auto bundle = it->is_symlink(typeError) || typeError ? ResourceBundle::bundleWithHostPath(it->path())
+                                                             : ResourceBundle::bundleWithResolvedHostPath(it->path());
         if (!bundle || isFixedRowBundle(bundle->bundleIdentifier()) || excludesPluginBundle(bundle->bundleIdentifier()))
             continue;
         std::string title = bundle->objectForInfoDictionaryKey(ResourceBundle::kDisplayNameKey).toString();

@@ -70,7 +70,11 @@ bool isSafeSubdirectory(std::string_view subdirectory)
 
 std::shared_ptr<ResourceBundle> ResourceBundle::bundleWithHostPath(const fs::path& hostPath)
 {
-    fs::path path = normalizedPath(hostPath);
+    return bundleWithResolvedHostPath(normalizedPath(hostPath));
+}
+
+std::shared_ptr<ResourceBundle> ResourceBundle::bundleWithResolvedHostPath(const fs::path& path)
+{
     std::error_code ec;
     if (!fs::is_directory(path, ec))
         return nullptr;

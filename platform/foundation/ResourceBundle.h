@@ -35,6 +35,9 @@ public:
     // One object per folder for the life of the process.
     static std::shared_ptr<ResourceBundle> bundleWithPath(std::string_view devicePath);
     static std::shared_ptr<ResourceBundle> bundleWithHostPath(const std::filesystem::path& hostPath);
+    // As bundleWithHostPath for a path whose links the caller resolved already (an absolute, canonical path):
+    // a folder scan resolves its folder once rather than every entry's whole path again.
+    static std::shared_ptr<ResourceBundle> bundleWithResolvedHostPath(const std::filesystem::path& resolvedPath);
     // Searches the bundles already opened, then the known folders (each bundle folder directly inside one).
     static std::shared_ptr<ResourceBundle> bundleWithIdentifier(std::string_view identifier);
     // Device paths searched by bundleWithIdentifier, besides the system's own frameworks and applications.

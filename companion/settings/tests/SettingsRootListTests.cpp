@@ -68,6 +68,40 @@ TEST_F(SettingsRootListTest, OneRowPerBundleSortedByTitleAfterTheFixedRows)
     EXPECT_FALSE(vyra::testing::isLibraryMapped(alpha / "TestAlphaSettings.so"));
 }
 
+TEST_F(SettingsRootListTest, LinkedFolderAndLinkedBundlesListAsTheirTargets)
+{
+    namespace fs = std::filesystem;
+    // The plug-in folder is a link to the real one; one entry links to a bundle staged elsewhere, one to nothing.
+    auto beta = vyra::testing::installTestBundle("TestBetaSettings", "/Library/RealPlugIns/");
+    auto alpha = vyra::testing::installTestBundle("TestAlphaSettings", "/Library/Staged/");
+    fs::path folder = ContainerPaths::resolve(kApplications);
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    fs::remove_all(folder);
+    fs::create_directories(folder.parent_path());
+    fs::create_directory_symlink(beta.parent_path(), folder);
+    fs::create_directory_symlink(alpha, folder / "Linked.bundle");
+    fs::create_directory_symlink(folder / "Missing.bundle.target", folder / "Gone.bundle");
+    showRootList();
+
+    EXPECT_EQ(pluginRowIdentifiers(),
+        (std::vector<std::string> { "com.quelm.TestAlphaSettings", "com.quelm.TestBetaSettings" }));
+    EXPECT_EQ(list->specifierForID("com.quelm.TestAlphaSettings")->stringProperty(SpecifierKey::kBundle), "Linked");
+    // One bundle object per real folder, whichever path found it.
+    struct Case {
+        const char* identifier;
+        fs::path target;
+    };
+    for (const Case& c :
+        { Case { "com.quelm.TestAlphaSettings", alpha }, Case { "com.quelm.TestBetaSettings", beta } }) {
+        SCOPED_TRACE(c.identifier);
+        auto bundle = ResourceBundle::bundleWithIdentifier(c.identifier);
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_EQ(bundle->bundlePath(), fs::canonical(c.target));
+        EXPECT_EQ(bundle, ResourceBundle::bundleWithHostPath(c.target));
+    }
+}
+
 TEST_F(SettingsRootListTest, BundlesOfFixedRowsInTheScannedFolderGetNoSecondRow)
 {
     struct Case {
