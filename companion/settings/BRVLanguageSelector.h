@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/prefs/WatchGlobalPreferences.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/prefs/WatchPrefsSyncManager.h"
 #include "platform/ui/LanguageSelector.h"
@@ -13,15 +14,15 @@ class BRVInternationalController;
 
 // Keys and notifications of the watch's global preferences that the language and region writers own.
 namespace BRVGlobalPreferences {
-inline constexpr const char* kDomain = ".GlobalPreferences";
-inline constexpr const char* kLanguagesKey = "QuelmLanguages";
-inline constexpr const char* kLocaleKey = "QuelmLocale";
-inline constexpr const char* kForce12HourKey = "QuelmICUForce12HourTime";
-inline constexpr const char* kForce24HourKey = "QuelmICUForce24HourTime";
+inline constexpr const char* kDomain = vyra::WatchGlobalPreferences::kDomain;
+inline constexpr const char* kLanguagesKey = vyra::WatchGlobalPreferences::kLanguagesKey;
+inline constexpr const char* kLocaleKey = vyra::WatchGlobalPreferences::kLocaleKey;
+inline constexpr const char* kForce12HourKey = vyra::WatchGlobalPreferences::kForce12HourKey;
+inline constexpr const char* kForce24HourKey = vyra::WatchGlobalPreferences::kForce24HourKey;
 inline constexpr const char* kLanguageChangedNotification = "com.quelm.vesk.watchlanguagechanged";
 inline constexpr const char* kLocaleChangedNotification = "com.quelm.vesk.watchlocalechanged";
 inline constexpr const char* kDefaultLanguage = "en";
-inline constexpr const char* kDefaultLocale = "en_US";
+inline constexpr const char* kDefaultLocale = vyra::WatchGlobalPreferences::kDefaultLocale;
 }
 
 // Writes the watch's language list. Every read synchronizes first, so other writers' values are seen.

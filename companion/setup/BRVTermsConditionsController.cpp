@@ -11,6 +11,7 @@
 #include "platform/net/Url.h"
 #include "platform/net/UrlSession.h"
 #include "platform/prefs/PrefsDomainStore.h"
+#include "platform/prefs/WatchGlobalPreferences.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/runtime/PairingLog.h"
 #include "platform/runtime/TaskQueues.h"
@@ -31,12 +32,12 @@ BRV_REGISTER_GANDLE_CONTROLLER(BRVTermsConditionsController, "");
 namespace {
 
 constexpr double kLinkTimeout = 30;
-constexpr const char* kGlobalDomain = PrefsDomainStore::kGlobalDomain;
-constexpr const char* kLanguagesKey = "QuelmLanguages";
-constexpr const char* kLocaleKey = "QuelmLocale";
-constexpr const char* kDefaultLocale = "en_US";
-constexpr const char* k12HourKey = "QuelmICUForce12HourTime";
-constexpr const char* k24HourKey = "QuelmICUForce24HourTime";
+constexpr const char* kGlobalDomain = WatchGlobalPreferences::kDomain;
+constexpr const char* kLanguagesKey = WatchGlobalPreferences::kLanguagesKey;
+constexpr const char* kLocaleKey = WatchGlobalPreferences::kLocaleKey;
+constexpr const char* kDefaultLocale = WatchGlobalPreferences::kDefaultLocale;
+constexpr const char* k12HourKey = WatchGlobalPreferences::kForce12HourKey;
+constexpr const char* k24HourKey = WatchGlobalPreferences::kForce24HourKey;
 
 std::string localized(const std::string& key)
 {

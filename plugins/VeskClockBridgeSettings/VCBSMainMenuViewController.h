@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/prefs/WatchGlobalPreferences.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/prefs/WatchPrefsSyncManager.h"
 #include "platform/ui/CompanionPaneController.h"
@@ -13,11 +14,11 @@ class VCBSMainMenuViewController : public vyra::CompanionPaneController {
 public:
     // The watch's global preferences that this pane reads and writes (the hour keys are also the language and
     // region pane's, under the same rules).
-    static constexpr const char* kGlobalPreferencesDomain = ".GlobalPreferences";
-    static constexpr const char* kLocaleKey = "QuelmLocale";
-    static constexpr const char* kDefaultLocale = "en_US";
-    static constexpr const char* kForce12HourKey = "QuelmICUForce12HourTime";
-    static constexpr const char* kForce24HourKey = "QuelmICUForce24HourTime";
+    static constexpr const char* kGlobalPreferencesDomain = vyra::WatchGlobalPreferences::kDomain;
+    static constexpr const char* kLocaleKey = vyra::WatchGlobalPreferences::kLocaleKey;
+    static constexpr const char* kDefaultLocale = vyra::WatchGlobalPreferences::kDefaultLocale;
+    static constexpr const char* kForce12HourKey = vyra::WatchGlobalPreferences::kForce12HourKey;
+    static constexpr const char* kForce24HourKey = vyra::WatchGlobalPreferences::kForce24HourKey;
     static constexpr const char* kStringsTable = "VeskClockBridgeSettings";
 
     VCBSMainMenuViewController();
