@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <vector>
 
 using namespace vyra;
 
@@ -81,17 +83,25 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
     std::error_code error;
     // The folder's links are resolved once; an entry that is a link itself is resolved on its own.
     fs::path folder = fs::canonical(ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder), error);
-    Array items;
     // An unreadable folder lists nothing; the rest of the list is unaffected.
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::string entryName = it->path().filename().string();
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        entries.push_back(*it);
+    // By name, so that of two entries with one identifier (a link beside its bundle, a copy) the same one is kept.
+    std::sort(entries.begin(), entries.end());
+    Array items;
+    std::set<std::string> listed;
+    for (const auto& entry : entries) {
+        std::string entryName = entry.path().filename().string();
         auto [bundleName, extension] = splitPathExtension(entryName);
         if (extension == "dSYM" || bundleName.empty())
             continue;
         std::error_code typeError;
-        auto bundle = it->is_symlink(typeError) || typeError ? ResourceBundle::bundleWithHostPath(it->path())
-                                                             : ResourceBundle::bundleWithResolvedHostPath(it->path());
-        if (!bundle || isFixedRowBundle(bundle->bundleIdentifier()) || excludesPluginBundle(bundle->bundleIdentifier()))
+        auto bundle = entry.is_symlink(typeError) || typeError
+            ? ResourceBundle::bundleWithHostPath(entry.path())
+            : ResourceBundle::bundleWithResolvedHostPath(entry.path());
+        if (!bundle || isFixedRowBundle(bundle->bundleIdentifier()) || excludesPluginBundle(bundle->bundleIdentifier())
+            || !listed.insert(bundle->bundleIdentifier()).second)
             continue;
         std::string title = bundle->objectForInfoDictionaryKey(ResourceBundle::kDisplayNameKey).toString();
         if (title.empty())

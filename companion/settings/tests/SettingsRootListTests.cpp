@@ -102,6 +102,26 @@ TEST_F(SettingsRootListTest, LinkedFolderAndLinkedBundlesListAsTheirTargets)
     }
 }
 
+TEST_F(SettingsRootListTest, EntriesOfOneBundleIdentifierGetOneRow)
+{
+    namespace fs = std::filesystem;
+    // A link to an installed bundle and a second copy of it beside the bundle itself.
+    auto alpha = vyra::testing::installTestBundle("TestAlphaSettings", kApplications);
+    fs::create_directory_symlink(alpha, alpha.parent_path() / "AlphaLink.bundle");
+    fs::copy(alpha, alpha.parent_path() / "ZAlphaCopy.bundle", fs::copy_options::recursive);
+    vyra::testing::installTestBundle("TestBetaSettings", kApplications);
+    showRootList();
+
+    EXPECT_EQ(pluginRowIdentifiers(),
+        (std::vector<std::string> { "com.quelm.TestAlphaSettings", "com.quelm.TestBetaSettings" }));
+    auto rows = list->loadedSpecifiers();
+    EXPECT_EQ(
+        std::count_if(rows.begin(), rows.end(), [](const SpecifierPtr& row) { return row->name() == "alpha Test"; }),
+        1);
+    // The first entry by name is the one kept.
+    EXPECT_EQ(list->specifierForID("com.quelm.TestAlphaSettings")->stringProperty(SpecifierKey::kBundle), "AlphaLink");
+}
+
 TEST_F(SettingsRootListTest, BundlesOfFixedRowsInTheScannedFolderGetNoSecondRow)
 {
     struct Case {
