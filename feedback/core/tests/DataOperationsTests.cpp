@@ -794,15 +794,19 @@ TEST_F(SubmissionRoadTest, AtStartUpAnUploadTheSessionNoLongerHasFails)
 
 TEST_F(SubmissionRoadTest, CancelStopsThatTaskAndRemovesArchiveFolderAndRecord)
 {
-    // The submission host holds its answer until the test lets it go.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool arrived = false, open = false;
-    m_portal.server().on("POST", kSubmit, [&](const TestPortal::Request&) {
-        std::unique_lock lock(mutex);
-        arrived = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return open; });
+    // The submission host holds its answer until the test lets it go. The server's handler and the observers
+    // may still run as the test's frame goes, so what they share is owned with them.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool arrived = false, open = false, reset = false, ended = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    m_portal.server().on("POST", kSubmit, [gate](const TestPortal::Request&) {
+        std::unique_lock lock(gate->mutex);
+        gate->arrived = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->open; });
         return TestPortal::json(200, "");
     });
     auto response = makeResponse(35);
@@ -818,34 +822,33 @@ TEST_F(SubmissionRoadTest, CancelStopsThatTaskAndRemovesArchiveFolderAndRecord)
         background, *archive, PLXFilerToken(35, "up", 42)));
     m_data->updateFormResponseWithSubmissionStage(background, 2);
     {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return arrived; }));
+        std::unique_lock lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate->arrived; }));
     }
 
     // The host is let go once the task has ended as cancelled and the stage is back at 0.
-    bool reset = false, ended = false;
     privateContext->performAndWait([&] {
-        background->observeKey("localSubmissionStage", [&](vyra::ManagedObject& object, const std::string&) {
-            std::lock_guard lock(mutex);
-            reset = object.valueForKey("localSubmissionStage").toInteger() == 0;
-            changed.notify_all();
+        background->observeKey("localSubmissionStage", [gate](vyra::ManagedObject& object, const std::string&) {
+            std::lock_guard lock(gate->mutex);
+            gate->reset = object.valueForKey("localSubmissionStage").toInteger() == 0;
+            gate->changed.notify_all();
         });
     });
     auto failures = vyra::EventCenter::defaultCenter().observe(
-        PLXHTTPClient::kUploadFailedNotification, [&](const vyra::Notification& notification) {
-            std::lock_guard lock(mutex);
-            ended = notification.userInfo.at("error")["code"].toInteger() == vyra::UrlSession::kErrorCancelled;
-            changed.notify_all();
+        PLXHTTPClient::kUploadFailedNotification, [gate](const vyra::Notification& notification) {
+            std::lock_guard lock(gate->mutex);
+            gate->ended = notification.userInfo.at("error")["code"].toInteger() == vyra::UrlSession::kErrorCancelled;
+            gate->changed.notify_all();
         });
     bool cancelled = false;
     m_data->cancelBackgroundUploadOfFormResponseCompletion(background, [&] { cancelled = true; });
     // The main queue keeps running (the session's events look their records up there) meanwhile.
     bool sawReset = false;
     std::thread release([&] {
-        std::unique_lock lock(mutex);
-        sawReset = changed.wait_for(lock, std::chrono::seconds(20), [&] { return reset && ended; });
-        open = true;
-        changed.notify_all();
+        std::unique_lock lock(gate->mutex);
+        sawReset = gate->changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate->reset && gate->ended; });
+        gate->open = true;
+        gate->changed.notify_all();
     });
     m_environment.runUntilIdle();
     release.join();

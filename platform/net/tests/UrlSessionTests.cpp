@@ -211,12 +211,17 @@ TEST_F(UrlSessionTest, AnUntrustedCertificateIsRefused)
 
 TEST_F(UrlSessionTest, TimeOutAndCancelEndTheLoadOnce)
 {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    server.on("GET", "/slow", [&](auto&) {
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return release; });
+    // The server's handlers may still run, or only begin, after the test's own frame is gone: what they wait on
+    // is owned with them.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    server.on("GET", "/slow", [gate](auto&) {
+        std::unique_lock lock(gate->mutex);
+        gate->released.wait(lock, [&] { return gate->release; });
         return HttpsTestServer::Reply {};
     });
     Outcome timedOut;
@@ -236,10 +241,10 @@ TEST_F(UrlSessionTest, TimeOutAndCancelEndTheLoadOnce)
     EXPECT_TRUE(task->isFinished());
     EXPECT_EQ(UrlSession::activeTransferCount(), 0u);
     {
-        std::lock_guard lock(mutex);
-        release = true;
+        std::lock_guard lock(gate->mutex);
+        gate->release = true;
     }
-    released.notify_all();
+    gate->released.notify_all();
 }
 
 TEST(Url, ParsesAndResolves)
