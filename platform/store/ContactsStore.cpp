@@ -129,15 +129,11 @@ Result<std::vector<ContactsStore::LabeledValue>> ContactsStore::values(int64_t p
     if (!statement.ok())
         return statement.error();
     std::vector<LabeledValue> result;
-    while (true) {
-        auto row = statement->step();
-        if (!row.ok())
-            return row.error();
-        if (!row.value())
-            break;
-        result.push_back({ Property(statement->columnInteger(0)), statement->column(1).toString(),
-            statement->column(2).toString() });
-    }
+    auto read = statement->forEachRow([&](const SqliteStatement& row) {
+        result.push_back({ Property(row.columnInteger(0)), row.column(1).toString(), row.column(2).toString() });
+    });
+    if (!read.ok())
+        return read.error();
     return result;
 }
 
@@ -211,15 +207,12 @@ Result<std::vector<ContactsStore::Person>> ContactsStore::people()
     if (!statement.ok())
         return statement.error();
     std::vector<Person> result;
-    while (true) {
-        auto row = statement->step();
-        if (!row.ok())
-            return row.error();
-        if (!row.value())
-            break;
-        result.push_back({ statement->columnInteger(0), statement->column(1).toString(),
-            statement->column(2).toString(), statement->column(3).toString() });
-    }
+    auto read = statement->forEachRow([&](const SqliteStatement& row) {
+        result.push_back(
+            { row.columnInteger(0), row.column(1).toString(), row.column(2).toString(), row.column(3).toString() });
+    });
+    if (!read.ok())
+        return read.error();
     return result;
 }
 

@@ -162,21 +162,18 @@ Result<std::vector<MusicLibrary::Playlist>> MusicLibrary::playlists(const Playli
     if (!query.ok())
         return query.error();
     std::vector<Playlist> result;
-    while (true) {
-        auto row = query->step();
-        if (!row.ok())
-            return row.error();
-        if (!row.value())
-            break;
+    auto read = query->forEachRow([&](const SqliteStatement& row) {
         Playlist playlist;
-        playlist.persistentID = static_cast<uint64_t>(query->columnInteger(0));
-        playlist.name = query->column(1).toString();
-        playlist.isFolder = query->columnInteger(2) != 0;
-        playlist.isGeneratedMix = query->columnInteger(3) != 0;
-        playlist.isGenerated = query->columnInteger(4) != 0;
-        playlist.itemCount = static_cast<uint64_t>(query->columnInteger(5));
+        playlist.persistentID = static_cast<uint64_t>(row.columnInteger(0));
+        playlist.name = row.column(1).toString();
+        playlist.isFolder = row.columnInteger(2) != 0;
+        playlist.isGeneratedMix = row.columnInteger(3) != 0;
+        playlist.isGenerated = row.columnInteger(4) != 0;
+        playlist.itemCount = static_cast<uint64_t>(row.columnInteger(5));
         result.push_back(std::move(playlist));
-    }
+    });
+    if (!read.ok())
+        return read.error();
     return result;
 }
 
@@ -189,15 +186,13 @@ Result<std::vector<MusicLibrary::Item>> MusicLibrary::itemsOfPlaylist(uint64_t p
     if (!query.ok())
         return query.error();
     std::vector<Item> items;
-    while (true) {
-        auto row = query->step();
-        if (!row.ok())
-            return row.error();
-        if (!row.value())
-            return items;
-        items.push_back({ query->column(0).toString(), static_cast<MediaKind>(query->columnInteger(1)),
-            static_cast<uint64_t>(query->columnInteger(2)) });
-    }
+    auto read = query->forEachRow([&](const SqliteStatement& row) {
+        items.push_back({ row.column(0).toString(), static_cast<MediaKind>(row.columnInteger(1)),
+            static_cast<uint64_t>(row.columnInteger(2)) });
+    });
+    if (!read.ok())
+        return read.error();
+    return items;
 }
 
 void MusicLibrary::beginGeneratingChangeNotifications()

@@ -238,15 +238,22 @@ Result<bool> SqliteStatement::step()
     return m_database->error(code, "step");
 }
 
-Status SqliteStatement::run()
+Status SqliteStatement::forEachRow(const std::function<void(const SqliteStatement&)>& row)
 {
     for (;;) {
-        auto row = step();
-        if (!row)
-            return row.error();
-        if (!*row)
+        auto stepped = step();
+        if (!stepped)
+            return stepped.error();
+        if (!*stepped)
             return Status::success();
+        if (row)
+            row(*this);
     }
+}
+
+Status SqliteStatement::run()
+{
+    return forEachRow(nullptr);
 }
 
 Status SqliteStatement::reset()

@@ -96,6 +96,8 @@ public:
 
     // True when a row is ready to read, false when the statement is done.
     Result<bool> step();
+    // Steps to the end, handing each row to `row`; the first failed step ends it with its error.
+    Status forEachRow(const std::function<void(const SqliteStatement&)>& row);
     // Steps to the end, for statements that return no rows.
     Status run();
     Status reset();

@@ -282,14 +282,8 @@ Status PhotoAlbumStore::bump(std::string_view sql, const std::vector<Value>& par
     auto statement = m_database->prepare(sql, parameters);
     if (!statement.ok())
         return statement.error();
-    while (true) {
-        auto row = statement->step();
-        if (!row.ok())
-            return row.error();
-        if (!row.value())
-            return {};
-        m_edit.changedCollectionRowIDs.insert(statement->columnInteger(0));
-    }
+    return statement->forEachRow(
+        [this](const SqliteStatement& row) { m_edit.changedCollectionRowIDs.insert(row.columnInteger(0)); });
 }
 
 Status PhotoAlbumStore::bumpCollection(int64_t rowID)
@@ -474,16 +468,12 @@ Result<PhotoCollectionFetchResult> PhotoAlbumStore::fetchAssetCollections(const 
     std::set<std::string> wanted;
     if (query.localIdentifiers)
         wanted.insert(query.localIdentifiers->begin(), query.localIdentifiers->end());
-    while (true) {
-        auto row = statement->step();
-        if (!row.ok())
-            return row.error();
-        if (!row.value())
-            break;
-        if (query.localIdentifiers && !wanted.count(statement->column(1).toString()))
-            continue;
-        objects.push_back(readCollection(*statement));
-    }
+    auto read = statement->forEachRow([&](const SqliteStatement& row) {
+        if (!query.localIdentifiers || wanted.count(row.column(1).toString()))
+            objects.push_back(readCollection(row));
+    });
+    if (!read.ok())
+        return read.error();
     return PhotoCollectionFetchResult(query, std::move(objects), m_generation);
 }
 
@@ -502,14 +492,10 @@ Result<std::vector<PhotoCollection>> PhotoAlbumStore::collectionsWithRowIDs(cons
     if (!statement.ok())
         return statement.error();
     std::vector<PhotoCollection> objects;
-    while (true) {
-        auto row = statement->step();
-        if (!row.ok())
-            return row.error();
-        if (!row.value())
-            return objects;
-        objects.push_back(readCollection(*statement));
-    }
+    auto read = statement->forEachRow([&](const SqliteStatement& row) { objects.push_back(readCollection(row)); });
+    if (!read.ok())
+        return read.error();
+    return objects;
 }
 
 std::optional<PhotoCollection> PhotoAlbumStore::collectionWithLocalIdentifier(const std::string& identifier)
