@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/UrlRequest.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace vyra {
+
+// What the journal keeps of one background task.
+struct UrlSessionJournalEntry {
+    std::string url;
+    std::string method;
+    HttpHeaderFields headers;
+    std::string file;
+    bool completed = false;
+    int64_t sent = 0;
+    int64_t expected = 0;
+    std::optional<long> status;
+    std::optional<Error> error;
+};
+
+// A background session's tasks as its property-list file keeps them, and the next task identifier, so
+// identifiers stay unique across relaunches.
+struct UrlSessionJournal {
+    uint64_t next = 1;
+    std::map<uint64_t, UrlSessionJournalEntry> tasks;
+
+    Value asValue() const;
+    static UrlSessionJournal fromValue(const Value& value);
+    // A background identifier as a file name: anything but letters, digits, ".", "-" and "_" becomes "_".
+    static std::string fileName(const std::string& identifier);
+};
+
+}

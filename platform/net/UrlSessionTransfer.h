@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/net/UrlSession.h"
+
+#include <atomic>
+#include <cstdio>
+#include <curl/curl.h>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vyra {
+
+// The task a session hands out: its request, where its outcome goes, and the libcurl state of its load. The
+// engine's queue alone touches the libcurl members; the counters and state are read from any thread.
+class UrlSessionTransfer final : public UrlSessionTask {
+public:
+    UrlSessionTransfer(UrlRequest request, UrlSession::Completion completion, TaskQueuePtr queue, std::string group,
+        uint64_t identifier);
+    ~UrlSessionTransfer() override;
+
+    void cancel() override;
+    void resume() override;
+    const UrlRequest& originalRequest() const override { return m_request; }
+    bool isFinished() const override { return m_finished.load(); }
+    uint64_t taskIdentifier() const override { return m_identifier; }
+    UrlSessionTaskState state() const override { return m_state.load(); }
+    bool isUpload() const override { return m_uploadFile.has_value(); }
+    int64_t countOfBytesSent() const override { return m_sent.load(); }
+    int64_t countOfBytesExpectedToSend() const override { return m_expected.load(); }
+    std::optional<HttpUrlResponse> response() const override
+    {
+        std::lock_guard lock(m_responseMutex);
+        return m_finalResponse;
+    }
+
+    // Ends the task once: its completion on the callback queue, or the outcome to its session's delegate.
+    void finish(Data body, std::optional<HttpUrlResponse> response, std::optional<Error> error);
+
+    UrlRequest m_request;
+    UrlSession::Completion m_completion;
+    TaskQueuePtr m_queue;
+    std::string m_group;
+    uint64_t m_identifier;
+    // The background identifier, for a task of a background session.
+    std::string m_background;
+    std::optional<std::filesystem::path> m_uploadFile;
+    std::atomic<UrlSessionTaskState> m_state { UrlSessionTaskState::Suspended };
+    std::atomic<bool> m_started { false };
+    std::atomic<bool> m_finished { false };
+    std::atomic<int64_t> m_sent { 0 };
+    std::atomic<int64_t> m_expected { 0 };
+    mutable std::mutex m_responseMutex;
+    std::optional<HttpUrlResponse> m_finalResponse;
+    CURL* m_handle = nullptr;
+    curl_slist* m_headerList = nullptr;
+    curl_slist* m_connectTo = nullptr;
+    FILE* m_file = nullptr;
+    std::string m_body;
+    Data m_received;
+    HttpUrlResponse m_response;
+    std::vector<std::string> m_setCookies;
+    std::string m_caBlob;
+};
+
+using UrlSessionTransferPtr = std::shared_ptr<UrlSessionTransfer>;
+
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vyra {
+
+// What URL loading trusts and where it connects, beside the system's own: the certificates tests add, the
+// platform's anchors folder, and the host overrides tests point at their local servers. UrlSession's static
+// trust methods keep their state here; the engine reads it when it configures a transfer.
+class UrlSessionTrust {
+public:
+    // The certificates to verify against in PEM form (the system's, the anchors folder's, the added ones), or
+    // empty when nothing was added and the system's own bundle is enough.
+    static std::string certificateBundle();
+    // libcurl's connect-to entries ("host::address:port").
+    static std::vector<std::string> connectToEntries();
+
+    static void addCertificatePem(const std::string& pem);
+    static void removeAllCertificates();
+    static void addResolveOverride(const std::string& host, const std::string& address, int port);
+    static void removeAllResolveOverrides();
+};
+
+}
