@@ -41,7 +41,7 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size)
 
 }
 
-Status writeFileAtomically(const fs::path& path, const uint8_t* bytes, size_t size)
+Status writeFileAtomically(const fs::path& path, const uint8_t* bytes, size_t size, mode_t mode)
 {
     static std::atomic<unsigned> counter { 0 };
     std::error_code ec;
@@ -50,7 +50,7 @@ Status writeFileAtomically(const fs::path& path, const uint8_t* bytes, size_t si
         fs::create_directories(dir, ec);
     fs::path temp = path;
     temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0)
         return ioError(temp, "cannot create", errno);
     if (!writeAll(fd, bytes, size) || ::fsync(fd) != 0) {

@@ -5,19 +5,21 @@
 
 #include <filesystem>
 #include <string_view>
+#include <sys/types.h>
 
 namespace vyra::FileUtilities {
 
 // Writes a temporary file beside `path`, fsyncs it, renames it over `path` and fsyncs the folder, so a crash
-// leaves either the old file or the new one whole. Creates missing parent folders.
-Status writeFileAtomically(const std::filesystem::path& path, const uint8_t* bytes, size_t size);
-inline Status writeFileAtomically(const std::filesystem::path& path, const Data& bytes)
+// leaves either the old file or the new one whole. Creates missing parent folders. The file gets `mode` (0600
+// for what only the user may read) from its first byte on.
+Status writeFileAtomically(const std::filesystem::path& path, const uint8_t* bytes, size_t size, mode_t mode = 0644);
+inline Status writeFileAtomically(const std::filesystem::path& path, const Data& bytes, mode_t mode = 0644)
 {
-    return writeFileAtomically(path, bytes.data(), bytes.size());
+    return writeFileAtomically(path, bytes.data(), bytes.size(), mode);
 }
-inline Status writeFileAtomically(const std::filesystem::path& path, std::string_view text)
+inline Status writeFileAtomically(const std::filesystem::path& path, std::string_view text, mode_t mode = 0644)
 {
-    return writeFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    return writeFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), mode);
 }
 
 Result<Data> readFile(const std::filesystem::path& path);

@@ -1,14 +1,20 @@
 #include "platform/security/SecretItemStore.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileUtilities.h"
 #include "platform/foundation/PropertyListCodec.h"
+#include "platform/runtime/SystemConsoleLog.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +22,10 @@ namespace vyra {
 
 namespace {
 
+constexpr const char* kItemsFileName = "items";
+constexpr const char* kKeyFileName = "key";
+constexpr const char* kLockFileName = "lock";
+constexpr const char* kLogSubsystem = "SecretItemStore";
 constexpr size_t kKeySize = 32;
 constexpr size_t kIvSize = 12;
 constexpr size_t kTagSize = 16;
@@ -40,38 +50,6 @@ bool sameIdentity(const Dictionary& a, const Dictionary& b)
         bool hasLeft = left != a.end(), hasRight = right != b.end();
         if (hasLeft != hasRight || (hasLeft && !(left->second == right->second)))
             return false;
-    }
-    return true;
-}
-
-std::optional<Data> readAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Written beside and renamed over, readable by the user only.
-bool writePrivately(const std::filesystem::path& path, const Data& bytes)
-{
-    auto temporary = path;
-    temporary += ".new";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool written = ::fchmod(fd, 0600) == 0;
-    size_t offset = 0;
-    while (written && offset < bytes.size()) {
-        auto n = ::write(fd, bytes.data() + offset, bytes.size() - offset);
-        written = n > 0;
-        offset += written ? static_cast<size_t>(n) : 0;
-    }
-    written = ::fsync(fd) == 0 && written;
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
     }
     return true;
 }
@@ -133,40 +111,102 @@ SecretItemStore::SecretItemStore(std::filesystem::path folder)
 {
 }
 
+void SecretItemStore::moveAside(const std::vector<std::filesystem::path>& paths, const std::string& what)
+{
+    std::string kept;
+    for (auto& path : paths) {
+        auto stem = path;
+        stem += ".unreadable-" + std::to_string(static_cast<int64_t>(Clock::currentDate().unixTime()));
+        // Never over an earlier one.
+        auto aside = stem;
+        for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside)); ++n)
+            aside = stem.string() + "-" + std::to_string(n);
+        if (::rename(path.c_str(), aside.c_str()) == 0) {
+            kept += (kept.empty() ? "" : ", ") + aside.string();
+            continue;
+        }
+        if (errno == ENOENT)
+            continue;
+        // Left in place it would fail every call from now on.
+        SystemConsoleLog::log(LogLevel::Error, kLogSubsystem,
+            "cannot move " + path.string() + " aside (" + std::strerror(errno) + "); removing it");
+        ::unlink(path.c_str());
+    }
+    SystemConsoleLog::log(LogLevel::Error, kLogSubsystem, what + (kept.empty() ? std::string() : "; kept as " + kept));
+}
+
 Result<Data> SecretItemStore::key(bool create)
 {
-    auto path = m_folder / "key";
-    if (auto existing = readAll(path)) {
-        if (existing->size() == kKeySize)
-            return *existing;
+    auto path = m_folder / kKeyFileName;
+    auto existing = FileUtilities::readFile(path);
+    if (existing && existing->size() == kKeySize)
+        return *existing;
+    if (existing)
         return Error(kPlatformErrorDomain, kErrorParse);
-    }
+    if (existing.error().code != kErrorNotFound)
+        return existing.error();
     if (!create)
-        return Error(kPlatformErrorDomain, kErrorNotFound);
+        return existing.error();
     Data fresh(kKeySize);
-    std::error_code ignored;
-    std::filesystem::create_directories(m_folder, ignored);
-    ::chmod(m_folder.c_str(), 0700);
-    if (RAND_bytes(fresh.data(), int(kKeySize)) != 1 || !writePrivately(path, fresh))
+    if (RAND_bytes(fresh.data(), int(kKeySize)) != 1)
         return Error(kPlatformErrorDomain, kErrorIO);
+    // Written whole beside, then linked into place: the name appears only with the whole key behind it, and
+    // of two processes making one, the second finds the first's and uses it.
+    auto temporary = path;
+    temporary += ".new." + std::to_string(::getpid());
+    if (auto written = FileUtilities::writeFileAtomically(temporary, fresh, 0600); !written.ok())
+        return written.error();
+    int linked = ::link(temporary.c_str(), path.c_str());
+    int err = errno;
+    ::unlink(temporary.c_str());
+    if (linked != 0 && err != EEXIST)
+        return FileUtilities::ioError(path, "cannot create", err);
+    if (linked != 0) {
+        auto winner = FileUtilities::readFile(path);
+        if (!winner)
+            return winner.error();
+        if (winner->size() != kKeySize)
+            return Error(kPlatformErrorDomain, kErrorParse);
+        return *winner;
+    }
     return fresh;
 }
 
-int32_t SecretItemStore::load(Array& items)
+int32_t SecretItemStore::load(Array& items, bool& lost)
 {
     items.clear();
-    auto sealed = readAll(m_folder / "items");
-    if (!sealed)
+    lost = false;
+    auto itemsPath = m_folder / kItemsFileName;
+    auto sealed = FileUtilities::readFile(itemsPath);
+    if (!sealed) {
+        if (sealed.error().code != kErrorNotFound)
+            return kIO;
+        // No items: a key that cannot be read seals nothing yet, and a new one takes its place.
+        if (auto secret = key(false); !secret && secret.error().code == kErrorParse)
+            moveAside({ m_folder / kKeyFileName },
+                "the secret items key in " + m_folder.string()
+                    + " is damaged; it sealed nothing, a new one replaces it");
         return kSuccess;
+    }
     auto secret = key(false);
-    if (!secret)
-        return kDecode;
-    auto plain = open(*secret, *sealed);
-    if (!plain)
-        return kDecode;
-    auto parsed = PropertyListCodec::parse(*plain);
-    if (!parsed || !parsed->isArray())
-        return kDecode;
+    if (!secret && secret.error().code != kErrorNotFound && secret.error().code != kErrorParse)
+        return kIO;
+    std::optional<Data> plain = secret ? open(*secret, *sealed) : std::nullopt;
+    std::optional<Value> parsed;
+    if (plain) {
+        if (auto value = PropertyListCodec::parse(*plain); value && value->isArray())
+            parsed = *value;
+    }
+    if (!parsed) {
+        // Nothing of it can be read, now or later: keep the files for whoever looks, and begin again.
+        std::string why = !secret
+            ? (secret.error().code == kErrorNotFound ? "their key is missing" : "their key file is damaged")
+            : (plain ? "the items file does not decode" : "the items file does not open with the key");
+        moveAside(
+            { itemsPath, m_folder / kKeyFileName }, "the secret items in " + m_folder.string() + " are lost: " + why);
+        lost = true;
+        return kSuccess;
+    }
     items = parsed->array();
     return kSuccess;
 }
@@ -180,7 +220,35 @@ int32_t SecretItemStore::save(const Array& items)
     if (!plain)
         return kIO;
     auto sealed = seal(*secret, *plain);
-    return sealed && writePrivately(m_folder / "items", *sealed) ? kSuccess : kIO;
+    return sealed && FileUtilities::writeFileAtomically(m_folder / kItemsFileName, *sealed, 0600).ok() ? kSuccess : kIO;
+}
+
+int32_t SecretItemStore::withItems(bool reportLoss, const std::function<int32_t(Array& items, bool& changed)>& body)
+{
+    std::lock_guard guard(m_lock);
+    std::error_code ignored;
+    std::filesystem::create_directories(m_folder, ignored);
+    ::chmod(m_folder.c_str(), 0700);
+    // Another process's read-modify-write runs wholly before or after this one.
+    FileDescriptor lock(::open((m_folder / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.get() < 0)
+        return kIO;
+    while (::flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return kIO;
+    }
+    Array items;
+    bool lost = false;
+    if (auto status = load(items, lost); status != kSuccess)
+        return status;
+    // The call that finds the items lost says so, once; an add goes on into the new store.
+    if (lost && reportLoss)
+        return kDecode;
+    bool changed = false;
+    auto status = body(items, changed);
+    if (status != kSuccess || !changed)
+        return status;
+    return save(items);
 }
 
 int32_t SecretItemStore::add(const Dictionary& attributes)
@@ -188,78 +256,73 @@ int32_t SecretItemStore::add(const Dictionary& attributes)
     auto itemClass = attributes.find(kClass);
     if (itemClass == attributes.end() || !itemClass->second.isString())
         return kParam;
-    std::lock_guard guard(m_lock);
-    Array items;
-    if (auto status = load(items); status != kSuccess)
-        return status;
-    for (auto& item : items) {
-        if (sameIdentity(item.dictionary(), attributes))
-            return kDuplicateItem;
-    }
-    items.push_back(Value(attributes));
-    return save(items);
+    return withItems(false, [&](Array& items, bool& changed) {
+        for (auto& item : items) {
+            if (sameIdentity(item.dictionary(), attributes))
+                return int32_t(kDuplicateItem);
+        }
+        items.push_back(Value(attributes));
+        changed = true;
+        return int32_t(kSuccess);
+    });
 }
 
 int32_t SecretItemStore::copyMatching(
     const Dictionary& query, const ReturnOptions& options, std::vector<Dictionary>& results)
 {
     results.clear();
-    std::lock_guard guard(m_lock);
-    Array items;
-    if (auto status = load(items); status != kSuccess)
-        return status;
-    for (auto& item : items) {
-        auto& attributes = item.dictionary();
-        if (!matches(attributes, query))
-            continue;
-        Dictionary result;
-        for (auto& [name, value] : attributes) {
-            if (name == kData ? options.data : options.attributes)
-                result[name] = value;
+    return withItems(true, [&](Array& items, bool&) {
+        for (auto& item : items) {
+            auto& attributes = item.dictionary();
+            if (!matches(attributes, query))
+                continue;
+            Dictionary result;
+            for (auto& [name, value] : attributes) {
+                if (name == kData ? options.data : options.attributes)
+                    result[name] = value;
+            }
+            results.push_back(std::move(result));
+            if (!options.all)
+                break;
         }
-        results.push_back(std::move(result));
-        if (!options.all)
-            break;
-    }
-    return results.empty() ? kItemNotFound : kSuccess;
+        return int32_t(results.empty() ? kItemNotFound : kSuccess);
+    });
 }
 
 int32_t SecretItemStore::update(const Dictionary& query, const Dictionary& changes)
 {
-    std::lock_guard guard(m_lock);
-    Array items;
-    if (auto status = load(items); status != kSuccess)
-        return status;
-    bool any = false;
-    for (auto& item : items) {
-        if (!matches(item.dictionary(), query))
-            continue;
-        any = true;
-        for (auto& [name, value] : changes)
-            (*item.ifDictionary())[name] = value;
-    }
-    if (!any)
-        return kItemNotFound;
-    for (size_t i = 0; i < items.size(); ++i) {
-        for (size_t j = i + 1; j < items.size(); ++j) {
-            if (sameIdentity(items[i].dictionary(), items[j].dictionary()))
-                return kDuplicateItem;
+    return withItems(true, [&](Array& items, bool& changed) {
+        bool any = false;
+        for (auto& item : items) {
+            if (!matches(item.dictionary(), query))
+                continue;
+            any = true;
+            for (auto& [name, value] : changes)
+                (*item.ifDictionary())[name] = value;
         }
-    }
-    return save(items);
+        if (!any)
+            return int32_t(kItemNotFound);
+        for (size_t i = 0; i < items.size(); ++i) {
+            for (size_t j = i + 1; j < items.size(); ++j) {
+                if (sameIdentity(items[i].dictionary(), items[j].dictionary()))
+                    return int32_t(kDuplicateItem);
+            }
+        }
+        changed = true;
+        return int32_t(kSuccess);
+    });
 }
 
 int32_t SecretItemStore::remove(const Dictionary& query)
 {
-    std::lock_guard guard(m_lock);
-    Array items;
-    if (auto status = load(items); status != kSuccess)
-        return status;
-    auto before = items.size();
-    std::erase_if(items, [&](const Value& item) { return matches(item.dictionary(), query); });
-    if (items.size() == before)
-        return kItemNotFound;
-    return save(items);
+    return withItems(true, [&](Array& items, bool& changed) {
+        auto before = items.size();
+        std::erase_if(items, [&](const Value& item) { return matches(item.dictionary(), query); });
+        if (items.size() == before)
+            return int32_t(kItemNotFound);
+        changed = true;
+        return int32_t(kSuccess);
+    });
 }
 
 }

@@ -4,13 +4,19 @@
 #include "platform/foundation/Value.h"
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 namespace vyra {
 
 // Secret items (passwords, tokens, keys) of the device, by class and attributes, kept encrypted at rest under
-// the root: one file of items sealed with AES-256-GCM, its key in a file only the user may read.
+// the root: one file of items sealed with AES-256-GCM, its key in a file only the user may read. Every call
+// holds a lock on a file beside them ("lock", flock), so the processes of the device may share one folder
+// without losing each other's changes. A file that cannot be read (damaged, or sealed with a key that is gone)
+// is moved aside ("<name>.unreadable-<time>") with an error in the system log naming the lost items; the store
+// then starts anew, so a secret can always be stored again. The call that finds them lost answers kDecode
+// (an add goes on and stores its item); the calls after it see the new store.
 //
 //   SecretItemStore::shared().add({ { kClass, Value(kClassGenericPassword) }, { kService, Value("svc") },
 //       { kAccount, Value("me") }, { kData, Value(Data { ... }) } });
@@ -66,9 +72,15 @@ public:
     int32_t remove(const Dictionary& query);
 
 private:
-    int32_t load(Array& items);
+    // Runs `body` on the items under the locks, and saves them when it answers kSuccess with `changed` set.
+    // Items found lost answer kDecode instead when `reportLoss`.
+    int32_t withItems(bool reportLoss, const std::function<int32_t(Array& items, bool& changed)>& body);
+    // `lost`: the files could not be read and were moved aside; `items` is empty.
+    int32_t load(Array& items, bool& lost);
     int32_t save(const Array& items);
     Result<Data> key(bool create);
+    // Moves unreadable files aside, telling the log once what was lost.
+    void moveAside(const std::vector<std::filesystem::path>& paths, const std::string& what);
 
     std::filesystem::path m_folder;
     std::mutex m_lock;
