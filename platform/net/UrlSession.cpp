@@ -94,6 +94,7 @@ UrlSessionTaskPtr UrlSession::dataTaskWithRequest(
     auto transfer = std::make_shared<UrlSessionTransfer>(withSessionSettings(request, m_configuration),
         std::move(completion), callbackQueue ? std::move(callbackQueue) : TaskQueues::main(), m_group,
         engine.nextIdentifier(m_group, std::string()));
+    transfer->applyConfiguration(m_configuration);
     transfer->m_started = true;
     transfer->m_state = UrlSessionTaskState::Running;
     engine.addLive(transfer);
@@ -107,6 +108,7 @@ UrlSessionTaskPtr UrlSession::uploadTaskWithRequestFromFile(
     auto& engine = Engine::shared();
     auto transfer = std::make_shared<UrlSessionTransfer>(withSessionSettings(request, m_configuration), nullptr,
         nullptr, m_group, engine.nextIdentifier(m_group, m_configuration.identifier));
+    transfer->applyConfiguration(m_configuration);
     transfer->m_background = m_configuration.identifier;
     transfer->m_uploadFile = file;
     Engine::prepareUpload(*transfer);

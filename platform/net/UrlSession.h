@@ -62,11 +62,21 @@ struct UrlSessionConfiguration {
     static UrlSessionConfiguration defaultSessionConfiguration() { return {}; }
     static UrlSessionConfiguration backgroundSessionConfigurationWithIdentifier(std::string identifier);
 
+    // A size no portal's answer comes near: past it a body is not held in memory.
+    static constexpr int64_t kDefaultMaximumBodyBytesInMemory = int64_t(64) << 20;
+    // A week.
+    static constexpr double kDefaultTimeoutIntervalForResource = 7 * 24 * 3600;
+
     // Empty for a default session.
     std::string identifier;
     // Sent with every request of the session; a request's own field of the same name wins.
     HttpHeaderFields httpAdditionalHeaders;
     UrlRequestCachePolicy requestCachePolicy = UrlRequestCachePolicy::UseProtocolCachePolicy;
+    // The longest a task may take in all, however steadily it moves; a request's own time-out is the longest it
+    // may wait without progress.
+    double timeoutIntervalForResource = kDefaultTimeoutIntervalForResource;
+    // An answer's body larger than this ends its task with kErrorBodyTooLarge, and its transfer stops.
+    int64_t maximumBodyBytesInMemory = kDefaultMaximumBodyBytesInMemory;
 
     bool isBackground() const { return !identifier.empty(); }
 };
@@ -74,9 +84,10 @@ struct UrlSessionConfiguration {
 // URL loading over HTTP and HTTPS on libcurl's multi interface. Every transfer of the process runs on one
 // serial platform queue ("com.vyra.urlsession"), which drives the multi handle while transfers are in flight
 // and is idle otherwise, so a test's runUntilIdle() returns once the answers are in. The time-out of a request
-// is the transfer's own I/O deadline. Certificates are always verified; tests add their throw-away server's
-// certificate as a trusted anchor. Requests are refused while the phone's simulated network is unreachable.
-// The shared session answers each data task's own completion; a session made with a configuration and a
+// is the longest wait without progress (for the connection, then for the next bytes either way), never a
+// limit on the whole load, which is the session's resource time-out. Certificates are always verified; tests add their
+// throw-away server's certificate as a trusted anchor. Requests are refused while the phone's simulated network is
+// unreachable. The shared session answers each data task's own completion; a session made with a configuration and a
 // delegate tells the delegate of its upload tasks' progress and outcomes on its delegate queue, in order.
 //
 //   UrlRequest request("https://terms.example/terms", UrlRequestCachePolicy::ReloadIgnoringLocalCacheData, 30);
@@ -92,6 +103,8 @@ public:
         kErrorTransferFailed = 7,
         // A load refused before anything was sent because it would carry a secret over plain HTTP.
         kErrorInsecureLoadRefused = 8,
+        // An answer's body past the session's maximumBodyBytesInMemory.
+        kErrorBodyTooLarge = 9,
         kErrorTimedOut = -1001,
         kErrorCannotFindHost = -1003,
         kErrorCannotConnect = -1004,
@@ -126,8 +139,11 @@ public:
     // The session's tasks not yet completed, on the delegate queue.
     void getTasksWithCompletionHandler(TasksCompletion completion);
 
-    // The journal of a background session ("/var/db/urlsessions/<identifier>.plist" under the root).
+    // The journal of a background session ("/var/db/urlsessions/<identifier>.plist" under the root, readable by
+    // the user only). It keeps no header field: those of each task are an item of the secret item store
+    // (service kJournalHeadersService), read back when the task starts again.
     static std::filesystem::path journalPath(const std::string& identifier);
+    static constexpr const char* kJournalHeadersService = "com.vyra.urlsession.headers";
     // Tests: the platform forgets its background transfers as at the end of the process (they stop, unheard);
     // the journals stay, so a session made again resumes them.
     static void endBackgroundTransfersForTesting();
@@ -137,10 +153,13 @@ public:
     static constexpr const char* kAnchorsFolder = "/etc/vyra/anchors";
     // PEM certificates trusted besides the system's anchors (tests' local servers).
     static void addTrustedCertificatePem(const std::string& pem);
+    // Takes back one certificate added (one addition of it, when added more than once).
+    static void removeTrustedCertificatePem(const std::string& pem);
     static void removeAllTrustedCertificates();
     // Connections to `host` (any port) go to address:port instead, the URL, its host field and the certificate
     // check unchanged: tests point the configured service names at their local server.
     static void addResolveOverride(const std::string& host, const std::string& address, int port);
+    static void removeResolveOverride(const std::string& host, const std::string& address, int port);
     static void removeAllResolveOverrides();
     // Transfers started and not yet finished.
     static size_t activeTransferCount();

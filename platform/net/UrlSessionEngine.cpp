@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -255,15 +257,26 @@ void UrlSession::Engine::configure(UrlSessionTransfer& transfer, const Url& url)
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The request's time-out bounds each wait, for the connection and then for the next bytes either way
+    // (onProgress watches those); however long a load that keeps moving takes, only the resource time-out
+    // ends it.
     if (request.timeoutInterval() > 0)
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutInterval() * 1000));
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeoutInterval() * 1000));
+    if (transfer.m_resourceTimeout > 0)
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS,
+            static_cast<long>(std::min(transfer.m_resourceTimeout * 1000, double(LONG_MAX))));
+    transfer.m_lastProgress = std::chrono::steady_clock::now();
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &Engine::onProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     transfer.m_caBlob = UrlSessionTrust::certificateBundle();
     for (auto& entry : UrlSessionTrust::connectToEntries())
         transfer.m_connectTo = curl_slist_append(transfer.m_connectTo, entry.c_str());
     if (transfer.m_connectTo)
         curl_easy_setopt(handle, CURLOPT_CONNECT_TO, transfer.m_connectTo);
-    if (!transfer.m_caBlob.empty()) {
-        curl_blob blob { transfer.m_caBlob.data(), transfer.m_caBlob.size(), CURL_BLOB_NOCOPY };
+    if (transfer.m_caBlob) {
+        // The transfer holds the bundle while libcurl reads it.
+        curl_blob blob { const_cast<char*>(transfer.m_caBlob->data()), transfer.m_caBlob->size(), CURL_BLOB_NOCOPY };
         curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
     }
 
@@ -276,9 +289,6 @@ void UrlSession::Engine::configure(UrlSessionTransfer& transfer, const Url& url)
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.m_expected.load()));
         if (strcasecmp(method.c_str(), "POST") != 0)
             curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &Engine::onProgress);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     } else if (strcasecmp(method.c_str(), "GET") == 0) {
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     } else if (strcasecmp(method.c_str(), "HEAD") == 0) {
@@ -329,9 +339,23 @@ size_t UrlSession::Engine::onRead(char* buffer, size_t size, size_t count, void*
     return read;
 }
 
-int UrlSession::Engine::onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+int UrlSession::Engine::onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
 {
     auto* transfer = static_cast<UrlSessionTransfer*>(context);
+    // libcurl calls this on every turn of the transfer loop. Its deadlines run on the real clock, and so does
+    // this one: a transfer's bytes move in real time, whatever clock the platform's timers use.
+    auto now = std::chrono::steady_clock::now();
+    if (downloaded != transfer->m_lastDownloaded || uploaded != transfer->m_lastUploaded) {
+        transfer->m_lastDownloaded = downloaded;
+        transfer->m_lastUploaded = uploaded;
+        transfer->m_lastProgress = now;
+    } else if (double timeout = transfer->m_request.timeoutInterval();
+               timeout > 0 && now - transfer->m_lastProgress > std::chrono::duration<double>(timeout)) {
+        transfer->m_stalled = true;
+        return 1;
+    }
+    if (!transfer->m_file)
+        return 0;
     auto& engine = shared();
     auto found = engine.transfers.find(transfer->m_handle);
     if (found != engine.transfers.end())
@@ -342,8 +366,15 @@ int UrlSession::Engine::onProgress(void* context, curl_off_t, curl_off_t, curl_o
 size_t UrlSession::Engine::onBody(char* data, size_t size, size_t count, void* context)
 {
     auto* transfer = static_cast<UrlSessionTransfer*>(context);
-    transfer->m_received.insert(transfer->m_received.end(), data, data + size * count);
-    return size * count;
+    size_t bytes = size * count;
+    if (int64_t(transfer->m_received.size() + bytes) > transfer->m_maximumBodyBytes) {
+        // Taking fewer bytes than given ends the transfer.
+        transfer->m_bodyTooLarge = true;
+        Data().swap(transfer->m_received);
+        return 0;
+    }
+    transfer->m_received.insert(transfer->m_received.end(), data, data + bytes);
+    return bytes;
 }
 
 size_t UrlSession::Engine::onHeader(char* data, size_t size, size_t count, void* context)
@@ -398,6 +429,20 @@ void UrlSession::Engine::complete(CURL* handle, CURLcode result)
     transfers.erase(it);
     curl_multi_remove_handle(multi, handle);
     auto& request = transfer->m_request;
+    if (transfer->m_bodyTooLarge) {
+        transfer->finish({}, std::nullopt,
+            makeError(kErrorBodyTooLarge, request.url(),
+                "the answer's body is larger than " + std::to_string(transfer->m_maximumBodyBytes) + " bytes"));
+        finished();
+        return;
+    }
+    if (transfer->m_stalled) {
+        transfer->finish({}, std::nullopt,
+            makeError(kErrorTimedOut, request.url(),
+                "nothing moved for " + std::to_string(request.timeoutInterval()) + " seconds"));
+        finished();
+        return;
+    }
     if (result != CURLE_OK) {
         transfer->finish(
             {}, std::nullopt, makeError(codeForCurlResult(result), request.url(), curl_easy_strerror(result)));

@@ -54,7 +54,7 @@ struct UrlSession::Engine {
     void begin(const UrlSessionTransferPtr& transfer);
     void configure(UrlSessionTransfer& transfer, const Url& url);
     static size_t onRead(char* buffer, size_t size, size_t count, void* context);
-    static int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
+    static int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded);
     static size_t onBody(char* data, size_t size, size_t count, void* context);
     static size_t onHeader(char* data, size_t size, size_t count, void* context);
     void pump();

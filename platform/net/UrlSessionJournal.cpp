@@ -4,10 +4,12 @@
 #include "platform/foundation/PropertyListCodec.h"
 #include "platform/net/UrlSessionEngine.h"
 #include "platform/runtime/SystemConsoleLog.h"
+#include "platform/security/SecretItemStore.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace vyra {
 
@@ -21,20 +23,81 @@ std::string UrlSessionJournal::fileName(const std::string& identifier)
     return name + ".plist";
 }
 
+namespace {
+
+constexpr const char* kLogSubsystem = "UrlSession";
+
+Dictionary headersItemQuery(const std::string& item)
+{
+    return { { SecretItemStore::kClass, Value(SecretItemStore::kClassGenericPassword) },
+        { SecretItemStore::kService, Value(UrlSession::kJournalHeadersService) },
+        { SecretItemStore::kAccount, Value(item) } };
+}
+
+}
+
+std::string UrlSessionJournal::headersItemName(const std::string& identifier, uint64_t task)
+{
+    return identifier + "/" + std::to_string(task);
+}
+
+bool UrlSessionJournal::storeHeaders(const std::string& item, const HttpHeaderFields& headers)
+{
+    Array fields;
+    for (auto& [name, value] : headers.all()) {
+        Array field;
+        field.push_back(Value(name));
+        field.push_back(Value(value));
+        fields.push_back(Value(std::move(field)));
+    }
+    auto bytes = PropertyListCodec::serialize(Value(std::move(fields)), PropertyListCodec::Format::Binary);
+    if (!bytes)
+        return false;
+    auto& store = SecretItemStore::shared();
+    auto query = headersItemQuery(item);
+    auto status = store.update(query, { { SecretItemStore::kData, Value(*bytes) } });
+    if (status == SecretItemStore::kItemNotFound) {
+        auto added = query;
+        added[SecretItemStore::kData] = Value(*bytes);
+        status = store.add(added);
+    }
+    return status == SecretItemStore::kSuccess;
+}
+
+std::optional<HttpHeaderFields> UrlSessionJournal::loadHeaders(const std::string& item)
+{
+    std::vector<Dictionary> found;
+    if (SecretItemStore::shared().copyMatching(headersItemQuery(item), { .data = true }, found)
+        != SecretItemStore::kSuccess)
+        return std::nullopt;
+    auto data = found.front().find(SecretItemStore::kData);
+    if (data == found.front().end() || !data->second.isData())
+        return std::nullopt;
+    auto parsed = PropertyListCodec::parse(data->second.data());
+    if (!parsed || !parsed->isArray())
+        return std::nullopt;
+    HttpHeaderFields headers;
+    for (auto& field : parsed->array()) {
+        if (field.isArray() && field.size() == 2)
+            headers.add(field.at(0).toString(), field.at(1).toString());
+    }
+    return headers;
+}
+
+void UrlSessionJournal::forgetHeaders(const std::string& item)
+{
+    SecretItemStore::shared().remove(headersItemQuery(item));
+}
+
 Value UrlSessionJournal::asValue() const
 {
     Dictionary items;
     for (auto& [identifier, entry] : tasks) {
-        Array headers;
-        for (auto& [name, value] : entry.headers.all()) {
-            Array field;
-            field.push_back(Value(name));
-            field.push_back(Value(value));
-            headers.push_back(Value(std::move(field)));
-        }
-        Dictionary item { { "url", Value(entry.url) }, { "method", Value(entry.method) }, { "headers", Value(headers) },
-            { "file", Value(entry.file) }, { "completed", Value(entry.completed) }, { "sent", Value(entry.sent) },
+        Dictionary item { { "url", Value(entry.url) }, { "method", Value(entry.method) }, { "file", Value(entry.file) },
+            { "completed", Value(entry.completed) }, { "sent", Value(entry.sent) },
             { "expected", Value(entry.expected) } };
+        if (!entry.headersItem.empty())
+            item["headersItem"] = Value(entry.headersItem);
         if (entry.status)
             item["status"] = Value(int64_t(*entry.status));
         if (entry.error)
@@ -64,6 +127,7 @@ UrlSessionJournal UrlSessionJournal::fromValue(const Value& value)
                     entry.headers.add(pair.at(0).toString(), pair.at(1).toString());
             }
         }
+        entry.headersItem = item["headersItem"].toString();
         entry.file = item["file"].toString();
         entry.completed = item["completed"].toBool();
         entry.sent = item["sent"].toInteger();
@@ -98,9 +162,26 @@ UrlSessionJournal& UrlSession::Engine::journalLocked(const std::string& identifi
             journal = UrlSessionJournal::fromValue(*parsed);
         else
             SystemConsoleLog::log(
-                LogLevel::Error, "UrlSession", "the journal of " + identifier + " is unreadable; its tasks are lost");
+                LogLevel::Error, kLogSubsystem, "the journal of " + identifier + " is unreadable; its tasks are lost");
     }
-    return journals[path.string()] = std::move(journal);
+    // A journal of an older version kept header fields in the file: they move to the secret item store.
+    bool moved = false;
+    for (auto& [task, entry] : journal.tasks) {
+        if (entry.headers.empty() || !entry.headersItem.empty())
+            continue;
+        auto item = UrlSessionJournal::headersItemName(identifier, task);
+        if (UrlSessionJournal::storeHeaders(item, entry.headers))
+            entry.headersItem = item;
+        else
+            SystemConsoleLog::log(LogLevel::Error, kLogSubsystem,
+                "cannot keep the header fields of task " + std::to_string(task) + " of " + identifier
+                    + " as a secret item; they are dropped from the journal");
+        moved = true;
+    }
+    auto& kept = journals[path.string()] = std::move(journal);
+    if (moved)
+        saveJournalLocked(identifier);
+    return kept;
 }
 
 void UrlSession::Engine::saveJournalLocked(const std::string& identifier)
@@ -108,10 +189,12 @@ void UrlSession::Engine::saveJournalLocked(const std::string& identifier)
     auto path = UrlSession::journalPath(identifier);
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
+    // What the transfers of the device are is the user's own business.
+    ::chmod(path.parent_path().c_str(), 0700);
     auto bytes = PropertyListCodec::serialize(journalLocked(identifier).asValue(), PropertyListCodec::Format::Binary);
-    auto written = bytes ? FileUtilities::writeFileAtomically(path, *bytes) : Status(bytes.error());
+    auto written = bytes ? FileUtilities::writeFileAtomically(path, *bytes, 0600) : Status(bytes.error());
     if (!written.ok())
-        SystemConsoleLog::log(LogLevel::Error, "UrlSession",
+        SystemConsoleLog::log(LogLevel::Error, kLogSubsystem,
             "cannot write the journal " + path.string() + ": " + written.error().description());
 }
 
@@ -123,7 +206,13 @@ void UrlSession::Engine::journalRunning(const UrlSessionTransfer& transfer)
     UrlSessionJournalEntry entry;
     entry.url = transfer.m_request.url();
     entry.method = transfer.m_request.httpMethod();
-    entry.headers = transfer.m_request.allHttpHeaderFields();
+    entry.headersItem = UrlSessionJournal::headersItemName(transfer.m_background, transfer.m_identifier);
+    if (!UrlSessionJournal::storeHeaders(entry.headersItem, transfer.m_request.allHttpHeaderFields())) {
+        SystemConsoleLog::log(LogLevel::Error, kLogSubsystem,
+            "cannot keep the header fields of task " + std::to_string(transfer.m_identifier) + " of "
+                + transfer.m_background + " as a secret item; started again, it goes without them");
+        entry.headersItem.clear();
+    }
     entry.file = transfer.m_uploadFile ? transfer.m_uploadFile->string() : std::string();
     entry.expected = transfer.m_expected.load();
     journalLocked(transfer.m_background).tasks[transfer.m_identifier] = std::move(entry);
@@ -151,8 +240,14 @@ void UrlSession::Engine::journalOutcome(const UrlSessionTransfer& transfer,
 void UrlSession::Engine::forgetJournalEntry(const std::string& background, uint64_t identifier)
 {
     std::lock_guard lock(registryMutex);
-    if (journalLocked(background).tasks.erase(identifier))
-        saveJournalLocked(background);
+    auto& tasks = journalLocked(background).tasks;
+    auto found = tasks.find(identifier);
+    if (found == tasks.end())
+        return;
+    if (!found->second.headersItem.empty())
+        UrlSessionJournal::forgetHeaders(found->second.headersItem);
+    tasks.erase(found);
+    saveJournalLocked(background);
 }
 
 void UrlSession::Engine::restoreBackgroundSession(const std::shared_ptr<UrlSession>& session)
@@ -172,10 +267,20 @@ void UrlSession::Engine::restoreBackgroundSession(const std::shared_ptr<UrlSessi
                 continue;
             UrlRequest request(entry.url);
             request.setHttpMethod(entry.method);
-            for (auto& [name, value] : entry.headers.all())
+            auto headers = entry.headers;
+            if (!entry.headersItem.empty() && !entry.completed) {
+                auto stored = UrlSessionJournal::loadHeaders(entry.headersItem);
+                if (!stored)
+                    SystemConsoleLog::log(LogLevel::Error, kLogSubsystem,
+                        "the header fields of task " + std::to_string(taskIdentifier) + " of " + identifier
+                            + " are lost; it starts again without them");
+                headers = stored.value_or(HttpHeaderFields {});
+            }
+            for (auto& [name, value] : headers.all())
                 request.addValueForHttpHeaderField(value, name);
             auto transfer
                 = std::make_shared<UrlSessionTransfer>(request, nullptr, nullptr, session->m_group, taskIdentifier);
+            transfer->applyConfiguration(session->m_configuration);
             transfer->m_background = identifier;
             if (!entry.file.empty())
                 transfer->m_uploadFile = entry.file;

@@ -15,7 +15,10 @@ namespace vyra {
 struct UrlSessionJournalEntry {
     std::string url;
     std::string method;
+    // Never written to the file: only a journal of an older version holds them there. The item of the secret
+    // item store that holds them is named instead.
     HttpHeaderFields headers;
+    std::string headersItem;
     std::string file;
     bool completed = false;
     int64_t sent = 0;
@@ -34,6 +37,13 @@ struct UrlSessionJournal {
     static UrlSessionJournal fromValue(const Value& value);
     // A background identifier as a file name: anything but letters, digits, ".", "-" and "_" becomes "_".
     static std::string fileName(const std::string& identifier);
+
+    // A task's header fields as an item of the secret item store (service UrlSession::kJournalHeadersService),
+    // by the item's account: the session's identifier and the task's.
+    static std::string headersItemName(const std::string& identifier, uint64_t task);
+    static bool storeHeaders(const std::string& item, const HttpHeaderFields& headers);
+    static std::optional<HttpHeaderFields> loadHeaders(const std::string& item);
+    static void forgetHeaders(const std::string& item);
 };
 
 }

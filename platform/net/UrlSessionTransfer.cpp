@@ -26,6 +26,12 @@ UrlSessionTransfer::~UrlSessionTransfer()
         std::fclose(m_file);
 }
 
+void UrlSessionTransfer::applyConfiguration(const UrlSessionConfiguration& configuration)
+{
+    m_resourceTimeout = configuration.timeoutIntervalForResource;
+    m_maximumBodyBytes = configuration.maximumBodyBytesInMemory;
+}
+
 void UrlSessionTransfer::finish(Data body, std::optional<HttpUrlResponse> response, std::optional<Error> error)
 {
     if (m_finished.exchange(true))

@@ -3,6 +3,7 @@
 #include "platform/net/UrlSession.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <curl/curl.h>
 #include <filesystem>
@@ -36,6 +37,9 @@ public:
         return m_finalResponse;
     }
 
+    // The session's limits for this task.
+    void applyConfiguration(const UrlSessionConfiguration& configuration);
+
     // Ends the task once: its completion on the callback queue, or the outcome to its session's delegate.
     void finish(Data body, std::optional<HttpUrlResponse> response, std::optional<Error> error);
 
@@ -47,6 +51,16 @@ public:
     // The background identifier, for a task of a background session.
     std::string m_background;
     std::optional<std::filesystem::path> m_uploadFile;
+    double m_resourceTimeout = UrlSessionConfiguration::kDefaultTimeoutIntervalForResource;
+    int64_t m_maximumBodyBytes = UrlSessionConfiguration::kDefaultMaximumBodyBytesInMemory;
+    // The body grew past m_maximumBodyBytes and the transfer was stopped.
+    bool m_bodyTooLarge = false;
+    // Bytes moved so far either way, when they last moved, and whether the wait for more outlasted the
+    // request's time-out (the transfer was stopped).
+    curl_off_t m_lastDownloaded = -1;
+    curl_off_t m_lastUploaded = -1;
+    std::chrono::steady_clock::time_point m_lastProgress;
+    bool m_stalled = false;
     std::atomic<UrlSessionTaskState> m_state { UrlSessionTaskState::Suspended };
     std::atomic<bool> m_started { false };
     std::atomic<bool> m_finished { false };
@@ -62,7 +76,7 @@ public:
     Data m_received;
     HttpUrlResponse m_response;
     std::vector<std::string> m_setCookies;
-    std::string m_caBlob;
+    std::shared_ptr<const std::string> m_caBlob;
 };
 
 using UrlSessionTransferPtr = std::shared_ptr<UrlSessionTransfer>;

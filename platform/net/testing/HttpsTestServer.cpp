@@ -3,6 +3,8 @@
 #include "platform/net/UrlSession.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -14,6 +16,8 @@
 namespace vyra::testing {
 
 namespace {
+
+constexpr int kPacedReceiveBufferBytes = 32 * 1024;
 
 struct KeyDeleter {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -30,11 +34,11 @@ std::unique_ptr<EVP_PKEY, KeyDeleter> makeKey()
     return std::unique_ptr<EVP_PKEY, KeyDeleter>(key);
 }
 
-void addExtension(X509* certificate, int nid, const char* value)
+void addExtension(X509* certificate, X509* issuer, int nid, const char* value)
 {
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
     X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
     if (!extension)
         throw std::runtime_error("test server: bad certificate extension");
@@ -42,25 +46,47 @@ void addExtension(X509* certificate, int nid, const char* value)
     X509_EXTENSION_free(extension);
 }
 
-// A self-signed certificate for 127.0.0.1, localhost and `hostNames`, valid for a day.
-std::unique_ptr<X509, CertificateDeleter> makeCertificate(EVP_PKEY* key, const std::vector<std::string>& hostNames)
+std::unique_ptr<X509, CertificateDeleter> newCertificate(EVP_PKEY* key, const char* commonName, long serial)
 {
     std::unique_ptr<X509, CertificateDeleter> certificate(X509_new());
     X509_set_version(certificate.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), serial);
     X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600);
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 24 * 3600);
     X509_set_pubkey(certificate.get(), key);
-    X509_NAME* name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(
-        name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(certificate.get(), name);
-    addExtension(certificate.get(), NID_basic_constraints, "critical,CA:TRUE");
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(certificate.get()), "CN", MBSTRING_ASC,
+        reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    return certificate;
+}
+
+// The authority of this run, valid for a day: it signs nothing but the server's certificate.
+std::unique_ptr<X509, CertificateDeleter> makeAuthority(EVP_PKEY* key)
+{
+    auto authority = newCertificate(key, "Vyra Test Authority", 1);
+    X509_set_issuer_name(authority.get(), X509_get_subject_name(authority.get()));
+    addExtension(authority.get(), authority.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
+    addExtension(authority.get(), authority.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
+    addExtension(authority.get(), authority.get(), NID_subject_key_identifier, "hash");
+    if (!X509_sign(authority.get(), key, EVP_sha256()))
+        throw std::runtime_error("test server: signing failed");
+    return authority;
+}
+
+// The server's certificate for 127.0.0.1, localhost and `hostNames`, signed by the authority.
+std::unique_ptr<X509, CertificateDeleter> makeServerCertificate(
+    EVP_PKEY* key, X509* authority, EVP_PKEY* authorityKey, const std::vector<std::string>& hostNames)
+{
+    auto certificate = newCertificate(key, "127.0.0.1", 2);
+    X509_set_issuer_name(certificate.get(), X509_get_subject_name(authority));
+    addExtension(certificate.get(), authority, NID_basic_constraints, "critical,CA:FALSE");
+    addExtension(certificate.get(), authority, NID_key_usage, "critical,digitalSignature");
+    addExtension(certificate.get(), authority, NID_ext_key_usage, "serverAuth");
+    addExtension(certificate.get(), authority, NID_authority_key_identifier, "keyid:always");
     std::string names = "IP:127.0.0.1,DNS:localhost";
     for (auto& host : hostNames)
         names += ",DNS:" + host;
-    addExtension(certificate.get(), NID_subject_alt_name, names.c_str());
-    if (!X509_sign(certificate.get(), key, EVP_sha256()))
+    addExtension(certificate.get(), authority, NID_subject_alt_name, names.c_str());
+    if (!X509_sign(certificate.get(), authorityKey, EVP_sha256()))
         throw std::runtime_error("test server: signing failed");
     return certificate;
 }
@@ -103,8 +129,33 @@ struct HttpsTestServer::Impl {
     mutable std::mutex mutex;
     std::map<std::pair<std::string, std::string>, Handler> handlers;
     std::vector<Request> requests;
+    Pace pace;
+    // Ends every paced wait: the server is going away.
+    std::mutex paceMutex;
+    std::condition_variable paceChanged;
+    bool stopping = false;
 
-    void handle(const httplib::Request& in, httplib::Response& out)
+    // Reads a request body at the server's pace; false when the server stalled until it was stopped.
+    bool readBody(const httplib::ContentReader& reader, std::string& body)
+    {
+        auto start = std::chrono::steady_clock::now();
+        return reader([&](const char* data, size_t length) {
+            body.append(data, length);
+            std::unique_lock lock(paceMutex);
+            if (pace.stallAfter && int64_t(body.size()) >= *pace.stallAfter) {
+                paceChanged.wait(lock, [&] { return stopping; });
+                return false;
+            }
+            if (pace.bytesPerSecond <= 0)
+                return true;
+            auto due = start
+                + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(double(body.size()) / double(pace.bytesPerSecond)));
+            return !paceChanged.wait_until(lock, due, [&] { return stopping; });
+        });
+    }
+
+    void handle(const httplib::Request& in, std::string body, httplib::Response& out)
     {
         Request request;
         request.method = in.method;
@@ -113,7 +164,7 @@ struct HttpsTestServer::Impl {
             request.query += (request.query.empty() ? "" : "&") + name + "=" + value;
         for (auto& [name, value] : in.headers)
             request.headers.emplace_back(name, value);
-        request.body = in.body;
+        request.body = std::move(body);
         Handler handler;
         {
             std::lock_guard lock(mutex);
@@ -136,22 +187,47 @@ struct HttpsTestServer::Impl {
 };
 
 HttpsTestServer::HttpsTestServer(std::vector<std::string> hostNames)
+    : HttpsTestServer(std::move(hostNames), Pace {})
+{
+}
+
+HttpsTestServer::HttpsTestServer(std::vector<std::string> hostNames, Pace pace)
     : m_impl(std::make_unique<Impl>())
 {
+    m_impl->pace = pace;
+    auto authorityKey = makeKey();
+    auto authority = makeAuthority(authorityKey.get());
     auto key = makeKey();
-    auto certificate = makeCertificate(key.get(), hostNames);
-    m_certificatePem = pemOf(certificate.get());
+    auto certificate = makeServerCertificate(key.get(), authority.get(), authorityKey.get(), hostNames);
+    m_certificatePem = pemOf(authority.get());
     m_impl->server = std::make_unique<httplib::SSLServer>(certificate.get(), key.get());
     if (!m_impl->server->is_valid())
         throw std::runtime_error("test server: TLS setup failed");
     // One request per connection: stopping the server never waits for an idle keep-alive connection.
     m_impl->server->set_keep_alive_max_count(1);
     auto* impl = m_impl.get();
-    auto route = [impl](const httplib::Request& in, httplib::Response& out) { impl->handle(in, out); };
+    auto route = [impl](const httplib::Request& in, httplib::Response& out) { impl->handle(in, in.body, out); };
+    // Bodies are read here, at the server's pace.
+    auto withBody = [impl](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& reader) {
+        std::string body;
+        if (!impl->readBody(reader, body)) {
+            out.status = 400;
+            return;
+        }
+        impl->handle(in, std::move(body), out);
+    };
     m_impl->server->Get(".*", route);
-    m_impl->server->Post(".*", route);
-    m_impl->server->Put(".*", route);
+    m_impl->server->Post(".*", withBody);
+    m_impl->server->Put(".*", withBody);
     m_impl->server->Delete(".*", route);
+    if (pace.bytesPerSecond > 0 || pace.stallAfter) {
+        // A small receive window, so that a peer's sending follows the pace of reading closely.
+        m_impl->server->set_socket_options([](socket_t socket) {
+            httplib::default_socket_options(socket);
+            int size = kPacedReceiveBufferBytes;
+            ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        });
+    }
     m_port = m_impl->server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         throw std::runtime_error("test server: cannot bind 127.0.0.1");
@@ -166,12 +242,20 @@ HttpsTestServer::HttpsTestServer(std::vector<std::string> hostNames)
     UrlSession::addTrustedCertificatePem(m_certificatePem);
     for (auto& host : hostNames)
         UrlSession::addResolveOverride(host, "127.0.0.1", m_port);
+    m_hostNames = std::move(hostNames);
 }
 
 HttpsTestServer::~HttpsTestServer()
 {
-    UrlSession::removeAllTrustedCertificates();
-    UrlSession::removeAllResolveOverrides();
+    {
+        std::lock_guard lock(m_impl->paceMutex);
+        m_impl->stopping = true;
+    }
+    m_impl->paceChanged.notify_all();
+    // Only what this server added: another server of the same test keeps its own.
+    UrlSession::removeTrustedCertificatePem(m_certificatePem);
+    for (auto& host : m_hostNames)
+        UrlSession::removeResolveOverride(host, "127.0.0.1", m_port);
     m_impl->server->stop();
     if (m_impl->thread.joinable())
         m_impl->thread.join();

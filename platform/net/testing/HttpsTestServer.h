@@ -4,16 +4,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vyra::testing {
 
 // A local HTTPS server for tests, standing in for the account and terms services. It listens on 127.0.0.1
-// only, on a port the system picks, with a certificate made for this run (a fresh key, never on disk) that the
-// platform's URL loading is told to trust while the server lives. Every request is recorded. Host names given
-// at creation are in the certificate too, and URL loading sends their connections here while the server lives,
-// so a test can stand in for configured service hosts ("https://service.example/path" reaches this server).
+// only, on a port the system picks. An authority made for this run (fresh keys, never on disk) signs the
+// server's certificate, so a connection checks a real chain; URL loading is told to trust the authority while
+// the server lives. Every request is recorded. Host names given at creation are in the certificate too, and
+// URL loading sends their connections here while the server lives, so a test can stand in for configured
+// service hosts ("https://service.example/path" reaches this server). A server takes back only the trust and
+// host mappings it added, so several may serve one test.
 class HttpsTestServer {
 public:
     struct Request {
@@ -44,8 +47,16 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;
     };
     using Handler = std::function<Reply(const Request&)>;
+    // How fast request bodies are read: a slow peer, or one that stops reading after some bytes and stays
+    // silent until the server goes away.
+    struct Pace {
+        // 0: as fast as they come.
+        int64_t bytesPerSecond = 0;
+        std::optional<int64_t> stallAfter;
+    };
 
     explicit HttpsTestServer(std::vector<std::string> hostNames = {});
+    HttpsTestServer(std::vector<std::string> hostNames, Pace pace);
     ~HttpsTestServer();
     HttpsTestServer(const HttpsTestServer&) = delete;
     HttpsTestServer& operator=(const HttpsTestServer&) = delete;
@@ -54,6 +65,7 @@ public:
     std::string baseUrl() const;
     std::string url(const std::string& path) const { return baseUrl() + path; }
     int port() const { return m_port; }
+    // The authority's certificate (PEM), the one to trust for this server.
     const std::string& certificatePem() const { return m_certificatePem; }
 
     // Answers requests of that method and path (exact); anything else gets 404.
@@ -67,6 +79,7 @@ private:
     std::unique_ptr<Impl> m_impl;
     int m_port = 0;
     std::string m_certificatePem;
+    std::vector<std::string> m_hostNames;
 };
 
 }

@@ -165,6 +165,94 @@ TEST_F(UrlSessionTest, ACertificateInTheAnchorsFolderIsTrusted)
     env.runUntilIdle();
     ASSERT_FALSE(outcome.error) << outcome.error->description();
     EXPECT_EQ(outcome.body, "ok");
+
+    // The folder is read again once it changed.
+    std::filesystem::remove(folder / "test-server.pem");
+    Outcome removed;
+    load(UrlRequest(server.url("/x")), removed);
+    env.runUntilIdle();
+    ASSERT_TRUE(removed.error);
+    EXPECT_EQ(removed.error->code, UrlSession::kErrorSecureConnectionFailed);
+    ASSERT_TRUE(FileUtilities::writeFileAtomically(folder / "again.pem", server.certificatePem()).ok());
+    Outcome restored;
+    load(UrlRequest(server.url("/x")), restored);
+    env.runUntilIdle();
+    EXPECT_FALSE(restored.error) << restored.error->description();
+}
+
+TEST_F(UrlSessionTest, TwoServersInOneTestEachTakeBackOnlyTheirOwnTrustAndNames)
+{
+    auto get = [&](const std::string& url) {
+        Outcome outcome;
+        load(UrlRequest(url), outcome);
+        env.runUntilIdle();
+        return outcome;
+    };
+    server.on("GET", "/x", [](auto&) { return HttpsTestServer::Reply { 200, "text/plain", "fixture" }; });
+    HttpsTestServer second({ "second.quelm.test" });
+    second.on("GET", "/x", [](auto&) { return HttpsTestServer::Reply { 200, "text/plain", "second" }; });
+    {
+        HttpsTestServer third({ "third.quelm.test" });
+        third.on("GET", "/x", [](auto&) { return HttpsTestServer::Reply { 200, "text/plain", "third" }; });
+        EXPECT_NE(third.certificatePem(), second.certificatePem()) << "an authority of its own";
+        for (auto [url, body] : { std::pair { server.url("/x"), "fixture" }, { second.url("/x"), "second" },
+                 { "https://second.quelm.test/x", "second" }, { "https://third.quelm.test/x", "third" } }) {
+            SCOPED_TRACE(url);
+            auto outcome = get(url);
+            ASSERT_FALSE(outcome.error) << outcome.error->description();
+            EXPECT_EQ(outcome.body, body);
+        }
+    }
+    // The third is gone; what the others added stays.
+    for (auto [url, body] :
+        { std::pair { server.url("/x"), "fixture" }, { "https://second.quelm.test/x", "second" } }) {
+        SCOPED_TRACE(url);
+        auto outcome = get(url);
+        ASSERT_FALSE(outcome.error) << outcome.error->description();
+        EXPECT_EQ(outcome.body, body);
+    }
+    auto gone = get("https://third.quelm.test/x");
+    ASSERT_TRUE(gone.error);
+    EXPECT_EQ(gone.error->code, UrlSession::kErrorCannotFindHost);
+}
+
+TEST_F(UrlSessionTest, ABodyPastTheSessionsLimitFailsWithItsErrorAndStopsTheTransfer)
+{
+    constexpr int64_t kLimit = 64 * 1024;
+    auto configuration = UrlSessionConfiguration::defaultSessionConfiguration();
+    EXPECT_GE(configuration.maximumBodyBytesInMemory, int64_t(64) << 20) << "far above any service's answer";
+    configuration.maximumBodyBytesInMemory = kLimit;
+    auto session = UrlSession::sessionWithConfiguration(configuration);
+    struct Case {
+        const char* name;
+        size_t size;
+        bool fits;
+    } cases[] = { { "under the limit", kLimit - 1, true }, { "at the limit", kLimit, true },
+        { "one byte past it", kLimit + 1, false }, { "far past it", size_t(kLimit) * 256, false } };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body(c.size, 'b');
+        server.on("GET", "/body", [body](auto&) { return HttpsTestServer::Reply { 200, "text/plain", body }; });
+        Outcome outcome;
+        session->dataTaskWithRequest(UrlRequest(server.url("/body")),
+            [&outcome](Data body, std::optional<HttpUrlResponse> response, std::optional<Error> error) {
+                outcome.body.assign(body.begin(), body.end());
+                outcome.response = std::move(response);
+                outcome.error = std::move(error);
+            });
+        env.runUntilIdle();
+        EXPECT_EQ(UrlSession::activeTransferCount(), 0u);
+        if (c.fits) {
+            ASSERT_FALSE(outcome.error) << outcome.error->description();
+            EXPECT_EQ(outcome.body.size(), c.size);
+            continue;
+        }
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->domain, UrlSession::kErrorDomain);
+        EXPECT_EQ(outcome.error->code, UrlSession::kErrorBodyTooLarge);
+        EXPECT_FALSE(outcome.response);
+        EXPECT_TRUE(outcome.body.empty());
+    }
 }
 
 TEST(UrlSessionResolveOverride, AConfiguredHostReachesTheLocalServerWithItsOwnNameAndCertificate)

@@ -2,15 +2,18 @@
 // and transfers that outlive their session or the process.
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/FileUtilities.h"
+#include "platform/foundation/PropertyListCodec.h"
 #include "platform/net/HostReachability.h"
 #include "platform/net/UrlSession.h"
 #include "platform/net/testing/HttpsTestServer.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/security/SecretItemStore.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <sys/stat.h>
 
 using namespace vyra;
 using vyra::testing::HttpsTestServer;
@@ -281,17 +284,35 @@ TEST_F(UrlSessionUploadTest, AnOutcomeWithNobodyToHearItWaitsForTheSessionMadeAg
 
 TEST_F(UrlSessionUploadTest, AfterARelaunchTheUploadResumesFromItsFileWithIdentifiersStillUnique)
 {
+    // The journal keeps no header field (the upload's token least of all) and only the user reads it; the
+    // resumed upload still sends them.
+    const std::string token = "upload-token-7f3a";
     Gate gate;
     m_server.on("POST", "/upload", [&gate](auto&) { return gate.pass(200); });
     uint64_t identifier = 0;
+    auto journal = UrlSession::journalPath("com.quelm.uploads");
     {
         auto session = backgroundSession(nullptr);
-        auto task = session->uploadTaskWithRequestFromFile(uploadRequest("/upload"), m_file);
+        auto request = uploadRequest("/upload");
+        request.setValueForHttpHeaderField(token, "Auth_Token");
+        auto task = session->uploadTaskWithRequestFromFile(request, m_file);
         identifier = task->taskIdentifier();
         task->resume();
         ASSERT_TRUE(gate.waitForArrivals(1));
         UrlSession::endBackgroundTransfersForTesting();
     }
+    auto text = FileUtilities::readTextFile(journal);
+    ASSERT_TRUE(text.ok());
+    for (auto header : { token.c_str(), "Auth_Token", "Form_Response_ID", "X-Session" }) {
+        SCOPED_TRACE(header);
+        EXPECT_EQ(text->find(header), std::string::npos);
+    }
+    struct stat info { };
+    ASSERT_EQ(::stat(journal.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(journal.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
     gate.release();
     auto delegate = std::make_shared<RecordingDelegate>();
     auto relaunched = backgroundSession(delegate);
@@ -301,6 +322,15 @@ TEST_F(UrlSessionUploadTest, AfterARelaunchTheUploadResumesFromItsFileWithIdenti
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_TRUE(seen[1].body == m_bytes);
     EXPECT_EQ(seen[1].header("Form_Response_ID"), "7");
+    EXPECT_EQ(seen[1].header("Auth_Token"), token);
+    EXPECT_EQ(seen[1].header("X-Session"), "bg");
+    // Heard: the secret item goes with the task.
+    std::vector<Dictionary> items;
+    EXPECT_EQ(SecretItemStore::shared().copyMatching(
+                  { { SecretItemStore::kClass, Value(SecretItemStore::kClassGenericPassword) },
+                      { SecretItemStore::kService, Value(UrlSession::kJournalHeadersService) } },
+                  { .all = true }, items),
+        SecretItemStore::kItemNotFound);
     auto next = relaunched->uploadTaskWithRequestFromFile(uploadRequest("/upload"), m_file);
     EXPECT_GT(next->taskIdentifier(), identifier);
     next->cancel();
@@ -325,4 +355,83 @@ TEST_F(UrlSessionUploadTest, AnUnreadableJournalStartsAfresh)
         SCOPED_TRACE(identifier);
         EXPECT_EQ(UrlSession::journalPath(identifier).parent_path(), journal.parent_path());
     }
+}
+
+namespace {
+
+// An upload to a server that reads at `pace`, with the request's time-out and the session's resource time-out;
+// the outcome its delegate heard.
+RecordingDelegate::Completion uploadAtPace(HttpsTestServer::Pace pace, const std::filesystem::path& file,
+    double timeout, double resourceTimeout = UrlSessionConfiguration::kDefaultTimeoutIntervalForResource)
+{
+    HttpsTestServer slow({}, pace);
+    slow.on("POST", "/upload", [](auto&) { return HttpsTestServer::Reply { 201, "text/plain", "" }; });
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto configuration = UrlSessionConfiguration::defaultSessionConfiguration();
+    configuration.timeoutIntervalForResource = resourceTimeout;
+    auto session = UrlSession::sessionWithConfiguration(configuration, delegate);
+    UrlRequest request(slow.url("/upload"), UrlRequestCachePolicy::UseProtocolCachePolicy, timeout);
+    request.setHttpMethod("POST");
+    auto task = session->uploadTaskWithRequestFromFile(request, file);
+    task->resume();
+    std::unique_lock lock(delegate->mutex);
+    EXPECT_TRUE(delegate->changed.wait_for(lock, kEventBound, [&] { return !delegate->completions.empty(); }));
+    return delegate->completions.empty() ? RecordingDelegate::Completion {} : delegate->completions.front();
+}
+
+}
+
+TEST_F(UrlSessionUploadTest, AnUploadThatKeepsMovingOutlastsItsTimeOutWhileAStalledOneTimesOut)
+{
+    // Three times the request's time-out at a steady pace; the time-out bounds each wait, not the whole. The
+    // pace is quick enough for what the sockets hold when the last byte is sent (a few MiB) to be read well
+    // within the time-out.
+    constexpr int64_t kPace = 8 << 20;
+    std::string large(3 * kPace, 'u');
+    auto file = ContainerPaths::resolve("/var/user/large.gz");
+    ASSERT_TRUE(FileUtilities::writeFileAtomically(file, large).ok());
+    auto steady = uploadAtPace({ .bytesPerSecond = kPace, .stallAfter = std::nullopt }, file, 1);
+    EXPECT_FALSE(steady.error) << steady.error->description() << " sent " << steady.sent;
+    EXPECT_EQ(steady.status, 201);
+    EXPECT_EQ(steady.sent, int64_t(large.size()));
+
+    auto stalled = uploadAtPace({ .stallAfter = 64 * 1024 }, file, 1);
+    ASSERT_TRUE(stalled.error);
+    EXPECT_EQ(stalled.error->code, UrlSession::kErrorTimedOut);
+    EXPECT_LT(stalled.sent, int64_t(large.size()));
+
+    // The session's resource time-out is the one limit on the whole.
+    auto tooLong = uploadAtPace({ .bytesPerSecond = kPace, .stallAfter = std::nullopt }, file, 60, 1);
+    ASSERT_TRUE(tooLong.error);
+    EXPECT_EQ(tooLong.error->code, UrlSession::kErrorTimedOut);
+}
+
+TEST_F(UrlSessionUploadTest, AnOlderJournalsHeaderFieldsLeaveTheFileAndStillGoWithTheResumedUpload)
+{
+    Array field;
+    field.push_back(Value("Auth_Token"));
+    field.push_back(Value("older-token"));
+    Array headers;
+    headers.push_back(Value(std::move(field)));
+    Dictionary task { { "url", Value(m_server.url("/upload")) }, { "method", Value("POST") },
+        { "headers", Value(std::move(headers)) }, { "file", Value(m_file.string()) }, { "completed", Value(false) },
+        { "sent", Value(int64_t(0)) }, { "expected", Value(int64_t(m_bytes.size())) } };
+    auto older = PropertyListCodec::serialize(
+        Value(Dictionary { { "next", Value(int64_t(4)) }, { "tasks", Value(Dictionary { { "3", Value(task) } }) } }),
+        PropertyListCodec::Format::Binary);
+    ASSERT_TRUE(older.ok());
+    auto journal = UrlSession::journalPath("com.quelm.uploads");
+    ASSERT_TRUE(FileUtilities::writeFileAtomically(journal, *older).ok());
+    m_server.on("POST", "/upload", [](auto&) { return HttpsTestServer::Reply { 200, "text/plain", "" }; });
+
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto session = backgroundSession(delegate);
+    m_environment.runUntilIdle();
+    delegate->expectOneAnswer(3, 200);
+    auto seen = m_server.requestsTo("/upload");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].header("Auth_Token"), "older-token");
+    auto text = FileUtilities::readTextFile(journal);
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(text->find("older-token"), std::string::npos);
 }
