@@ -3,7 +3,16 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/PropertyListCodec.h"
 
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileUtilities.h"
+
+#include <cerrno>
+#include <fcntl.h>
 #include <random>
+#include <sqlite3.h>
+#include <strings.h>
+#include <sys/stat.h>
 
 namespace vyra {
 
@@ -72,6 +81,12 @@ Result<Value> storedAttribute(const AttributeDescription& attribute, const Value
     return Value(*data);
 }
 
+// How the metadata describes a relationship: its destination, "*" when to-many, "o" when ordered.
+std::string relationshipKind(const RelationshipDescription& relationship)
+{
+    return relationship.destination + (relationship.toMany ? "*" : "") + (relationship.ordered ? "o" : "");
+}
+
 std::string newIdentifier()
 {
     std::random_device source;
@@ -109,6 +124,16 @@ Error ObjectStore::error(int64_t code, std::string description) const
 
 Result<std::shared_ptr<ObjectStore>> ObjectStore::open(ObjectModel model, const std::filesystem::path& path)
 {
+    // What an app keeps is its own: a new store (and its journal, which SQLite makes with the store's mode)
+    // only the user may read, in a folder only the user may enter.
+    std::error_code ignored;
+    if (!std::filesystem::exists(path.parent_path(), ignored)) {
+        std::filesystem::create_directories(path.parent_path(), ignored);
+        ::chmod(path.parent_path().c_str(), 0700);
+    }
+    FileDescriptor created(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (created.get() < 0 && errno == EEXIST)
+        ::chmod(path.c_str(), 0600);
     auto database = SqliteDatabase::open(path);
     if (!database)
         return database.error();
@@ -116,6 +141,34 @@ Result<std::shared_ptr<ObjectStore>> ObjectStore::open(ObjectModel model, const 
     if (auto prepared = store->prepareSchema(); !prepared.ok())
         return prepared.error();
     return store;
+}
+
+bool ObjectStore::isUnreadableStoreError(const Error& error)
+{
+    if (error.domain != SqliteDatabase::kErrorDomain)
+        return false;
+    // Extended result codes keep the primary code in their low byte.
+    auto primary = error.code & 0xFF;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+Result<std::filesystem::path> ObjectStore::moveStoreAside(const std::filesystem::path& path, const std::string& reason)
+{
+    auto stem
+        = path.string() + "." + reason + "-" + std::to_string(static_cast<int64_t>(Clock::currentDate().unixTime()));
+    auto aside = stem;
+    std::error_code ignored;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, ignored)); ++n)
+        aside = stem + "-" + std::to_string(n);
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        return FileUtilities::ioError(path, "cannot move the store aside", errno);
+    // A journal left behind would be played into the new store.
+    for (auto* companion : { "-journal", "-wal", "-shm" }) {
+        auto from = path.string() + companion;
+        if (::rename(from.c_str(), (aside + companion).c_str()) != 0 && errno != ENOENT)
+            return FileUtilities::ioError(from, "cannot move the store's journal aside", errno);
+    }
+    return std::filesystem::path(aside);
 }
 
 ObjectStore::ManyStorage ObjectStore::storageOf(
@@ -184,28 +237,28 @@ Status ObjectStore::prepareSchema()
     if (!read)
         return read.error();
     Dictionary metadata;
-    for (;;) {
-        auto row = read->step();
-        if (!row)
-            return row.error();
-        if (!*row)
-            break;
-        metadata[read->column(0).toString()] = read->column(1);
-    }
-    auto hashes = Value(m_model.versionHashes());
+    if (auto rows
+        = read->forEachRow([&](const SqliteStatement& row) { metadata[row.column(0).toString()] = row.column(1); });
+        !rows.ok())
+        return rows;
     auto stored = metadata.find("hashes");
     return m_database->transaction([&]() -> Status {
+        // What another model (a newer one) put in the file and this one does not know stays described, so
+        // that model finds it again as it left it.
+        Dictionary hashes;
+        Dictionary columns;
         if (stored != metadata.end()) {
             auto storedHashes = Json::parse(stored->second.toString());
             auto storedColumns = Json::parse(metadata["columns"].toString());
             if (!storedHashes || !storedHashes->isDictionary())
                 return error(kIncompatibleModelError, "the store's model metadata is unreadable");
-            if (*storedHashes != hashes) {
-                if (auto migrated
-                    = migrate(storedHashes->dictionary(), storedColumns ? storedColumns->dictionary() : Dictionary {});
-                    !migrated.ok())
+            if (storedColumns && storedColumns->isDictionary())
+                columns = storedColumns->dictionary();
+            if (*storedHashes != Value(m_model.versionHashes())) {
+                if (auto migrated = migrate(storedHashes->dictionary(), columns); !migrated.ok())
                     return migrated;
             }
+            hashes = storedHashes->dictionary();
             m_identifier = metadata["identifier"].toString();
         }
         for (auto& [name, entity] : m_model.entities()) {
@@ -214,19 +267,19 @@ Status ObjectStore::prepareSchema()
         }
         if (m_identifier.empty())
             m_identifier = newIdentifier();
-        Dictionary columns;
+        for (auto& [name, hash] : m_model.versionHashes())
+            hashes[name] = hash;
         for (auto& [name, entity] : m_model.entities()) {
-            Dictionary types;
+            Dictionary types = columns[name].isDictionary() ? columns[name].dictionary() : Dictionary {};
             for (auto& attribute : entity.attributes)
                 types[attribute.name] = Value(int64_t(attribute.type));
             for (auto& relationship : entity.relationships)
-                types["@" + relationship.name] = Value(
-                    relationship.destination + (relationship.toMany ? "*" : "") + (relationship.ordered ? "o" : ""));
+                types["@" + relationship.name] = Value(relationshipKind(relationship));
             columns[name] = Value(std::move(types));
         }
         for (auto& [key, value] :
             std::initializer_list<std::pair<std::string, std::string>> { { "identifier", m_identifier },
-                { "hashes", Json::serialize(hashes) }, { "columns", Json::serialize(Value(columns)) } }) {
+                { "hashes", Json::serialize(Value(hashes)) }, { "columns", Json::serialize(Value(columns)) } }) {
             if (auto written = m_database->run(
                     "INSERT OR REPLACE INTO metadata (key, value) VALUES (?, ?)", { Value(key), Value(value) });
                 !written.ok())
@@ -239,7 +292,8 @@ Status ObjectStore::prepareSchema()
 Status ObjectStore::migrate(const Dictionary& storedHashes, const Dictionary& storedColumns)
 {
     // Added attributes and relationships get their columns, removed ones keep theirs unused; an attribute or
-    // relationship whose type changed cannot be carried over.
+    // relationship whose type changed cannot be carried over. The table's own columns say what exists: a
+    // column kept from an earlier visit of this model is used again as it is.
     for (auto& [name, entity] : m_model.entities()) {
         if (!storedHashes.contains(name))
             continue;
@@ -247,32 +301,40 @@ Status ObjectStore::migrate(const Dictionary& storedHashes, const Dictionary& st
         if (stored == storedColumns.end() || !stored->second.isDictionary())
             return error(kIncompatibleModelError, "the store does not describe entity " + name);
         auto& columns = stored->second.dictionary();
+        std::map<std::string, std::string> existing;
+        auto info = m_database->prepare("SELECT name, type FROM pragma_table_info(?)", { Value("E_" + name) });
+        if (!info)
+            return info.error();
+        if (auto read = info->forEachRow(
+                [&](const SqliteStatement& row) { existing[row.column(0).toString()] = row.column(1).toString(); });
+            !read.ok())
+            return read;
+        // The column, added when the table has none of that name; one of another type is a changed property.
+        auto ensureColumn = [&](const std::string& column, const char* type, const std::string& what) -> Status {
+            auto found = existing.find(column);
+            if (found == existing.end())
+                return m_database->execute("ALTER TABLE " + table(name) + " ADD COLUMN \"" + column + "\" " + type);
+            if (strcasecmp(found->second.c_str(), type) != 0)
+                return error(kIncompatibleModelError, what + " is stored as " + found->second);
+            return Status::success();
+        };
         for (auto& attribute : entity.attributes) {
+            auto what = "attribute " + name + "." + attribute.name;
             auto old = columns.find(attribute.name);
-            if (old == columns.end()) {
-                auto added = m_database->execute("ALTER TABLE " + table(name) + " ADD COLUMN "
-                    + attributeColumn(attribute.name) + " " + sqlType(attribute.type));
-                if (!added.ok())
-                    return added;
-            } else if (old->second.toInteger() != int64_t(attribute.type)) {
-                return error(kIncompatibleModelError, "attribute " + name + "." + attribute.name + " changed its type");
-            }
+            if (old != columns.end() && old->second.toInteger() != int64_t(attribute.type))
+                return error(kIncompatibleModelError, what + " changed its type");
+            if (auto ensured = ensureColumn("a_" + attribute.name, sqlType(attribute.type), what); !ensured.ok())
+                return ensured;
         }
         for (auto& relationship : entity.relationships) {
+            auto what = "relationship " + name + "." + relationship.name;
             auto old = columns.find("@" + relationship.name);
-            std::string kind
-                = relationship.destination + (relationship.toMany ? "*" : "") + (relationship.ordered ? "o" : "");
-            if (old == columns.end()) {
-                if (!relationship.toMany) {
-                    auto added = m_database->execute(
-                        "ALTER TABLE " + table(name) + " ADD COLUMN " + toOneColumn(relationship.name) + " INTEGER");
-                    if (!added.ok())
-                        return added;
-                }
-            } else if (old->second.toString() != kind) {
-                return error(
-                    kIncompatibleModelError, "relationship " + name + "." + relationship.name + " changed its kind");
-            }
+            if (old != columns.end() && old->second.toString() != relationshipKind(relationship))
+                return error(kIncompatibleModelError, what + " changed its kind");
+            if (relationship.toMany)
+                continue;
+            if (auto ensured = ensureColumn("r_" + relationship.name, "INTEGER", what); !ensured.ok())
+                return ensured;
         }
     }
     return Status::success();
@@ -389,27 +451,25 @@ Result<std::string> ObjectStore::whereClause(
 Result<std::vector<StoredRow>> ObjectStore::readRows(SqliteStatement& statement, const EntityDescription& entity)
 {
     std::vector<StoredRow> rows;
-    for (;;) {
-        auto more = statement.step();
-        if (!more)
-            return more.error();
-        if (!*more)
-            return rows;
+    auto read = statement.forEachRow([&](const SqliteStatement& columns) {
         StoredRow row;
-        row.id = statement.columnInteger(0);
-        row.version = statement.columnInteger(1);
+        row.id = columns.columnInteger(0);
+        row.version = columns.columnInteger(1);
         int column = 2;
         for (auto& attribute : entity.attributes)
-            row.values[attribute.name] = readAttribute(attribute, statement.column(column++));
+            row.values[attribute.name] = readAttribute(attribute, columns.column(column++));
         for (auto& relationship : entity.relationships) {
             if (relationship.toMany)
                 continue;
-            auto target = statement.column(column++);
+            auto target = columns.column(column++);
             row.toOne[relationship.name]
                 = target.isInteger() ? std::optional<int64_t>(*target.ifInteger()) : std::nullopt;
         }
         rows.push_back(std::move(row));
-    }
+    });
+    if (!read.ok())
+        return read.error();
+    return rows;
 }
 
 namespace {
@@ -517,14 +577,10 @@ Result<std::vector<int64_t>> ObjectStore::relatedIDs(const std::string& entityNa
     if (!statement)
         return statement.error();
     std::vector<int64_t> ids;
-    for (;;) {
-        auto more = statement->step();
-        if (!more)
-            return more.error();
-        if (!*more)
-            return ids;
-        ids.push_back(statement->columnInteger(0));
-    }
+    if (auto read = statement->forEachRow([&](const SqliteStatement& row) { ids.push_back(row.columnInteger(0)); });
+        !read.ok())
+        return read.error();
+    return ids;
 }
 
 Result<std::map<int64_t, int64_t>> ObjectStore::save(const StoreChanges& changes, bool overwriteOthers)

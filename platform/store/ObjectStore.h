@@ -74,8 +74,17 @@ public:
     static constexpr int64_t kConflictError = 133020;
     static constexpr int64_t kValidationError = 1550;
 
+    // A new file is made readable by the user only, in a folder only the user may enter.
     static Result<std::shared_ptr<ObjectStore>> open(ObjectModel model, const std::filesystem::path& path);
     ~ObjectStore();
+
+    // An error of open() for a file SQLite cannot read as a database ("file is not a database", "database disk
+    // image is malformed"): nothing of it can be opened or migrated.
+    static bool isUnreadableStoreError(const Error& error);
+    // Renames a store that cannot be used, with its journal files, to "<path>.<reason>-<unix time>" (a number
+    // added when that is taken), so a new one can take its place and nothing of the old is lost. Answers the
+    // new name.
+    static Result<std::filesystem::path> moveStoreAside(const std::filesystem::path& path, const std::string& reason);
 
     const ObjectModel& model() const { return m_model; }
     const std::filesystem::path& path() const { return m_path; }

@@ -165,17 +165,24 @@ vyra::ObjectStorePtr PLXData::openStore()
         PLX_LOG_ERROR("Error locating/creating SQLite store directory.");
         return nullptr;
     }
+    // The store holds drafts and diagnostics: the user's alone.
+    std::filesystem::permissions(
+        path.parent_path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, failed);
     auto store = vyra::ObjectStore::open(*model, path);
-    if (!store && store.error().code == vyra::ObjectStore::kIncompatibleModelError) {
+    const char* reason = nullptr;
+    if (!store && store.error().code == vyra::ObjectStore::kIncompatibleModelError)
+        reason = "incompatible";
+    else if (!store && vyra::ObjectStore::isUnreadableStoreError(store.error()))
+        reason = "unreadable";
+    if (reason) {
         // Never delete it: uploads in flight and unsent drafts may exist nowhere else.
-        auto aside = path;
-        aside += ".incompatible-" + std::to_string(static_cast<int64_t>(vyra::Clock::currentDate().unixTime()));
-        std::filesystem::rename(path, aside, failed);
-        if (failed) {
-            PLX_LOG_ERROR("Error moving the outdated local store aside: %s", failed.message().c_str());
+        PLX_LOG_ERROR("The local store cannot be used: %s", store.error().description().c_str());
+        auto aside = vyra::ObjectStore::moveStoreAside(path, reason);
+        if (!aside) {
+            PLX_LOG_ERROR("Error moving the local store aside: %s", aside.error().description().c_str());
             return nullptr;
         }
-        PLX_LOG_ERROR("Moved the outdated local store aside to %s", aside.c_str());
+        PLX_LOG_ERROR("Moved the local store aside to %s", aside->c_str());
         store = vyra::ObjectStore::open(*model, path);
     }
     if (!store) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using vyra::Value;
 
@@ -225,4 +226,39 @@ TEST_F(DataManagerTest, AnOlderStoreMigratesAndAnIncompatibleOneIsKeptAside)
     for (auto& entry : std::filesystem::directory_iterator(path.parent_path()))
         aside += entry.path().filename().string().starts_with("feedback.sqlite.incompatible-") ? 1 : 0;
     EXPECT_EQ(aside, 1u);
+}
+
+TEST_F(DataManagerTest, AnUnreadableStoreIsKeptAsideAndANewPrivateOneTakesItsPlace)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = { { "not a database", std::string(4096, 'x') },
+        { "a malformed database", std::string("SQLite format 3", 16) + std::string(8192, '\xEE') } };
+    auto path = PLXData::storePath();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLXData::resetSharedInstance();
+        std::filesystem::remove_all(path.parent_path());
+        ASSERT_TRUE(vyra::FileUtilities::writeFileAtomically(path, c.bytes).ok());
+
+        ASSERT_TRUE(PLXData::sharedInstance()->persistentStoreCoordinator()) << "a store on this launch";
+        auto context = PLXData::sharedInstance()->mainQueueContext();
+        context->insertNewObjectForEntityForName("UploadTask")->setValueForKey(Value(int64_t(5)), "taskIdentifier");
+        ASSERT_TRUE(context->save().ok());
+        EXPECT_EQ(count("UploadTask"), 1u);
+
+        std::vector<std::filesystem::path> aside;
+        for (auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+            if (entry.path().filename().string().starts_with("feedback.sqlite.unreadable-"))
+                aside.push_back(entry.path());
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(vyra::FileUtilities::readTextFile(aside[0]).valueOr(""), c.bytes) << "nothing deleted";
+        struct stat info { };
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        ASSERT_EQ(::stat(path.parent_path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
 }

@@ -1,4 +1,6 @@
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/FileUtilities.h"
+#include "platform/foundation/Json.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/store/ObjectContext.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace vyra;
 
@@ -357,4 +360,96 @@ TEST(ObjectModel, BadModelsAreRefused)
     EXPECT_TRUE(bad(Dictionary { { "Entities",
         Dictionary { { "A",
             Dictionary { { "Relationships", Dictionary { { "b", relationship("A", false, "nothing") } } } } } } } }));
+}
+
+TEST_F(ObjectStoreTest, ADowngradeThenAnUpgradeOpensWithEveryRow)
+{
+    struct Case {
+        const char* name;
+        // What happens to the file's description between the older model and the newer one.
+        bool descriptionLosesTheNewerAttribute;
+    } cases[] = { { "the older model keeps what it does not know", false },
+        { "a file whose description lost the newer attribute (earlier versions did that)", true } };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path());
+        {
+            auto store = openStore(testModel(true));
+            auto main = context(store);
+            auto form = main->insertNewObjectForEntityForName("Form");
+            form->setValueForKey(Value("newer"), "name");
+            form->setValueForKey(Value(int64_t(3)), "priority");
+            ASSERT_TRUE(main->save().ok());
+        }
+        {
+            auto store = openStore();
+            ASSERT_TRUE(store);
+            auto main = context(store);
+            ASSERT_EQ(fetch(main, "Form").size(), 1u);
+            main->insertNewObjectForEntityForName("Form")->setValueForKey(Value("older"), "name");
+            ASSERT_TRUE(main->save().ok());
+        }
+        if (c.descriptionLosesTheNewerAttribute) {
+            auto database = SqliteDatabase::open(path());
+            ASSERT_TRUE(database);
+            auto read = (*database)->prepare("SELECT value FROM metadata WHERE key = 'columns'");
+            ASSERT_TRUE(read);
+            ASSERT_TRUE(read->step().valueOr(false));
+            auto columns = Json::parse(read->column(0).toString());
+            ASSERT_TRUE(columns && columns->isDictionary());
+            ASSERT_TRUE((*columns)["Form"].ifDictionary()->erase("priority"));
+            ASSERT_TRUE(
+                (*database)
+                    ->run("UPDATE metadata SET value = ? WHERE key = 'columns'", { Value(Json::serialize(*columns)) })
+                    .ok());
+        }
+        auto store = openStore(testModel(true));
+        ASSERT_TRUE(store);
+        auto forms = fetch(context(store), "Form");
+        ASSERT_EQ(forms.size(), 2u);
+        EXPECT_EQ(forms[0]->valueForKey("name"), Value("newer"));
+        EXPECT_EQ(forms[0]->valueForKey("priority"), Value(int64_t(3)));
+        EXPECT_EQ(forms[1]->valueForKey("name"), Value("older"));
+        EXPECT_TRUE(forms[1]->valueForKey("priority").isNull());
+    }
+}
+
+TEST_F(ObjectStoreTest, ANewStoreIsTheUsersAlone)
+{
+    ASSERT_TRUE(openStore());
+    struct stat info { };
+    ASSERT_EQ(::stat(path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(path().parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(ObjectStoreTest, AnUnreadableFileIsNamedSoAndMovesAsideWithItsJournal)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = { { "not a database", std::string(4096, 'x') },
+        { "a database header over damaged pages", std::string("SQLite format 3", 16) + std::string(8192, '\xEE') } };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(path().parent_path());
+        ASSERT_TRUE(FileUtilities::writeFileAtomically(path(), c.bytes).ok());
+        auto parsed = ObjectModel::fromPropertyList(testModel());
+        ASSERT_TRUE(parsed);
+        auto failed = ObjectStore::open(*parsed, path());
+        ASSERT_FALSE(failed);
+        EXPECT_TRUE(ObjectStore::isUnreadableStoreError(failed.error())) << failed.error().description();
+        // What a crash may leave beside it belongs to it.
+        ASSERT_TRUE(FileUtilities::writeFileAtomically(path().string() + "-journal", std::string_view("hot")).ok());
+
+        auto aside = ObjectStore::moveStoreAside(path(), "unreadable");
+        ASSERT_TRUE(aside);
+        EXPECT_TRUE(aside->filename().string().starts_with("objects.sqlite.unreadable-"));
+        EXPECT_EQ(FileUtilities::readTextFile(*aside).valueOr(""), c.bytes) << "nothing lost";
+        EXPECT_EQ(FileUtilities::readTextFile(aside->string() + "-journal").valueOr(""), "hot");
+        EXPECT_FALSE(std::filesystem::exists(path().string() + "-journal"));
+        ASSERT_TRUE(openStore());
+    }
+    EXPECT_FALSE(ObjectStore::isUnreadableStoreError(Error(ObjectStore::kErrorDomain, 11)));
 }
