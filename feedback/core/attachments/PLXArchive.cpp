@@ -63,6 +63,14 @@ vyra::Result<std::unique_ptr<PLXArchive>> PLXArchive::initWithPath(const fs::pat
     int status = archive_write_add_filter_gzip(writer);
     if (status == ARCHIVE_OK)
         status = archive_write_set_format_ustar(writer);
+    // The archive holds diagnostic logs: made readable by the user only before a byte goes in.
+    FileDescriptor created(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (created.get() < 0 || ::fchmod(created.get(), 0600) != 0) {
+        int err = errno;
+        PLX_LOG_ERROR("Error creating archive at path %s %d", path.c_str(), err);
+        archive_write_free(writer);
+        return ioError(path, "cannot create archive", err);
+    }
     if (status == ARCHIVE_OK)
         status = archive_write_open_filename(writer, path.c_str());
     if (status != ARCHIVE_OK) {

@@ -91,10 +91,13 @@ bool existsWithoutFollowing(const fs::path& path)
     return fs::exists(fs::symlink_status(path, ignored));
 }
 
+// The report's files hold diagnostic logs: their folders are the user's alone.
 void createFolder(const fs::path& folder)
 {
     std::error_code error;
     fs::create_directories(folder, error);
+    if (!error)
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
     if (error)
         PLX_LOG_ERROR("Error: Create folder failed %s", error.message().c_str());
 }
@@ -173,7 +176,7 @@ void PLXAttachmentCollector::createSubmissionFolder()
     fs::path base = m_plexaDir / uniqueDateString();
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path candidate = getUniqueDestinationURLforURLAlwaysIndex(base, false);
-        if (::mkdir(candidate.c_str(), 0755) == 0) {
+        if (::mkdir(candidate.c_str(), 0700) == 0) {
             m_submissionDir = candidate;
             return;
         }

@@ -655,3 +655,18 @@ TEST_F(AttachmentCollectorTest, AScreenshotThatCannotBeWrittenFails)
     EXPECT_TRUE(fs::is_empty(*collector->submissionDir()));
     EXPECT_TRUE(collector->allFileURLs().empty());
 }
+
+TEST_F(AttachmentCollectorTest, TheReportsFoldersAndArchivesAreTheUsersAlone)
+{
+    auto collector = PLXAttachmentCollector::create();
+    fs::path folder = *collector->submissionDir();
+    writeText(folder / "system.log", "diagnostics");
+    auto archive = collector->archivesubmissionDirectoryWithFilerToken(vyra::Dictionary { { "feedback_id", 7 } });
+    ASSERT_TRUE(archive) << archive.error().description();
+    for (auto [path, mode] : { std::pair { collector->plexaDir(), 0700u }, { folder, 0700u }, { *archive, 0600u } }) {
+        SCOPED_TRACE(path.string());
+        struct stat info { };
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, mode);
+    }
+}
