@@ -172,10 +172,9 @@ Result<Data> SecretItemStore::key(bool create)
     return fresh;
 }
 
-int32_t SecretItemStore::load(Array& items, bool& lost)
+int32_t SecretItemStore::load(Array& items)
 {
     items.clear();
-    lost = false;
     auto itemsPath = m_folder / kItemsFileName;
     auto sealed = FileUtilities::readFile(itemsPath);
     if (!sealed) {
@@ -204,7 +203,6 @@ int32_t SecretItemStore::load(Array& items, bool& lost)
             : (plain ? "the items file does not decode" : "the items file does not open with the key");
         moveAside(
             { itemsPath, m_folder / kKeyFileName }, "the secret items in " + m_folder.string() + " are lost: " + why);
-        lost = true;
         return kSuccess;
     }
     items = parsed->array();
@@ -223,7 +221,7 @@ int32_t SecretItemStore::save(const Array& items)
     return sealed && FileUtilities::writeFileAtomically(m_folder / kItemsFileName, *sealed, 0600).ok() ? kSuccess : kIO;
 }
 
-int32_t SecretItemStore::withItems(bool reportLoss, const std::function<int32_t(Array& items, bool& changed)>& body)
+int32_t SecretItemStore::withItems(const std::function<int32_t(Array& items, bool& changed)>& body)
 {
     std::lock_guard guard(m_lock);
     std::error_code ignored;
@@ -238,12 +236,8 @@ int32_t SecretItemStore::withItems(bool reportLoss, const std::function<int32_t(
             return kIO;
     }
     Array items;
-    bool lost = false;
-    if (auto status = load(items, lost); status != kSuccess)
+    if (auto status = load(items); status != kSuccess)
         return status;
-    // The call that finds the items lost says so, once; an add goes on into the new store.
-    if (lost && reportLoss)
-        return kDecode;
     bool changed = false;
     auto status = body(items, changed);
     if (status != kSuccess || !changed)
@@ -256,7 +250,7 @@ int32_t SecretItemStore::add(const Dictionary& attributes)
     auto itemClass = attributes.find(kClass);
     if (itemClass == attributes.end() || !itemClass->second.isString())
         return kParam;
-    return withItems(false, [&](Array& items, bool& changed) {
+    return withItems([&](Array& items, bool& changed) {
         for (auto& item : items) {
             if (sameIdentity(item.dictionary(), attributes))
                 return int32_t(kDuplicateItem);
@@ -271,7 +265,7 @@ int32_t SecretItemStore::copyMatching(
     const Dictionary& query, const ReturnOptions& options, std::vector<Dictionary>& results)
 {
     results.clear();
-    return withItems(true, [&](Array& items, bool&) {
+    return withItems([&](Array& items, bool&) {
         for (auto& item : items) {
             auto& attributes = item.dictionary();
             if (!matches(attributes, query))
@@ -291,7 +285,7 @@ int32_t SecretItemStore::copyMatching(
 
 int32_t SecretItemStore::update(const Dictionary& query, const Dictionary& changes)
 {
-    return withItems(true, [&](Array& items, bool& changed) {
+    return withItems([&](Array& items, bool& changed) {
         bool any = false;
         for (auto& item : items) {
             if (!matches(item.dictionary(), query))
@@ -315,7 +309,7 @@ int32_t SecretItemStore::update(const Dictionary& query, const Dictionary& chang
 
 int32_t SecretItemStore::remove(const Dictionary& query)
 {
-    return withItems(true, [&](Array& items, bool& changed) {
+    return withItems([&](Array& items, bool& changed) {
         auto before = items.size();
         std::erase_if(items, [&](const Value& item) { return matches(item.dictionary(), query); });
         if (items.size() == before)

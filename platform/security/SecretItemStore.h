@@ -15,8 +15,8 @@ namespace vyra {
 // holds a lock on a file beside them ("lock", flock), so the processes of the device may share one folder
 // without losing each other's changes. A file that cannot be read (damaged, or sealed with a key that is gone)
 // is moved aside ("<name>.unreadable-<time>") with an error in the system log naming the lost items; the store
-// then starts anew, so a secret can always be stored again. The call that finds them lost answers kDecode
-// (an add goes on and stores its item); the calls after it see the new store.
+// then starts anew, so a secret can always be stored again: the call that found them goes on as in an empty
+// store.
 //
 //   SecretItemStore::shared().add({ { kClass, Value(kClassGenericPassword) }, { kService, Value("svc") },
 //       { kAccount, Value("me") }, { kData, Value(Data { ... }) } });
@@ -73,10 +73,9 @@ public:
 
 private:
     // Runs `body` on the items under the locks, and saves them when it answers kSuccess with `changed` set.
-    // Items found lost answer kDecode instead when `reportLoss`.
-    int32_t withItems(bool reportLoss, const std::function<int32_t(Array& items, bool& changed)>& body);
-    // `lost`: the files could not be read and were moved aside; `items` is empty.
-    int32_t load(Array& items, bool& lost);
+    int32_t withItems(const std::function<int32_t(Array& items, bool& changed)>& body);
+    // Files that cannot be read are moved aside: `items` is then empty.
+    int32_t load(Array& items);
     int32_t save(const Array& items);
     Result<Data> key(bool create);
     // Moves unreadable files aside, telling the log once what was lost.

@@ -1,6 +1,8 @@
 // Device tokens per participant in the secret item store.
 #include "feedback/core/session/PLXDeviceToken.h"
 #include "feedback/core/tests/FeedbackStoreFixture.h"
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/FileUtilities.h"
 #include "platform/security/SecretItemStore.h"
 
 using vyra::SecretItemStore;
@@ -43,4 +45,14 @@ TEST_F(DeviceTokenTest, StoredTwiceForASecondParticipantAndCleared)
     PLXDeviceToken::clearAllDeviceTokens();
     EXPECT_FALSE(PLXDeviceToken::fetchDeviceTokenForParticipantID(Value(int64_t(7))));
     EXPECT_FALSE(PLXDeviceToken::fetchDeviceTokenForParticipantID(Value(int64_t(8))));
+}
+
+TEST_F(DeviceTokenTest, AnUnreadableSecretsFileNeverStopsTheTokenFromBeingStored)
+{
+    PLXDeviceToken::setDeviceTokenForParticipantID("first", Value(int64_t(7)));
+    auto items = vyra::ContainerPaths::root() / "var/vyra/secrets/items";
+    ASSERT_TRUE(vyra::FileUtilities::writeFileAtomically(items, std::string_view("damaged beyond reading")).ok());
+    EXPECT_FALSE(PLXDeviceToken::fetchDeviceTokenForParticipantID(Value(int64_t(7))));
+    PLXDeviceToken::setDeviceTokenForParticipantID("second", Value(int64_t(7)));
+    EXPECT_EQ(PLXDeviceToken::fetchDeviceTokenForParticipantID(Value(int64_t(7))).value_or("none"), "second");
 }

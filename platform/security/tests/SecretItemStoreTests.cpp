@@ -110,10 +110,10 @@ TEST_F(SecretItemStoreTest, EncryptedAtRestWithAPrivateKey)
     std::vector<Dictionary> results;
     EXPECT_EQ(again.copyMatching(query("svc"), { .data = true }, results), SecretItemStore::kSuccess);
 
-    // A changed byte fails the seal: an error, never a wrong secret.
+    // A changed byte fails the seal: never a wrong secret.
     stored[stored.size() / 2] ^= 1;
     std::ofstream(folder() / "items", std::ios::binary | std::ios::trunc) << stored;
-    EXPECT_EQ(again.copyMatching(query("svc"), { .data = true }, results), SecretItemStore::kDecode);
+    EXPECT_EQ(again.copyMatching(query("svc"), { .data = true }, results), SecretItemStore::kItemNotFound);
     EXPECT_TRUE(results.empty());
 }
 
@@ -176,7 +176,7 @@ size_t itemCount(SecretItemStore& store)
 
 }
 
-TEST_F(SecretItemStoreTest, UnreadableFilesAreMovedAsideReportedOnceAndTheStoreStartsAnew)
+TEST_F(SecretItemStoreTest, UnreadableFilesAreMovedAsideLoggedOnceAndTheStoreStartsAnew)
 {
     struct Case {
         const char* name;
@@ -204,10 +204,8 @@ TEST_F(SecretItemStoreTest, UnreadableFilesAreMovedAsideReportedOnceAndTheStoreS
         auto damaged = readText(caseFolder / "items");
 
         std::vector<Dictionary> results;
-        EXPECT_EQ(store.copyMatching(query("svc"), { .data = true }, results), SecretItemStore::kDecode)
-            << "the call that finds the loss reports it";
-        EXPECT_EQ(store.copyMatching(query("svc"), { .data = true }, results), SecretItemStore::kItemNotFound)
-            << "once";
+        EXPECT_EQ(store.copyMatching(query("svc"), { .data = true }, results), SecretItemStore::kItemNotFound);
+        EXPECT_EQ(store.copyMatching(query("svc"), { .data = true }, results), SecretItemStore::kItemNotFound);
         EXPECT_EQ(store.add(password("svc", "device", "token")), SecretItemStore::kSuccess);
         EXPECT_EQ(store.copyMatching(query("svc", "device"), { .data = true }, results), SecretItemStore::kSuccess);
 
@@ -220,7 +218,7 @@ TEST_F(SecretItemStoreTest, UnreadableFilesAreMovedAsideReportedOnceAndTheStoreS
     size_t reports = 0;
     for (auto at = log.find("are lost"); at != std::string::npos; at = log.find("are lost", at + 1))
         ++reports;
-    EXPECT_EQ(reports, std::size(cases)) << log;
+    EXPECT_EQ(reports, std::size(cases)) << "once for each loss, never silently: " << log;
 }
 
 TEST_F(SecretItemStoreTest, ADamagedKeyThatSealedNothingIsReplacedWithoutALoss)
