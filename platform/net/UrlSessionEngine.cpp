@@ -429,23 +429,18 @@ void UrlSession::Engine::complete(CURL* handle, CURLcode result)
     transfers.erase(it);
     curl_multi_remove_handle(multi, handle);
     auto& request = transfer->m_request;
-    if (transfer->m_bodyTooLarge) {
-        transfer->finish({}, std::nullopt,
-            makeError(kErrorBodyTooLarge, request.url(),
-                "the answer's body is larger than " + std::to_string(transfer->m_maximumBodyBytes) + " bytes"));
-        finished();
-        return;
-    }
-    if (transfer->m_stalled) {
-        transfer->finish({}, std::nullopt,
-            makeError(kErrorTimedOut, request.url(),
-                "nothing moved for " + std::to_string(request.timeoutInterval()) + " seconds"));
-        finished();
-        return;
-    }
-    if (result != CURLE_OK) {
-        transfer->finish(
-            {}, std::nullopt, makeError(codeForCurlResult(result), request.url(), curl_easy_strerror(result)));
+    // The transfer's own reasons for stopping come before libcurl's account of it.
+    std::optional<Error> failure;
+    if (transfer->m_bodyTooLarge)
+        failure = makeError(kErrorBodyTooLarge, request.url(),
+            "the answer's body is larger than " + std::to_string(transfer->m_maximumBodyBytes) + " bytes");
+    else if (transfer->m_stalled)
+        failure = makeError(kErrorTimedOut, request.url(),
+            "nothing moved for " + std::to_string(request.timeoutInterval()) + " seconds");
+    else if (result != CURLE_OK)
+        failure = makeError(codeForCurlResult(result), request.url(), curl_easy_strerror(result));
+    if (failure) {
+        transfer->finish({}, std::nullopt, std::move(failure));
         finished();
         return;
     }
