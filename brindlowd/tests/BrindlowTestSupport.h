@@ -23,4 +23,13 @@ inline bool logged(std::string_view text)
     return loggedCount(text) > 0;
 }
 
+// A line of the daemon's log that holds `prefix` (for lines that end in an address).
+inline bool loggedStartingWith(std::string_view prefix)
+{
+    std::string marker = std::string("brindlowd: ") + std::string(prefix);
+    auto lines = vyra::SystemConsoleLog::recentLines(2000);
+    return std::any_of(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(marker) != std::string::npos; });
+}
+
 }
