@@ -1,5 +1,6 @@
 #include "brindlowd/BrindlowDaemon.h"
 #include "brindlowd/client/BrindlowCheckInClient.h"
+#include "brindlowd/tests/BrindlowTestProcess.h"
 #include "brindlowd/tests/BrindlowTestSupport.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/prefs/PrefsDomainStore.h"
@@ -11,13 +12,8 @@
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace brindlowd;
 using brindlowd::testing::logged;
@@ -32,84 +28,19 @@ namespace {
 constexpr const char* kHelperModeVariable = "BRINDLOW_HELPER_MODE";
 // Real processes and sockets: every wait is bounded, on the real clock.
 constexpr double kWaitSeconds = 20;
-constexpr int kWaitMilliseconds = 20000;
 
 // This test binary run again as a client of the daemon (see BrindlowCheckInHelper.Client): it waits for a
 // byte on its input, sends what its mode says, writes "sent" and keeps its connection until its input closes.
-class HelperProcess {
+class HelperProcess : public brindlowd::testing::TestProcess {
 public:
     explicit HelperProcess(const std::string& mode)
+        : TestProcess(
+            { std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=BrindlowCheckInHelper.Client" },
+            { std::string(kHelperModeVariable) + "=" + mode, "VYRA_ROOT=" + vyra::ContainerPaths::root().string() })
     {
-        int input[2];
-        int output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-        std::string filter = "--gtest_filter=BrindlowCheckInHelper.Client";
-        std::vector<std::string> strings;
-        for (char** e = environ; *e; ++e)
-            strings.emplace_back(*e);
-        strings.push_back(std::string(kHelperModeVariable) + "=" + mode);
-        strings.push_back("VYRA_ROOT=" + vyra::ContainerPaths::root().string());
-        std::vector<char*> envp;
-        for (auto& s : strings)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::vector<char*> argv { exe.data(), filter.data(), nullptr };
-        if (posix_spawn(&m_pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        ::close(output[1]);
-        m_input = input[1];
-        m_output = output[0];
     }
-    ~HelperProcess()
-    {
-        end();
-        if (m_output >= 0)
-            ::close(m_output);
-    }
-
-    pid_t pid() const { return m_pid; }
     // Lets it send, and waits until it has.
-    bool send()
-    {
-        char go = 'g';
-        if (::write(m_input, &go, 1) != 1)
-            return false;
-        std::string text;
-        while (text.find("sent\n") == std::string::npos) {
-            pollfd fd { m_output, POLLIN, 0 };
-            if (::poll(&fd, 1, kWaitMilliseconds) <= 0)
-                return false;
-            char buffer[256];
-            ssize_t n = ::read(m_output, buffer, sizeof buffer);
-            if (n <= 0)
-                return false;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        return true;
-    }
-    // Ends it (its connection closes) and reaps it.
-    void end()
-    {
-        if (m_input >= 0)
-            ::close(m_input);
-        m_input = -1;
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_input = -1;
-    int m_output = -1;
+    bool send() { return write('g') && waitForOutput("sent\n"); }
 };
 
 void waitForInput()
