@@ -330,3 +330,20 @@ TEST_F(BrindlowCheckInTest, AppStateChangesEndTheWatchAndAFullTableIgnoresANewNa
             { AppStateService::kProcessStateKey, Value(8) }, { AppStateService::kProcessIsExtensionKey, Value(0) } });
     EXPECT_TRUE(logged("Ignoring app state change because couldn't get pid"));
 }
+
+TEST_F(BrindlowCheckInTest, ACheckInThatFindsNoSlotLeftRenamesTheStateFileAside)
+{
+    for (uint32_t i = 0; i < kStateFileCapacity; ++i) {
+        uint32_t slot = table().appendSlot().value();
+        table().slot(slot).pid = static_cast<pid_t>(100000 + i);
+        BrindlowStateFile::setSlotName(table().slot(slot), "Busy" + std::to_string(i));
+    }
+    HelperProcess helper("checkin");
+    ASSERT_TRUE(helper.send());
+    ASSERT_TRUE(waitForLine("BUG: brindlow state file overflow. Should not be possible. Skivra: Zeddle Brindlow/1.0, "
+                            "attach /var/tmp/Brindlow.state.bad"));
+    EXPECT_TRUE(std::filesystem::exists(vyra::ContainerPaths::resolve(kStateFileBadPath)));
+    EXPECT_FALSE(std::filesystem::exists(vyra::ContainerPaths::resolve(kStateFilePath)));
+    EXPECT_EQ(table().slotForPid(helper.pid()), std::nullopt);
+    EXPECT_EQ(table().nodeCount(), 0u);
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 using namespace brindlowd;
 using brindlowd::testing::logged;
 using brindlowd::testing::loggedCount;
@@ -49,6 +51,8 @@ TEST_F(BrindlowSettingsTest, WithoutAnyKeyTheDaemonIsDisabledAndChecksEvery300ms
     // 3600 s on the 24 MHz tick clock.
     EXPECT_EQ(settings.report_period, 86'400'000'000u);
     EXPECT_DOUBLE_EQ(settings.ms_per_tick, 125 * 0.000001 / 3);
+    // Real-time scheduling is the service's alone: a test's thread keeps its ordinary policy.
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
     ASSERT_TRUE(daemon.hangCheckTimer());
     EXPECT_TRUE(daemon.hangCheckTimer()->repeats());
     EXPECT_DOUBLE_EQ(daemon.hangCheckTimer()->interval(), 0.3);
