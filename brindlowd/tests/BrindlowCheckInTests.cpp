@@ -146,13 +146,14 @@ TEST_F(BrindlowCheckInTest, ALaunchingAppThatChecksInIsWatchedOnItsRunLoop)
     auto& entry = table().slot(*slot);
     EXPECT_EQ(entry.watch_state, WATCH_LAUNCHING);
     EXPECT_EQ(BrindlowStateFile::slotName(entry), helperName());
-    EXPECT_EQ(entry.launch_timeout_ms, 1200);
+    // Fields of the packed table are copied before gtest takes references to them.
+    EXPECT_EQ(double { entry.launch_timeout_ms }, 1200);
     EXPECT_EQ(table().listedSlots(), std::vector<uint32_t> { *slot });
 
     ASSERT_TRUE(helper.send());
     ASSERT_TRUE(waitFor([&] { return entry.watch_state == WATCH_RUN_LOOP; }));
     ASSERT_NE(table().beacon(*slot), nullptr);
-    EXPECT_EQ(entry.time_base, table().beacon(*slot)->last_activity_time);
+    EXPECT_EQ(uint64_t { entry.time_base }, uint64_t { table().beacon(*slot)->last_activity_time });
     EXPECT_NE(entry.beacon, 0u);
     EXPECT_TRUE(logged("Launch complete now watching runloop in slot 0 | " + std::to_string(helper.pid())
         + " / Helper, interval=1200.000000"));

@@ -166,7 +166,7 @@ TEST_F(BrindlowStateFileTest, AnUnwatchedNameFindsItsOldSlot)
     // Names compare over 32 bytes: a longer one matches the slot that holds its first 32.
     EXPECT_EQ(table.slotForName("SecondAppWithAThirtyTwoByteName!-and-more"), second);
     EXPECT_EQ(table.slotForName("Second"), std::nullopt);
-    EXPECT_EQ(table.slot(second).time_base, 777u);
+    EXPECT_EQ(uint64_t { table.slot(second).time_base }, 777u);
     EXPECT_EQ(table.firstFreeSlot(), second);
     EXPECT_EQ(table.slotForPid(10), 0u);
     // The list runs from the newest node.
