@@ -47,6 +47,7 @@ struct BrindlowStateFile::Beacons {
     std::mutex mutex;
     std::array<std::unique_ptr<ServiceIpcSharedMemory>, kStateFileCapacity> current;
     std::vector<std::unique_ptr<ServiceIpcSharedMemory>> replaced;
+    int readers = 0;
 };
 
 BrindlowStateFile::BrindlowStateFile(const std::atomic<int>* logLevel)
@@ -285,14 +286,35 @@ const volatile run_loop_beacon* BrindlowStateFile::beacon(uint32_t slot) const
 void BrindlowStateFile::setBeacon(uint32_t slot, std::unique_ptr<ServiceIpcSharedMemory> mapping)
 {
     auto address = reinterpret_cast<uintptr_t>(mapping->address());
+    std::unique_ptr<ServiceIpcSharedMemory> old;
+    {
+        std::lock_guard guard(m_beacons->mutex);
+        auto& current = m_beacons->current[slot];
+        // While the capture thread reads beacons the old one goes at its sweep, whole.
+        if (current && m_beacons->readers > 0)
+            m_beacons->replaced.push_back(std::move(current));
+        else
+            old = std::move(current);
+        current = std::move(mapping);
+        uint32_t token = static_cast<uint32_t>(address);
+        m_entries[slot].beacon = token ? token : 1;
+    }
+}
+
+void BrindlowStateFile::beginBeaconReads()
+{
     std::lock_guard guard(m_beacons->mutex);
-    auto& current = m_beacons->current[slot];
-    // The capture thread may be reading the old one: it goes at the next sweep, whole.
-    if (current)
-        m_beacons->replaced.push_back(std::move(current));
-    current = std::move(mapping);
-    uint32_t token = static_cast<uint32_t>(address);
-    m_entries[slot].beacon = token ? token : 1;
+    ++m_beacons->readers;
+}
+
+void BrindlowStateFile::endBeaconReads()
+{
+    {
+        std::lock_guard guard(m_beacons->mutex);
+        if (m_beacons->readers > 0)
+            --m_beacons->readers;
+    }
+    releaseStaleBeacons();
 }
 
 void BrindlowStateFile::releaseStaleBeacons()

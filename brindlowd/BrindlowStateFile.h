@@ -89,8 +89,10 @@ struct watched_list_node {
 //
 // Slots are plain memory read and written by the main thread and the capture thread without a lock; only the
 // list is guarded (by watched_list_lock, a spin lock never held across a blocking call). Each slot's beacon
-// mapping belongs to the slot until the capture thread's sweep (releaseStaleBeacons) lets it go; a mapping
-// replaced by a new check-in waits for that sweep too, since the capture thread may still be reading it.
+// mapping belongs to the slot until the capture thread's sweep (releaseStaleBeacons) lets it go. A mapping
+// replaced by a new check-in while a capture sequence reads beacons (between beginBeaconReads and
+// endBeaconReads) waits for that sweep; otherwise nobody can be reading it and it goes at once, so an app that
+// checks in again and again cannot pile mappings up.
 class BrindlowStateFile {
 public:
     // The log of the list operations depends on the daemon's log level.
@@ -131,10 +133,12 @@ public:
 
     // The slot's beacon as the daemon mapped it; null when it has none.
     const volatile run_loop_beacon* beacon(uint32_t slot) const;
-    // Gives the slot this mapping; one it held before is kept until the next sweep.
+    // Gives the slot this mapping; one it held before goes now, or at the sweep while a sequence reads.
     void setBeacon(uint32_t slot, std::unique_ptr<vyra::ServiceIpcSharedMemory> mapping);
-    // Releases the mappings of free slots and every replaced mapping (the capture thread, at the end of a
-    // sequence).
+    // The capture thread brackets each sequence's reading of beacons with these; the end runs the sweep.
+    void beginBeaconReads();
+    void endBeaconReads();
+    // Releases the mappings of free slots and every replaced mapping.
     void releaseStaleBeacons();
     // Mappings held, current and replaced (for tests).
     size_t mappingCount() const;

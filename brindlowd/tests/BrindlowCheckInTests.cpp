@@ -177,6 +177,8 @@ TEST_F(BrindlowCheckInTest, ASecondCheckInOnlyReplacesTheBeacon)
 {
     HelperProcess helper("checkin-twice");
     launch(helper.pid());
+    // As if a capture sequence were reading beacons meanwhile.
+    table().beginBeaconReads();
     ASSERT_TRUE(helper.send());
     std::string resumed = "Resume/unlock shared memory offer from pid " + std::to_string(helper.pid());
     ASSERT_TRUE(waitForLine(resumed));
@@ -185,7 +187,7 @@ TEST_F(BrindlowCheckInTest, ASecondCheckInOnlyReplacesTheBeacon)
     EXPECT_EQ(table().slot(*slot).watch_state, WATCH_RUN_LOOP);
     // The first mapping waits for the capture thread's sweep.
     EXPECT_EQ(table().mappingCount(), 2u);
-    table().releaseStaleBeacons();
+    table().endBeaconReads();
     EXPECT_EQ(table().mappingCount(), 1u);
 }
 

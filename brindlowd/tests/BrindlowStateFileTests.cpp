@@ -218,14 +218,20 @@ TEST_F(BrindlowStateFileTest, TheSweepSparesLiveSlotsAndReleasesReplacedMappings
     };
     uint32_t live = watch(table, 50, "Live");
     uint32_t gone = watch(table, 51, "Gone");
+    // Nobody reads beacons: a replaced mapping goes at once.
+    table.setBeacon(live, mapping(1));
+    table.setBeacon(live, mapping(2));
+    EXPECT_EQ(table.mappingCount(), 1u);
+    // While a capture sequence reads them, the replaced one waits for its sweep.
+    table.beginBeaconReads();
     table.setBeacon(live, mapping(1));
     table.setBeacon(live, mapping(2));
     table.setBeacon(gone, mapping(3));
     table.stopWatchingPid(51);
-    // The replaced mapping of the live slot is still there until the sweep: the capture thread may read it.
-    EXPECT_EQ(table.mappingCount(), 3u);
+    // Two replaced of the live slot, its current one, the free slot's.
+    EXPECT_EQ(table.mappingCount(), 4u);
 
-    table.releaseStaleBeacons();
+    table.endBeaconReads();
     EXPECT_EQ(table.mappingCount(), 1u);
     ASSERT_NE(table.beacon(live), nullptr);
     EXPECT_EQ(table.beacon(live)->last_activity_time, 2u);
