@@ -58,7 +58,8 @@ public:
     void endGeneratingProcessChangeNotifications();
     // Why the kernel's process events are not followed (success while they are, or before begin).
     Status processEventsStatus() const;
-    // Hands a change to every process of the root that tells of app processes (tests, the launcher).
+    // Hands a change to every process of the root that tells of app processes (tests); a process takes changes
+    // only from its own user or root.
     static Status injectProcessChange(const Dictionary& change);
 
     // Answers a token (> 0) for removeObserver.

@@ -180,12 +180,31 @@ struct AppStateService::ProcessWatch {
         }
     }
 
+    // Only this process's user (or root) may tell it of processes: a change names a pid to watch.
     void readInjection()
     {
         Data buffer(kMaxInjectedChange);
-        ssize_t n = ::recv(injection.get(), buffer.data(), buffer.size(), MSG_TRUNC);
-        if (n <= 0 || static_cast<size_t>(n) > buffer.size())
+        iovec vector { buffer.data(), buffer.size() };
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+        msghdr header {};
+        header.msg_iov = &vector;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        ssize_t n = ::recvmsg(injection.get(), &header, 0);
+        if (n <= 0 || (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)))
             return;
+        const ucred* sender = nullptr;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS
+                && c->cmsg_len >= CMSG_LEN(sizeof(ucred)))
+                sender = reinterpret_cast<const ucred*>(CMSG_DATA(c));
+        }
+        if (!sender || (sender->uid != ::geteuid() && sender->uid != 0)) {
+            SystemConsoleLog::logf(LogLevel::Warning, kLogSubsystem, "ignored a process change from uid %d",
+                sender ? static_cast<int>(sender->uid) : -1);
+            return;
+        }
         buffer.resize(static_cast<size_t>(n));
         auto change = PropertyListBinary::parse(buffer);
         if (!change.ok() || !change->isDictionary())
@@ -251,6 +270,8 @@ void AppStateService::beginGeneratingProcessChangeNotifications()
     watch->injectionDirectoryFd
         = FileDescriptor(::open(watch->injectionDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     watch->injection = FileDescriptor(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    int passCredentials = 1;
+    ::setsockopt(watch->injection.get(), SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials);
     watch->injectionFile = std::to_string(::getpid()) + ".sock";
     ::unlinkat(watch->injectionDirectoryFd.get(), watch->injectionFile.c_str(), 0);
     sockaddr_un address;

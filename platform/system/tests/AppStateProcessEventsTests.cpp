@@ -1,6 +1,7 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/SystemConsoleLog.h"
 #include "platform/system/AppStateService.h"
 
 #include <gtest/gtest.h>
@@ -152,4 +153,46 @@ TEST(AppStateProcessEvents, AChildStartedAsAnAppIsLaunchedThenTerminated)
         EXPECT_NE(pid, Value(static_cast<int64_t>(plain.pid)));
         EXPECT_NE(pid, Value(static_cast<int64_t>(elsewhere.pid)));
     }
+}
+
+TEST(AppStateProcessEvents, ChangesFromAnotherUserAreIgnored)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a sender of another user needs root to be made (setresuid)";
+    vyra::testing::ScopedRoot root;
+    ChangeRecorder recorder;
+    auto& service = AppStateService::shared();
+    service.beginGeneratingProcessChangeNotifications();
+    // Let the other user reach the socket, so that its credentials are what refuses it.
+    namespace fs = std::filesystem;
+    fs::permissions(root.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    auto folder = ContainerPaths::resolve(AppStateService::kInjectionDirectory);
+    for (auto path = folder; path != root.path(); path = path.parent_path())
+        fs::permissions(
+            path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec, fs::perm_options::replace);
+    for (const auto& entry : fs::directory_iterator(folder))
+        fs::permissions(entry.path(), fs::perms::all);
+
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            _exit(2);
+        auto change = AppStateService::processChange(AppStateService::kProcessStateLaunching, 777001, "com.quelm.x");
+        _exit(AppStateService::injectProcessChange(change).ok() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Datagrams are read in order: once this one is seen, the stranger's was read before it.
+    ASSERT_TRUE(AppStateService::injectProcessChange(
+        AppStateService::processChange(AppStateService::kProcessStateBackground, 777002, "com.quelm.own"))
+                    .ok());
+    EXPECT_TRUE(recorder.changeOf(777002));
+    service.endGeneratingProcessChangeNotifications();
+    for (const auto& change : *recorder.changes)
+        EXPECT_NE(change.find(AppStateService::kProcessIdentifierKey)->second, Value(777001));
+    auto lines = SystemConsoleLog::recentLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("ignored a process change from uid 65534") != std::string::npos;
+    }));
 }
