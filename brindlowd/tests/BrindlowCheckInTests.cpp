@@ -108,9 +108,18 @@ TEST(BrindlowCheckInHelper, Client)
     if (!mode)
         GTEST_SKIP() << "helper of the check-in tests";
     std::string kind = mode;
-    if (kind == "otheruid" && ::setresuid(65534, 65534, 65534) != 0)
+    bool otherUser = kind == "otheruid" || kind == "stranger";
+    if (otherUser && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
         _exit(3);
     waitForInput();
+    // A refused peer may find its connection closed before its message is out.
+    if (kind == "stranger") {
+        auto refused = BrindlowCheckInClient::checkIn("Helper");
+        std::printf("sent\n");
+        std::fflush(stdout);
+        waitForInput();
+        return;
+    }
     std::unique_ptr<BrindlowCheckInClient> client;
     vyra::ServiceIpcConnectionPtr connection;
     if (kind == "checkin" || kind == "checkin-twice" || kind == "stop" || kind == "otheruid") {
@@ -263,7 +272,7 @@ TEST_F(BrindlowCheckInTest, OnlyTheDaemonsUserAndTheAppsUserMayCheckIn)
     std::filesystem::permissions(m_root.path(),
         std::filesystem::perms::owner_all | std::filesystem::perms::group_exec | std::filesystem::perms::others_exec);
     {
-        HelperProcess stranger("otheruid");
+        HelperProcess stranger("stranger");
         ASSERT_TRUE(stranger.send());
         ASSERT_TRUE(
             waitForLine("Refusing check-in connection from pid " + std::to_string(stranger.pid()) + " of uid 65534"));
