@@ -228,6 +228,23 @@ function(vyra_add_app)
     CONTENT "executable=$<TARGET_FILE:${ARG_NAME}>\nbundle=${bundle_dir}\nbundlePath=/Applications/${ARG_NAME}.app\n")
 endfunction()
 
+# vyra_add_program(NAME <Name> MAIN <main.cpp> LIBS <libs...> [BUNDLE_IDENTIFIER <id>])
+# An executable of its own without a bundle (a daemon, a test app): writes <build>/programs/<Name>.program, through
+# which `phone run <Name>` starts it in its own process. With BUNDLE_IDENTIFIER the launcher starts it as an app
+# of that identifier (marked in its environment).
+function(vyra_add_program)
+  cmake_parse_arguments(ARG "" "NAME;MAIN;BUNDLE_IDENTIFIER" "LIBS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_MAIN})
+  vyra_target_warnings(${ARG_NAME})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
+  set(identifier_entry "")
+  if(ARG_BUNDLE_IDENTIFIER)
+    set(identifier_entry "bundleIdentifier=${ARG_BUNDLE_IDENTIFIER}\n")
+  endif()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/programs/${ARG_NAME}.program
+    CONTENT "executable=$<TARGET_FILE:${ARG_NAME}>\n${identifier_entry}")
+endfunction()
+
 # vyra_add_fuzz_target(NAME <Name> LABEL <label> [DIR <dir>] [LIBS <libs...>])
 # The fuzz target <Name>Fuzz.cpp of DIR (default: fuzz/ beside the caller): a libFuzzer program in the `fuzz`
 # preset (VYRA_FUZZ), a program that replays its inputs in every other build; in both it lands in <build>/fuzz/,

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/FileUtilities.h"
+#include "platform/runtime/ServiceIpc.h"
 
 #include <cerrno>
 #include <charconv>
@@ -53,21 +54,6 @@ Error socketError(const char* what, int err)
 {
     return Error(kPlatformErrorDomain, kErrorIO,
         Dictionary { { Error::kDescriptionKey, std::string(what) + ": " + std::strerror(err) }, { "errno", err } });
-}
-
-// A socket address for `file` in the directory open as `directoryFd`. Paths that do not fit the 108 bytes
-// of a socket address go through the directory's descriptor instead.
-bool socketAddress(const fs::path& directory, int directoryFd, const std::string& file, sockaddr_un& address)
-{
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    std::string path = (directory / file).string();
-    if (path.size() >= sizeof address.sun_path)
-        path = "/proc/self/fd/" + std::to_string(directoryFd) + "/" + file;
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    return true;
 }
 
 struct Registration {
@@ -169,7 +155,7 @@ Result<Listener*> listenerForLocked(NotifyCenter& c, const fs::path& root)
     // A socket left by an earlier process with this pid.
     ::unlinkat(listener->directoryFd, listener->socketFile.c_str(), 0);
     sockaddr_un address;
-    if (!socketAddress(listener->socketDirectory, listener->directoryFd, listener->socketFile, address)
+    if (!ServiceIpc::socketAddress(listener->socketDirectory, listener->directoryFd, listener->socketFile, address)
         || ::bind(listener->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
         int err = errno;
         ::close(listener->fd);
@@ -190,7 +176,7 @@ bool sendTo(const fs::path& directory, int directoryFd, const std::string& file,
         return true;
     sockaddr_un address;
     bool delivered = true;
-    if (socketAddress(directory, directoryFd, file, address)) {
+    if (ServiceIpc::socketAddress(directory, directoryFd, file, address)) {
         ssize_t n;
         do {
             n = ::sendto(fd, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);

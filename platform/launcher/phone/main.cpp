@@ -10,6 +10,7 @@
 #include "platform/launcher/BuildDescription.h"
 #include "platform/launcher/LauncherCommands.h"
 #include "platform/launcher/ProgramSession.h"
+#include "platform/system/AppStateService.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgramTable.h"
 
@@ -37,12 +38,14 @@ namespace fs = std::filesystem;
 constexpr int kExitUsage = ProgramSession::kExitUsage;
 
 // A program with an executable of its own, as its build describes it in "<name>.program": lines
-// "executable=PATH", "bundle=BUILD FOLDER" and "bundlePath=DEVICE PATH" (where the bundle is installed).
+// "executable=PATH", "bundle=BUILD FOLDER" and "bundlePath=DEVICE PATH" (where the bundle is installed), and
+// "bundleIdentifier=ID" for one started as an app of that identifier.
 struct ProgramFile {
     std::string name;
     fs::path executable;
     fs::path bundle;
     std::string bundlePath;
+    std::string bundleIdentifier;
 };
 
 // The "<name>.<extension>" description files of a build folder, read as programs.
@@ -50,8 +53,8 @@ std::map<std::string, ProgramFile> descriptionFiles(const fs::path& folder, cons
 {
     std::map<std::string, ProgramFile> programs;
     for (const auto& [name, description] : BuildDescription::inFolder(folder, extension))
-        programs[name]
-            = { name, description.value("executable"), description.value("bundle"), description.value("bundlePath") };
+        programs[name] = { name, description.value("executable"), description.value("bundle"),
+            description.value("bundlePath"), description.value("bundleIdentifier") };
     return programs;
 }
 
@@ -115,6 +118,11 @@ int execProgram(const ProgramFile& program, const fs::path& script, const fs::pa
     else
         unsetenv(ProgramSession::kScreensVariable);
     setenv(ProgramSession::kBuiltBundlesVariable, VYRA_BUILT_BUNDLES_DIR, 1);
+    // The system tells an app's process by this mark.
+    if (!program.bundleIdentifier.empty())
+        setenv(AppStateService::kAppBundleIdentifierVariable, program.bundleIdentifier.c_str(), 1);
+    else
+        unsetenv(AppStateService::kAppBundleIdentifierVariable);
     std::string path = program.executable.string();
     char* const arguments[] = { const_cast<char*>(path.c_str()), nullptr };
     execv(path.c_str(), arguments);

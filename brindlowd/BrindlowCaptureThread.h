@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/runtime/TaskQueues.h"
+
+#include <memory>
+
+namespace brindlowd {
+
+// The thread that takes stack snapshots of hangs: it sleeps on its semaphore until the hang check wakes it.
+class BrindlowCaptureThread {
+public:
+    BrindlowCaptureThread();
+    // Ends the thread (at its next wake-up, which this causes).
+    ~BrindlowCaptureThread();
+    BrindlowCaptureThread(const BrindlowCaptureThread&) = delete;
+    BrindlowCaptureThread& operator=(const BrindlowCaptureThread&) = delete;
+
+    // False (and logged) when the thread could not be started.
+    bool start();
+    // Wakes the thread for one capture sequence.
+    void wake();
+    // Wake-ups the thread has taken (for tests).
+    unsigned long wakeCount() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+}

@@ -1,0 +1,88 @@
+// The daemon as a user starts it from a shell (`./run brindlowd --root R`, which runs the launcher once the
+// build is there), with the test app started as an app beside it.
+#include "brindlowd/BrindlowSettings.h"
+#include "brindlowd/BrindlowStateFile.h"
+#include "brindlowd/tests/BrindlowTestProcess.h"
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/prefs/PrefsDomainStore.h"
+#include "platform/system/ProcessInspector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+using namespace brindlowd;
+using brindlowd::testing::TestProcess;
+
+namespace {
+
+// The table as another process reads it.
+struct SlotView {
+    uint32_t watchState = 0;
+    int32_t pid = 0;
+    std::string name;
+};
+
+std::vector<SlotView> readStateFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<SlotView> slots;
+    if (bytes.size() != kStateFileSize)
+        return slots;
+    state_file_header header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    for (uint32_t i = 0; i < header.count && i < kStateFileCapacity; ++i) {
+        watched_process_entry entry;
+        std::memcpy(&entry, bytes.data() + sizeof header + i * sizeof entry, sizeof entry);
+        slots.push_back({ entry.watch_state, entry.pid, BrindlowStateFile::slotName(entry) });
+    }
+    return slots;
+}
+
+}
+
+TEST(BrindlowRoad, TheDaemonRunsAsItsOwnProcessAndWatchesAnAppThatChecksIn)
+{
+    vyra::testing::ScopedRoot root;
+    // Enabled at log level 1, so the daemon says when it watches and lets go.
+    ASSERT_TRUE(vyra::PrefsDomainStore::forDomain(kPreferencesDomain)
+                    ->setObjectsForKeys({ { kEnabledKey, vyra::Value(true) }, { kLogLevelKey, vyra::Value(1) } })
+                    .ok());
+    std::string rootPath = root.path().string();
+
+    TestProcess daemon({ VYRA_PHONE, "run", "brindlowd", "--root", rootPath }, {});
+    ASSERT_GT(daemon.pid(), 0);
+    ASSERT_TRUE(daemon.waitForError("State file set up complete.")) << daemon.errorText();
+    ASSERT_TRUE(daemon.waitForError("Waiting for new clients")) << daemon.errorText();
+
+    auto app = std::make_unique<TestProcess>(
+        std::vector<std::string> { VYRA_PHONE, "run", "BrindlowTestApp", "--root", rootPath },
+        std::vector<std::string> {});
+    ASSERT_TRUE(app->waitForOutput("BrindlowTestApp: checked in"));
+    pid_t appPid = app->pid();
+    ASSERT_TRUE(daemon.waitForError(
+        "Launch complete now watching runloop in slot 0 | " + std::to_string(appPid) + " / BrindlowTestApp"))
+        << daemon.errorText();
+
+    auto slots = readStateFile(vyra::ContainerPaths::resolve(kStateFilePath));
+    ASSERT_EQ(slots.size(), 1u);
+    EXPECT_EQ(slots[0].name, "BrindlowTestApp");
+    EXPECT_EQ(slots[0].pid, appPid);
+    EXPECT_EQ(slots[0].watchState, static_cast<uint32_t>(WATCH_RUN_LOOP));
+
+    // The app goes; the daemon lets go of it and runs on.
+    app->signal(SIGKILL);
+    app.reset();
+    ASSERT_TRUE(daemon.waitForError("Client disconnected: " + std::to_string(appPid))) << daemon.errorText();
+    EXPECT_TRUE(vyra::ProcessInspector::isAlive(daemon.pid()));
+    slots = readStateFile(vyra::ContainerPaths::resolve(kStateFilePath));
+    ASSERT_EQ(slots.size(), 1u);
+    EXPECT_EQ(slots[0].pid, INVALID_PID);
+    EXPECT_EQ(slots[0].name, "BrindlowTestApp");
+
+    daemon.signal(SIGTERM);
+    int status = daemon.end();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
