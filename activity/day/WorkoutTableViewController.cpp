@@ -2,6 +2,9 @@
 
 #include "activity/data/FitnessDayViewCache.h"
 #include "activity/day/DayViewStyle.h"
+#include "activity/day/WorkoutCaloriesCell.h"
+#include "activity/day/WorkoutCell.h"
+#include "activity/day/WorkoutRingSummaryCell.h"
 #include "activity/navigation/FitnessNavigationController.h"
 #include "activity/util/FitnessStrings.h"
 #include "platform/runtime/TaskQueues.h"
@@ -37,65 +40,6 @@ std::string withoutSpaceBeforePeriod(std::string time)
         time.erase(at, 1);
     return time;
 }
-
-// A cell of title over value lines, drawn from its texts.
-class WorkoutCell : public TableViewCell {
-public:
-    WorkoutCell()
-        : TableViewCell(TableViewCellStyle::Default, "cell")
-    {
-        setBackgroundColor(Color::black());
-        setSelectionStyle(TableViewCellSelectionStyle::None);
-    }
-    std::string className() const override { return "WorkoutCell"; }
-    void setTexts(const WorkoutTableViewController::RowTexts& texts)
-    {
-        for (auto& label : m_labels)
-            label->removeFromSuperview();
-        m_labels.clear();
-        auto add = [&](const std::string& text, double size, Color color) {
-            if (text.empty())
-                return;
-            auto label = DayViewStyle::whiteLabel(size);
-            label->setTextColor(color);
-            label->setText(text);
-            contentView()->addSubview(label);
-            m_labels.push_back(label);
-        };
-        add(texts.title, 21, DayViewStyle::kTitleGrey);
-        add(texts.value, 22, Color::whiteColor());
-        for (auto& line : texts.lines)
-            add(line, 18, Color::whiteColor());
-        setNeedsLayout();
-    }
-    // A ring at the right edge (the summary row's goal ring); the texts keep clear of it.
-    void setRingView(const ViewPtr& ring)
-    {
-        m_ring = ring;
-        contentView()->addSubview(ring);
-        setNeedsLayout();
-    }
-    void layoutSubviews() override
-    {
-        TableViewCell::layoutSubviews();
-        double y = 5, m = 16, w = bounds().size.width;
-        double textWidth = w - 2 * m;
-        if (m_ring) {
-            double side = WorkoutTableViewController::kSummaryRingDiameter;
-            m_ring->setFrame({ w - m - side, WorkoutTableViewController::kSummaryRingTopMargin, side, side });
-            textWidth -= side + 8;
-        }
-        for (auto& label : m_labels) {
-            Size size = DayViewStyle::fittedSize(*label);
-            label->setFrame({ m, y, textWidth, size.height });
-            y += size.height;
-        }
-    }
-
-private:
-    std::vector<std::shared_ptr<Label>> m_labels;
-    ViewPtr m_ring;
-};
 
 }
 
@@ -200,15 +144,15 @@ WorkoutTableViewController::RowTexts WorkoutTableViewController::textsForRow(Wor
 void WorkoutTableViewController::updateHeartRateCellWithHeartRate(double beatsPerMinute)
 {
     m_averageHeartRate = beatsPerMinute;
-    if (isViewLoaded())
-        tableView()->reloadData();
+    if (m_heartRateCell)
+        m_heartRateCell->setValueText(textsForRow(WorkoutRowType::HeartRate).value);
 }
 
 void WorkoutTableViewController::setRestingCaloriesFromBmr(double kcalPerSecond)
 {
     m_restingCalories = std::round(kcalPerSecond * m_workout->duration);
-    if (isViewLoaded())
-        tableView()->reloadData();
+    if (m_caloriesCell)
+        m_caloriesCell->setRestingCalories(*m_restingCalories);
 }
 
 void WorkoutTableViewController::fetch()
@@ -292,15 +236,72 @@ std::shared_ptr<TableViewCell> WorkoutTableViewController::tableViewCellForRowAt
     TableView&, const IndexPath& indexPath)
 {
     auto type = rowTypesForTableRowIndex().at(static_cast<size_t>(indexPath.row));
-    auto cell = std::make_shared<WorkoutCell>();
-    cell->setTexts(textsForRow(type));
-    if (type == WorkoutRowType::Summary)
-        cell->setRingView(summaryRings()->view());
-    return cell;
+    auto texts = textsForRow(type);
+    switch (type) {
+    case WorkoutRowType::Summary:
+        return summaryCell();
+    case WorkoutRowType::Calories: {
+        if (!m_caloriesCell) {
+            m_caloriesCell = std::make_shared<WorkoutCaloriesCell>();
+            m_caloriesCell->setTitleColor(texts.title, titleColorForRow(type));
+        }
+        m_caloriesCell->setActiveCalories(m_workout->totalEnergyBurned);
+        if (m_restingCalories)
+            m_caloriesCell->setRestingCalories(*m_restingCalories);
+        return m_caloriesCell;
+    }
+    case WorkoutRowType::HeartRate:
+        if (!m_heartRateCell)
+            m_heartRateCell = std::make_shared<WorkoutCell>("heartRateCell");
+        m_heartRateCell->setTitleColor(texts.title, titleColorForRow(type));
+        m_heartRateCell->setValueText(texts.value);
+        return m_heartRateCell;
+    default: {
+        auto cell = std::make_shared<WorkoutCell>();
+        cell->setTitleColor(texts.title, titleColorForRow(type));
+        cell->setValueText(texts.value);
+        return cell;
+    }
+    }
 }
 
-double WorkoutTableViewController::tableViewHeightForRowAtIndexPath(TableView&, const IndexPath& indexPath)
+Color WorkoutTableViewController::titleColorForRow(WorkoutRowType type)
+{
+    switch (type) {
+    case WorkoutRowType::Calories:
+        return ActivityColorSet::calorie().textColor;
+    case WorkoutRowType::Time:
+        return ActivityColorSet::elapsedTime().textColor;
+    case WorkoutRowType::Distance:
+        return ActivityColorSet::distance().textColor;
+    case WorkoutRowType::Pace:
+        return ActivityColorSet::pace().textColor;
+    case WorkoutRowType::HeartRate:
+        return ActivityColorSet::heartRate().textColor;
+    case WorkoutRowType::Summary:
+        break;
+    }
+    return m_goalInfo.colors().value_or(ActivityColorSet::noMetric()).textColor;
+}
+
+const std::shared_ptr<WorkoutRingSummaryCell>& WorkoutTableViewController::summaryCell()
+{
+    if (m_summaryCell)
+        return m_summaryCell;
+    m_summaryCell = std::make_shared<WorkoutRingSummaryCell>();
+    auto texts = textsForRow(WorkoutRowType::Summary);
+    m_summaryCell->setDescriptionString(texts.title, titleColorForRow(WorkoutRowType::Summary));
+    m_summaryCell->setGoalString(texts.lines.size() > 0 ? texts.lines[0] : std::string());
+    m_summaryCell->setTimeString(texts.lines.size() > 1 ? texts.lines[1] : std::string());
+    m_summaryCell->setWeatherString(texts.lines.size() > 2 ? texts.lines[2] : std::string());
+    m_summaryCell->setRingView(summaryRings()->view());
+    return m_summaryCell;
+}
+
+double WorkoutTableViewController::tableViewHeightForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath)
 {
     auto type = rowTypesForTableRowIndex().at(static_cast<size_t>(indexPath.row));
-    return type == WorkoutRowType::Summary || type == WorkoutRowType::Calories ? 120 : kRowHeight;
+    if (type == WorkoutRowType::Summary)
+        return summaryCell()->sizeThatFits({ tableView.bounds().width(), 1000 }).height;
+    return kRowHeight;
 }

@@ -14,6 +14,9 @@ enum class WorkoutRowType { Summary = 0, Calories = 1, Distance = 2, Time = 3, P
 namespace vyra {
 class ActivityRingsViewController;
 }
+class WorkoutCaloriesCell;
+class WorkoutCell;
+class WorkoutRingSummaryCell;
 
 class WorkoutTableViewController : public vyra::TableViewController {
 public:
@@ -51,6 +54,10 @@ public:
     std::shared_ptr<vyra::TableViewCell> tableViewCellForRowAtIndexPath(
         vyra::TableView&, const vyra::IndexPath& indexPath) override;
     double tableViewHeightForRowAtIndexPath(vyra::TableView&, const vyra::IndexPath& indexPath) override;
+    // The summary row, made once with its ring.
+    const std::shared_ptr<WorkoutRingSummaryCell>& summaryCell();
+    // A row's title colour: its metric's text colour (the goal's for the summary).
+    vyra::Color titleColorForRow(WorkoutRowType type);
     // The summary row's goal ring, made once, a child of this controller.
     const std::shared_ptr<vyra::ActivityRingsViewController>& summaryRings();
 
@@ -63,4 +70,8 @@ private:
     std::optional<double> m_averageHeartRate;
     std::optional<double> m_restingCalories;
     std::shared_ptr<vyra::ActivityRingsViewController> m_summaryRings;
+    // Rows whose contents arrive later, made once and kept.
+    std::shared_ptr<WorkoutRingSummaryCell> m_summaryCell;
+    std::shared_ptr<WorkoutCaloriesCell> m_caloriesCell;
+    std::shared_ptr<WorkoutCell> m_heartRateCell;
 };

@@ -6,7 +6,6 @@
 #include "companion/settings/BRVSettingsListController.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/ResourceBundle.h"
-#include "platform/runtime/PairingLog.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ListFile.h"
@@ -100,8 +99,21 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
         auto bundle = entry.is_symlink(typeError) || typeError
             ? ResourceBundle::bundleWithHostPath(entry.path())
             : ResourceBundle::bundleWithResolvedHostPath(entry.path());
-        if (!bundle || isFixedRowBundle(bundle->bundleIdentifier()) || excludesPluginBundle(bundle->bundleIdentifier())
-            || !listed.insert(bundle->bundleIdentifier()).second)
+        if (!bundle) {
+            SystemConsoleLog::logf(LogLevel::Warning, kLogSubsystem,
+                "Skipping plug-in folder entry %s: it is no bundle folder", entryName.c_str());
+            continue;
+        }
+        // A bundle whose information cannot be read is still one bundle: it is listed by its entry's name and
+        // fails when opened, like any bundle that cannot be loaded.
+        if (auto& infoError = bundle->infoError())
+            SystemConsoleLog::logf(LogLevel::Warning, kLogSubsystem, "Plug-in bundle %s has no readable %s: %s",
+                entryName.c_str(), ResourceBundle::kInfoFileName, infoError->description().c_str());
+        std::string identifier = bundle->bundleIdentifier();
+        if (isFixedRowBundle(identifier) || excludesPluginBundle(identifier))
+            continue;
+        // Only an identifier makes two entries one bundle; entries without one are never merged.
+        if (!identifier.empty() && !listed.insert(identifier).second)
             continue;
         std::string title = bundle->objectForInfoDictionaryKey(ResourceBundle::kDisplayNameKey).toString();
         if (title.empty())
@@ -109,13 +121,13 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
         Dictionary row;
         row[SpecifierKey::kCell] = Value("Link");
         row[SpecifierKey::kLabel] = Value(title);
-        row[SpecifierKey::kIdentifier] = Value(bundle->bundleIdentifier());
+        row[SpecifierKey::kIdentifier] = Value(identifier);
         row[SpecifierKey::kHasIcon] = Value(true);
         row[SpecifierKey::kSearchApplicationsBundlePath] = Value(true);
         row[SpecifierKey::kBundle] = Value(bundleName);
         row[SpecifierKey::kIsController] = Value(true);
         // Lets a settings position that names the bundle find its row (specifierForBundle).
-        row[SpecifierKey::kAppSettingsBundleIdentifier] = Value(bundle->bundleIdentifier());
+        row[SpecifierKey::kAppSettingsBundleIdentifier] = Value(identifier);
         items.push_back(Value(std::move(row)));
     }
     if (items.empty())
@@ -150,9 +162,12 @@ std::shared_ptr<ViewController> BRVPreferencesListController::controllerForSpeci
 
 void BRVPreferencesListController::presentBundleFailure(const SpecifierPtr& specifier, const Error& error)
 {
-    PAIRING_LOG_WARNING("Could not open the settings bundle \"%s\" of row \"%s\": %s",
+    auto pathEntry = error.details.find(Error::kPathKey);
+    std::string path = pathEntry != error.details.end() ? pathEntry->second.toString() : std::string();
+    SystemConsoleLog::logf(LogLevel::Warning, kLogSubsystem,
+        "Could not open the settings bundle \"%s\" of row \"%s\": %s%s%s",
         specifier->stringProperty(SpecifierKey::kBundle).c_str(), specifier->identifier().c_str(),
-        error.description().c_str());
+        error.description().c_str(), path.empty() ? "" : " - ", path.c_str());
     auto strings = ResourceBundle::mainBundle();
     std::string message = strings->localizedStringForKey("PLUGIN_LOAD_FAILED_MESSAGE", {}, "Localizable");
     if (size_t at = message.find("%@"); at != std::string::npos)
@@ -257,6 +272,26 @@ std::optional<IndexPath> BRVPreferencesListController::tableViewWillSelectRowAtI
     return ListController::tableViewWillSelectRowAtIndexPath(tableView, indexPath);
 }
 
+bool BRVPreferencesListController::pluginPageIsSound(const std::shared_ptr<ViewController>& controller)
+{
+    auto page = std::dynamic_pointer_cast<ListController>(controller);
+    auto row = page ? page->specifier() : nullptr;
+    if (!row || !SettingsBundleLoader::isBundleSpecifier(*row))
+        return true;
+    (void)page->loadedSpecifiers();
+    if (!page->listFileError())
+        return true;
+    presentBundleFailure(row, *page->listFileError());
+    return false;
+}
+
+void BRVPreferencesListController::showController(const std::shared_ptr<ViewController>& controller, bool animated)
+{
+    if (!pluginPageIsSound(controller))
+        return;
+    ListController::showController(controller, animated);
+}
+
 void BRVPreferencesListController::showAsCategory(const std::shared_ptr<ViewController>& controller)
 {
     if (!controller)
@@ -268,6 +303,8 @@ void BRVPreferencesListController::showAsCategory(const std::shared_ptr<ViewCont
         showController(controller, true);
         return;
     }
+    if (!pluginPageIsSound(controller))
+        return;
     container->setViewControllers({ controller }, false);
     if (split->secondaryViewController() != container)
         split->showDetailViewController(container);

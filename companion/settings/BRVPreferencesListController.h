@@ -21,6 +21,9 @@ public:
     static constexpr std::array<const char*, 4> kFixedRowBundleIdentifiers { "com.quelm.Orlimbe.axbundle",
         "com.quelm.KelvoranSettings", "com.quelm.Wistoria", "com.quelm.Pennivale" };
 
+    // The settings host's own lines of the system log (bundles it cannot list or open).
+    static constexpr const char* kLogSubsystem = "settings";
+
     BRVPreferencesListController();
     ~BRVPreferencesListController() override;
     std::string className() const override { return "BRVPreferencesListController"; }
@@ -68,6 +71,9 @@ public:
         vyra::TableView&, const vyra::IndexPath&) override;
     // Shows a page as the first page of the split view's detail side (the list's own stack without one).
     void showAsCategory(const std::shared_ptr<vyra::ViewController>& controller);
+    // A plug-in page whose list file is broken is not shown: it gets the alert of a bundle that fails to load.
+    void showController(const std::shared_ptr<vyra::ViewController>& controller, bool animated) override;
+    using vyra::ListController::showController;
 
 protected:
     // The reminders row of the host's lists.
@@ -81,6 +87,9 @@ protected:
 
 private:
     void presentBundleFailure(const vyra::SpecifierPtr& specifier, const vyra::Error& error);
+    // Builds a plug-in list page's rows (as it would on appearing) and answers whether its list files were
+    // sound; a broken page gets the bundle failure alert.
+    bool pluginPageIsSound(const std::shared_ptr<vyra::ViewController>& controller);
 
     bool m_didFirstLoad = false;
     bool m_edgeToEdgeCells = false;

@@ -673,10 +673,9 @@ void BRVSetupController::handleCompatibilityVersionChange(const PairedWatchDevic
         static_cast<long>(device->valueForProperty(PairedWatchDevice::kPairingCompatibilityVersion).toInteger()));
     if (!m_host || !checkIfUpdateInSetupFlowHasCompleted(*m_host))
         return;
-    if (device->isPaired()) {
-        m_host->dismissSetupFlowCompleteAnimated(true, true);
-        return;
-    }
+    // The watch now speaks the phone's pairing version, but it is not set up yet: ending the flow here would
+    // leave a paired watch that never chose its wrist, agreed to the terms or synced. The flow goes on with
+    // the page under the update pane (the set-up choices).
     PAIRING_LOG_WARNING("########### %d %s - Dismissing updateController: (%s)", __LINE__, __func__,
         m_updateController ? m_updateController->className().c_str() : "(null)");
     if (auto update = std::dynamic_pointer_cast<ViewController>(m_updateController)) {

@@ -3,10 +3,13 @@
 #include "layout-editor/UI/Vorpa/Models/MRWIconPositionsStore.h"
 #include "platform/foundation/FileUtilities.h"
 #include "platform/foundation/ObjectArchiver.h"
+#include "platform/foundation/PropertyListCodec.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/watch/SimulatedWatchHomeScreen.h"
+#include "platform/watch/SimulatedWatchOwnApps.h"
 
 #include <filesystem>
 #include <fstream>
@@ -187,4 +190,17 @@ TEST_F(IconPositionsStoreTest, DefaultPositionsFromTheBundle)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(
         lines[0].rfind("Error MerrowLayoutSettings: ERROR: failed to parse default icon position plist: ", 0), 0u);
+}
+
+// The watch's own arrangement and the one this bundle resets to are the same defaults.
+TEST_F(IconPositionsStoreTest, TheBundlesDefaultsAreTheWatchsOwn)
+{
+    auto bytes
+        = vyra::FileUtilities::readFile(std::filesystem::path(LAYOUT_EDITOR_RESOURCES) / "DefaultIconPositions.plist");
+    ASSERT_TRUE(bytes.ok());
+    auto plist = vyra::PropertyListCodec::parse(*bytes);
+    ASSERT_TRUE(plist.ok());
+    auto cells = vyra::SimulatedWatchHomeScreen::cellsOfPropertyList(*plist);
+    ASSERT_TRUE(cells.ok());
+    EXPECT_EQ(*cells, vyra::SimulatedWatchOwnApps::defaultIconPositions());
 }

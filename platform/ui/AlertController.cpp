@@ -258,14 +258,27 @@ void AlertController::viewWillLayoutSubviews()
         field->setFrame({ 16, y, inner, 28 });
         y += 36;
     }
-    bool sideBySide = !sheet && m_buttons.size() == 2;
+    // Two actions share a row while both titles fit their half, shrunk if need be; otherwise they stack.
+    for (auto& button : m_buttons) {
+        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        button->titleLabel()->setMinimumScaleFactor(kActionTitleMinimumScaleFactor);
+    }
+    auto fitsIn = [](const std::shared_ptr<Button>& button, double room) {
+        return button->titleLabel()->sizeThatFits({}).width * kActionTitleMinimumScaleFactor
+            <= room - 2 * kActionTitleMargin;
+    };
+    bool sideBySide = !sheet && m_buttons.size() == 2
+        && std::all_of(m_buttons.begin(), m_buttons.end(), [&](auto& button) { return fitsIn(button, width / 2); });
     if (sideBySide) {
+        for (auto& button : m_buttons)
+            button->setContentEdgeInsets({ 0, kActionTitleMargin, 0, kActionTitleMargin });
         m_buttons[0]->setFrame({ 0, y, width / 2, 44 });
         m_buttons[1]->setFrame({ width / 2, y, width / 2, 44 });
         y += 44;
     } else {
         for (auto& button : m_buttons) {
             button->setFrame({ 0, y, width, 44 });
+            button->setContentEdgeInsets({ 0, kActionTitleMargin, 0, kActionTitleMargin });
             y += 44;
         }
     }

@@ -62,6 +62,11 @@ public:
     }
     std::string className() const override { return "AlertController"; }
 
+    // An action's title shrinks to this part of its size to fit its button, keeping this margin at each end;
+    // two actions that cannot both fit their half of the alert are stacked.
+    static constexpr double kActionTitleMinimumScaleFactor = 0.75;
+    static constexpr double kActionTitleMargin = 8;
+
     void setTitle(std::string title) override;
     const std::string& message() const { return m_message; }
     void setMessage(std::string message);

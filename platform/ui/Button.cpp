@@ -57,12 +57,18 @@ void Button::setTitleColor(std::optional<Color> color, unsigned state)
     updateContent();
 }
 
+bool Button::dimsInState(unsigned state, bool hasOwnDisabledValue)
+{
+    return (state & ControlState::kDisabled) && !hasOwnDisabledValue;
+}
+
 Color Button::titleColorForState(unsigned state) const
 {
+    bool dim = dimsInState(state, m_titleColors.count(state) || m_titleColors.count(ControlState::kDisabled));
     if (auto c = lookup(m_titleColors, state))
-        return *c;
+        return dim ? c->withAlpha(c->alpha * kDisabledAlpha) : *c;
     if (m_type == ButtonType::Custom)
-        return Color::whiteColor();
+        return dim ? Color::whiteColor().withAlpha(kDisabledAlpha) : Color::whiteColor();
     if (state & ControlState::kDisabled)
         return Color::gray();
     Color tint = tintColor();
@@ -155,8 +161,12 @@ void Button::updateContent()
         imageView();
         return;
     }
-    if (m_imageView)
+    if (m_imageView) {
         m_imageView->setImage(image);
+        m_imageView->setAlpha(dimsInState(state(), m_images.count(state()) || m_images.count(ControlState::kDisabled))
+                ? kDisabledAlpha
+                : 1);
+    }
     setNeedsLayout();
     setNeedsDisplay();
 }
@@ -238,8 +248,12 @@ void Button::layoutSubviews()
 
 void Button::drawRect(GraphicsContext& context, const Rect&)
 {
-    if (auto background = currentBackgroundImage())
-        context.drawImage(*background, bounds());
+    auto background = currentBackgroundImage();
+    if (!background)
+        return;
+    bool dim
+        = dimsInState(state(), m_backgroundImages.count(state()) || m_backgroundImages.count(ControlState::kDisabled));
+    context.drawImage(*background, bounds(), dim ? kDisabledAlpha : 1);
 }
 
 std::string Button::screenTextLine() const

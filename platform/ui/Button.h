@@ -20,6 +20,10 @@ enum class ButtonType { Custom, System, DetailDisclosure, InfoLight, InfoDark, C
 // value uses the normal state's.
 class Button : public Control {
 public:
+    // A disabled button without titles, colours or images of its own for that state draws its normal ones at
+    // this opacity.
+    static constexpr double kDisabledAlpha = 0.35;
+
     explicit Button(ButtonType type = ButtonType::Custom);
     static std::shared_ptr<Button> buttonWithType(ButtonType type) { return std::make_shared<Button>(type); }
     std::string className() const override { return "Button"; }
@@ -66,6 +70,8 @@ public:
     bool screenTextIncludesSubviews() const override { return false; }
 
 private:
+    // Whether the state is disabled and draws the normal look dimmed (it has no look of its own).
+    static bool dimsInState(unsigned state, bool hasOwnDisabledValue);
     void updateContent();
     template <typename T> static std::optional<T> lookup(const std::map<unsigned, T>& map, unsigned state);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Result.h"
+#include "platform/watch/SimulatedWatchOwnApps.h"
 
 #include <functional>
 #include <memory>
@@ -32,15 +33,16 @@ public:
 // no settings. Every change (a flag, a move) is stored and pushed to the watch at once.
 class GlanceSettingsManager {
 public:
-    static constexpr const char* kDomain = "com.quelm.vesk.glances";
-    static constexpr const char* kDefinitionsKey = "GlanceDefinitions";
-    static constexpr const char* kMaximumActiveKey = "MaximumActiveGlances";
-    static constexpr const char* kNameKey = "name";
-    static constexpr const char* kIdentifierKey = "identifier";
-    static constexpr const char* kActiveKey = "active";
-    static constexpr const char* kCannotBeDisabledKey = "cannotBeDisabled";
+    // The watch's own names for its glances.
+    static constexpr const char* kDomain = SimulatedWatchOwnApps::kGlanceDomain;
+    static constexpr const char* kDefinitionsKey = SimulatedWatchOwnApps::kGlanceDefinitionsKey;
+    static constexpr const char* kMaximumActiveKey = SimulatedWatchOwnApps::kGlanceMaximumActiveKey;
+    static constexpr const char* kNameKey = SimulatedWatchOwnApps::kGlanceNameKey;
+    static constexpr const char* kIdentifierKey = SimulatedWatchOwnApps::kGlanceIdentifierKey;
+    static constexpr const char* kActiveKey = SimulatedWatchOwnApps::kGlanceActiveKey;
+    static constexpr const char* kCannotBeDisabledKey = SimulatedWatchOwnApps::kGlanceCannotBeDisabledKey;
     // Posted (CrossProcessNotify) when the watch's answer arrived in its domain.
-    static constexpr const char* kGlancesChangedNotification = "com.quelm.vesk.glances.changed";
+    static constexpr const char* kGlancesChangedNotification = SimulatedWatchOwnApps::kGlancesChangedNotification;
 
     static std::shared_ptr<GlanceSettingsManager> sharedManager();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Image.h"
+#include "platform/watch/WatchIconFetcher.h"
 
 namespace vyra {
 
@@ -9,8 +10,8 @@ namespace vyra {
 class IconRenderer {
 public:
     // Icon variants by size: 58 is the 29-point settings icon at scale 2, 59 the same at scale 3.
-    static constexpr int kVariantSettings2x = 58;
-    static constexpr int kVariantSettings3x = 59;
+    static constexpr int kVariantSettings2x = WatchIconFetcher::kSettingsIconVariant2x;
+    static constexpr int kVariantSettings3x = WatchIconFetcher::kSettingsIconVariant3x;
     static constexpr double kSettingsIconPoints = 29;
 
     // The variant for a display scale: 58 up to scale 2, 59 above.

@@ -99,11 +99,12 @@ Font Label::fontForWidth(double width) const
     return m_font.withSize(m_font.pointSize() * scale);
 }
 
-TextLayout Label::layoutForWidth(double width) const
+TextLayout Label::layoutForWidth(double width, bool fitSingleLine) const
 {
     Font font = fontForWidth(width);
     TextLayout::Options options;
-    options.width = m_numberOfLines == 1 ? 0 : width;
+    // One line is measured at its natural width; drawn, it is cut to the label's width by its break mode.
+    options.width = m_numberOfLines == 1 && !fitSingleLine ? 0 : width;
     options.numberOfLines = m_numberOfLines;
     options.lineBreakMode = m_lineBreakMode;
     options.alignment = m_textAlignment;
@@ -160,7 +161,7 @@ void Label::drawRect(GraphicsContext& context, const Rect&)
     if (displayedText().empty())
         return;
     Rect r = textRectForBounds(bounds());
-    TextLayout layout = layoutForWidth(bounds().width());
+    TextLayout layout = layoutForWidth(bounds().width(), true);
     double x = r.x();
     if (m_numberOfLines == 1) {
         // Unwrapped text aligns within the label's width.

@@ -53,7 +53,8 @@ public:
     // The text with the label's font, colour, alignment and line break applied to unset attributes.
     AttributedString effectiveAttributedText() const;
     // The layout of the text in a rectangle of the given width (0: unlimited).
-    TextLayout layoutForWidth(double width) const;
+    // fitSingleLine: a one-line label is cut to the width (truncated or clipped) rather than measured whole.
+    TextLayout layoutForWidth(double width, bool fitSingleLine = false) const;
     // The font the text is drawn in at this width: smaller than font() only for a one-line label that may
     // shrink and whose text would not fit.
     Font fontForWidth(double width) const;

@@ -231,8 +231,13 @@ SpecifierList ListController::loadSpecifiersFromListFile(const std::string& name
     if (options.stringsTable.empty())
         options.stringsTable = name;
     auto contents = ListFile::load(file, options);
-    if (!contents.ok())
+    if (!contents.ok()) {
+        // A missing file is a page without file rows; one that is there but unusable breaks the page.
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec))
+            m_listFileError = contents.error();
         return {};
+    }
     if (!contents->title.empty())
         setTitle(contents->title);
     return contents->specifiers;

@@ -149,6 +149,9 @@ public:
     // Rows of the list file "<name>.plist" in the bundle, bound to `target` (this page when null). Sets the
     // page title from the file when it has one. A missing file gives no rows (logged).
     SpecifierList loadSpecifiersFromListFile(const std::string& name, std::shared_ptr<MethodTarget> target = nullptr);
+    // Why a list file of the page that exists could not be used (malformed, or rows of the wrong type); none
+    // while every file read so far was sound. The page is then broken, not merely empty.
+    const std::optional<Error>& listFileError() const { return m_listFileError; }
 
     // Confirmation of a row with a confirmation (button rows ask it before their action).
     void showConfirmationViewForSpecifier(const SpecifierPtr& specifier);
@@ -238,6 +241,7 @@ private:
 
     SpecifierList m_specifiers;
     bool m_specifiersLoaded = false;
+    std::optional<Error> m_listFileError;
     bool m_building = false;
     std::vector<Section> m_sections;
     bool m_sectionsValid = false;

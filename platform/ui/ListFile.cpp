@@ -26,10 +26,18 @@ Result<ListFile::Contents> ListFile::load(const std::filesystem::path& path, con
             value.error().description().c_str());
         return value.error();
     }
-    if (!value->isDictionary()) {
-        SystemConsoleLog::logf(LogLevel::Warning, kLogSubsystem, "List file %s is no dictionary", path.c_str());
-        return Error::withDescription(kPlatformErrorDomain, kErrorParse, "list file is no dictionary");
-    }
+    auto wrongType = [&](const char* reason) -> Error {
+        SystemConsoleLog::logf(LogLevel::Warning, kLogSubsystem, "List file %s: %s", path.c_str(), reason);
+        Error error = Error::withDescription(kPlatformErrorDomain, kErrorParse, reason);
+        error.details.insert_or_assign(Error::kPathKey, Value(path.string()));
+        return error;
+    };
+    if (!value->isDictionary())
+        return wrongType("list file is no dictionary");
+    // A well-formed file whose rows are of the wrong type describes no page at all, as a broken one does.
+    const Value& items = (*value)[kItemsKey];
+    if (!items.isNull() && !items.isArray())
+        return wrongType("its items are no array");
     return specifiersFromDictionary(value->dictionary(), options);
 }
 

@@ -48,7 +48,8 @@ public:
         std::string stringsTable;
     };
 
-    // Reads and builds a list file. A file that is missing or is no dictionary is an Error.
+    // Reads and builds a list file. A file that is missing, unreadable, no dictionary or whose items are no
+    // array is an Error (logged with the file and the reason).
     static Result<Contents> load(const std::filesystem::path& path, const Options& options);
     // The builder: rows of a list description (a dictionary with "items").
     static Contents specifiersFromDictionary(const Dictionary& description, const Options& options);

@@ -9,12 +9,19 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
+
 namespace vyra {
 
 NavigationBar::NavigationBar()
     : View(Rect(0, 0, 320, kHeight))
 {
-    setBackgroundColor(Color::white(0.97));
+}
+
+void NavigationBar::setBarStyle(BarStyle style)
+{
+    m_barStyle = style;
+    refresh();
 }
 
 void NavigationBar::setItems(std::vector<NavigationItemPtr> items, bool)
@@ -106,6 +113,10 @@ void NavigationBar::refresh()
     if (!m_titleLabel) {
         m_titleLabel = std::make_shared<Label>();
         m_titleLabel->setTextAlignment(TextAlignment::Center);
+        // A long title shrinks a little between the bar's items, then ends in an ellipsis.
+        m_titleLabel->setAdjustsFontSizeToFitWidth(true);
+        m_titleLabel->setMinimumScaleFactor(kTitleMinimumScaleFactor);
+        m_titleLabel->setLineBreakMode(LineBreakMode::TruncateTail);
         addSubview(m_titleLabel);
     }
     m_titleLabel->setFont(m_titleFont.value_or(Font::systemFont(17, Font::Weight::Semibold)));
@@ -185,9 +196,12 @@ void NavigationBar::layoutSubviews()
     std::shared_ptr<View> title = m_titleView ? m_titleView : std::static_pointer_cast<View>(m_titleLabel);
     if (title) {
         Size s = m_titleView ? m_titleView->bounds().size : m_titleLabel->sizeThatFits({});
-        double room = std::max(0.0, std::min(w / 2 - left, right - w / 2) * 2);
-        double tw = std::min(s.width, room > 0 ? room : s.width);
-        title->setFrame({ (w - tw) / 2, (h - s.height) / 2, tw, s.height });
+        // Centred on the bar when it fits there, else moved towards the roomier side, never under an item;
+        // what still does not fit the room between the items shrinks and then truncates (the label's part).
+        double room = std::max(0.0, right - left);
+        double tw = std::min(s.width, room);
+        double x = std::clamp((w - tw) / 2, left, std::max(left, right - tw));
+        title->setFrame({ x, (h - s.height) / 2, tw, s.height });
     }
 }
 
@@ -225,14 +239,20 @@ void NavigationBar::drawRect(GraphicsContext& context, const Rect&)
     // A bar just under the status bar draws its background behind the status bar too, so content scrolled
     // under the bar never shows above it.
     Rect background = b;
-    if (double above = frame().origin.y; above > 0 && above <= kStatusBarHeight) {
+    double above = frame().origin.y;
+    if (above > 0 && above <= kStatusBarHeight) {
         background.origin.y -= above;
         background.size.height += above;
     }
+    // The background image, when set, is all of the bar's background (a clear one leaves the page showing);
+    // else the tint, else the style's own colour. A translucent tint is drawn opaque: the bar stands for a
+    // frosted one, and rows scrolled up under it never show through it or the status bar's strip.
     if (auto image = backgroundImageForBarMetrics(BarMetrics::Default))
         context.drawImage(*image, background);
     else if (m_barTintColor)
-        context.fillRect(background, *m_barTintColor);
+        context.fillRect(background, m_barTintColor->withAlpha(1));
+    else
+        context.fillRect(background, m_barStyle == BarStyle::Black ? kBlackStyleColor : kDefaultStyleColor);
     if (m_shadowImage)
         context.drawImage(*m_shadowImage, Rect(0, b.height(), b.width(), 0.5));
     else

@@ -23,6 +23,11 @@ enum class BarMetrics { Default, Compact };
 class NavigationBar : public View {
 public:
     static constexpr double kHeight = 44;
+    // The bar's background without an image or tint, by style.
+    static constexpr Color kDefaultStyleColor = Color::white(0.97);
+    static constexpr Color kBlackStyleColor = Color::white(0.11);
+    // How far a title that does not fit shrinks before it is truncated.
+    static constexpr double kTitleMinimumScaleFactor = 0.75;
     // The status bar above a bar at the top of the screen.
     static constexpr double kStatusBarHeight = 20;
 
@@ -35,7 +40,7 @@ public:
     NavigationItemPtr backItem() const { return m_items.size() < 2 ? nullptr : m_items[m_items.size() - 2]; }
 
     BarStyle barStyle() const { return m_barStyle; }
-    void setBarStyle(BarStyle style) { m_barStyle = style; }
+    void setBarStyle(BarStyle style);
     bool isTranslucent() const { return m_translucent; }
     void setTranslucent(bool value) { m_translucent = value; }
     std::optional<Color> barTintColor() const { return m_barTintColor; }

@@ -254,7 +254,10 @@ void TableViewCell::layoutSubviews()
     if (m_backgroundView)
         m_backgroundView->setFrame(b);
     double accessory = accessoryWidth();
-    double editingIndent = m_editing && m_shouldIndentWhileEditing ? 38 : 0;
+    // A shown insert or delete control always keeps the content clear of it; otherwise only the cell's own
+    // choice to indent while editing moves the content.
+    double editingIndent
+        = m_editing && (m_shouldIndentWhileEditing || !editingControlFrame().isEmpty()) ? kEditingIndent : 0;
     // The confirmation button takes the right end of the row; the content gives way to it.
     double confirmation = 0;
     if (m_deleteConfirmationButton) {

@@ -87,6 +87,8 @@ public:
     // change is complete: at once when not animated, after kStateTransitionDuration on the clock when
     // animated. A transition that starts while another is running completes the running one first.
     static constexpr double kStateTransitionDuration = 0.3;
+    // How far the content moves right for the editing control.
+    static constexpr double kEditingIndent = 38;
     virtual void willTransitionToState(unsigned) { }
     virtual void didTransitionToState(unsigned) { }
     unsigned stateMask() const { return m_stateMask; }

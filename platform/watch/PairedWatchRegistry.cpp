@@ -1,4 +1,5 @@
 #include "platform/watch/PairedWatchRegistry.h"
+#include "platform/watch/SimulatedWatchOwnApps.h"
 
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/prefs/WatchPrefsSync.h"
@@ -369,6 +370,11 @@ void PairedWatchRegistry::finishHandshake(uint64_t pairingId)
     }
     device->setValueForProperty(PairedWatchDevice::kIsPaired, Value(true));
     watch->completePairing();
+    // A new watch comes with its apps' icons, its glances and its home screen arranged.
+    WatchPairing pairing { device->pairingID(),
+        device->valueForProperty(PairedWatchDevice::kLocalPairingDataStorePath).string() };
+    if (auto sent = SimulatedWatchOwnApps::sendToPhone(pairing); !sent.ok())
+        PAIRING_LOG_ERROR("The watch could not send its own apps: %s", sent.error().description().c_str());
     watch->addListener(m_watchObserver);
     post(kDeviceDidPairNotification, device);
     post(kDevicesDidUpdateNotification, nullptr);

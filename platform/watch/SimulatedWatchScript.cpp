@@ -4,6 +4,7 @@
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/SimulatedWatchOwnApps.h"
 #include "platform/watch/SimulatedWatchPrefChanges.h"
 #include "platform/watch/WatchPasscodeService.h"
 
@@ -255,6 +256,19 @@ const std::vector<Command>& commands()
             [](W watch, Args) -> Result<std::string> {
                 watch->setInitialSyncStalled(false);
                 return std::string("sync resumed");
+            } },
+        { "glances", "glances none: the paired watch reports no glances (a new watch has a few)", 1, 1, true,
+            [](W watch, Args a) -> Result<std::string> {
+                if (!watch->isPaired())
+                    return scriptError("the watch is not paired");
+                if (a[0] != "none")
+                    return scriptError("\"glances\" takes \"none\"");
+                auto pairing = WatchPrefsSync::activeWatch();
+                if (!pairing)
+                    return scriptError("no watch is paired");
+                if (auto cleared = SimulatedWatchOwnApps::setGlances(*pairing, std::nullopt); !cleared.ok())
+                    return cleared.error();
+                return std::string("no glances");
             } },
         { "sync-complete", "sync-complete: finish the initial sync now", 0, 0, true,
             [](W watch, Args) -> Result<std::string> {

@@ -24,6 +24,9 @@ public:
 
     // The variant of the icons the phone shows in its layout editor.
     static constexpr int kLayoutIconVariant = 53;
+    // The 29-point settings icon at scale 2 and at scale 3.
+    static constexpr int kSettingsIconVariant2x = 58;
+    static constexpr int kSettingsIconVariant3x = 59;
 
     static WatchIconFetcher& sharedInstance();
 

@@ -1,4 +1,7 @@
+#include "activity/day/WorkoutCaloriesCell.h"
+#include "activity/day/WorkoutRingSummaryCell.h"
 #include "activity/day/WorkoutTableViewController.h"
+#include "activity/util/FitnessViewAdditions.h"
 #include "activity/day/tests/DayTestFixture.h"
 #include "platform/ui/ActivityRingsKit/ActivityRingsViewController.h"
 #include "platform/ui/TableView.h"
@@ -138,12 +141,72 @@ TEST_F(WorkoutTableTest, TheSummaryRowShowsTheGoalRingBesideItsTexts)
     cell = again;
     EXPECT_EQ(rings->displayedPercentages(), (std::vector<double> { 0.8 }));
     EXPECT_FALSE(rings->isAnimating());
-    cell->setFrame({ 0, 0, 375, 120 });
+    controller->tableView()->setFrame({ 0, 0, 375, 667 });
+    double height
+        = controller->tableViewHeightForRowAtIndexPath(*controller->tableView(), IndexPath::forRowInSection(0, 0));
+    EXPECT_EQ(height, 24 + 21 + 96);
+    cell->setFrame({ 0, 0, 375, height });
     cell->layoutIfNeeded();
-    EXPECT_EQ(rings->view()->frame(), (Rect { 375 - 16 - 96, 21, 96, 96 }));
+    // Centred on the row's height, its right edge 16 points in.
+    EXPECT_EQ(rings->view()->frame(), (Rect { 375 - 16 - 96, std::floor((height - 96) / 2), 96, 96 }));
+    auto summary = std::dynamic_pointer_cast<WorkoutRingSummaryCell>(cell);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->descriptionLabel()->text(), "5.00 km Outdoor Run");
+    EXPECT_EQ(summary->descriptionLabel()->textColor(), ActivityColorSet::distance().textColor);
+    EXPECT_LE(summary->descriptionLabel()->frame().maxX(), rings->view()->frame().x());
+    EXPECT_EQ(summary->goalLabel()->frame().y(), summary->descriptionLabel()->frame().maxY());
+    EXPECT_EQ(summary->timeLabel()->frame().y(), summary->goalLabel()->frame().maxY());
+    EXPECT_TRUE(summary->weatherLabel()->isHidden());
     // No other row has a ring.
     auto calories
         = controller->tableViewCellForRowAtIndexPath(*controller->tableView(), IndexPath::forRowInSection(1, 0));
     EXPECT_EQ(rings->view()->superview(), cell->contentView());
     EXPECT_NE(rings->view()->superview(), calories->contentView());
+}
+
+TEST_F(WorkoutTableTest, CaloriesShowRestingAndTotalInColumnsAndEachRowItsMetricsColour)
+{
+    auto controller = table(workout(WorkoutActivityType::kRunning, 4000, 1800));
+    controller->loadViewIfNeeded();
+    auto cell = std::dynamic_pointer_cast<WorkoutCaloriesCell>(
+        controller->tableViewCellForRowAtIndexPath(*controller->tableView(), IndexPath::forRowInSection(1, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->valueLabel()->text(), "240 CAL");
+    EXPECT_EQ(cell->totalValueLabel()->text(), "240") << "active alone until the resting calories are known";
+    EXPECT_EQ(cell->restingValueLabel()->text(), "");
+    controller->setRestingCaloriesFromBmr(0.0185);
+    EXPECT_EQ(cell->restingValueLabel()->text(), "33");
+    EXPECT_EQ(cell->totalValueLabel()->text(), "273");
+    EXPECT_EQ(cell->titleLabel()->textColor(), ActivityColorSet::calorie().textColor);
+    EXPECT_EQ(cell->restingTitleLabel()->textColor(), Color::rgb255(142, 142, 147));
+
+    cell->setFrame({ 0, 0, 320, WorkoutTableViewController::kRowHeight });
+    cell->layoutIfNeeded();
+    double m = FitnessViewAdditions::scaledValueForSmallWidthBigWidth(*cell, 16, 24);
+    EXPECT_EQ(cell->titleLabel()->frame().origin, (Point { m, 5 }));
+    EXPECT_EQ(cell->topBorder()->frame().x(), m);
+    EXPECT_EQ(cell->topBorder()->frame().width(), 320 - m);
+    EXPECT_EQ(cell->restingValueLabel()->frame().x(), 160);
+    EXPECT_EQ(cell->totalValueLabel()->frame().x(), 240);
+    EXPECT_EQ(cell->restingValueLabel()->frame().maxY(), cell->titleLabel()->frame().maxY() - 1);
+    EXPECT_EQ(cell->totalTitleLabel()->frame().maxY(), cell->valueLabel()->frame().maxY() - 1);
+    EXPECT_LE(cell->titleLabel()->frame().maxX(), 160);
+    EXPECT_EQ(cell->valueLabel()->frame().maxX(), 160 - m);
+
+    struct Case {
+        long row;
+        Color color;
+    };
+    for (const Case& c :
+        { Case { 2, ActivityColorSet::elapsedTime().textColor }, Case { 3, ActivityColorSet::distance().textColor },
+            Case { 4, ActivityColorSet::pace().textColor }, Case { 5, ActivityColorSet::heartRate().textColor } }) {
+        SCOPED_TRACE(c.row);
+        auto row = std::dynamic_pointer_cast<WorkoutCell>(
+            controller->tableViewCellForRowAtIndexPath(*controller->tableView(), IndexPath::forRowInSection(c.row, 0)));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->titleLabel()->textColor(), c.color);
+        EXPECT_EQ(controller->tableViewHeightForRowAtIndexPath(
+                      *controller->tableView(), IndexPath::forRowInSection(c.row, 0)),
+            WorkoutTableViewController::kRowHeight);
+    }
 }

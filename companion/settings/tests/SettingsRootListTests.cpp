@@ -1,9 +1,11 @@
 #include "SettingsHostTestSupport.h"
 
 #include "companion/settings/BRVSettingsIcons.h"
+#include "platform/foundation/FileUtilities.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/EventCenter.h"
+#include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CompanionPalette.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 using namespace vyra;
 
@@ -180,6 +183,129 @@ TEST_F(SettingsRootListTest, ABundleWithoutDisplayNameIsTitledFromTheSettingsTab
     showRootList();
     EXPECT_EQ(list->specifierForID("com.quelm.Other")->name(), "Wallet & Payments");
     EXPECT_EQ(list->specifierForID("com.quelm.Other2")->name(), "NoSuchKeyBundle");
+}
+
+// Lines the settings host wrote to the system log since the last clear.
+std::vector<std::string> settingsLogLines()
+{
+    std::vector<std::string> lines;
+    for (auto& line : SystemConsoleLog::recentLines()) {
+        if (line.find(std::string(" ") + BRVPreferencesListController::kLogSubsystem + ": ") != std::string::npos)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+bool anyLineHas(const std::vector<std::string>& lines, const std::string& text)
+{
+    return std::any_of(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+TEST_F(SettingsRootListTest, EntriesWithoutAnIdentifierOrReadableInfoAreEachOneRow)
+{
+    namespace fs = std::filesystem;
+    auto folder = ContainerPaths::resolve(kApplications);
+    vyra::testing::installBrokenBundle("FirstNameless", kApplications, "", "First Nameless");
+    vyra::testing::installBrokenBundle("SecondNameless", kApplications, "", "Second Nameless");
+    fs::create_directories(folder / "NoInfo.bundle");
+    fs::create_directories(folder / "BadInfo.bundle");
+    std::ofstream(folder / "BadInfo.bundle" / ResourceBundle::kInfoFileName) << "<plist><dict><key>";
+    std::ofstream(folder / "Loose.bundle") << "a file where a bundle folder belongs";
+    vyra::testing::installTestBundle("TestBetaSettings", kApplications);
+    SystemConsoleLog::clearRecentLines();
+    showRootList();
+
+    // One row per bundle folder, titled by its display name or else by its entry's name.
+    auto rows = list->loadedSpecifiers();
+    for (const char* title : { "First Nameless", "Second Nameless", "NoInfo", "BadInfo", "Beta Test" }) {
+        SCOPED_TRACE(title);
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                      [&](const SpecifierPtr& row) {
+                          return row->name() == title && row->property(SpecifierKey::kIsController).toBool();
+                      }),
+            1);
+    }
+    EXPECT_EQ(pluginRowIdentifiers().size(), 5u);
+    EXPECT_FALSE(list->specifierForID("Loose"));
+    // What could not be read is named in the host's own log.
+    auto lines = settingsLogLines();
+    for (const char* entry : { "NoInfo.bundle", "BadInfo.bundle", "Loose.bundle" }) {
+        SCOPED_TRACE(entry);
+        EXPECT_TRUE(anyLineHas(lines, entry));
+    }
+
+    // Opening one fails like any bundle that cannot be loaded.
+    ASSERT_TRUE(driver->scrollTo("NoInfo").ok());
+    ASSERT_TRUE(driver->tap("NoInfo").ok());
+    driver->settle();
+    auto alert = driver->currentAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), localizable("PLUGIN_LOAD_FAILED_TITLE"));
+    EXPECT_EQ(topPage(), list);
+}
+
+TEST_F(SettingsRootListTest, APlugInWhoseListFileIsBrokenShowsTheLoadFailureAlert)
+{
+    auto beta = vyra::testing::installTestBundle("TestBetaSettings", kApplications);
+    auto listFile = beta / "Beta.plist";
+    ASSERT_TRUE(std::filesystem::exists(listFile));
+    auto original = FileUtilities::readFile(listFile);
+    ASSERT_TRUE(original.ok());
+    std::string sound(original->begin(), original->end());
+    showRootList();
+
+    struct Case {
+        const char* name;
+        const char* contents;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "malformed", "<plist version=\"1.0\"><dict><key>items</key><array>", "" },
+        { "items a string", "<plist version=\"1.0\"><dict><key>items</key><string>rows</string></dict></plist>",
+            "items are no array" },
+        { "no dictionary", "<plist version=\"1.0\"><array/></plist>", "no dictionary" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(listFile, std::ios::trunc) << c.contents;
+        SystemConsoleLog::clearRecentLines();
+        ASSERT_TRUE(driver->scrollTo("Beta Test").ok());
+        ASSERT_TRUE(driver->tap("Beta Test").ok());
+        driver->settle();
+        auto alert = driver->currentAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), localizable("PLUGIN_LOAD_FAILED_TITLE"));
+        EXPECT_EQ(topPage(), list) << "no empty pane is shown";
+        auto lines = settingsLogLines();
+        EXPECT_TRUE(anyLineHas(lines, listFile.string())) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(anyLineHas(lines, c.reason)) << ::testing::PrintToString(lines);
+        ASSERT_TRUE(driver->chooseAlertAction(localizable("OK")).ok());
+        driver->settle();
+    }
+
+    // Mended, the same row opens its pane.
+    std::ofstream(listFile, std::ios::trunc) << sound;
+    ASSERT_TRUE(driver->tap("Beta Test").ok());
+    driver->settle();
+    EXPECT_FALSE(driver->currentAlert());
+    EXPECT_EQ(topPage()->className(), "TSTBetaSettingsController");
+}
+
+TEST_F(SettingsRootListTest, BundleFailuresAreLoggedUnderTheSettingsHost)
+{
+    vyra::testing::installBrokenBundle("Broken", kApplications, "com.quelm.Broken", "Broken Settings");
+    showRootList();
+    SystemConsoleLog::clearRecentLines();
+    ASSERT_TRUE(driver->scrollTo("Broken Settings").ok());
+    ASSERT_TRUE(driver->tap("Broken Settings").ok());
+    driver->settle();
+    ASSERT_TRUE(driver->currentAlert());
+    EXPECT_TRUE(anyLineHas(settingsLogLines(), "Could not open the settings bundle \"Broken\""));
+    for (auto& line : SystemConsoleLog::recentLines()) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(line.find("pairing:"), std::string::npos);
+    }
 }
 
 TEST_F(SettingsRootListTest, TappingARowLoadsItsLibraryOnceAndShowsItsPrincipalPane)

@@ -511,6 +511,53 @@ TEST_F(SetupControllerTest, ResetPromptUnpairsOnlyTheWatchBeingSetUp)
     EXPECT_TRUE(host->resets.empty());
 }
 
+// The update pane as the driver sees it: a page presented over the flow.
+class TestUpdatePane : public ViewController, public BRVSetupUpdatePresenter {
+public:
+    std::string className() const override { return "BRVSoftwareUpdateController"; }
+    void presentWithControllerAnimatedCompletion(
+        const std::shared_ptr<ViewController>& presenter, bool animated, std::function<void()> completion) override
+    {
+        presenter->presentViewController(sharedAs<ViewController>(), animated, std::move(completion));
+    }
+};
+
+TEST_F(SetupControllerTest, AWatchUpdatedInsideSetupGoesOnToTheSetUpPages)
+{
+    vyra::testing::ScopedClass updatePane("BRVSoftwareUpdateController",
+        [] { return std::static_pointer_cast<Object>(std::make_shared<TestUpdatePane>()); });
+    // An older watch, paired: the flow starts with the update over the set-up choices.
+    pairWatch();
+    auto registry = PairedWatchRegistry::sharedInstance();
+    auto phoneVersion = static_cast<int64_t>(registry->pairingCompatibilityVersion());
+    host->device->setValueForProperty(PairedWatchDevice::kPairingCompatibilityVersion, Value(phoneVersion - 1));
+    host->updating = true;
+    driver->run();
+    env.runUntilIdle();
+    ui->settle();
+    ASSERT_TRUE(driver->updateController());
+    EXPECT_EQ(stackNames(), (Names { "BRVPindleCaptureViewController", "BRVGandleWristSelectionController" }));
+
+    // Installed: the watch now speaks the phone's version.
+    host->device->setValueForProperty(PairedWatchDevice::kPairingCompatibilityVersion, Value(phoneVersion));
+    env.runUntilIdle();
+    ui->settle();
+    EXPECT_FALSE(host->updating);
+    EXPECT_TRUE(host->dismissals.empty()) << "the flow does not end over a watch that is not set up";
+    EXPECT_TRUE(host->resets.empty());
+    EXPECT_FALSE(driver->updateController());
+    EXPECT_FALSE(driver->navigationController()->presentedViewController());
+    EXPECT_EQ(stackNames().back(), "BRVGandleWristSelectionController");
+
+    // The set-up pages follow: the wrist choice leads to the terms.
+    termsHolds = false;
+    newMessages();
+    page("BRVGandleWristSelectionController")->done();
+    ui->settle();
+    EXPECT_EQ(pageNames().back(), "BRVTermsConditionsController");
+    EXPECT_EQ(newMessages(), Names({ "push-page 3" }));
+}
+
 TEST_F(SetupControllerTest, FailedPasscodeWithoutChoicePageChangesNothing)
 {
     driver->run();

@@ -3,8 +3,12 @@
 #include "companion/setup/BRVGandleNavigationController.h"
 #include "companion/setup/BRVGandlePostPairLayout.h"
 #include "companion/setup/BRVOptinViewController.h"
+#include "companion/setup/BRVSetupFlowPreferences.h"
+#include "companion/setup/BRVSetupSeparatorView.h"
 #include "companion/setup/BRVUnpairingViewController.h"
 #include "companion/setup/BRVWatchView.h"
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -175,6 +179,46 @@ TEST(GandlePostPairLayout, MetricsPerScreenClassAndZeroWhenUnknown)
     BRVSetScreenSizeOverride(7);
     EXPECT_EQ(BRVGandlePostPairLayout::verticalTitleInset(), 0);
     BRVSetScreenSizeOverride(0);
+}
+
+TEST(SetupSeparatorView, AHairlineOneDevicePixelHighThatFadesAtBothEnds)
+{
+    auto separator = std::make_shared<BRVSetupSeparatorView>();
+    auto& screen = Screen::mainScreen();
+    EXPECT_EQ(separator->frame(), Rect {});
+    Size fitting = separator->sizeThatFits({ 1000, 1000 });
+    EXPECT_EQ(fitting.width, screen.bounds().size.width - 30);
+    EXPECT_DOUBLE_EQ(fitting.height, 1 / screen.scale());
+
+    auto& gradient = separator->gradientLayer();
+    ASSERT_EQ(gradient->colors().size(), 4u);
+    EXPECT_EQ(gradient->locations(), (std::vector<double> { 0, 0.07, 0.93, 1 }));
+    EXPECT_EQ(gradient->startPoint(), (Point { 0, 0 }));
+    EXPECT_EQ(gradient->endPoint(), (Point { 1, 0 }));
+    const double alphas[] = { 0, 1, 1, 0 };
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(gradient->colors()[i].red, 0.44);
+        EXPECT_DOUBLE_EQ(gradient->colors()[i].green, 0.44);
+        EXPECT_DOUBLE_EQ(gradient->colors()[i].alpha, alphas[i]);
+    }
+
+    separator->setFrame({ 10, 20, fitting.width, fitting.height });
+    separator->layoutSubviews();
+    EXPECT_EQ(gradient->frame(), separator->bounds());
+}
+
+TEST(SetupFlowPreferences, ThePositionIsStoredAsTheCurrentControllerAndIsZeroWhenAbsent)
+{
+    vyra::testing::TaskEnvironment env;
+    vyra::testing::ScopedRoot root;
+    EXPECT_EQ(BRVSetupFlowPreferences::position(), 0u);
+    ASSERT_TRUE(BRVSetupFlowPreferences::beganController(7).ok());
+    EXPECT_EQ(BRVSetupFlowPreferences::position(), 7u);
+    // Written through to the app's defaults file, as another process reads it.
+    auto defaults = PrefsDomainStore::standard();
+    ASSERT_TRUE(defaults->synchronize().ok());
+    EXPECT_EQ(defaults->integerForKey(BRVSetupFlowPreferences::kCurrentControllerKey), 7);
 }
 
 }

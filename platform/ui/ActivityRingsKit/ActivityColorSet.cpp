@@ -32,6 +32,14 @@ ActivityColorSet ActivityColorSet::elapsedTime()
 {
     return setOf(255, 230, 32, 235, 190, 0);
 }
+ActivityColorSet ActivityColorSet::pace()
+{
+    return setOf(90, 200, 250, 0, 150, 230);
+}
+ActivityColorSet ActivityColorSet::heartRate()
+{
+    return setOf(255, 69, 58, 224, 20, 40);
+}
 ActivityColorSet ActivityColorSet::noMetric()
 {
     return setOf(160, 160, 166, 100, 100, 106);

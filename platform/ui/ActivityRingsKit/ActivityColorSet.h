@@ -17,6 +17,8 @@ struct ActivityColorSet {
     static ActivityColorSet sedentary();
     static ActivityColorSet distance();
     static ActivityColorSet elapsedTime();
+    static ActivityColorSet pace();
+    static ActivityColorSet heartRate();
     static ActivityColorSet noMetric();
 
     friend bool operator==(const ActivityColorSet&, const ActivityColorSet&) = default;
