@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace vyra {
 
@@ -70,6 +71,10 @@ public:
             }
         }
     }
+
+    // The summed-area table: two screens with equal tables look the same to the camera.
+    const std::vector<double>& table() const { return m_table; }
+    std::vector<double> takeTable() { return std::move(m_table); }
 
     // Integral over [u0, u1] x [v0, v1] (chips from the code's centre); the screen is blank off the code.
     double over(double u0, double v0, double u1, double v1) const
@@ -181,65 +186,39 @@ std::vector<double> pixelKernel(double sigma, int perPixel, int& radius)
     return taps;
 }
 
-}
-
-Matrix CameraModel::compose(const Matrix& outer, const Matrix& inner)
+// Two independent normal samples, drawn exactly as libstdc++'s std::normal_distribution draws a pair on two calls
+// (the polar method: the second call returns the value the first kept), but inline: the library's calls cost more
+// than the draws themselves, a million times a frame.
+std::pair<double, double> normalPair(std::mt19937_64& engine, double sigma)
 {
-    return multiply(outer, inner);
+    // std::generate_canonical<double, 53> of a 64-bit engine: one draw over 2^64, kept below 1.
+    auto canonical = [&engine] {
+        double value = static_cast<double>(engine() - std::mt19937_64::min()) / 18446744073709551616.0;
+        return value >= 1.0 ? std::nextafter(1.0, 0.0) : value;
+    };
+    double x, y, r2;
+    do {
+        x = 2.0 * canonical() - 1.0;
+        y = 2.0 * canonical() - 1.0;
+        r2 = x * x + y * y;
+    } while (r2 > 1.0 || r2 == 0.0);
+    const double mult = std::sqrt(-2 * std::log(r2) / r2);
+    return { y * mult * sigma + 0.0, x * mult * sigma + 0.0 };
 }
 
-CameraModel::CameraModel(const CameraSettings& settings)
-    : m_settings(settings)
-    , m_noise(settings.seed)
-{
-    if (m_settings.focal <= 0)
-        m_settings.focal = m_settings.width / 1296.0 * 1800;
-    m_settings.supersampling = std::max(1, m_settings.supersampling);
-}
-
-int CameraModel::bytesPerRow() const
-{
-    return m_settings.bytesPerRow ? m_settings.bytesPerRow : 2 * m_settings.width;
-}
-
-Matrix CameraModel::codeToImage() const
-{
-    const CameraSettings& s = m_settings;
-    Matrix similarity
-        = multiply(rotation(radians(s.rotationDegrees)), Matrix { s.chipScale, 0, 0, 0, s.chipScale, 0, 0, 0, 1 });
-    // A screen turned by tau about the image's x axis, seen by a pinhole camera of focal f, scaled to 1 at its centre.
-    double tau = radians(s.tiltDegrees);
-    Matrix tilt { 1, 0, 0, 0, std::cos(tau), 0, 0, std::sin(tau) / s.focal, 1 };
-    double axis = radians(s.tiltAxisDegrees);
-    Matrix tilted = multiply(multiply(rotation(axis), multiply(tilt, rotation(-axis))), similarity);
-    Matrix place { 1, 0, s.width / 2.0 + s.translateX, 0, 1, s.height / 2.0 + s.translateY, 0, 0, 1 };
-    return multiply(place, tilted);
-}
-
-Matrix CameraModel::imageToCode() const
-{
-    return invert(codeToImage());
-}
-
-std::vector<uint8_t> CameraModel::captureFrame(PairingCodeRenderer& renderer, int index)
-{
-    return capture(renderer, index / m_settings.framesPerSecond);
-}
-
-std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double seconds)
+// Each pixel's signal (chip values) from the screen the exposure saw: the screen blurred by the lens and integrated
+// over the pixel's area.
+std::vector<double> pixelSignal(
+    const CameraSettings& s, const Matrix& toCode, const Matrix& toImage, const ScreenIntegral& screen)
 {
     // The lens blurs the screen before the sensor sees it; each sensor pixel integrates light over its area, and a
     // chroma sample of the 4:2:0 frame is the mean of the 2 x 2 sensor pixels under it, so one chroma pixel
     // integrates the blurred screen over its own area. That is done on a grid of samples, each of which integrates
     // the screen over its own footprint, so that the chips' edges cannot alias at the sampling rate.
-    const CameraSettings& s = m_settings;
     const int n = s.supersampling;
-    const Matrix toCode = imageToCode();
     const double determinant = toCode[0] * (toCode[4] * toCode[8] - toCode[5] * toCode[7])
         - toCode[1] * (toCode[3] * toCode[8] - toCode[5] * toCode[6])
         + toCode[2] * (toCode[3] * toCode[7] - toCode[4] * toCode[6]);
-    ScreenIntegral screen(renderer, renderer.codeFramesDuring(seconds, s.exposureTime));
-
     int radius = 0;
     const auto taps = pixelKernel(s.blurSigma, n, radius);
     // Samples reach `radius` beyond the frame on every side: the screen goes on past the sensor's edge.
@@ -252,7 +231,7 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
     const double halfAtUnit = std::sqrt(std::abs(determinant)) / (2 * n);
     const double step = 1.0 / n;
     // Samples whose footprint misses the code's square integrate nothing: only those near the code are worked out.
-    const SampleSpan span = codeSamples(codeToImage(), halfAtUnit, step, radius, columns, rows);
+    const SampleSpan span = codeSamples(toImage, halfAtUnit, step, radius, columns, rows);
     for (int j = span.firstRow; j < span.endRow; ++j) {
         double x = (0.5 - radius) * step;
         double y = (j - radius + 0.5) * step;
@@ -309,10 +288,67 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
                 out[x] += taps[t] * row[x];
         }
     }
+    return signal;
+}
+
+}
+
+Matrix CameraModel::compose(const Matrix& outer, const Matrix& inner)
+{
+    return multiply(outer, inner);
+}
+
+CameraModel::CameraModel(const CameraSettings& settings)
+    : m_settings(settings)
+    , m_noise(settings.seed)
+{
+    if (m_settings.focal <= 0)
+        m_settings.focal = m_settings.width / 1296.0 * 1800;
+    m_settings.supersampling = std::max(1, m_settings.supersampling);
+}
+
+int CameraModel::bytesPerRow() const
+{
+    return m_settings.bytesPerRow ? m_settings.bytesPerRow : 2 * m_settings.width;
+}
+
+Matrix CameraModel::codeToImage() const
+{
+    const CameraSettings& s = m_settings;
+    Matrix similarity
+        = multiply(rotation(radians(s.rotationDegrees)), Matrix { s.chipScale, 0, 0, 0, s.chipScale, 0, 0, 0, 1 });
+    // A screen turned by tau about the image's x axis, seen by a pinhole camera of focal f, scaled to 1 at its centre.
+    double tau = radians(s.tiltDegrees);
+    Matrix tilt { 1, 0, 0, 0, std::cos(tau), 0, 0, std::sin(tau) / s.focal, 1 };
+    double axis = radians(s.tiltAxisDegrees);
+    Matrix tilted = multiply(multiply(rotation(axis), multiply(tilt, rotation(-axis))), similarity);
+    Matrix place { 1, 0, s.width / 2.0 + s.translateX, 0, 1, s.height / 2.0 + s.translateY, 0, 0, 1 };
+    return multiply(place, tilted);
+}
+
+Matrix CameraModel::imageToCode() const
+{
+    return invert(codeToImage());
+}
+
+std::vector<uint8_t> CameraModel::captureFrame(PairingCodeRenderer& renderer, int index)
+{
+    return capture(renderer, index / m_settings.framesPerSecond);
+}
+
+std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double seconds)
+{
+    const CameraSettings& s = m_settings;
+    ScreenIntegral screen(renderer, renderer.codeFramesDuring(seconds, s.exposureTime));
+    // The same screen gives the same signal: a camera at 30 fps sees each code frame of a 10 fps code three times.
+    if (m_signal.empty() || screen.table() != m_screenTable) {
+        m_signal = pixelSignal(s, imageToCode(), codeToImage(), screen);
+        m_screenTable = screen.takeTable();
+    }
+    const std::vector<double>& signal = m_signal;
 
     auto axis = PairingCodeRenderer::chromaAxis();
     double swing = s.amplitude * s.exposure;
-    std::normal_distribution<double> noise(0, s.noiseSigma > 0 ? s.noiseSigma : 1);
     std::vector<uint8_t> plane(static_cast<size_t>(bytesPerRow()) * s.height, 128);
     for (int y = 0; y < s.height; ++y) {
         uint8_t* row = plane.data() + static_cast<size_t>(y) * bytesPerRow();
@@ -321,8 +357,9 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
             double cb = 128 + s.whiteBalanceCb + v * axis[0];
             double cr = 128 + s.whiteBalanceCr + v * axis[1];
             if (s.noiseSigma > 0) {
-                cb += noise(m_noise);
-                cr += noise(m_noise);
+                auto [cbNoise, crNoise] = normalPair(m_noise, s.noiseSigma);
+                cb += cbNoise;
+                cr += crNoise;
             }
             row[2 * x] = toLevel(cb);
             row[2 * x + 1] = toLevel(cr);

@@ -67,6 +67,10 @@ public:
 private:
     CameraSettings m_settings;
     std::mt19937_64 m_noise;
+    // The last frame's screen (its integral table) and signal: a fixed camera sees the same code frame over several
+    // of its frames, and only their noise differs.
+    std::vector<double> m_screenTable;
+    std::vector<double> m_signal;
 };
 
 }
