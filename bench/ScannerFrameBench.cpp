@@ -5,7 +5,8 @@
 // of the simulated camera, one with the watch's code in view and one without.
 //
 // Printed at the end from the medians of the time per frame: the pyramid and the whole frame as multiples of the
-// reader alone, and the whole frame as a fraction of the 33 ms between frames at 30 fps.
+// reader alone, and the whole frame as a fraction of the 33 ms between frames at 30 fps. The time is the thread's
+// CPU time, so that other work on a shared core does not count.
 #include "companion/reader/JWImagePerspectiveReader.h"
 #include "companion/setup/BRVMagicCodeScanner.h"
 #include "platform/media/CameraModel.h"
@@ -17,9 +18,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,6 +124,13 @@ Scanner& scannerFor(const Camera& camera, bool withCode)
 
 enum class Work { Pyramid, Reader, WholeFrame };
 
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Seconds per frame of every iteration, by benchmark name.
 std::map<std::string, std::vector<double>> g_seconds;
 
@@ -138,12 +146,12 @@ void scannerFrame(benchmark::State& state, Camera camera, bool withCode, Work wo
     auto& seconds = g_seconds[nameOf(camera, withCode, work)];
     bool refused = false;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        double start = threadSeconds();
         if (work != Work::Reader)
             refused |= !scanner.pyramid();
         if (work != Work::Pyramid)
             scanner.read();
-        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double elapsed = threadSeconds() - start;
         state.SetIterationTime(elapsed);
         seconds.push_back(elapsed);
     }
