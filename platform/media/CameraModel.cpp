@@ -191,9 +191,14 @@ std::vector<double> pixelKernel(double sigma, int perPixel, int& radius)
 // than the draws themselves, a million times a frame.
 std::pair<double, double> normalPair(std::mt19937_64& engine, double sigma)
 {
-    // std::generate_canonical<double, 53> of a 64-bit engine: one draw over 2^64, kept below 1.
+    // std::generate_canonical<double, 53> of a 64-bit engine: one draw over 2^64, kept below 1. The draw is rounded
+    // to a double as one sum of its exact 32-bit halves (a single rounding, the conversion's own), without the
+    // branch on the top bit that converting an unsigned 64-bit number takes, which the random bits mispredict.
     auto canonical = [&engine] {
-        double value = static_cast<double>(engine() - std::mt19937_64::min()) / 18446744073709551616.0;
+        const uint64_t bits = engine() - std::mt19937_64::min();
+        const double draw = static_cast<double>(static_cast<uint32_t>(bits >> 32)) * 4294967296.0
+            + static_cast<double>(static_cast<uint32_t>(bits));
+        double value = draw / 18446744073709551616.0;
         return value >= 1.0 ? std::nextafter(1.0, 0.0) : value;
     };
     double x, y, r2;
