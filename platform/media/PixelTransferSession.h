@@ -15,9 +15,9 @@ namespace vyra {
 // A reduction by at most 2 on both axes (a camera pyramid's levels) is libyuv's filtered scale: each destination
 // pixel interpolated between the source pixels around its centre, which is within two levels of the area-weighted
 // mean of the source pixels under it (libyuv rounds down) wherever the picture has no detail finer than a few
-// pixels. Every other size (a
-// stronger reduction, an enlargement) is the area-weighted mean itself, from weight tables the session
-// keeps per pair of sizes: libyuv has no area filter for those ratios. The same size is libyuv's copy.
+// pixels. Every other size (a stronger reduction, an enlargement) is the area-weighted mean itself, from weight
+// tables the session keeps per pair of sizes: libyuv has no area filter for those ratios. The same size is libyuv's
+// copy.
 class PixelTransferSession {
 public:
     static constexpr int kErrorNone = 0;
