@@ -5,7 +5,8 @@
 // reference kernels and on the fastest vector path (the label says which).
 //
 // Beside it, in the same binary and with the same number of frames: the worst camera frame as the scanner passes
-// it (the frame and its four pyramid levels, five calls, none of which reads the block), a whole frame sequence,
+// it (the frame and its four pyramid levels, each level's picture centred in a frame-sized plane as the scanner
+// places it, five calls, none of which reads the block), a whole frame sequence,
 // zxing-cpp reading a QR code from a luma frame of the same camera size, and the memory-bandwidth floor: a loop
 // that reads and writes the bytes the full-size signal conversion reads and writes.
 #include "companion/reader/JWImagePerspectiveReader.h"
@@ -74,18 +75,21 @@ struct Frames {
     std::vector<std::vector<uint8_t>> scenes; // no code
     std::vector<uint8_t> badBlock; // a code frame whose block CRC fails
     std::vector<std::vector<uint8_t>> blocks; // code frames of seeds 0..7
-    // The scanner's pyramid of the bad-block frame: four levels, 1.3 times smaller each, in the top-left corner of
-    // buffers as large as the frame.
+    // The scanner's pyramid of the bad-block frame: four levels, 1.3 times smaller each, each picture in the middle
+    // of a buffer as large as the frame (where the scanner places it, around the plane's centre the reader looks at).
     std::vector<std::vector<uint8_t>> badLevels;
     int bytesPerRow { 0 };
 };
 
-// Bilinear scale of the interleaved chroma plane into the top-left corner of a buffer of the same size, as the
-// scanner's scaler fills a pyramid level. The padding is left at neutral chroma.
+// Bilinear scale of the interleaved chroma plane into the middle of a buffer of the same size, as the scanner's
+// scaler fills a pyramid level (its picture's luma offset even, so the chroma offset is half of it, rounded down).
+// The padding is left at neutral chroma.
 std::vector<uint8_t> scaledLevel(
     const std::vector<uint8_t>& plane, int width, int height, int bytesPerRow, int levelWidth, int levelHeight)
 {
     std::vector<uint8_t> level(plane.size(), 128);
+    const int left = ((width - levelWidth) & ~1) / 2;
+    const int top = ((height - levelHeight) & ~1) / 2;
     double sx = double(width) / levelWidth;
     double sy = double(height) / levelHeight;
     for (int y = 0; y < levelHeight; ++y) {
@@ -98,9 +102,10 @@ std::vector<uint8_t> scaledLevel(
             double wx = std::max(0.0, fx - x0);
             for (int c = 0; c < 2; ++c) {
                 auto at = [&](int yy, int xx) { return double(plane[size_t(yy) * bytesPerRow + 2 * xx + c]); };
-                double top = at(y0, x0) * (1 - wx) + at(y0, x0 + 1) * wx;
-                double bottom = at(y0 + 1, x0) * (1 - wx) + at(y0 + 1, x0 + 1) * wx;
-                level[size_t(y) * bytesPerRow + 2 * x + c] = uint8_t(std::lround(top * (1 - wy) + bottom * wy));
+                double upper = at(y0, x0) * (1 - wx) + at(y0, x0 + 1) * wx;
+                double lower = at(y0 + 1, x0) * (1 - wx) + at(y0 + 1, x0 + 1) * wx;
+                level[size_t(top + y) * bytesPerRow + 2 * (left + x) + c]
+                    = uint8_t(std::lround(upper * (1 - wy) + lower * wy));
             }
         }
     }

@@ -339,15 +339,11 @@ std::optional<std::string> BRVMagicCodeScanner::textOfPayload(const uint8_t* byt
 
 // MARK: - Frames
 
-void BRVMagicCodeScanner::CaptureState::rebuildPyramid(const PixelBufferPtr& camera)
+std::vector<PixelBufferPtr> BRVMagicCodeScanner::pyramidBuffersForCamera(const PixelBuffer& camera)
 {
-    m_pixelBufferPyramidArray.clear();
-    if (!camera) {
-        PAIRING_LOG_WARNING("Invalid parameter");
-        return;
-    }
-    const int width = camera->width();
-    const int height = camera->height();
+    std::vector<PixelBufferPtr> levels;
+    const int width = camera.width();
+    const int height = camera.height();
     for (auto [w, h] : pyramidLevelSizes(width, height)) {
         // The reader is always told the camera's full chroma geometry and looks at the middle of the plane, so each
         // level's picture sits in the middle of a camera-sized buffer whose extended pixels are black with neutral
@@ -360,11 +356,34 @@ void BRVMagicCodeScanner::CaptureState::rebuildPyramid(const PixelBufferPtr& cam
         attributes.shareableSurface = true;
         attributes.surfaceCacheMode = kPyramidSurfaceCacheMode;
         attributes.bitmapContextCompatible = true;
-        auto level = PixelBuffer::create(w, h, camera->pixelFormat(), attributes);
+        auto level = PixelBuffer::create(w, h, camera.pixelFormat(), attributes);
         if (!level)
             break;
-        m_pixelBufferPyramidArray.push_back(level);
+        levels.push_back(level);
     }
+    return levels;
+}
+
+bool BRVMagicCodeScanner::refreshPyramidLevels(
+    PixelTransferSession& session, PixelBuffer& camera, const std::vector<PixelBufferPtr>& levels)
+{
+    PixelBuffer* source = &camera;
+    for (const auto& level : levels) {
+        if (session.transferImage(source, level.get()) != PixelTransferSession::kErrorNone)
+            return false;
+        source = level.get();
+    }
+    return true;
+}
+
+void BRVMagicCodeScanner::CaptureState::rebuildPyramid(const PixelBufferPtr& camera)
+{
+    m_pixelBufferPyramidArray.clear();
+    if (!camera) {
+        PAIRING_LOG_WARNING("Invalid parameter");
+        return;
+    }
+    m_pixelBufferPyramidArray = pyramidBuffersForCamera(*camera);
 }
 
 void BRVMagicCodeScanner::CaptureState::refreshPyramid(const PixelBufferPtr& camera)
@@ -373,12 +392,7 @@ void BRVMagicCodeScanner::CaptureState::refreshPyramid(const PixelBufferPtr& cam
         PAIRING_LOG_WARNING("Invalid parameter");
         return;
     }
-    PixelBuffer* source = camera.get();
-    for (auto& level : m_pixelBufferPyramidArray) {
-        if (m_pixelTransferSession->transferImage(source, level.get()) != PixelTransferSession::kErrorNone)
-            return;
-        source = level.get();
-    }
+    refreshPyramidLevels(*m_pixelTransferSession, *camera, m_pixelBufferPyramidArray);
 }
 
 void BRVMagicCodeScanner::CaptureState::processFrame(const SampleBuffer& sampleBuffer)

@@ -18,6 +18,7 @@
 
 namespace vyra {
 class Layer;
+class PixelTransferSession;
 class TapGestureRecognizer;
 }
 
@@ -77,6 +78,11 @@ public:
 
     // Sizes of the pyramid levels below a camera frame of W x H luma pixels, largest first.
     static std::vector<std::pair<int, int>> pyramidLevelSizes(int width, int height);
+    // The pyramid's buffers for frames like `camera`: each as large as the frame, its level's picture in the middle.
+    static std::vector<vyra::PixelBufferPtr> pyramidBuffersForCamera(const vyra::PixelBuffer& camera);
+    // Each level scaled from the one before (the first from the camera frame); false when the scaler refuses one.
+    static bool refreshPyramidLevels(vyra::PixelTransferSession& session, vyra::PixelBuffer& camera,
+        const std::vector<vyra::PixelBufferPtr>& levels);
     // Whether a frame with reader progress `progress` at time `now` resets the reader opened at `watermark`.
     static bool progressWindowExpired(float progress, double now, double watermark);
     // The text of a payload: its bytes before the first NUL, none when they are not valid UTF-8.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace vyra {
 
@@ -71,28 +72,32 @@ public:
         }
     }
 
-    // Integral over [u0, u1] x [v0, v1] (chips from the code's centre); the screen is blank off the code.
-    double over(double u0, double v0, double u1, double v1) const
-    {
-        Corner left = corner(u0), right = corner(u1), top = corner(v0), bottom = corner(v1);
-        return cumulative(right, bottom) - cumulative(left, bottom) - cumulative(right, top) + cumulative(left, top);
-    }
+    // The summed-area table: two screens with equal tables look the same to the camera.
+    const std::vector<double>& table() const { return m_table; }
+    std::vector<double> takeTable() { return std::move(m_table); }
 
-private:
-    static constexpr int kSide = PairingCodeRenderer::kCodeChips;
-    static constexpr int kHalf = kSide / 2;
-
+    // Where a coordinate of the code plane falls in the table.
     struct Corner {
         int index;
         double fraction;
     };
-
     static Corner corner(double coordinate)
     {
         double a = std::clamp(coordinate + kHalf, 0.0, static_cast<double>(kSide));
         int index = std::min(static_cast<int>(a), kSide - 1);
         return { index, a - index };
     }
+
+    // Integral over [left, right] x [top, bottom] (corners of chips from the code's centre); the screen is blank off
+    // the code.
+    double over(Corner left, Corner top, Corner right, Corner bottom) const
+    {
+        return cumulative(right, bottom) - cumulative(left, bottom) - cumulative(right, top) + cumulative(left, top);
+    }
+
+private:
+    static constexpr int kSide = PairingCodeRenderer::kCodeChips;
+    static constexpr int kHalf = kSide / 2;
 
     double& at(int x, int y) { return m_table[static_cast<size_t>(y) * (kSide + 1) + x]; }
 
@@ -181,6 +186,164 @@ std::vector<double> pixelKernel(double sigma, int perPixel, int& radius)
     return taps;
 }
 
+// Two independent normal samples, drawn exactly as libstdc++'s std::normal_distribution draws a pair on two calls
+// (the polar method: the second call returns the value the first kept), but inline: the library's calls cost more
+// than the draws themselves, a million times a frame.
+std::pair<double, double> normalPair(std::mt19937_64& engine, double sigma)
+{
+    // std::generate_canonical<double, 53> of a 64-bit engine: one draw over 2^64, kept below 1. The draw is rounded
+    // to a double as one sum of its exact 32-bit halves (a single rounding, the conversion's own), without the
+    // branch on the top bit that converting an unsigned 64-bit number takes, which the random bits mispredict.
+    auto canonical = [&engine] {
+        const uint64_t bits = engine() - std::mt19937_64::min();
+        const double draw = static_cast<double>(static_cast<uint32_t>(bits >> 32)) * 4294967296.0
+            + static_cast<double>(static_cast<uint32_t>(bits));
+        double value = draw / 18446744073709551616.0;
+        return value >= 1.0 ? std::nextafter(1.0, 0.0) : value;
+    };
+    double x, y, r2;
+    do {
+        x = 2.0 * canonical() - 1.0;
+        y = 2.0 * canonical() - 1.0;
+        r2 = x * x + y * y;
+    } while (r2 > 1.0 || r2 == 0.0);
+    const double mult = std::sqrt(-2 * std::log(r2) / r2);
+    return { y * mult * sigma + 0.0, x * mult * sigma + 0.0 };
+}
+
+}
+
+// What the camera's geometry fixes about its samples, whatever the screen shows: the blur's taps, the samples near
+// the code and, for each of those, the rectangle of the code plane it integrates and the reciprocal of its area.
+struct CameraModel::SampleFootprints {
+    std::vector<double> taps;
+    int radius { 0 };
+    int columns { 0 };
+    int rows { 0 };
+    SampleSpan span {};
+    std::vector<ScreenIntegral::Corner> corners; // left, top, right, bottom per sample of the span, row by row
+    std::vector<double> perArea;
+};
+
+namespace {
+
+std::shared_ptr<const CameraModel::SampleFootprints> sampleFootprints(
+    const CameraSettings& s, const Matrix& toCode, const Matrix& toImage)
+{
+    // The lens blurs the screen before the sensor sees it; each sensor pixel integrates light over its area, and a
+    // chroma sample of the 4:2:0 frame is the mean of the 2 x 2 sensor pixels under it, so one chroma pixel
+    // integrates the blurred screen over its own area. That is done on a grid of samples, each of which integrates
+    // the screen over its own footprint, so that the chips' edges cannot alias at the sampling rate.
+    auto footprints = std::make_shared<CameraModel::SampleFootprints>();
+    const int n = s.supersampling;
+    const double determinant = toCode[0] * (toCode[4] * toCode[8] - toCode[5] * toCode[7])
+        - toCode[1] * (toCode[3] * toCode[8] - toCode[5] * toCode[6])
+        + toCode[2] * (toCode[3] * toCode[7] - toCode[4] * toCode[6]);
+    footprints->taps = pixelKernel(s.blurSigma, n, footprints->radius);
+    const int radius = footprints->radius;
+    // Samples reach `radius` beyond the frame on every side: the screen goes on past the sensor's edge.
+    const int columns = footprints->columns = s.width * n + 2 * radius;
+    footprints->rows = s.height * n + 2 * radius;
+    // A sample's footprint on the code plane, taken as a square of its area: the local map scales areas by
+    // det / w^3, which is constant for an untilted screen.
+    const bool affine = toCode[6] == 0 && toCode[7] == 0;
+    const double halfAtUnit = std::sqrt(std::abs(determinant)) / (2 * n);
+    const double step = 1.0 / n;
+    // Samples whose footprint misses the code's square integrate nothing: only those near the code are worked out.
+    const SampleSpan span = footprints->span
+        = codeSamples(toImage, halfAtUnit, step, radius, columns, footprints->rows);
+    const size_t spanSamples = static_cast<size_t>(std::max(0, span.endColumn - span.firstColumn))
+        * static_cast<size_t>(std::max(0, span.endRow - span.firstRow));
+    footprints->corners.reserve(4 * spanSamples);
+    footprints->perArea.reserve(spanSamples);
+    for (int j = span.firstRow; j < span.endRow; ++j) {
+        double x = (0.5 - radius) * step;
+        double y = (j - radius + 0.5) * step;
+        double u = toCode[0] * x + toCode[1] * y + toCode[2];
+        double v = toCode[3] * x + toCode[4] * y + toCode[5];
+        double w = toCode[6] * x + toCode[7] * y + toCode[8];
+        double inverseW = 1 / w;
+        double half = halfAtUnit * std::sqrt(std::abs(inverseW * inverseW * inverseW));
+        double perArea = half > 0 ? 1 / (4 * half * half) : 0;
+        for (int i = 0; i < columns; ++i) {
+            if (i < span.firstColumn || i >= span.endColumn) {
+                u += toCode[0] * step;
+                v += toCode[3] * step;
+                w += toCode[6] * step;
+                continue;
+            }
+            if (!affine) {
+                inverseW = 1 / w;
+                half = halfAtUnit * std::sqrt(std::abs(inverseW * inverseW * inverseW));
+                perArea = half > 0 ? 1 / (4 * half * half) : 0;
+            }
+            double pu = u * inverseW;
+            double pv = v * inverseW;
+            footprints->corners.push_back(ScreenIntegral::corner(pu - half));
+            footprints->corners.push_back(ScreenIntegral::corner(pv - half));
+            footprints->corners.push_back(ScreenIntegral::corner(pu + half));
+            footprints->corners.push_back(ScreenIntegral::corner(pv + half));
+            footprints->perArea.push_back(perArea);
+            u += toCode[0] * step;
+            v += toCode[3] * step;
+            w += toCode[6] * step;
+        }
+    }
+    return footprints;
+}
+
+// Each pixel's signal (chip values) from the screen the exposure saw: the screen blurred by the lens and integrated
+// over the pixel's area.
+std::vector<double> pixelSignal(
+    const CameraSettings& s, const CameraModel::SampleFootprints& footprints, const ScreenIntegral& screen)
+{
+    const int n = s.supersampling;
+    const auto& taps = footprints.taps;
+    const int columns = footprints.columns;
+    const int rows = footprints.rows;
+    const SampleSpan& span = footprints.span;
+    std::vector<double> samples(static_cast<size_t>(columns) * rows);
+    const ScreenIntegral::Corner* corner = footprints.corners.data();
+    const double* perArea = footprints.perArea.data();
+    for (int j = span.firstRow; j < span.endRow; ++j) {
+        double* out = samples.data() + static_cast<size_t>(j) * columns;
+        for (int i = 0; i < columns; ++i) {
+            if (i < span.firstColumn || i >= span.endColumn) {
+                out[i] = 0;
+                continue;
+            }
+            out[i] = *perArea++ * screen.over(corner[0], corner[1], corner[2], corner[3]);
+            corner += 4;
+        }
+    }
+    // Pixels whose taps see only samples outside the span stay 0.
+    const int tapCount = static_cast<int>(taps.size());
+    const int firstX = std::max(0, (span.firstColumn - tapCount + 1) / n);
+    const int endX = std::min(s.width, (span.endColumn + n - 1) / n);
+    const int firstY = std::max(0, (span.firstRow - tapCount + 1) / n);
+    const int endY = std::min(s.height, (span.endRow + n - 1) / n);
+    std::vector<double> across(static_cast<size_t>(s.width) * rows, 0);
+    for (int j = span.firstRow; j < span.endRow; ++j) {
+        const double* row = samples.data() + static_cast<size_t>(j) * columns;
+        for (int x = firstX; x < endX; ++x) {
+            double acc = 0;
+            for (size_t t = 0; t < taps.size(); ++t)
+                acc += taps[t] * row[x * n + t];
+            across[static_cast<size_t>(j) * s.width + x] = acc;
+        }
+    }
+    std::vector<double> signal(static_cast<size_t>(s.width) * s.height, 0);
+    for (int y = firstY; y < endY; ++y) {
+        double* out = signal.data() + static_cast<size_t>(y) * s.width;
+        for (size_t t = 0; t < taps.size(); ++t) {
+            const double* row = across.data() + (static_cast<size_t>(y) * n + t) * s.width;
+            for (int x = firstX; x < endX; ++x)
+                out[x] += taps[t] * row[x];
+        }
+    }
+    return signal;
+}
+
 }
 
 Matrix CameraModel::compose(const Matrix& outer, const Matrix& inner)
@@ -228,91 +391,19 @@ std::vector<uint8_t> CameraModel::captureFrame(PairingCodeRenderer& renderer, in
 
 std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double seconds)
 {
-    // The lens blurs the screen before the sensor sees it; each sensor pixel integrates light over its area, and a
-    // chroma sample of the 4:2:0 frame is the mean of the 2 x 2 sensor pixels under it, so one chroma pixel
-    // integrates the blurred screen over its own area. That is done on a grid of samples, each of which integrates
-    // the screen over its own footprint, so that the chips' edges cannot alias at the sampling rate.
     const CameraSettings& s = m_settings;
-    const int n = s.supersampling;
-    const Matrix toCode = imageToCode();
-    const double determinant = toCode[0] * (toCode[4] * toCode[8] - toCode[5] * toCode[7])
-        - toCode[1] * (toCode[3] * toCode[8] - toCode[5] * toCode[6])
-        + toCode[2] * (toCode[3] * toCode[7] - toCode[4] * toCode[6]);
     ScreenIntegral screen(renderer, renderer.codeFramesDuring(seconds, s.exposureTime));
-
-    int radius = 0;
-    const auto taps = pixelKernel(s.blurSigma, n, radius);
-    // Samples reach `radius` beyond the frame on every side: the screen goes on past the sensor's edge.
-    const int columns = s.width * n + 2 * radius;
-    const int rows = s.height * n + 2 * radius;
-    std::vector<double> samples(static_cast<size_t>(columns) * rows);
-    // A sample's footprint on the code plane, taken as a square of its area: the local map scales areas by
-    // det / w^3, which is constant for an untilted screen.
-    const bool affine = toCode[6] == 0 && toCode[7] == 0;
-    const double halfAtUnit = std::sqrt(std::abs(determinant)) / (2 * n);
-    const double step = 1.0 / n;
-    // Samples whose footprint misses the code's square integrate nothing: only those near the code are worked out.
-    const SampleSpan span = codeSamples(codeToImage(), halfAtUnit, step, radius, columns, rows);
-    for (int j = span.firstRow; j < span.endRow; ++j) {
-        double x = (0.5 - radius) * step;
-        double y = (j - radius + 0.5) * step;
-        double u = toCode[0] * x + toCode[1] * y + toCode[2];
-        double v = toCode[3] * x + toCode[4] * y + toCode[5];
-        double w = toCode[6] * x + toCode[7] * y + toCode[8];
-        double* out = samples.data() + static_cast<size_t>(j) * columns;
-        double inverseW = 1 / w;
-        double half = halfAtUnit * std::sqrt(std::abs(inverseW * inverseW * inverseW));
-        double perArea = half > 0 ? 1 / (4 * half * half) : 0;
-        for (int i = 0; i < columns; ++i) {
-            if (i < span.firstColumn || i >= span.endColumn) {
-                out[i] = 0;
-                u += toCode[0] * step;
-                v += toCode[3] * step;
-                w += toCode[6] * step;
-                continue;
-            }
-            if (!affine) {
-                inverseW = 1 / w;
-                half = halfAtUnit * std::sqrt(std::abs(inverseW * inverseW * inverseW));
-                perArea = half > 0 ? 1 / (4 * half * half) : 0;
-            }
-            double pu = u * inverseW;
-            double pv = v * inverseW;
-            out[i] = perArea * screen.over(pu - half, pv - half, pu + half, pv + half);
-            u += toCode[0] * step;
-            v += toCode[3] * step;
-            w += toCode[6] * step;
-        }
+    // The same screen gives the same signal: a camera at 30 fps sees each code frame of a 10 fps code three times.
+    if (m_signal.empty() || screen.table() != m_screenTable) {
+        if (!m_footprints)
+            m_footprints = sampleFootprints(s, imageToCode(), codeToImage());
+        m_signal = pixelSignal(s, *m_footprints, screen);
+        m_screenTable = screen.takeTable();
     }
-    // Pixels whose taps see only samples outside the span stay 0.
-    const int tapCount = static_cast<int>(taps.size());
-    const int firstX = std::max(0, (span.firstColumn - tapCount + 1) / n);
-    const int endX = std::min(s.width, (span.endColumn + n - 1) / n);
-    const int firstY = std::max(0, (span.firstRow - tapCount + 1) / n);
-    const int endY = std::min(s.height, (span.endRow + n - 1) / n);
-    std::vector<double> across(static_cast<size_t>(s.width) * rows, 0);
-    for (int j = span.firstRow; j < span.endRow; ++j) {
-        const double* row = samples.data() + static_cast<size_t>(j) * columns;
-        for (int x = firstX; x < endX; ++x) {
-            double acc = 0;
-            for (size_t t = 0; t < taps.size(); ++t)
-                acc += taps[t] * row[x * n + t];
-            across[static_cast<size_t>(j) * s.width + x] = acc;
-        }
-    }
-    std::vector<double> signal(static_cast<size_t>(s.width) * s.height, 0);
-    for (int y = firstY; y < endY; ++y) {
-        double* out = signal.data() + static_cast<size_t>(y) * s.width;
-        for (size_t t = 0; t < taps.size(); ++t) {
-            const double* row = across.data() + (static_cast<size_t>(y) * n + t) * s.width;
-            for (int x = firstX; x < endX; ++x)
-                out[x] += taps[t] * row[x];
-        }
-    }
+    const std::vector<double>& signal = m_signal;
 
     auto axis = PairingCodeRenderer::chromaAxis();
     double swing = s.amplitude * s.exposure;
-    std::normal_distribution<double> noise(0, s.noiseSigma > 0 ? s.noiseSigma : 1);
     std::vector<uint8_t> plane(static_cast<size_t>(bytesPerRow()) * s.height, 128);
     for (int y = 0; y < s.height; ++y) {
         uint8_t* row = plane.data() + static_cast<size_t>(y) * bytesPerRow();
@@ -321,8 +412,9 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
             double cb = 128 + s.whiteBalanceCb + v * axis[0];
             double cr = 128 + s.whiteBalanceCr + v * axis[1];
             if (s.noiseSigma > 0) {
-                cb += noise(m_noise);
-                cr += noise(m_noise);
+                auto [cbNoise, crNoise] = normalPair(m_noise, s.noiseSigma);
+                cb += cbNoise;
+                cr += crNoise;
             }
             row[2 * x] = toLevel(cb);
             row[2 * x + 1] = toLevel(cr);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -64,9 +65,17 @@ public:
     // measured at window point (atX, atY).
     Pose oracle(const std::array<double, 9>& windowToImage, double atX = 64, double atY = 64) const;
 
+    // What the camera's geometry fixes about how it samples the screen (built on the first frame).
+    struct SampleFootprints;
+
 private:
     CameraSettings m_settings;
     std::mt19937_64 m_noise;
+    // The last frame's screen (its integral table) and signal: a fixed camera sees the same code frame over several
+    // of its frames, and only their noise differs.
+    std::vector<double> m_screenTable;
+    std::vector<double> m_signal;
+    std::shared_ptr<const SampleFootprints> m_footprints;
 };
 
 }

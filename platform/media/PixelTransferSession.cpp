@@ -1,13 +1,32 @@
 #include "platform/media/PixelTransferSession.h"
 
+#include <libyuv/planar_functions.h>
+#include <libyuv/scale.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace vyra {
 
+namespace {
+
+// libyuv's box filter falls back to its bilinear one for these ratios; for stronger reductions it averages boxes of
+// whole pixels (off by up to half a pixel from the area each destination pixel covers).
+bool libyuvServesAxis(int from, int to)
+{
+    return to == from || (to < from && from <= 2 * to);
+}
+
+}
+
 std::unique_ptr<PixelTransferSession> PixelTransferSession::create()
 {
     return std::unique_ptr<PixelTransferSession>(new PixelTransferSession);
+}
+
+bool PixelTransferSession::scalesWithLibyuv(int fromWidth, int fromHeight, int toWidth, int toHeight)
+{
+    return libyuvServesAxis(fromWidth, toWidth) && libyuvServesAxis(fromHeight, toHeight);
 }
 
 std::vector<PixelTransferSession::Tap> PixelTransferSession::taps(int from, int to)
@@ -38,26 +57,22 @@ std::vector<PixelTransferSession::Tap> PixelTransferSession::taps(int from, int 
     return result;
 }
 
-const std::vector<PixelTransferSession::Tap>& PixelTransferSession::cachedTaps(int from, int to, int which)
+const std::vector<PixelTransferSession::Tap>& PixelTransferSession::cachedTaps(int from, int to)
 {
-    TapCache& cache = m_caches[which];
-    if (cache.from != from || cache.to != to) {
-        cache.taps = taps(from, to);
-        cache.from = from;
-        cache.to = to;
-    }
-    return cache.taps;
+    auto found = m_taps.find({ from, to });
+    if (found == m_taps.end())
+        found = m_taps.emplace(std::make_pair(from, to), taps(from, to)).first;
+    return found->second;
 }
 
-void PixelTransferSession::scalePlane(const uint8_t* source, int sourceWidth, int sourceHeight, size_t sourceStride,
+void PixelTransferSession::averagePlane(const uint8_t* source, int sourceWidth, int sourceHeight, size_t sourceStride,
     uint8_t* destination, int destinationWidth, int destinationHeight, size_t destinationStride, int channels)
 {
-    int table = channels == 1 ? 0 : 2;
-    const auto& across = cachedTaps(sourceWidth, destinationWidth, table);
-    const auto& down = cachedTaps(sourceHeight, destinationHeight, table + 1);
-    // Horizontal pass into float rows, then the vertical pass straight into the destination.
+    const auto& across = cachedTaps(sourceWidth, destinationWidth);
+    const auto& down = cachedTaps(sourceHeight, destinationHeight);
+    // Horizontal pass into float rows (each written whole), then the vertical pass straight into the destination.
     const size_t rowLength = static_cast<size_t>(destinationWidth) * channels;
-    m_rows.assign(rowLength * sourceHeight, 0);
+    m_rows.resize(rowLength * sourceHeight);
     for (int y = 0; y < sourceHeight; ++y) {
         const uint8_t* in = source + static_cast<size_t>(y) * sourceStride;
         float* out = m_rows.data() + static_cast<size_t>(y) * rowLength;
@@ -78,7 +93,7 @@ void PixelTransferSession::scalePlane(const uint8_t* source, int sourceWidth, in
             float sum = 0;
             for (size_t k = 0; k < tap.weights.size(); ++k)
                 sum += tap.weights[k] * m_rows[(static_cast<size_t>(tap.first) + k) * rowLength + i];
-            out[i] = static_cast<uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
+            out[i] = static_cast<uint8_t>(std::clamp(static_cast<int>(sum + 0.5f), 0, 255));
         }
     }
 }
@@ -96,10 +111,39 @@ int PixelTransferSession::transferImage(PixelBuffer* source, PixelBuffer* destin
         return kErrorLock;
     }
     for (size_t plane = 0; plane < source->planeCount(); ++plane) {
-        scalePlane(source->planeBaseAddress(plane), source->planeWidth(plane), source->planeHeight(plane),
-            source->planeBytesPerRow(plane), destination->planeBaseAddress(plane), destination->planeWidth(plane),
-            destination->planeHeight(plane), destination->planeBytesPerRow(plane),
-            PixelBuffer::planeBytesPerPixel(plane));
+        const uint8_t* from = source->planeBaseAddress(plane);
+        uint8_t* to = destination->planeBaseAddress(plane);
+        const int fromWidth = source->planeWidth(plane);
+        const int fromHeight = source->planeHeight(plane);
+        const int toWidth = destination->planeWidth(plane);
+        const int toHeight = destination->planeHeight(plane);
+        const auto fromStride = static_cast<int>(source->planeBytesPerRow(plane));
+        const auto toStride = static_cast<int>(destination->planeBytesPerRow(plane));
+        if (!scalesWithLibyuv(fromWidth, fromHeight, toWidth, toHeight)) {
+            averagePlane(from, fromWidth, fromHeight, static_cast<size_t>(fromStride), to, toWidth, toHeight,
+                static_cast<size_t>(toStride), PixelBuffer::planeBytesPerPixel(plane));
+            continue;
+        }
+        if (plane == 0) {
+            libyuv::ScalePlane(
+                from, fromStride, fromWidth, fromHeight, to, toStride, toWidth, toHeight, libyuv::kFilterBox);
+            continue;
+        }
+        // libyuv's interleaved chroma scaler places its samples off the pixel centres at these ratios (the picture
+        // drifts by up to a few pixels across a camera frame), so each of Cb and Cr is scaled as its own plane.
+        const size_t fromSize = static_cast<size_t>(fromWidth) * fromHeight;
+        const size_t toSize = static_cast<size_t>(toWidth) * toHeight;
+        m_split.resize(2 * (fromSize + toSize));
+        uint8_t* fromCb = m_split.data();
+        uint8_t* fromCr = fromCb + fromSize;
+        uint8_t* toCb = fromCr + fromSize;
+        uint8_t* toCr = toCb + toSize;
+        libyuv::SplitUVPlane(from, fromStride, fromCb, fromWidth, fromCr, fromWidth, fromWidth, fromHeight);
+        libyuv::ScalePlane(
+            fromCb, fromWidth, fromWidth, fromHeight, toCb, toWidth, toWidth, toHeight, libyuv::kFilterBox);
+        libyuv::ScalePlane(
+            fromCr, fromWidth, fromWidth, fromHeight, toCr, toWidth, toWidth, toHeight, libyuv::kFilterBox);
+        libyuv::MergeUVPlane(toCb, toWidth, toCr, toWidth, to, toStride, toWidth, toHeight);
     }
     destination->unlockBaseAddress(0);
     source->unlockBaseAddress(PixelBuffer::kLockReadOnly);

@@ -1,4 +1,5 @@
 #include "platform/media/CameraModel.h"
+#include "platform/media/SimulatedWatchFrameSource.h"
 #include "platform/watch/PairingCodeRenderer.h"
 
 #include <gtest/gtest.h>
@@ -208,4 +209,74 @@ TEST(CameraModel, OnlyTheSamplesNearTheCodeAreLeftOut)
         EXPECT_GT(outer, 10000);
         EXPECT_EQ(outerCoded, 0);
     }
+}
+
+namespace {
+
+uint64_t digest(const std::vector<uint8_t>& bytes, uint64_t hash)
+{
+    for (uint8_t byte : bytes)
+        hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+// Frames of the watch's animated code at 30 fps, several per code frame, some exposures spanning two.
+std::vector<std::vector<uint8_t>> filmedFrames(CameraModel& camera, PairingCodeRenderer& code)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < 9; ++i)
+        frames.push_back(camera.capture(code, 0.09 + i / 30.0));
+    return frames;
+}
+
+PairingCodeRenderer animatedCode()
+{
+    std::vector<uint8_t> payload(64, 0);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<uint8_t>(i * 37 + 11);
+    return *PairingCodeRenderer::forPayload(payload);
+}
+
+// The simulated camera's hand-held pose, without noise, on a small frame.
+CameraSettings heldCamera()
+{
+    CameraSettings settings = SimulatedWatchFrameSource::defaultSettings();
+    settings.width = 240;
+    settings.height = 136;
+    settings.bytesPerRow = 496;
+    settings.chipScale = 0.4;
+    settings.noiseSigma = 0;
+    return settings;
+}
+
+}
+
+TEST(CameraModel, FilmingTheSameScreenAgainGivesTheSameFrames)
+{
+    // Without noise, a camera that has filmed before gives each frame exactly as a camera filming it first does.
+    auto code = animatedCode();
+    CameraModel camera(heldCamera());
+    auto frames = filmedFrames(camera, code);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        CameraModel fresh(heldCamera());
+        EXPECT_EQ(frames[i], fresh.capture(code, 0.09 + static_cast<double>(i) / 30.0));
+    }
+    // Frames 1 and 2 see one code frame; frame 0's exposure spans two.
+    EXPECT_EQ(frames[1], frames[2]);
+    EXPECT_NE(frames[0], frames[1]);
+}
+
+TEST(CameraModel, FramesStayByteForByteAsFilmedBefore)
+{
+    // The digest of a noisy, tilted sequence as this camera model has always filmed it: what the camera does to go
+    // faster must not change a byte.
+    auto code = animatedCode();
+    CameraSettings settings = heldCamera();
+    settings.noiseSigma = 1.5;
+    CameraModel camera(settings);
+    uint64_t hash = 14695981039346656037ull;
+    for (const auto& frame : filmedFrames(camera, code))
+        hash = digest(frame, hash);
+    EXPECT_EQ(hash, 3470686380160986818ull);
 }

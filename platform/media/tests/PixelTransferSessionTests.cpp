@@ -1,0 +1,280 @@
+#include "platform/media/PixelTransferSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+using namespace vyra;
+
+namespace {
+
+// A plane's bytes as rows of `width * channels` samples, without padding.
+struct Plane {
+    int width;
+    int height;
+    int channels;
+    std::vector<uint8_t> samples;
+
+    uint8_t at(int x, int y, int c) const { return samples[(static_cast<size_t>(y) * width + x) * channels + c]; }
+};
+
+enum class Picture { Smooth, Detailed };
+
+// Smooth: no detail finer than several pixels, as a camera's lens leaves it. Detailed: every sample independent.
+Plane picture(Picture kind, int width, int height, int channels, uint32_t seed)
+{
+    Plane plane { width, height, channels, std::vector<uint8_t>(static_cast<size_t>(width) * height * channels) };
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                double value = kind == Picture::Smooth
+                    ? 128 + 90 * std::sin(x * 0.04 / channels + y * 0.03 + c) * std::cos(y * 0.02 - seed)
+                    : static_cast<double>(random() % 256);
+                plane.samples[(static_cast<size_t>(y) * width + x) * channels + c] = static_cast<uint8_t>(value);
+            }
+    return plane;
+}
+
+// Each destination sample the mean of the source samples under it, weighted by the area each covers.
+Plane areaAverage(const Plane& source, int width, int height)
+{
+    Plane result { width, height, source.channels,
+        std::vector<uint8_t>(static_cast<size_t>(width) * height * source.channels) };
+    const double rx = static_cast<double>(source.width) / width;
+    const double ry = static_cast<double>(source.height) / height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < source.channels; ++c) {
+                double sum = 0;
+                double area = 0;
+                for (int j = static_cast<int>(y * ry); j < std::min<double>(source.height, (y + 1) * ry); ++j) {
+                    double dy = std::min((y + 1) * ry, j + 1.0) - std::max(y * ry, static_cast<double>(j));
+                    for (int i = static_cast<int>(x * rx); i < std::min<double>(source.width, (x + 1) * rx); ++i) {
+                        double dx = std::min((x + 1) * rx, i + 1.0) - std::max(x * rx, static_cast<double>(i));
+                        sum += dx * dy * source.at(i, j, c);
+                        area += dx * dy;
+                    }
+                }
+                result.samples[(static_cast<size_t>(y) * width + x) * source.channels + c]
+                    = static_cast<uint8_t>(std::lround(sum / area));
+            }
+    return result;
+}
+
+void writePicture(PixelBuffer& buffer, size_t index, const Plane& plane)
+{
+    uint8_t* base = buffer.planeBaseAddress(index);
+    const size_t rowBytes = static_cast<size_t>(plane.width) * plane.channels;
+    for (int y = 0; y < plane.height; ++y)
+        std::copy_n(plane.samples.data() + y * rowBytes, rowBytes, base + y * buffer.planeBytesPerRow(index));
+}
+
+Plane readPicture(PixelBuffer& buffer, size_t index)
+{
+    Plane plane { buffer.planeWidth(index), buffer.planeHeight(index), PixelBuffer::planeBytesPerPixel(index), {} };
+    const size_t rowBytes = static_cast<size_t>(plane.width) * plane.channels;
+    const uint8_t* base = buffer.planeBaseAddress(index);
+    for (int y = 0; y < plane.height; ++y)
+        plane.samples.insert(plane.samples.end(), base + y * buffer.planeBytesPerRow(index),
+            base + y * buffer.planeBytesPerRow(index) + rowBytes);
+    return plane;
+}
+
+int largestDifference(const Plane& a, const Plane& b)
+{
+    int largest = 0;
+    for (size_t i = 0; i < a.samples.size(); ++i)
+        largest = std::max(largest, std::abs(a.samples[i] - b.samples[i]));
+    return largest;
+}
+
+// Every byte of a plane with its extended pixels.
+std::vector<uint8_t> extendedBytes(PixelBuffer& buffer, size_t index)
+{
+    const uint8_t* base = buffer.extendedPlaneBaseAddress(index);
+    return { base, base + buffer.planeBytesPerRow(index) * static_cast<size_t>(buffer.extendedPlaneHeight(index)) };
+}
+
+// A buffer whose picture sits in the middle of extended pixels, as a pyramid level sits in a camera-sized buffer.
+PixelBufferPtr centredBuffer(int width, int height, int outerWidth, int outerHeight)
+{
+    PixelBufferAttributes attributes;
+    attributes.extendedLeft = ((outerWidth - width) / 2) & ~1;
+    attributes.extendedRight = outerWidth - width - attributes.extendedLeft;
+    attributes.extendedTop = ((outerHeight - height) / 2) & ~1;
+    attributes.extendedBottom = outerHeight - height - attributes.extendedTop;
+    return PixelBuffer::create(width, height, PixelBuffer::kFormat420f, attributes);
+}
+
+// The picture of each plane of `source` scaled into `destination`, against the area average of what was written:
+// within rounding (1), or for libyuv's filter, whose fixed-point passes round down, within 2.
+void expectAreaAverages(PixelTransferSession& session, PixelBuffer& source, PixelBuffer& destination, Picture kind)
+{
+    const int tolerance = PixelTransferSession::scalesWithLibyuv(
+                              source.width(), source.height(), destination.width(), destination.height())
+        ? 2
+        : 1;
+    std::vector<Plane> written;
+    source.lockBaseAddress(0);
+    for (size_t plane = 0; plane < 2; ++plane) {
+        written.push_back(picture(kind, source.planeWidth(plane), source.planeHeight(plane),
+            PixelBuffer::planeBytesPerPixel(plane), static_cast<uint32_t>(plane + 1)));
+        writePicture(source, plane, written.back());
+    }
+    source.unlockBaseAddress(0);
+    ASSERT_EQ(session.transferImage(&source, &destination), PixelTransferSession::kErrorNone);
+    destination.lockBaseAddress(PixelBuffer::kLockReadOnly);
+    for (size_t plane = 0; plane < 2; ++plane) {
+        SCOPED_TRACE(plane == 0 ? "luma" : "chroma");
+        Plane expected = areaAverage(written[plane], destination.planeWidth(plane), destination.planeHeight(plane));
+        EXPECT_LE(largestDifference(readPicture(destination, plane), expected), tolerance);
+    }
+    destination.unlockBaseAddress(PixelBuffer::kLockReadOnly);
+}
+
+TEST(PixelTransferSession, EachSizeWithinRoundingOfTheAreaAverage)
+{
+    struct Case {
+        const char* name;
+        int fromWidth, fromHeight, toWidth, toHeight;
+        bool libyuv;
+    };
+    // Luma sizes; chroma is half of each.
+    const Case cases[] = {
+        { "1080p camera to the scanner's first level", 1920, 1080, 1488, 832, true },
+        { "1080p first level to the second", 1488, 832, 1136, 640, true },
+        { "1080p second level to the third", 1136, 640, 880, 496, true },
+        { "1080p third level to the fourth", 880, 496, 672, 384, true },
+        { "720p camera to the scanner's first level", 1280, 720, 992, 560, true },
+        { "720p fourth level from the third", 592, 336, 448, 256, true },
+        { "exact half", 64, 48, 32, 24, true },
+        { "odd chroma planes", 30, 22, 22, 18, true },
+        { "the same size", 40, 30, 40, 30, true },
+        { "one axis kept, the other reduced", 40, 30, 40, 24, true },
+        { "a chroma plane one pair wide", 4, 4, 2, 2, true },
+        { "reduced by three", 96, 48, 32, 16, false },
+        { "reduced by more than two, odd chroma planes", 62, 46, 20, 14, false },
+        { "one axis reduced by more than two", 64, 64, 48, 20, false },
+        { "enlarged", 20, 10, 36, 22, false },
+    };
+    auto session = PixelTransferSession::create();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PixelTransferSession::scalesWithLibyuv(c.fromWidth, c.fromHeight, c.toWidth, c.toHeight), c.libyuv);
+        auto source = PixelBuffer::create(c.fromWidth, c.fromHeight, PixelBuffer::kFormat420f);
+        auto destination = PixelBuffer::create(c.toWidth, c.toHeight, PixelBuffer::kFormat420f);
+        ASSERT_TRUE(source && destination);
+        {
+            SCOPED_TRACE("smooth picture");
+            expectAreaAverages(*session, *source, *destination, Picture::Smooth);
+        }
+        // The area average itself holds for any picture; libyuv's filter only where there is no finer detail.
+        if (!c.libyuv) {
+            SCOPED_TRACE("detailed picture");
+            expectAreaAverages(*session, *source, *destination, Picture::Detailed);
+        }
+    }
+}
+
+TEST(PixelTransferSession, ExtendedPixelsAreNeitherReadNorWritten)
+{
+    struct Case {
+        const char* name;
+        int fromWidth, fromHeight, toWidth, toHeight;
+    };
+    for (auto c : { Case { "a pyramid level", 96, 64, 74, 50 }, Case { "an area-averaged reduction", 96, 64, 30, 20 },
+             Case { "an enlargement", 40, 32, 56, 44 } }) {
+        SCOPED_TRACE(c.name);
+        auto source = centredBuffer(c.fromWidth, c.fromHeight, c.fromWidth + 36, c.fromHeight + 20);
+        auto destination = centredBuffer(c.toWidth, c.toHeight, c.fromWidth + 36, c.fromHeight + 20);
+        ASSERT_TRUE(source && destination);
+        // What lies around the source's picture must not bleed into the result; what lies around the destination's
+        // must stay.
+        source->lockBaseAddress(0);
+        destination->lockBaseAddress(0);
+        std::vector<std::vector<uint8_t>> around;
+        for (size_t plane = 0; plane < 2; ++plane) {
+            uint8_t* base = source->extendedPlaneBaseAddress(plane);
+            std::fill_n(base, source->planeBytesPerRow(plane) * source->extendedPlaneHeight(plane), 255);
+            uint8_t* outer = destination->extendedPlaneBaseAddress(plane);
+            for (size_t i = 0; i < destination->planeBytesPerRow(plane) * destination->extendedPlaneHeight(plane); ++i)
+                outer[i] = static_cast<uint8_t>(i * 7);
+        }
+        source->unlockBaseAddress(0);
+        destination->unlockBaseAddress(0);
+        auto session = PixelTransferSession::create();
+        // Writes the source's pictures (not its extended pixels) and checks the destination's pictures.
+        expectAreaAverages(*session, *source, *destination, Picture::Smooth);
+        destination->lockBaseAddress(0);
+        for (size_t plane = 0; plane < 2; ++plane) {
+            auto bytes = extendedBytes(*destination, plane);
+            const size_t stride = destination->planeBytesPerRow(plane);
+            const size_t left
+                = static_cast<size_t>(destination->planeExtendedLeft(plane)) * PixelBuffer::planeBytesPerPixel(plane);
+            const size_t right
+                = left + static_cast<size_t>(destination->planeWidth(plane)) * PixelBuffer::planeBytesPerPixel(plane);
+            const size_t top = static_cast<size_t>(destination->planeExtendedTop(plane));
+            const size_t bottom = top + static_cast<size_t>(destination->planeHeight(plane));
+            size_t changed = 0;
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                size_t row = i / stride;
+                size_t column = i % stride;
+                bool inPicture = row >= top && row < bottom && column >= left && column < right;
+                changed += !inPicture && bytes[i] != static_cast<uint8_t>(i * 7);
+            }
+            EXPECT_EQ(changed, 0u) << "plane " << plane;
+        }
+        destination->unlockBaseAddress(0);
+    }
+}
+
+TEST(PixelTransferSession, RefusalsWriteNothing)
+{
+    auto source = PixelBuffer::create(64, 48, PixelBuffer::kFormat420f);
+    auto destination = PixelBuffer::create(48, 36, PixelBuffer::kFormat420f);
+    // A buffer of another format cannot be made by create(); the scaler must still refuse one made directly.
+    auto otherFormat = std::make_shared<PixelBuffer>(48, 36, 0x42475241u, PixelBufferAttributes {});
+    destination->lockBaseAddress(0);
+    const auto before = extendedBytes(*destination, 1);
+    destination->unlockBaseAddress(0);
+
+    struct Case {
+        const char* name;
+        PixelBuffer* source;
+        PixelBuffer* destination;
+        bool sourceLockFails;
+        bool destinationLockFails;
+        int error;
+    };
+    auto session = PixelTransferSession::create();
+    for (auto c :
+        {
+            Case { "no source", nullptr, destination.get(), false, false, PixelTransferSession::kErrorInvalidArgument },
+            Case { "no destination", source.get(), nullptr, false, false, PixelTransferSession::kErrorInvalidArgument },
+            Case { "a source of another format", otherFormat.get(), destination.get(), false, false,
+                PixelTransferSession::kErrorFormat },
+            Case { "a destination of another format", source.get(), otherFormat.get(), false, false,
+                PixelTransferSession::kErrorFormat },
+            Case { "the source does not lock", source.get(), destination.get(), true, false,
+                PixelTransferSession::kErrorLock },
+            Case { "the destination does not lock", source.get(), destination.get(), false, true,
+                PixelTransferSession::kErrorLock },
+        }) {
+        SCOPED_TRACE(c.name);
+        source->setLockFailsForTesting(c.sourceLockFails);
+        destination->setLockFailsForTesting(c.destinationLockFails);
+        EXPECT_EQ(session->transferImage(c.source, c.destination), c.error);
+        source->setLockFailsForTesting(false);
+        destination->setLockFailsForTesting(false);
+        EXPECT_FALSE(source->isLocked());
+        EXPECT_FALSE(destination->isLocked());
+        destination->lockBaseAddress(0);
+        EXPECT_EQ(extendedBytes(*destination, 1), before);
+        destination->unlockBaseAddress(0);
+    }
+}
+
+}
