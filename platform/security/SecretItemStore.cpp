@@ -183,17 +183,20 @@ int32_t SecretItemStore::save(const Array& items)
     return sealed && writePrivately(m_folder / "items", *sealed) ? kSuccess : kIO;
 }
 
-int32_t SecretItemStore::add(const Dictionary& attributes)
+int32_t SecretItemStore::add(const Dictionary& given)
 {
-    auto itemClass = attributes.find(kClass);
-    if (itemClass == attributes.end() || !itemClass->second.isString())
+    auto itemClass = given.find(kClass);
+    if (itemClass == given.end() || !itemClass->second.isString())
         return kParam;
+    Dictionary attributes = given;
+    if (auto status = prepareItem(attributes); status != kSuccess)
+        return status;
     std::lock_guard guard(m_lock);
     Array items;
     if (auto status = load(items); status != kSuccess)
         return status;
     for (auto& item : items) {
-        if (sameIdentity(item.dictionary(), attributes))
+        if (sameIdentity(item.dictionary(), attributes) && !distinctCertificates(item.dictionary(), attributes))
             return kDuplicateItem;
     }
     items.push_back(Value(attributes));
@@ -217,6 +220,7 @@ int32_t SecretItemStore::copyMatching(
             if (name == kData ? options.data : options.attributes)
                 result[name] = value;
         }
+        addReferences(attributes, options, result);
         results.push_back(std::move(result));
         if (!options.all)
             break;
