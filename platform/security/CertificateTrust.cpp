@@ -162,6 +162,18 @@ size_t AsymmetricKey::blockSize() const
     return size > 0 ? size_t(size) : 0;
 }
 
+Data AsymmetricKey::publicKeyData() const
+{
+    auto* key = static_cast<EVP_PKEY*>(m_handle);
+    int length = i2d_PUBKEY(key, nullptr);
+    if (length <= 0)
+        return {};
+    Data der(static_cast<size_t>(length));
+    unsigned char* cursor = der.data();
+    i2d_PUBKEY(key, &cursor);
+    return der;
+}
+
 std::optional<Data> AsymmetricKey::encryptPkcs1(const Data& plain) const
 {
     auto* key = static_cast<EVP_PKEY*>(m_handle);

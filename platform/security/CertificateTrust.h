@@ -41,6 +41,8 @@ public:
     // The modulus size in bytes: the size of one encrypted block or signature.
     size_t blockSize() const;
     bool isPrivate() const { return m_private; }
+    // The public key in its DER (SubjectPublicKeyInfo) form.
+    Data publicKeyData() const;
     // One block of PKCS#1 v1.5 encryption (the input at most blockSize() - 11 bytes).
     std::optional<Data> encryptPkcs1(const Data& plain) const;
     // Private keys: the raw RSA operation without padding over exactly blockSize() bytes.

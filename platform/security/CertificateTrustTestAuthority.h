@@ -30,7 +30,8 @@ public:
     explicit TestCertificateAuthority(const std::string& commonName)
         : m_key(newKey())
     {
-        m_certificate = build(commonName, m_key.get(), nullptr, m_key.get(), -1, 3650, true);
+        // Valid for years either side, so manual clocks of tests set before or after it agree.
+        m_certificate = build(commonName, m_key.get(), nullptr, m_key.get(), -3650, 3650, true);
         m_pem = certificatePem(m_certificate.get());
     }
 
