@@ -1,6 +1,7 @@
 #include "signin/Framework/SubProjects/Foundation/Sources/ZRFEncoding.h"
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/PercentEscaping.h"
 #include "signin/Framework/SubProjects/Core/Sources/ZRFLog.h"
 #include "signin/Framework/SubProjects/Core/Sources/ZRFUtilities.h"
 
@@ -22,17 +23,6 @@ int alphabetIndex(uint8_t byte)
         return 62;
     if (byte == '/')
         return 63;
-    return -1;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
     return -1;
 }
 
@@ -182,7 +172,7 @@ std::optional<vyra::Data> ZRFDecodeBase16(const std::string* text)
     vyra::Data out;
     int high = -1;
     for (char c : *text) {
-        int digit = hexDigit(c);
+        int digit = vyra::hexDigitValue(c);
         if (digit < 0)
             continue;
         if (high < 0) {
