@@ -31,7 +31,8 @@ public:
     static constexpr const char* kTrackingMode = "tracking";
 
     static RunLoop& main();
-    // The calling thread's loop (main() on the main thread), made on first use and kept for the thread's life.
+    // The calling thread's loop (main() on the main thread), made on first use; it ends with its thread, so
+    // nothing may stay scheduled in it after that.
     static RunLoop& current();
     bool isMain() const;
 

@@ -43,7 +43,8 @@ RunLoop& RunLoop::current()
 {
     if (TaskQueues::isMainThread())
         return main();
-    thread_local RunLoop* loop = new RunLoop;
+    // Ends with its thread.
+    thread_local std::unique_ptr<RunLoop> loop(new RunLoop);
     return *loop;
 }
 

@@ -9,6 +9,7 @@
 #include "signin/Framework/SubProjects/Foundation/Sources/ZRFHTTPMethodInvocation.h"
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 using vyra::testing::HttpsTestServer;
@@ -122,8 +123,14 @@ TEST_F(ZRFHTTPMethodInvocationTest, NothingHappensUntilInvoke)
 
 TEST_F(ZRFHTTPMethodInvocationTest, SchedulingAModeAgainReplacesItsLoop)
 {
-    vyra::RunLoop* other = nullptr;
-    std::thread([&] { other = &vyra::RunLoop::current(); }).join();
+    // Another thread's loop, alive until the test is done with it.
+    std::promise<vyra::RunLoop*> made;
+    std::promise<void> done;
+    std::thread worker([&] {
+        made.set_value(&vyra::RunLoop::current());
+        done.get_future().wait();
+    });
+    vyra::RunLoop* other = made.get_future().get();
     auto invocation = ZRFHTTPMethodInvocation::invocation();
     invocation->scheduleInRunLoopForMode(vyra::RunLoop::main(), "mode");
     invocation->scheduleInRunLoopForMode(*other, "mode");
@@ -132,6 +139,8 @@ TEST_F(ZRFHTTPMethodInvocationTest, SchedulingAModeAgainReplacesItsLoop)
     EXPECT_EQ(loops.at("mode"), other);
     invocation->unscheduleFromRunLoopForMode(*other, "mode");
     EXPECT_TRUE(invocation->runLoops().empty());
+    done.set_value();
+    worker.join();
 }
 
 TEST_F(ZRFHTTPMethodInvocationTest, SynchronousFormReturnsTheBody)
