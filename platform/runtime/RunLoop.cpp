@@ -122,6 +122,9 @@ void RunLoop::runOnce()
 
 void RunLoop::stop()
 {
+    stopModeRun();
+    if (!isMain())
+        return;
     auto& core = RuntimeCore::shared();
     std::lock_guard lock(core.mutex);
     core.stopRequested = true;

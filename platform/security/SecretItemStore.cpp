@@ -245,14 +245,17 @@ int32_t SecretItemStore::withItems(const std::function<int32_t(Array& items, boo
     return save(items);
 }
 
-int32_t SecretItemStore::add(const Dictionary& attributes)
+int32_t SecretItemStore::add(const Dictionary& given)
 {
-    auto itemClass = attributes.find(kClass);
-    if (itemClass == attributes.end() || !itemClass->second.isString())
+    auto itemClass = given.find(kClass);
+    if (itemClass == given.end() || !itemClass->second.isString())
         return kParam;
+    Dictionary attributes = given;
+    if (auto status = prepareItem(attributes); status != kSuccess)
+        return status;
     return withItems([&](Array& items, bool& changed) {
         for (auto& item : items) {
-            if (sameIdentity(item.dictionary(), attributes))
+            if (sameIdentity(item.dictionary(), attributes) && !distinctCertificates(item.dictionary(), attributes))
                 return int32_t(kDuplicateItem);
         }
         items.push_back(Value(attributes));
@@ -275,6 +278,7 @@ int32_t SecretItemStore::copyMatching(
                 if (name == kData ? options.data : options.attributes)
                     result[name] = value;
             }
+            addReferences(attributes, options, result);
             results.push_back(std::move(result));
             if (!options.all)
                 break;

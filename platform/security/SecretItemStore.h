@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace vyra {
@@ -29,6 +31,7 @@ public:
         kDecode = -26275,
         kItemNotFound = -25300,
         kDuplicateItem = -25299,
+        kNoAccessForItem = -25243,
     };
 
     // Attributes.
@@ -47,6 +50,11 @@ public:
     static constexpr const char* kClassGenericPassword = "genericPassword";
     static constexpr const char* kClassInternetPassword = "internetPassword";
     static constexpr const char* kClassKey = "key";
+    // Certificate items keep the certificate's DER as their kData; one added without a label is labelled with
+    // the certificate's subject summary. kPersistentRef: bytes that name one item, given to it when added.
+    static constexpr const char* kClassCertificate = "certificate";
+    static constexpr const char* kValueRef = "valueRef";
+    static constexpr const char* kPersistentRef = "persistentRef";
 
     // What copyMatching returns for each item.
     struct ReturnOptions {
@@ -54,6 +62,9 @@ public:
         bool attributes = false;
         // One item (the first) or every match.
         bool all = false;
+        // A certificate item's certificate (DER) under kValueRef; the item's kPersistentRef.
+        bool ref = false;
+        bool persistentRef = false;
     };
 
     static SecretItemStore& shared();
@@ -71,7 +82,18 @@ public:
     int32_t update(const Dictionary& query, const Dictionary& changes);
     int32_t remove(const Dictionary& query);
 
+    // The access groups the program is entitled to; adding an item of another group gives kNoAccessForItem.
+    // None (the default): the "keychain-access-groups" of the main bundle's "Entitlements.plist".
+    static void setProgramAccessGroups(std::optional<std::vector<std::string>> groups);
+    static std::vector<std::string> programAccessGroups();
+
 private:
+    // What add() does to an item before storing it: the access group checked, a certificate item labelled.
+    static int32_t prepareItem(Dictionary& attributes);
+    static void addReferences(const Dictionary& item, const ReturnOptions& options, Dictionary& result);
+    // Two certificate items of different certificates are two items, whatever else they share.
+    static bool distinctCertificates(const Dictionary& a, const Dictionary& b);
+
     // Runs `body` on the items under the locks, and saves them when it answers kSuccess with `changed` set.
     int32_t withItems(const std::function<int32_t(Array& items, bool& changed)>& body);
     // Files that cannot be read are moved aside: `items` is then empty.
