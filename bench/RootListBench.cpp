@@ -94,7 +94,7 @@ public:
     {
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                m_medians[run.run_name.str()] = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
+                m_medians[run.run_name.function_name] = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
         }
         ConsoleReporter::ReportRuns(runs);
     }
