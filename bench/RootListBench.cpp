@@ -1,5 +1,7 @@
 // The root list's rows built with every settings plug-in installed, against none. The folder scan reads each
 // bundle's information file and never its library; the run stops with an error if a library got loaded.
+// Each case repeats; printed at the end from the medians: the list with every plug-in as a multiple of the list
+// with none, and each case's wall time as a multiple of its CPU time (what it waits for, the disk above all).
 #include "companion/settings/BRVSettingsListController.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/ResourceBundle.h"
@@ -10,8 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -73,7 +78,56 @@ void BM_RootListRows(benchmark::State& state, bool withPlugIns)
     environment.runUntilIdle();
     vyra::ResourceBundle::setMainBundle(previousMain);
 }
-BENCHMARK_CAPTURE(BM_RootListRows, NoPlugIns, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_RootListRows, AllPlugIns, true)->Unit(benchmark::kMicrosecond);
+constexpr int kRepetitions = 15;
+BENCHMARK_CAPTURE(BM_RootListRows, NoPlugIns, false)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(BM_RootListRows, AllPlugIns, true)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
 
+struct Median {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// The console's report, keeping each case's medians.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                m_medians[run.run_name.function_name] = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    const std::map<std::string, Median>& medians() const { return m_medians; }
+
+private:
+    std::map<std::string, Median> m_medians;
+};
+
+void printRatios(const std::map<std::string, Median>& medians)
+{
+    for (const auto& [name, median] : medians) {
+        if (median.cpu > 0)
+            std::printf("%s: wall %.2f x CPU\n", name.c_str(), median.wall / median.cpu);
+    }
+    auto none = medians.find("BM_RootListRows/NoPlugIns");
+    auto all = medians.find("BM_RootListRows/AllPlugIns");
+    if (none == medians.end() || all == medians.end() || none->second.wall <= 0 || none->second.cpu <= 0)
+        return;
+    std::printf("every plug-in against none: wall %.2f x, CPU %.2f x\n", all->second.wall / none->second.wall,
+        all->second.cpu / none->second.cpu);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    printRatios(reporter.medians());
+    return 0;
 }

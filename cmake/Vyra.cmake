@@ -1,10 +1,80 @@
-# Shared build helpers: warnings for our own code and one test binary per tests/ folder.
+# Shared build helpers: warnings and precompiled headers for our own code, one test binary per tests/ folder.
 include(GoogleTest)
+
+# Precompiled headers (GCC): the standard headers and the platform's basic types that nearly every file of ours
+# includes are parsed once per build instead of once per file; test binaries add GoogleTest and the test kit.
+# GCC takes a precompiled header only in a compile with the code-generation flags it was made with (a library's
+# -fPIC, a program's -fPIE), so each kind has one donor target and every target of that kind reuses its header.
+# clang (the fuzz preset) builds without.
+set(VYRA_PRECOMPILED_HEADERS
+  <algorithm> <atomic> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex> <optional> <set>
+  <string> <string_view> <unordered_map> <utility> <variant> <vector>
+  ${PROJECT_SOURCE_DIR}/platform/foundation/Value.h ${PROJECT_SOURCE_DIR}/platform/foundation/Error.h
+  ${PROJECT_SOURCE_DIR}/platform/foundation/Result.h ${PROJECT_SOURCE_DIR}/platform/foundation/Object.h)
+set(VYRA_TEST_PRECOMPILED_HEADERS ${VYRA_PRECOMPILED_HEADERS}
+  <gtest/gtest.h>
+  ${PROJECT_SOURCE_DIR}/platform/foundation/ContainerPaths.h ${PROJECT_SOURCE_DIR}/platform/runtime/TaskEnvironment.h
+  ${PROJECT_SOURCE_DIR}/platform/ui/View.h)
+# Test binaries carry line tables only (-g1): their stacks and failure lines stay readable, and the compiler
+# writes no description of every type and variable of the big test files, a third of their compile time.
+set(VYRA_TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VYRA_FUZZ)
+  set(VYRA_PRECOMPILE ON)
+else()
+  set(VYRA_PRECOMPILE OFF)
+endif()
+# ccache caches a compile that uses a precompiled header only with these sloppinesses.
+if(VYRA_PRECOMPILE AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# vyra_precompile_headers(<target> LIBRARY|TEST)
+# Gives <target> the precompiled header of its kind, made once by the kind's donor: vyra_pch_library (position-
+# independent library code) or vyra_pch_test (a test program's code).
+function(vyra_precompile_headers target kind)
+  if(NOT VYRA_PRECOMPILE)
+    return()
+  endif()
+  if(kind STREQUAL "TEST")
+    set(donor vyra_pch_test)
+  else()
+    set(donor vyra_pch_library)
+  endif()
+  if(NOT TARGET ${donor})
+    add_library(${donor} OBJECT ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaders.cpp)
+    vyra_target_warnings(${donor})
+    # The include folder every target of ours has (the platform's libraries add only include folders of their own,
+    # which leave the header valid), and GoogleTest's definitions for tests.
+    target_include_directories(${donor} PRIVATE ${PROJECT_SOURCE_DIR})
+    if(kind STREQUAL "TEST")
+      # A program's code: -fPIE, as CMake compiles the test binaries.
+      set_target_properties(${donor} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${donor} PRIVATE -fPIE ${VYRA_TEST_DEBUG_INFO})
+      target_link_libraries(${donor} PRIVATE GTest::gtest GTest::gmock)
+      target_precompile_headers(${donor} PRIVATE ${VYRA_TEST_PRECOMPILED_HEADERS})
+    else()
+      target_precompile_headers(${donor} PRIVATE ${VYRA_PRECOMPILED_HEADERS})
+    endif()
+  endif()
+  if(NOT target STREQUAL donor)
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  endif()
+endfunction()
 
 function(vyra_target_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
-    # GCC 12 at -O3 reports false positives inside std::string and std::variant.
-    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict -Wno-maybe-uninitialized>)
+    # GCC 12 at -O3 reports false positives inside std::string and std::variant; with the standard headers
+    # precompiled it inlines differently and reports them at -O2 too (copies in std::string's operator+).
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict -Wno-maybe-uninitialized>
+    $<$<AND:$<BOOL:${VYRA_PRECOMPILE}>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds
+      -Wno-stringop-overflow -Wno-stringop-overread>)
+  # Every library of our own code also takes the shared precompiled header (test binaries take theirs in
+  # vyra_add_test_dir).
+  get_target_property(type ${target} TYPE)
+  if(type MATCHES "^(OBJECT|STATIC|SHARED|MODULE)_LIBRARY$" AND NOT target MATCHES "^vyra_pch_")
+    vyra_precompile_headers(${target} LIBRARY)
+  endif()
 endfunction()
 
 # vyra_add_test_dir(NAME <name> LABEL <label> [DIR <dir>] [FACILITY <platform facility>] [LIBS <libs...>])
@@ -20,6 +90,8 @@ function(vyra_add_test_dir)
   endif()
   add_executable(${ARG_NAME} ${sources})
   vyra_target_warnings(${ARG_NAME})
+  target_compile_options(${ARG_NAME} PRIVATE ${VYRA_TEST_DEBUG_INFO})
+  vyra_precompile_headers(${ARG_NAME} TEST)
   # Tests of a platform facility link its object chain; every other test links the shared library.
   set(platform_libs vyra)
   set(facility ${ARG_FACILITY})

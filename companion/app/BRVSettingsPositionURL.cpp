@@ -200,8 +200,9 @@ void BRVSettingsPositionURL::generateURL()
 
     auto defaults = PrefsDomainStore::standard();
     auto now = static_cast<int64_t>(Clock::currentDate().unixTime());
-    (void)defaults->setIntegerForKey(now, kPreferencePositionTimeStampKey);
-    (void)defaults->setObjectForKey(Value(text), kPreferencePositionKey);
+    // Both keys in one write, one sync.
+    (void)defaults->setObjectsForKeys(
+        { { kPreferencePositionTimeStampKey, Value(now) }, { kPreferencePositionKey, Value(text) } });
     (void)defaults->synchronize();
 }
 

@@ -8,6 +8,15 @@
 
 namespace vyra {
 
+namespace {
+
+std::filesystem::path sectionsPath()
+{
+    return ContainerPaths::resolve(ContainerPaths::libraryPath(AlertSettingsGateway::kSectionsFile));
+}
+
+}
+
 AlertSettingsGateway& AlertSettingsGateway::shared()
 {
     static AlertSettingsGateway gateway;
@@ -16,7 +25,7 @@ AlertSettingsGateway& AlertSettingsGateway::shared()
 
 Result<std::vector<AlertSectionInfo>> AlertSettingsGateway::readStored() const
 {
-    auto path = ContainerPaths::resolve(ContainerPaths::libraryPath(kSectionsFile));
+    auto path = sectionsPath();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return std::vector<AlertSectionInfo> {};
@@ -39,7 +48,7 @@ Status AlertSettingsGateway::writeStored(const std::vector<AlertSectionInfo>& se
     Array records;
     for (const auto& section : sections)
         records.push_back(section.toValue());
-    auto path = ContainerPaths::resolve(ContainerPaths::libraryPath(kSectionsFile));
+    auto path = sectionsPath();
     ContainerPaths::ensureDirectory(path.parent_path());
     return PropertyListCodec::writeFile(Value(std::move(records)), path, PropertyListCodec::Format::Binary);
 }
@@ -91,9 +100,13 @@ Status AlertSettingsGateway::setSectionInfoForSectionID(const AlertSectionInfo& 
         else
             *it = record;
     };
-    upsert(stored.value());
-    if (Status written = writeStored(stored.value()); !written.ok())
-        return written;
+    std::vector<AlertSectionInfo> sections = stored.value();
+    upsert(sections);
+    // A record equal to the stored one leaves the file alone (screens re-apply their forced values on every build).
+    if (sections != stored.value()) {
+        if (Status written = writeStored(sections); !written.ok())
+            return written;
+    }
     upsert(m_sections);
     return {};
 }
@@ -101,8 +114,12 @@ Status AlertSettingsGateway::setSectionInfoForSectionID(const AlertSectionInfo& 
 Status AlertSettingsGateway::setSections(const std::vector<AlertSectionInfo>& sections)
 {
     std::lock_guard lock(m_mutex);
-    if (Status written = writeStored(sections); !written.ok())
-        return written;
+    auto stored = readStored();
+    std::error_code ec;
+    if (!stored.ok() || stored.value() != sections || !std::filesystem::exists(sectionsPath(), ec)) {
+        if (Status written = writeStored(sections); !written.ok())
+            return written;
+    }
     m_sections = sections;
     return {};
 }

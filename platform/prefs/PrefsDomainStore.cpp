@@ -323,16 +323,25 @@ Status PrefsDomainStore::writeChanges(const std::vector<Pending>& changes, bool 
         m_temporariesChecked = true;
         removeStaleTemporaries(m_path);
     }
-    Dictionary values = replaceAll ? Dictionary() : readDomainFile(m_path, nullptr);
+    std::error_code ec;
+    bool present = fs::exists(m_path, ec);
+    std::optional<Error> unreadable;
+    Dictionary onDisk = present ? readDomainFile(m_path, &unreadable) : Dictionary();
+    Dictionary values = replaceAll ? Dictionary() : onDisk;
     for (auto& change : changes) {
         if (change.value.isNull())
             values.erase(change.key);
         else
             values.insert_or_assign(change.key, change.value);
     }
-    auto status = PropertyListCodec::writeFile(Value(values), m_path, PropertyListCodec::Format::Xml);
-    if (!status)
-        return status;
+    // A write that leaves every value as the file holds it touches nothing: no new file, no sync, no flash worn
+    // by a caller that sets the same value on every screen. A missing or unreadable file is always written.
+    bool unchanged = present && !unreadable && values == onDisk;
+    if (!unchanged) {
+        auto status = PropertyListCodec::writeFile(Value(values), m_path, PropertyListCodec::Format::Xml);
+        if (!status)
+            return status;
+    }
     if (merged)
         *merged = std::move(values);
     return Status::success();

@@ -19,9 +19,10 @@ namespace vyra {
 //
 // Every change is written through at once (atomically: temporary file, fsync, rename, under a lock shared by
 // the processes of the root), merged into what is on disk, so no change is lost when a process forgets to
-// synchronize or dies. Values written by other processes show after synchronize(). A change that could not be
-// written stays pending and synchronize() tries it again. Registered defaults live in this process only and
-// answer where the domain has no value. All operations are thread-safe.
+// synchronize or dies. A change whose keys already hold equal values in the file (Value equality: a bool is
+// no integer) leaves the file as it is and syncs nothing. Values written by other processes show after
+// synchronize(). A change that could not be written stays pending and synchronize() tries it again. Registered
+// defaults live in this process only and answer where the domain has no value. All operations are thread-safe.
 class PrefsDomainStore : public Object {
 public:
     // The phone's user; its home is ContainerPaths::homeDirectory().

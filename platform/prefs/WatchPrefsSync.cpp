@@ -186,11 +186,11 @@ Status WatchPrefsSync::setInitialSyncCompleteForPairing(std::string_view pairing
                 Dictionary { { Error::kDescriptionKey, ec.message() }, { Error::kPathKey, marker.string() } });
         return Status::success();
     }
-    bool wasComplete = isInitialSyncCompleteForPairing(pairingID);
+    // Already complete: the marker stays as it is and nothing is announced again.
+    if (isInitialSyncCompleteForPairing(pairingID))
+        return Status::success();
     if (auto status = FileUtilities::writeFileAtomically(marker, std::string_view("1")); !status)
         return status;
-    if (wasComplete)
-        return Status::success();
     return CrossProcessNotify::post(kInitialSyncCompleteNotification);
 }
 

@@ -287,9 +287,13 @@ Result<int> CrossProcessNotify::registerDispatch(std::string name, TaskQueuePtr 
     fs::path observers = notifyDirectory(root) / "names" / nameHash(name);
     std::error_code ec;
     fs::create_directories(observers, ec);
-    auto marker = FileUtilities::writeFileAtomically(observers / std::to_string(::getpid()), std::string_view {});
-    if (!marker.ok())
-        return marker.error();
+    // One marker per process and name, however often the name is observed again (a screen that observes on
+    // every appearance): written, and synced, only when missing.
+    fs::path marker = observers / std::to_string(::getpid());
+    if (!fs::exists(marker, ec)) {
+        if (auto written = FileUtilities::writeFileAtomically(marker, std::string_view {}); !written.ok())
+            return written.error();
+    }
 
     auto registration = std::make_shared<Registration>();
     registration->token = c.nextToken++;

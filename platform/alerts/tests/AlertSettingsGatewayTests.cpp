@@ -1,6 +1,7 @@
 #include "platform/alerts/AlertSettingsGateway.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/FileUtilities.h"
+#include "platform/foundation/testing/FileIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -96,4 +97,32 @@ TEST_F(AlertSettingsGatewayTest, AMissingFileIsNoSectionAndAnUnreadableOneAnErro
         << "a write never replaces a file it could not read";
 }
 
+}
+
+TEST_F(AlertSettingsGatewayTest, WritingTheStoredRecordsAgainRewritesNothing)
+{
+    auto path = ContainerPaths::resolve(ContainerPaths::libraryPath(AlertSettingsGateway::kSectionsFile));
+    auto off = section("com.example.forced");
+    off.showsOnExternalDevices = false;
+    ASSERT_TRUE(gateway().setSections({ section("com.example.a"), off }).ok());
+    auto written = vyra::testing::identityOf(path);
+    ASSERT_NE(written.inode, 0u);
+
+    // What a screen re-applies on every build: the same record, the same list.
+    ASSERT_TRUE(gateway().setSectionInfoForSectionID(off, off.sectionID).ok());
+    ASSERT_TRUE(gateway().setSections({ section("com.example.a"), off }).ok());
+    EXPECT_EQ(vyra::testing::identityOf(path), written);
+    EXPECT_EQ(gateway().sectionInfoForSectionID("com.example.forced"), off);
+
+    // A record that differs in one field is written.
+    off.alertType = 2;
+    ASSERT_TRUE(gateway().setSectionInfoForSectionID(off, off.sectionID).ok());
+    EXPECT_NE(vyra::testing::identityOf(path), written);
+    ASSERT_TRUE(gateway().loadSections().ok());
+    EXPECT_EQ(gateway().sectionInfoForSectionID("com.example.forced"), off);
+
+    // An empty list where there is no file yet still leaves one, as it always did.
+    std::filesystem::remove(path);
+    ASSERT_TRUE(gateway().setSections({}).ok());
+    EXPECT_TRUE(std::filesystem::exists(path));
 }

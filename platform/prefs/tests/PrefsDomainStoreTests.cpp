@@ -1,16 +1,19 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/FileUtilities.h"
 #include "platform/foundation/PropertyListCodec.h"
+#include "platform/foundation/testing/FileIdentity.h"
 #include "platform/prefs/PrefsDomainStore.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace vyra;
+using vyra::testing::identityOf;
 
 namespace {
 
@@ -352,4 +355,108 @@ TEST(PrefsDomainStore, ConcurrentWritersLoseNothing)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_TRUE(store->synchronize().ok());
     EXPECT_EQ(store->persistentDomain().size(), 50u);
+}
+
+TEST(PrefsDomainStore, AWriteOfEqualValuesLeavesTheFileAlone)
+{
+    const Dictionary initial { { "flag", true }, { "count", 1 }, { "name", "a" }, { "ratio", 1.5 },
+        { "list", Array { 1, "x", Dictionary { { "deep", false } } } } };
+    struct Case {
+        const char* name;
+        std::function<Status(PrefsDomainStore&)> write;
+        bool rewritten;
+        Dictionary expected;
+    };
+    auto with = [&](std::initializer_list<std::pair<const std::string, Value>> changes,
+                    std::initializer_list<std::string> removed = {}) {
+        Dictionary values = initial;
+        for (auto& [key, value] : changes)
+            values.insert_or_assign(key, value);
+        for (auto& key : removed)
+            values.erase(key);
+        return values;
+    };
+    const Case cases[] = {
+        { "the same bool", [](auto& s) { return s.setBoolForKey(true, "flag"); }, false, initial },
+        { "the same integer", [](auto& s) { return s.setIntegerForKey(1, "count"); }, false, initial },
+        { "the same nested array",
+            [](auto& s) {
+                return s.setObjectForKey(Array { 1, "x", Dictionary { { "deep", false } } }, "list");
+            },
+            false, initial },
+        { "several keys, all equal",
+            [](auto& s) {
+                return s.setObjectsForKeys({ { "name", "a" }, { "ratio", 1.5 } });
+            },
+            false, initial },
+        { "removing a key that is not there", [](auto& s) { return s.removeObjectForKey("absent"); }, false, initial },
+        { "the same whole domain", [&](auto& s) { return s.setPersistentDomain(initial); }, false, initial },
+        { "integer 1 over bool true", [](auto& s) { return s.setIntegerForKey(1, "flag"); }, true,
+            with({ { "flag", 1 } }) },
+        { "bool true over integer 1", [](auto& s) { return s.setBoolForKey(true, "count"); }, true,
+            with({ { "count", true } }) },
+        { "real 1.0 over integer 1", [](auto& s) { return s.setDoubleForKey(1.0, "count"); }, true,
+            with({ { "count", 1.0 } }) },
+        { "a change deep in an array",
+            [](auto& s) {
+                return s.setObjectForKey(Array { 1, "x", Dictionary { { "deep", true } } }, "list");
+            },
+            true, with({ { "list", Array { 1, "x", Dictionary { { "deep", true } } } } }) },
+        { "one equal key beside one changed",
+            [](auto& s) {
+                return s.setObjectsForKeys({ { "name", "a" }, { "count", 2 } });
+            },
+            true, with({ { "count", 2 } }) },
+        { "removing a key that is there", [](auto& s) { return s.removeObjectForKey("name"); }, true,
+            with({}, { "name" }) },
+        { "the whole domain less one key", [&](auto& s) { return s.setPersistentDomain(with({}, { "ratio" })); }, true,
+            with({}, { "ratio" }) },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vyra::testing::ScopedRoot root;
+        auto store = PrefsDomainStore::forDomain("com.quelm.test.unchanged");
+        ASSERT_TRUE(store->setPersistentDomain(initial).ok());
+        auto before = identityOf(store->filePath());
+        ASSERT_NE(before.inode, 0u);
+
+        ASSERT_TRUE(c.write(*store).ok());
+        EXPECT_EQ(identityOf(store->filePath()) != before, c.rewritten);
+        EXPECT_EQ(fileContents(store->filePath()), c.expected);
+        EXPECT_EQ(store->persistentDomain(), c.expected);
+        // Nothing left half-written or pending beside the file.
+        for (auto& entry : fs::directory_iterator(store->filePath().parent_path()))
+            EXPECT_EQ(entry.path(), store->filePath());
+        ASSERT_TRUE(store->synchronize().ok());
+        EXPECT_EQ(store->persistentDomain(), c.expected);
+    }
+}
+
+TEST(PrefsDomainStore, EqualityIsJudgedAgainstTheFileNotTheLastValueSeen)
+{
+    vyra::testing::ScopedRoot root;
+    auto store = PrefsDomainStore::forDomain("com.quelm.test.unchanged.shared");
+    ASSERT_TRUE(store->setObjectForKey("mine", "key").ok());
+    // Another process changed the key since this one last read it.
+    ASSERT_TRUE(runInChild([] {
+        return PrefsDomainStore::forDomain("com.quelm.test.unchanged.shared")->setObjectForKey("theirs", "key").ok();
+    }));
+    EXPECT_EQ(store->stringForKey("key"), "mine");
+    auto before = identityOf(store->filePath());
+    ASSERT_TRUE(store->setObjectForKey("mine", "key").ok());
+    EXPECT_NE(identityOf(store->filePath()), before);
+    EXPECT_EQ(fileContents(store->filePath())["key"], Value("mine"));
+}
+
+TEST(PrefsDomainStore, AFirstWriteCreatesTheFileEvenWhenItSetsNothing)
+{
+    vyra::testing::ScopedRoot root;
+    auto store = PrefsDomainStore::forDomain("com.quelm.test.unchanged.first");
+    ASSERT_TRUE(store->removeObjectForKey("absent").ok());
+    EXPECT_TRUE(fs::exists(store->filePath()));
+    EXPECT_TRUE(fileContents(store->filePath()).empty());
+    // An unreadable file is replaced even by values it might have held.
+    ASSERT_TRUE(FileUtilities::writeFileAtomically(store->filePath(), std::string_view("garbage")).ok());
+    ASSERT_TRUE(store->removeObjectForKey("absent").ok());
+    EXPECT_TRUE(PropertyListCodec::readFile(store->filePath()).ok());
 }

@@ -1,9 +1,12 @@
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/testing/FileIdentity.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/prefs/WatchPrefsSyncManager.h"
 #include "platform/prefs/WatchSideStore.h"
+#include "platform/runtime/CrossProcessNotify.h"
+#include "platform/runtime/TaskEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <unistd.h>
 
 using namespace vyra;
+using vyra::testing::identityOf;
 
 namespace {
 
@@ -211,4 +215,60 @@ TEST_F(WatchPrefsSyncTest, InitialSyncStateIsPerPairing)
     ASSERT_TRUE(WatchPrefsSync::setInitialSyncCompleteForPairing(kPairingID, false).ok());
     EXPECT_FALSE(WatchPrefsSync::isInitialSyncComplete());
     EXPECT_FALSE(WatchPrefsSync::setInitialSyncCompleteForPairing("../x", true).ok());
+}
+
+TEST_F(WatchPrefsSyncTest, APushOfUnchangedValuesIsRecordedAndRewritesNothing)
+{
+    auto accessor = WatchPrefsDomainAccessor::createForActiveWatch("com.quelm.vesk");
+    ASSERT_TRUE(accessor->setBoolForKey(true, "wornOnRightArm").ok());
+    WatchPrefsSyncManager manager;
+    const std::set<std::string> keys { "wornOnRightArm", "invertUI" };
+    ASSERT_TRUE(manager.synchronizeVeskDomain("com.quelm.vesk", keys).ok());
+    fs::path watchFile = WatchPrefsSync::watchSideDirectory(kPairingID) / "com.quelm.vesk.plist";
+    auto first = identityOf(watchFile);
+    ASSERT_NE(first.inode, 0u);
+
+    // The same values again (and a key absent on both sides): the push is made and logged, the watch's file
+    // and the phone's copy stay as they are.
+    auto phoneCopy = identityOf(accessor->store()->filePath());
+    ASSERT_TRUE(accessor->setBoolForKey(true, "wornOnRightArm").ok());
+    ASSERT_TRUE(manager.synchronizeVeskDomain("com.quelm.vesk", keys).ok());
+    EXPECT_EQ(identityOf(accessor->store()->filePath()), phoneCopy);
+    EXPECT_EQ(identityOf(watchFile), first);
+    const WatchPrefsPush push { "com.quelm.vesk", keys, kPairingID, false };
+    EXPECT_EQ(WatchPrefsSync::pushLog(), (std::vector<WatchPrefsPush> { push, push }));
+
+    // An integer where the watch holds a bool is a change.
+    ASSERT_TRUE(accessor->setIntegerForKey(1, "wornOnRightArm").ok());
+    ASSERT_TRUE(manager.synchronizeVeskDomain("com.quelm.vesk", keys).ok());
+    EXPECT_NE(identityOf(watchFile), first);
+    EXPECT_EQ(WatchPrefsSync::watchSideValue(kPairingID, "com.quelm.vesk", "wornOnRightArm"), Value(1));
+    EXPECT_EQ(WatchPrefsSync::pushLog().size(), 3u);
+}
+
+TEST_F(WatchPrefsSyncTest, InitialSyncCompleteIsWrittenAndAnnouncedOnce)
+{
+    vyra::testing::TaskEnvironment environment;
+    int posts = 0;
+    auto token = CrossProcessNotify::registerDispatch(
+        WatchPrefsSync::kInitialSyncCompleteNotification, TaskQueues::main(), [&](int) { ++posts; });
+    ASSERT_TRUE(token.ok());
+    ASSERT_TRUE(WatchPrefsSync::setInitialSyncCompleteForPairing(kPairingID, true).ok());
+    environment.runUntilIdle();
+    EXPECT_EQ(posts, 1);
+    fs::path marker = WatchPrefsSync::watchSideDirectory(kPairingID).parent_path() / "InitialSyncComplete";
+    auto written = identityOf(marker);
+    ASSERT_NE(written.inode, 0u);
+
+    ASSERT_TRUE(WatchPrefsSync::setInitialSyncCompleteForPairing(kPairingID, true).ok());
+    environment.runUntilIdle();
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(identityOf(marker), written);
+
+    // Turned off and on again: announced again.
+    ASSERT_TRUE(WatchPrefsSync::setInitialSyncCompleteForPairing(kPairingID, false).ok());
+    ASSERT_TRUE(WatchPrefsSync::setInitialSyncCompleteForPairing(kPairingID, true).ok());
+    environment.runUntilIdle();
+    EXPECT_EQ(posts, 2);
+    CrossProcessNotify::cancel(*token);
 }

@@ -1,4 +1,5 @@
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/testing/FileIdentity.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/TaskEnvironment.h"
 
@@ -6,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -126,4 +128,48 @@ TEST(CrossProcessNotify, StateDefaultsToZeroAndNamesAreChecked)
     EXPECT_FALSE(CrossProcessNotify::registerDispatch("x", nullptr, [](int) {}).ok());
     // Posting a name nobody observes is fine.
     EXPECT_TRUE(CrossProcessNotify::post("com.quelm.test.nobody").ok());
+}
+
+TEST(CrossProcessNotify, ObservingANameAgainRewritesNothing)
+{
+    vyra::testing::ScopedRoot root;
+    vyra::testing::TaskEnvironment env;
+    // The process's mark among the observers of the name: the one file under the name's folder.
+    auto markers = [&] {
+        std::vector<std::filesystem::path> found;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(root.path() / "var/run/notify/names", ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_regular_file())
+                found.push_back(it->path());
+        }
+        return found;
+    };
+    int first = 0, second = 0;
+    auto a = CrossProcessNotify::registerDispatch("com.quelm.test.again", TaskQueues::main(), [&](int) { ++first; });
+    ASSERT_TRUE(a.ok());
+    ASSERT_EQ(markers().size(), 1u);
+    auto marker = markers().front();
+    EXPECT_EQ(marker.filename(), std::to_string(::getpid()));
+    auto written = vyra::testing::identityOf(marker);
+
+    auto b = CrossProcessNotify::registerDispatch("com.quelm.test.again", TaskQueues::main(), [&](int) { ++second; });
+    ASSERT_TRUE(b.ok());
+    EXPECT_EQ(vyra::testing::identityOf(marker), written);
+    ASSERT_TRUE(CrossProcessNotify::post("com.quelm.test.again").ok());
+    env.runUntilIdle();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+
+    // Once nobody observes the name the mark goes; a new observation marks it again and is reached.
+    CrossProcessNotify::cancel(*a);
+    CrossProcessNotify::cancel(*b);
+    EXPECT_TRUE(markers().empty());
+    auto c = CrossProcessNotify::registerDispatch("com.quelm.test.again", TaskQueues::main(), [&](int) { ++first; });
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(markers().size(), 1u);
+    ASSERT_TRUE(CrossProcessNotify::post("com.quelm.test.again").ok());
+    env.runUntilIdle();
+    EXPECT_EQ(first, 2);
+    CrossProcessNotify::cancel(*c);
 }
