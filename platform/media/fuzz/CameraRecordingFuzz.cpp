@@ -56,10 +56,6 @@ std::vector<std::string> vyra::fuzz::seeds()
 {
     vyra::testing::ScopedRoot root;
     std::vector<std::string> result;
-    auto read = [](const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
     // What the camera recorder writes: frames of two sizes and rates, each frame a gradient of its own.
     struct Recording {
         int width, height;
@@ -88,7 +84,7 @@ std::vector<std::string> vyra::fuzz::seeds()
         }
         (void)(*recorder)->finish();
         recorder->reset();
-        std::string file = read(path);
+        std::string file = fuzz::fileText(path);
         result.push_back(file);
         // The same frames raw: the file without its header and frame lines.
         std::string frames;

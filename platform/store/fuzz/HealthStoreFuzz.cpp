@@ -9,17 +9,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <iterator>
 
 using namespace vyra;
 
 namespace {
-
-std::string fileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // What a later version's file or a file that is no database holds: nothing of it may change.
 bool mustStayAsItIs(std::string_view file)
@@ -134,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     HealthRecordStore::resetSharedEngine();
     if (mustStayAsItIs(before))
-        VYRA_FUZZ_CHECK(fileBytes(path) == before);
+        VYRA_FUZZ_CHECK(fuzz::fileText(path) == before);
     return 0;
 }
 
@@ -185,7 +178,7 @@ std::vector<std::string> vyra::fuzz::seeds()
         store->waitUntilIdle();
     }
     HealthRecordStore::resetSharedEngine();
-    std::string full = fileBytes(HealthRecordStore::databasePath());
+    std::string full = fuzz::fileText(HealthRecordStore::databasePath());
     std::vector<std::string> result { full };
     // The same file as a later version would mark it, and one cut short.
     if (full.size() >= 100) {

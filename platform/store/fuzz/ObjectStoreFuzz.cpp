@@ -5,8 +5,6 @@
 #include "platform/foundation/fuzz/FuzzTarget.h"
 #include "platform/store/ObjectStore.h"
 
-#include <iterator>
-
 using namespace vyra;
 
 namespace {
@@ -94,12 +92,6 @@ void readEverything(ObjectStore& store)
     }
 }
 
-std::string fileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -138,6 +130,6 @@ std::vector<std::string> vyra::fuzz::seeds()
         changes.members.push_back({ "Form", -2, "steps", { -5, -4 } });
         (void)(*store)->save(changes);
     }
-    std::string full = fileBytes(path);
+    std::string full = fuzz::fileText(path);
     return { full, full.substr(0, full.size() / 2) };
 }
