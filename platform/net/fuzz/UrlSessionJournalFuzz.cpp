@@ -7,6 +7,7 @@
 #include "platform/foundation/fuzz/FuzzTarget.h"
 #include "platform/net/UrlSession.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/runtime/TaskQueues.h"
 
 #include <mutex>
 #include <set>
@@ -70,8 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)fuzz::writeFile(file, "body");
     {
         auto recorder = std::make_shared<Recorder>();
+        // One delegate queue for the run: a queue of its own per session would end a thread after each input,
+        // racing the leak check that follows it.
+        static auto* delegateQueue = new TaskQueuePtr(TaskQueues::createSerial("UrlSessionJournalFuzz.delegate"));
         auto session = UrlSession::sessionWithConfiguration(
-            UrlSessionConfiguration::backgroundSessionConfigurationWithIdentifier(kIdentifier), recorder);
+            UrlSessionConfiguration::backgroundSessionConfigurationWithIdentifier(kIdentifier), recorder,
+            *delegateQueue);
         environment->runUntilIdle();
         {
             std::lock_guard lock(recorder->mutex);
