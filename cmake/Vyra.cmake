@@ -77,6 +77,20 @@ function(vyra_target_warnings target)
   endif()
 endfunction()
 
+# vyra_exclude_sources(<list variable> <base folder> <regex>)
+# Drops the sources whose path below <base folder> matches <regex>; the folders the checkout itself sits in
+# (a clone in a folder named "tests") never count.
+function(vyra_exclude_sources variable base regex)
+  set(kept "")
+  foreach(path ${${variable}})
+    file(RELATIVE_PATH relative ${base} ${path})
+    if(NOT relative MATCHES "${regex}")
+      list(APPEND kept ${path})
+    endif()
+  endforeach()
+  set(${variable} ${kept} PARENT_SCOPE)
+endfunction()
+
 # vyra_add_test_dir(NAME <name> LABEL <label> [DIR <dir>] [FACILITY <platform facility>] [LIBS <libs...>])
 # Builds every .cpp of DIR (default: tests/ beside the caller) into one GoogleTest binary.
 function(vyra_add_test_dir)

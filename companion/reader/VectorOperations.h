@@ -9,7 +9,8 @@
 #define READER_VECTOR_OPERATIONS(mm, bits)                                                                             \
     using Vec = __m##bits##i;                                                                                          \
     static constexpr int32_t kBytes = sizeof(Vec);                                                                     \
-    static constexpr int32_t kLanes16 = kBytes / 2;                                                                    \
+    /* Not every kernel family counts 16-bit lanes. */                                                                 \
+    [[maybe_unused]] static constexpr int32_t kLanes16 = kBytes / 2;                                                   \
     static Vec load(const void* p) { return mm##_loadu_si##bits(static_cast<const Vec*>(p)); }                         \
     static void store(void* p, Vec v) { mm##_storeu_si##bits(static_cast<Vec*>(p), v); }                               \
     static Vec zero() { return mm##_setzero_si##bits(); }                                                              \

@@ -60,11 +60,24 @@ bool isSkippableInContainer(const pugi::xml_node& node)
     return isSkippable(node) || (node.type() == pugi::node_pcdata && trimmed(node.value()).empty());
 }
 
-// A character reference may stand for any character XML can hold: not NUL (which would cut the text short),
-// not a surrogate, nothing past U+10FFFF.
-bool isReferableCharacter(uint32_t c)
+// The characters XML holds, written or as a reference: tab, newline, carriage return and the rest of Unicode from
+// U+0020 but the surrogates, U+FFFE and U+FFFF. What the writer refuses is refused on reading too, so whatever is
+// read can be written again.
+bool isXmlCharacter(uint32_t c)
 {
-    return c != 0 && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Text as written (valid UTF-8 checked apart) holding no control byte and no U+FFFE or U+FFFF.
+bool holdsOnlyXmlCharacters(std::string_view text)
+{
+    if (text.find("\xEF\xBF\xBE") != std::string_view::npos || text.find("\xEF\xBF\xBF") != std::string_view::npos)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 || isXmlCharacter(byte);
+    });
 }
 
 // Text as written (the parser leaves references alone) with its references replaced; false on a malformed,
@@ -101,7 +114,7 @@ bool appendUnescaped(std::string_view text, std::string& out)
         }
         uint32_t c = 0;
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), c, base);
-        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || !isReferableCharacter(c))
+        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || !isXmlCharacter(c))
             return false;
         CodecSupport::appendUtf8(out, c);
     }
@@ -124,6 +137,9 @@ public:
     {
         out.clear();
         for (auto child : element.children()) {
+            if ((child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+                && !holdsOnlyXmlCharacters(child.value()))
+                return fail(child, "a character XML cannot hold");
             if (child.type() == pugi::node_pcdata) {
                 if (!appendUnescaped(child.value(), out))
                     return fail(child, "malformed character reference");
@@ -311,9 +327,10 @@ public:
     {
         if (!CodecSupport::isValidUtf8(text))
             return fail("string is not valid UTF-8");
-        // U+FFFE and U+FFFF, which XML cannot hold in any form.
-        if (text.find("\xEF\xBF\xBE") != std::string_view::npos || text.find("\xEF\xBF\xBF") != std::string_view::npos)
-            return fail("XML cannot hold the characters U+FFFE and U+FFFF");
+        // Control characters but tab, newline and carriage return, U+FFFE and U+FFFF have no XML form, not even
+        // as a reference.
+        if (!holdsOnlyXmlCharacters(text))
+            return fail("XML cannot hold the string's control characters, U+FFFE or U+FFFF");
         for (char c : text) {
             switch (c) {
             case '&':
@@ -330,10 +347,6 @@ public:
                 out += "&#13;";
                 break;
             default:
-                // Other control characters have no XML form, not even as a reference.
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
-                    return fail(
-                        "XML cannot hold the control character " + std::to_string(static_cast<unsigned char>(c)));
                 out += c;
             }
         }
@@ -444,9 +457,11 @@ Result<Value> parse(const Data& bytes)
 {
     pugi::xml_document document;
     // Whitespace-only text is kept when it is an element's only content, so "<string> </string>" survives.
-    // References are replaced here, not by the parser, which would turn "&#0;" into an end of text.
+    // References are replaced here, not by the parser, which would turn "&#0;" into an end of text. As a fragment,
+    // the parser keeps what stands beside the root (a second root, text after it) for the check below.
     auto loaded = document.load_buffer(bytes.data(), bytes.size(),
-        (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_escapes, pugi::encoding_auto);
+        (pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment) & ~pugi::parse_escapes,
+        pugi::encoding_auto);
     if (!loaded)
         return parseError(static_cast<uint64_t>(std::max<ptrdiff_t>(loaded.offset, 0)), loaded.description());
 
@@ -455,6 +470,11 @@ Result<Value> parse(const Data& bytes)
         return parseError(0, "no root element");
     if (std::string_view(root.name()) != "plist")
         return parseError(offsetOf(root), "root element is not <plist>");
+    for (auto node : document.children()) {
+        if (node != root && !isSkippableInContainer(node))
+            return parseError(offsetOf(node),
+                node.type() == pugi::node_element ? "more than one root element" : "text outside <plist>");
+    }
 
     Reader reader;
     std::optional<Value> result;

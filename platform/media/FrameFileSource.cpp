@@ -19,6 +19,14 @@ Error fileError(const std::filesystem::path& path, std::string what)
     return Error::withDescription(kPlatformErrorDomain, kErrorParse, path.string() + ": " + what);
 }
 
+// No camera films faster; a rate that is no number, or none in range, is refused before it reaches a frame index.
+constexpr double kMaximumRate = 1000;
+
+bool validRate(double framesPerSecond)
+{
+    return framesPerSecond > 0 && framesPerSecond <= kMaximumRate;
+}
+
 bool validSize(int width, int height)
 {
     return width >= 2 && height >= 2 && width <= kMaximumSide && height <= kMaximumSide && width % 2 == 0
@@ -43,8 +51,8 @@ Result<std::shared_ptr<FrameFileSource>> FrameFileSource::open(
         auto [width, height] = *rawSize;
         if (!validSize(width, height))
             return fileError(path, "raw frames need an even width and height");
-        if (!(rawFramesPerSecond > 0))
-            return fileError(path, "raw frames need a positive rate");
+        if (!validRate(rawFramesPerSecond))
+            return fileError(path, "raw frames need a rate above 0 and at most 1000 frames a second");
         source->m_width = width;
         source->m_height = height;
         source->m_rate = rawFramesPerSecond;
@@ -67,8 +75,10 @@ Result<std::shared_ptr<FrameFileSource>> FrameFileSource::open(
                 auto colon = value.find(':');
                 double numerator = std::atof(value.substr(0, colon).c_str());
                 double denominator = colon == std::string::npos ? 1 : std::atof(value.substr(colon + 1).c_str());
-                if (numerator > 0 && denominator > 0)
-                    source->m_rate = numerator / denominator;
+                double rate = numerator / denominator;
+                if (!(numerator > 0 && denominator > 0) || !validRate(rate))
+                    return fileError(path, "the Y4M frame rate (F" + value + ") is not above 0 and at most 1000");
+                source->m_rate = rate;
             } else if (tag == 'C' && value.rfind("420", 0) != 0)
                 return fileError(path, "only 4:2:0 frames can be played into the camera (C" + value + ")");
         }
@@ -133,7 +143,10 @@ PixelBufferPtr FrameFileSource::frameAt(double seconds, int, int)
         if (!m_start)
             m_start = seconds;
         double elapsed = std::max(0.0, seconds - *m_start);
-        index = static_cast<size_t>(std::floor(elapsed * m_rate + 1e-9)) % m_offsets.size();
+        // The frame count since the start, taken round the loop as a real: however long the clock has run, no
+        // integer overflows.
+        double shown = std::floor(elapsed * m_rate + 1e-9);
+        index = static_cast<size_t>(std::fmod(shown, static_cast<double>(m_offsets.size())));
     }
     return frame(index);
 }

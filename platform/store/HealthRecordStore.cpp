@@ -3,6 +3,8 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/store/HealthStoreEngine.h"
 
+#include <cmath>
+
 namespace vyra {
 
 using detail::injectedError;
@@ -24,6 +26,51 @@ Result<Value> readSetting(SqliteDatabase& database, const char* key)
     if (!stepped)
         return stepped.error();
     return *stepped ? statement->column(0) : Value();
+}
+
+// A stored positive finite number (a height, a mass), none when absent or anything else.
+Result<std::optional<double>> positiveSetting(SqliteDatabase& db, const char* key)
+{
+    auto value = readSetting(db, key);
+    if (!value)
+        return value.error();
+    if (!value->isNumber() || !(value->toReal() > 0) || !std::isfinite(value->toReal()))
+        return std::optional<double>();
+    return std::optional<double>(value->toReal());
+}
+
+bool isRealDay(const DateComponents& day)
+{
+    static constexpr int kDays[] = { 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    if (day.year < 1 || day.year > 9999 || day.month < 1 || day.month > 12 || day.day < 1)
+        return false;
+    bool leap = (day.year % 4 == 0 && day.year % 100 != 0) || day.year % 400 == 0;
+    return day.day <= (day.month == 2 && !leap ? 28 : kDays[day.month - 1]);
+}
+
+// A stored birth date as the setter writes it (the day key of a real day, years 1 to 9999); none for anything else.
+std::optional<DateComponents> birthDateSetting(const Value& value)
+{
+    if (!value.isInteger())
+        return std::nullopt;
+    auto key = value.toInteger();
+    if (key < 0 || key > 99991231)
+        return std::nullopt;
+    DateComponents components;
+    components.year = static_cast<int>(key / 10000);
+    components.month = static_cast<int>(key / 100 % 100);
+    components.day = static_cast<int>(key % 100);
+    if (!isRealDay(components))
+        return std::nullopt;
+    return components;
+}
+
+// The stored first weekday of the fitness week as the setter takes it (1 Sunday ... 7 Saturday); none else.
+std::optional<int> weekdaySetting(const Value& value)
+{
+    if (!value.isInteger() || value.toInteger() < 1 || value.toInteger() > 7)
+        return std::nullopt;
+    return static_cast<int>(value.toInteger());
 }
 
 Status writeSetting(SqliteDatabase& database, const char* key, const Value& value)
@@ -229,20 +276,15 @@ HealthRecordStore::Profile HealthRecordStore::profile() const
         if (!m_engine->open().ok())
             return;
         auto& db = *m_engine->m_database;
-        if (auto sex = readSetting(db, "profile.sex"); sex && sex->isInteger())
+        if (auto sex = readSetting(db, "profile.sex");
+            sex && sex->isInteger() && sex->toInteger() >= 0 && sex->toInteger() <= int64_t(BiologicalSex::Other))
             profile.sex = static_cast<BiologicalSex>(sex->toInteger());
-        if (auto height = readSetting(db, "profile.height"); height)
-            profile.heightCentimetres = real(*height);
-        if (auto mass = readSetting(db, "profile.mass"); mass)
-            profile.massKilograms = real(*mass);
-        if (auto birth = readSetting(db, "profile.birthDate"); birth && birth->isInteger()) {
-            auto key = birth->toInteger();
-            DateComponents components;
-            components.year = static_cast<int>(key / 10000);
-            components.month = static_cast<int>(key / 100 % 100);
-            components.day = static_cast<int>(key % 100);
-            profile.birthDate = components;
-        }
+        if (auto height = positiveSetting(db, "profile.height"); height && *height)
+            profile.heightCentimetres = **height;
+        if (auto mass = positiveSetting(db, "profile.mass"); mass && *mass)
+            profile.massKilograms = **mass;
+        if (auto birth = readSetting(db, "profile.birthDate"); birth)
+            profile.birthDate = birthDateSetting(*birth);
     });
     return profile;
 }
@@ -273,17 +315,6 @@ Result<T> characteristicCall(
         result = body(*engine.m_database);
     });
     return std::move(*result);
-}
-
-// A stored positive number, none when absent or not positive.
-Result<std::optional<double>> positiveSetting(SqliteDatabase& db, const char* key)
-{
-    auto value = readSetting(db, key);
-    if (!value)
-        return value.error();
-    if (!value->isNumber() || value->toReal() <= 0)
-        return std::optional<double>();
-    return std::optional<double>(value->toReal());
 }
 
 Result<bool> writeCharacteristic(SqliteDatabase& db, const char* key, const Value& value)
@@ -317,14 +348,7 @@ Result<std::optional<DateComponents>> HealthRecordStore::dateOfBirthCharacterist
             auto value = readSetting(db, kBirthDateKey);
             if (!value)
                 return value.error();
-            if (!value->isInteger())
-                return std::optional<DateComponents>();
-            auto key = value->toInteger();
-            DateComponents components;
-            components.year = static_cast<int>(key / 10000);
-            components.month = static_cast<int>(key / 100 % 100);
-            components.day = static_cast<int>(key % 100);
-            return std::optional<DateComponents>(components);
+            return birthDateSetting(*value);
         });
 }
 
@@ -362,6 +386,8 @@ Status HealthRecordStore::setBiologicalSexCharacteristic(int64_t sex)
 
 Status HealthRecordStore::setDateOfBirthCharacteristic(const DateComponents& day)
 {
+    if (!isRealDay(day))
+        return Error::withDescription(kErrorDomain, kErrorInvalidArgument, "a date of birth must be a real day");
     return statusOf(characteristicCall<bool>(*m_engine, kDateOfBirthType, [day](SqliteDatabase& db) {
         return writeCharacteristic(
             db, kBirthDateKey, Value(DailyActivitySummary::dayKeyFor(day.year, day.month, day.day)));
@@ -388,8 +414,8 @@ int HealthRecordStore::firstWeekdayForWeeklyGoals() const
     m_engine->queue()->sync([&] {
         if (!m_engine->open().ok())
             return;
-        if (auto value = readSetting(*m_engine->m_database, "firstWeekdayForWeeklyGoals"); value && value->isInteger())
-            weekday = static_cast<int>(value->toInteger());
+        if (auto value = readSetting(*m_engine->m_database, "firstWeekdayForWeeklyGoals"); value)
+            weekday = weekdaySetting(*value).value_or(weekday);
     });
     return weekday;
 }

@@ -1,5 +1,7 @@
 #include "platform/store/HealthStoreEngine.h"
 
+#include "platform/store/HealthLog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -19,6 +21,12 @@ double real(const Value& value)
     return 0;
 }
 
+bool isStorableDate(double seconds)
+{
+    constexpr double kLimit = 10000 * 366 * 86400.0;
+    return std::isfinite(seconds) && std::abs(seconds) <= kLimit;
+}
+
 Error injectedError(const std::string& type)
 {
     return Error::withDescription(
@@ -28,6 +36,8 @@ Error injectedError(const std::string& type)
 }
 
 using detail::injectedError;
+using detail::isStorableDate;
+using detail::kSchemaVersion;
 using detail::real;
 
 namespace {
@@ -58,6 +68,12 @@ const char* tableName(Table table)
         return "achievements";
     }
     return "samples";
+}
+
+Error invalidArgument(const std::string& description)
+{
+    return Error::withDescription(
+        HealthRecordStore::kErrorDomain, HealthRecordStore::kErrorInvalidArgument, description);
 }
 
 constexpr const char* kSchema = R"sql(
@@ -165,15 +181,21 @@ std::vector<std::pair<Date, Date>> decodePeriods(const std::string& encoded)
     std::vector<std::pair<Date, Date>> periods;
     std::istringstream in(encoded);
     double start, end;
-    while (in >> start >> end)
-        periods.push_back({ Date { start }, Date { end } });
+    while (in >> start >> end) {
+        if (isStorableDate(start) && isStorableDate(end))
+            periods.push_back({ Date { start }, Date { end } });
+    }
     return periods;
 }
 
+// The record of one row, or null when the row holds a date no save would have stored.
 HealthObjectPtr objectFromRow(Table table, const SqliteStatement& row, const std::string& type)
 {
+    auto storable = [&](int column) { return isStorableDate(real(row.column(column))); };
     switch (table) {
     case Table::Samples: {
+        if (!storable(1) || !storable(2))
+            return nullptr;
         auto sample = std::make_shared<QuantitySample>();
         sample->rowID = row.columnInteger(0);
         sample->sampleType = type;
@@ -201,6 +223,8 @@ HealthObjectPtr objectFromRow(Table table, const SqliteStatement& row, const std
         return summary;
     }
     case Table::Workouts: {
+        if (!storable(2) || !storable(3))
+            return nullptr;
         auto workout = std::make_shared<Workout>();
         workout->rowID = row.columnInteger(0);
         workout->activityType = static_cast<uint32_t>(row.columnInteger(1));
@@ -224,7 +248,7 @@ HealthObjectPtr objectFromRow(Table table, const SqliteStatement& row, const std
         achievement->rowID = row.columnInteger(0);
         achievement->identifier = text(row.column(1));
         achievement->achievementType = static_cast<uint32_t>(row.columnInteger(2));
-        if (auto completion = row.column(3); !completion.isNull())
+        if (auto completion = row.column(3); !completion.isNull() && isStorableDate(real(completion)))
             achievement->completionDate = Date { real(completion) };
         if (auto value = row.column(4); !value.isNull())
             achievement->value = real(value);
@@ -255,15 +279,55 @@ const char* selectColumns(Table table)
 
 }
 
+namespace {
+
+Result<int64_t> schemaVersion(SqliteDatabase& database)
+{
+    auto statement = database.prepare("PRAGMA user_version");
+    if (!statement)
+        return statement.error();
+    auto stepped = statement->step();
+    if (!stepped)
+        return stepped.error();
+    return *stepped ? statement->columnInteger(0) : int64_t(0);
+}
+
+}
+
 Status HealthStoreEngine::open()
 {
     if (m_database)
         return Status::success();
-    auto opened = SqliteDatabase::open(HealthRecordStore::databasePath());
+    auto path = HealthRecordStore::databasePath();
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) {
+        // Read before anything is written: a file that is no database, or one a later version wrote, stays as it is.
+        auto reader = SqliteDatabase::open(path, { .readOnly = true, .create = false });
+        if (!reader)
+            return reader.error();
+        auto version = schemaVersion(**reader);
+        if (!version)
+            return version.error();
+        if (*version > kSchemaVersion) {
+            HealthLog::log(2,
+                "Health records file " + path.string() + " is of version " + std::to_string(*version)
+                    + ", newer than this version (" + std::to_string(kSchemaVersion) + "); it is read only");
+            m_readOnly = true;
+            m_database = std::move(*reader);
+            return Status::success();
+        }
+    }
+    auto opened = SqliteDatabase::open(path);
     if (!opened)
         return opened.error();
-    if (auto status = (*opened)->execute(kSchema); !status.ok())
-        return status;
+    auto made = (*opened)->transaction([&]() -> Status {
+        if (auto status = (*opened)->execute(kSchema); !status.ok())
+            return status;
+        // A file from before versions were kept has the tables of version 1.
+        return (*opened)->execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    });
+    if (!made.ok())
+        return made;
     m_database = std::move(*opened);
     return Status::success();
 }
@@ -310,13 +374,24 @@ Result<std::vector<HealthObjectPtr>> HealthStoreEngine::fetch(const std::string&
             return stepped.error();
         if (!*stepped)
             break;
-        objects.push_back(objectFromRow(table, *statement, type));
+        if (auto object = objectFromRow(table, *statement, type))
+            objects.push_back(std::move(object));
     }
     return objects;
 }
 
 Status HealthStoreEngine::insert(const HealthObject& object, HealthObjectPtr& saved)
 {
+    auto storable = [](Date start, Date end) { return isStorableDate(start.seconds) && isStorableDate(end.seconds); };
+    if (object.kind() == HealthObject::Kind::Sample) {
+        auto& sample = static_cast<const QuantitySample&>(object);
+        if (!storable(sample.startDate, sample.endDate))
+            return invalidArgument("a sample's dates must be finite and within ten thousand years");
+    } else if (object.kind() == HealthObject::Kind::Workout) {
+        auto& workout = static_cast<const Workout&>(object);
+        if (!storable(workout.startDate, workout.endDate))
+            return invalidArgument("a workout's dates must be finite and within ten thousand years");
+    }
     auto run = [&](const char* sql, const std::vector<Value>& values) -> Status {
         auto statement = m_database->prepare(sql);
         if (!statement)
@@ -398,6 +473,9 @@ Status HealthStoreEngine::commit(const std::vector<HealthObjectPtr>& objects, bo
 {
     if (auto status = open(); !status.ok())
         return status;
+    if (m_readOnly)
+        return Error::withDescription(HealthRecordStore::kErrorDomain, HealthRecordStore::kErrorDatabase,
+            "the health records file is of a newer version and is not written");
     std::vector<HealthObjectPtr> changed;
     auto status = m_database->transaction([&]() -> Status {
         changed.clear();
@@ -666,9 +744,11 @@ StatisticsCollection HealthStoreEngine::collect(
     std::map<int64_t, std::vector<HealthObjectPtr>> buckets;
     for (auto& object : samples) {
         auto& sample = static_cast<const QuantitySample&>(*object);
-        auto index
-            = static_cast<int64_t>(std::floor((sample.startDate.seconds - query.anchorDate().seconds) / interval));
-        buckets[index].push_back(object);
+        double position = std::floor((sample.startDate.seconds - query.anchorDate().seconds) / interval);
+        // A bucket no integer counts (an interval tiny against the distance to the anchor) holds nothing.
+        if (!(std::abs(position) < 0x1p62))
+            continue;
+        buckets[static_cast<int64_t>(position)].push_back(object);
     }
     std::vector<HealthStatistics> list;
     for (auto& [index, bucket] : buckets) {

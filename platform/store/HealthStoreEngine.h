@@ -14,6 +14,12 @@ namespace vyra {
 namespace detail {
 double real(const Value& value);
 Error injectedError(const std::string& type);
+// A date the store keeps: finite and within some ten thousand years of 2001. Saving any other is refused, and a
+// row of the file that holds one reads as missing.
+bool isStorableDate(double seconds);
+// The version of the file's tables this build reads and writes (the file's user_version). A file of a later
+// version is opened read-only: read as far as it can be, never written.
+inline constexpr int64_t kSchemaVersion = 1;
 }
 
 // The database, its queue and the live queries, shared by every store object of the process.
@@ -27,7 +33,10 @@ public:
     const TaskQueuePtr& queue() const { return m_queue; }
 
     // Everything below runs on the queue.
+    // Opens the file, making it (and its tables) when missing. A file that cannot be read gives an error and is left
+    // as it is; one of a later version is opened read-only (logged once) and every save then fails.
     Status open();
+    bool isReadOnly() const { return m_readOnly; }
 
     Result<std::vector<HealthObjectPtr>> fetch(const std::string& type, const PredicateFilterPtr& predicate,
         const std::string& extraClause, const std::vector<Value>& extraParameters, const std::string& order,
@@ -72,6 +81,7 @@ private:
     StatisticsCollection collect(const StatisticsCollectionQuery& query, const std::vector<HealthObjectPtr>& samples);
 
     TaskQueuePtr m_queue;
+    bool m_readOnly = false;
     std::vector<HealthQueryPtr> m_live;
     mutable std::mutex m_hooksLock;
     std::map<std::string, int> m_failNext;

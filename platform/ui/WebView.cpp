@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <regex>
 
@@ -29,6 +30,22 @@ std::string trimmed(std::string_view text)
     while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
         --end;
     return std::string(text.substr(begin, end - begin));
+}
+
+// A number of a CSS colour function as the pages write it: digits and one point, blanks around; nothing else.
+std::optional<double> cssNumber(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos)
+        return std::nullopt;
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 bool isBlockTag(const std::string& name)
@@ -60,7 +77,8 @@ std::string decodeEntity(std::string_view entity)
         } catch (...) {
             return {};
         }
-        if (code <= 0 || code >= 0x110000)
+        // A surrogate is half of a UTF-16 pair, no character: written as UTF-8 it would be invalid text.
+        if (code <= 0 || code >= 0x110000 || (code >= 0xD800 && code <= 0xDFFF))
             return {};
         std::string out;
         CodecSupport::appendUtf8(out, static_cast<uint32_t>(code));
@@ -85,6 +103,8 @@ WebView::WebView(const Rect& frame)
 
 std::string WebView::plainTextFromHTML(std::string_view html)
 {
+    // Lower-cased once: each skipped element looks for its end tag in it, from where it stands.
+    const std::string lowered = lowercase(html);
     std::string out;
     bool pendingSpace = false;
     auto newline = [&] {
@@ -99,14 +119,14 @@ std::string WebView::plainTextFromHTML(std::string_view html)
             size_t close = html.find('>', i);
             if (close == std::string_view::npos)
                 break;
-            std::string tag = lowercase(html.substr(i + 1, close - i - 1));
+            std::string tag = lowered.substr(i + 1, close - i - 1);
             bool closing = !tag.empty() && tag[0] == '/';
             std::string name = tag.substr(closing ? 1 : 0);
             name = name.substr(0, name.find_first_of(" \t\r\n/"));
             i = close + 1;
             if (!closing && (name == "script" || name == "style" || name == "head" || name == "title")) {
-                auto end = lowercase(html.substr(i)).find("</" + name);
-                i = end == std::string::npos ? html.size() : i + end;
+                auto end = lowered.find("</" + name, i);
+                i = end == std::string::npos ? html.size() : end;
                 continue;
             }
             if (isBlockTag(name))
@@ -114,8 +134,10 @@ std::string WebView::plainTextFromHTML(std::string_view html)
             continue;
         }
         if (c == '&') {
-            size_t semicolon = html.find(';', i);
-            if (semicolon != std::string_view::npos && semicolon - i <= 10) {
+            // Only as far as the longest entity: a text of ampersands without semicolons stays linear.
+            size_t semicolon = html.substr(i, 11).find(';');
+            if (semicolon != std::string_view::npos) {
+                semicolon += i;
                 auto decoded = decodeEntity(html.substr(i + 1, semicolon - i - 1));
                 i = semicolon + 1;
                 // An entity that decodes to nothing leaves the white space around it as one blank.
@@ -176,14 +198,32 @@ std::optional<Color> WebView::colorFromCSS(std::string_view css)
         auto channel = [&](int at) { return std::stoi(hex.substr(at, 2), nullptr, 16) / 255.0; };
         return Color::rgb(channel(0), channel(2), channel(4), 1);
     }
-    static const std::regex rgb(R"(rgba?\(\s*([0-9.]+)\s*,\s*([0-9.]+)\s*,\s*([0-9.]+)\s*(?:,\s*([0-9.]+)\s*)?\))");
-    std::smatch match;
-    if (std::regex_match(text, match, rgb)) {
-        double alpha = match[4].matched ? std::stod(match[4].str()) : 1.0;
-        return Color::rgb(std::stod(match[1].str()) / 255.0, std::stod(match[2].str()) / 255.0,
-            std::stod(match[3].str()) / 255.0, std::clamp(alpha, 0.0, 1.0));
+    // rgb(r, g, b) or rgba(r, g, b, a), either name with three or four numbers.
+    std::string_view call = text;
+    if (call.starts_with("rgba("))
+        call.remove_prefix(5);
+    else if (call.starts_with("rgb("))
+        call.remove_prefix(4);
+    else
+        return std::nullopt;
+    if (!call.ends_with(')'))
+        return std::nullopt;
+    call.remove_suffix(1);
+    std::vector<double> numbers;
+    for (size_t start = 0;;) {
+        size_t comma = call.find(',', start);
+        auto number = cssNumber(call.substr(start, comma == std::string_view::npos ? call.npos : comma - start));
+        if (!number || numbers.size() == 4)
+            return std::nullopt;
+        numbers.push_back(*number);
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
     }
-    return std::nullopt;
+    if (numbers.size() < 3)
+        return std::nullopt;
+    double alpha = numbers.size() == 4 ? numbers[3] : 1.0;
+    return Color::rgb(numbers[0] / 255.0, numbers[1] / 255.0, numbers[2] / 255.0, std::clamp(alpha, 0.0, 1.0));
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script)

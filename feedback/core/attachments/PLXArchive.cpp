@@ -28,19 +28,6 @@ struct EntryDeleter {
 };
 using EntryPtr = std::unique_ptr<archive_entry, EntryDeleter>;
 
-// A name cut to what a ustar header holds, keeping a short extension.
-std::string fittedName(const std::string& name)
-{
-    if (name.size() <= PLXArchive::kMaxEntryNameBytes)
-        return name;
-    size_t dot = name.rfind('.');
-    std::string extension = dot != std::string::npos && dot > 0 && name.size() - dot <= 16 ? name.substr(dot) : "";
-    size_t keep = PLXArchive::kMaxEntryNameBytes - extension.size() - 4; // room for "_NN" to come
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    return name.substr(0, keep) + extension;
-}
-
 }
 
 PLXArchive::PLXArchive(fs::path path, struct archive* writer)
@@ -86,7 +73,7 @@ vyra::Result<std::unique_ptr<PLXArchive>> PLXArchive::initWithPath(const fs::pat
 
 std::string PLXArchive::uniqueEntryName(const std::string& name)
 {
-    std::string unique = PLXUniqueFileName(fittedName(name), false,
+    std::string unique = PLXUniqueFittedFileName(name, kMaxEntryNameBytes,
         [this](const std::string& candidate) { return m_names.count(candidate) || m_reserved.count(candidate); });
     m_names.insert(unique);
     return unique;

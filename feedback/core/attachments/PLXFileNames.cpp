@@ -1,6 +1,8 @@
 #include "feedback/core/attachments/PLXFileNames.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +33,35 @@ std::string PLXUniqueFileName(
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "_%.2u", index);
         std::string candidate = stem + suffix + extension;
+        if (!isTaken(candidate))
+            return candidate;
+    }
+}
+
+std::string PLXUniqueFittedFileName(
+    const std::string& name, size_t limit, const std::function<bool(const std::string&)>& isTaken)
+{
+    size_t dot = name.rfind('.');
+    bool hasExtension = dot != std::string::npos && dot > 0;
+    std::string stem = hasExtension ? name.substr(0, dot) : name;
+    std::string extension = hasExtension ? name.substr(dot) : "";
+    bool keepsExtension = extension.size() <= kMaxKeptExtensionBytes;
+    const std::string& cutBase = keepsExtension ? stem : name;
+    const std::string& keptEnd = keepsExtension ? extension : std::string();
+    for (unsigned index = 0;; ++index) {
+        char suffix[16] = "";
+        if (index)
+            std::snprintf(suffix, sizeof suffix, "_%.2u", index);
+        std::string candidate = stem + suffix + extension;
+        // Fitted after the index is added, so an index never pushes a name past the limit.
+        if (candidate.size() > limit) {
+            size_t room = limit - std::strlen(suffix) - keptEnd.size();
+            size_t keep = utf8Prefix(cutBase, room);
+            // A name that is no UTF-8 has no character boundary to respect.
+            if (keep == 0)
+                keep = std::min(room, cutBase.size());
+            candidate = cutBase.substr(0, keep) + suffix + keptEnd;
+        }
         if (!isTaken(candidate))
             return candidate;
     }

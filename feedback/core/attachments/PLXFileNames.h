@@ -13,6 +13,13 @@
 std::string PLXUniqueFileName(
     const std::string& name, bool alwaysIndex, const std::function<bool(const std::string&)>& isTaken);
 
+// PLXUniqueFileName's first free name for `name` (itself, then "<stem>_01.<extension>", ...), each candidate cut to
+// at most `limit` bytes after its index is added: the stem is cut at a character boundary, an extension of up to
+// kMaxKeptExtensionBytes stays whole (a longer one is cut as part of the name). `limit` is at least 32.
+inline constexpr size_t kMaxKeptExtensionBytes = 16;
+std::string PLXUniqueFittedFileName(
+    const std::string& name, size_t limit, const std::function<bool(const std::string&)>& isTaken);
+
 // One path component made of any text: "/", "\", control characters and leading dots become "_", so the
 // result never climbs, nests or hides; an empty text gives "Attachment"; a long one is cut (at a character
 // boundary) to kMaxPathComponentBytes.

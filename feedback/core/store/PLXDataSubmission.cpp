@@ -120,14 +120,15 @@ void PLXData::observeUploads()
     auto& center = vyra::EventCenter::defaultCenter();
     std::vector<vyra::EventCenter::TokenPtr> tokens;
     using Member = void (PLXData::*)(const vyra::Notification&);
-    for (auto [name, member] : { std::pair<const char*, Member> {
-                                     PLXHTTPClient::kUploadProgressNotification, &PLXData::uploadTaskDidProgress },
+    for (const auto& entry : { std::pair<const char*, Member> {
+                                   PLXHTTPClient::kUploadProgressNotification, &PLXData::uploadTaskDidProgress },
              { PLXHTTPClient::kUploadSucceededNotification, &PLXData::uploadTaskDidComplete },
              { PLXHTTPClient::kUploadFailedNotification, &PLXData::uploadTaskDidFail } }) {
-        tokens.push_back(center.observe(name, [weak, member](const vyra::Notification& notification) {
-            if (auto self = weak.lock())
-                ((*self).*member)(notification);
-        }));
+        tokens.push_back(
+            center.observe(entry.first, [weak, member = entry.second](const vyra::Notification& notification) {
+                if (auto self = weak.lock())
+                    ((*self).*member)(notification);
+            }));
     }
     tokens.push_back(
         center.observe(PLXHTTPClient::kBackgroundTasksDispatchedNotification, [weak](const vyra::Notification&) {

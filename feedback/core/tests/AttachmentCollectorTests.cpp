@@ -508,6 +508,45 @@ TEST_F(AttachmentCollectorTest, ArchiveHasFlatUniqueNamesAndTheManifestFromMemor
     EXPECT_EQ(plain.size(), 6u);
 }
 
+TEST_F(AttachmentCollectorTest, LongNamesInTwoFoldersAreBothKeptAndFitTheirHeaders)
+{
+    // Found by fuzzing: the second file of a 98 to 100-byte name took "_01" past the header's 100 bytes, and the
+    // whole archive was lost ("File name too long").
+    std::string accents;
+    for (int i = 0; i < 49; ++i)
+        accents += "\xC3\xA9";
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string second;
+    };
+    const Case cases[] = {
+        { "98 bytes", std::string(94, 'n') + ".log", std::string(93, 'n') + "_01.log" },
+        { "100 bytes without an extension", std::string(100, 'x'), std::string(97, 'x') + "_01" },
+        { "cut at a character boundary", accents + ".c", accents.substr(0, 94) + "_01.c" },
+        { "a long extension is cut as the name", "a." + std::string(110, 'e'),
+            ("a." + std::string(110, 'e')).substr(0, 97) + "_01" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto collector = PLXAttachmentCollector::create();
+        fs::path folder = *collector->submissionDir();
+        writeText(folder / "a" / c.name, "first");
+        writeText(folder / "b" / c.name, "second");
+        auto archive = collector->archivesubmissionDirectoryWithFilerToken(std::nullopt);
+        ASSERT_TRUE(archive) << archive.error().description();
+        auto entries = unpackArchiveByName(*archive);
+        std::string first = c.name.size() <= PLXArchive::kMaxEntryNameBytes ? c.name : c.name.substr(0, 100);
+        EXPECT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[first], "first");
+        EXPECT_EQ(entries[c.second], "second");
+        for (auto& [name, data] : entries)
+            EXPECT_LE(name.size(), PLXArchive::kMaxEntryNameBytes) << name;
+        ASSERT_TRUE(fs::remove_all(folder));
+        ASSERT_TRUE(fs::remove(*archive));
+    }
+}
+
 TEST_F(AttachmentCollectorTest, ArchiveFailuresAreReportedAndLeaveNoFile)
 {
     auto collector = PLXAttachmentCollector::create();

@@ -614,6 +614,59 @@ TEST(PropertyListXml, ReferencesToCharactersXmlCannotHoldAreRefused)
     EXPECT_EQ(*parsed, Value("AB&<>\"'\xF0\x9F\x98\x80&#0;"));
 }
 
+TEST(PropertyListXml, CharactersTheWriterRefusesAreRefusedOnReading)
+{
+    // Found by fuzzing: these were read, and writing what was read then failed.
+    for (std::string text :
+        { std::string("<plist><string>&#1;</string></plist>"), std::string("<plist><string>&#x1F;</string></plist>"),
+            std::string("<plist><string>&#xFFFE;</string></plist>"),
+            std::string("<plist><string>&#65535;</string></plist>"),
+            std::string("<plist><string>a\x01z</string></plist>"),
+            std::string("<plist><dict><key>form\x0C"
+                        "feed</key><true/></dict></plist>"),
+            std::string("<plist><string>not\xEF\xBF\xBE"
+                        "a character</string></plist>"),
+            std::string("<plist><string><![CDATA[\x1B]]></string></plist>") }) {
+        SCOPED_TRACE(text);
+        expectParseError(PropertyListCodec::parse(bytesOf(text)), text);
+    }
+    // What XML holds reads and writes again: tab, newline and carriage return, raw or as references.
+    auto parsed
+        = PropertyListCodec::parse(bytesOf("<plist><string>&#9;&#10;&#13;&#xD;\t\x7F&#xFFFD;</string></plist>"));
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(*parsed, Value(std::string("\t\n\r\r\t\x7F\xEF\xBF\xBD")));
+    auto written = PropertyListCodec::serialize(*parsed, Format::Xml);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(*PropertyListCodec::parse(*written), *parsed);
+}
+
+TEST(PropertyListXml, NothingButBlanksCommentsAndInstructionsStandsBesideTheRoot)
+{
+    // Found by fuzzing: a second <plist> was dropped without a word, and so was text after the first.
+    struct Case {
+        const char* text;
+        int64_t offset;
+    };
+    const Case cases[] = {
+        { "<plist><true/></plist><plist><false/></plist>", 22 },
+        { "<plist><true/></plist>trailing", 22 },
+        { "<plist><true/></plist>\n<other/>", 23 },
+        { "text<plist><true/></plist>", 0 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto result = PropertyListCodec::parse(bytesOf(c.text));
+        expectParseError(result, c.text);
+        if (!result.ok()) {
+            EXPECT_EQ(result.error().details.at(Error::kOffsetKey), Value(c.offset)) << result.error();
+        }
+    }
+    auto parsed = PropertyListCodec::parse(
+        bytesOf("<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<plist><true/></plist>\n<!-- end -->\n<?done?>\n"));
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(*parsed, Value(true));
+}
+
 TEST(PropertyListXml, InvalidUtf8IsAParseError)
 {
     // Found by fuzzing: a byte that starts no UTF-8 sequence came through into a key.

@@ -295,6 +295,37 @@ TEST_F(FrameFileTest, RawFramesNeedTheirSizeAndBadFilesAreRefused)
     EXPECT_FALSE(FrameFileSource::open(root.path() / "missing.y4m"));
 }
 
+TEST_F(FrameFileTest, ARateThatIsNoSaneNumberIsRefusedWithTheFilesName)
+{
+    // Found by fuzzing: F1e999:1 made a NaN frame index on the first frame, F1e300:1 one that overflowed.
+    for (const char* rate :
+        { "F1e999:1", "F1e300:1", "F1001:1", "F0:1", "F30:0", "F-30:1", "Fnan:1", "F30:-1", "F:" }) {
+        SCOPED_TRACE(rate);
+        auto path = write("rate.y4m", std::string("YUV4MPEG2 W4 H2 ") + rate + "\nFRAME\n" + frame(1, 2, 3));
+        auto source = FrameFileSource::open(path);
+        ASSERT_FALSE(source);
+        EXPECT_NE(source.error().description().find(path.string()), std::string::npos) << source.error();
+        EXPECT_NE(source.error().description().find(rate), std::string::npos) << source.error();
+    }
+    auto raw = write("raw.yuv", frame(1, 2, 3));
+    for (double rate :
+        { 0.0, -1.0, 1001.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() }) {
+        SCOPED_TRACE(rate);
+        auto source = FrameFileSource::open(raw, std::make_pair(4, 2), rate);
+        ASSERT_FALSE(source);
+        EXPECT_NE(source.error().description().find(raw.string()), std::string::npos) << source.error();
+    }
+    // The film rates in use, fractional ones too, and the fastest allowed, which plays on for years of clock.
+    for (const char* rate : { "F30000:1001", "F24:1", "F1000:1", "F1:10" }) {
+        SCOPED_TRACE(rate);
+        auto source = FrameFileSource::open(
+            write("fine.y4m", std::string("YUV4MPEG2 W4 H2 ") + rate + "\nFRAME\n" + frame(1, 2, 3)));
+        ASSERT_TRUE(source) << source.error();
+        ASSERT_TRUE((*source)->frameAt(1, 0, 0));
+        EXPECT_TRUE((*source)->frameAt(1 + 1e12, 0, 0));
+    }
+}
+
 // What the camera model films, written and played back: every sample comes back where it was, at the file's rate.
 TEST_F(FrameFileTest, ARecordingOfTheCameraPlaysBackFrameForFrame)
 {

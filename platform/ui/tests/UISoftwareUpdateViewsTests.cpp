@@ -38,6 +38,11 @@ TEST(WebView, ShowsTheDocumentAsTextAndRunsStyleScripts)
         { "scripts and styles are no text", "<head><style>p{}</style></head><script>x()</script><p>Body</p>", "Body" },
         { "a bad entity is dropped", "<p>a &#xZZ; b &#0; c</p>", "a b c" },
         { "an open tag ends the text", "text <b", "text" },
+        // Found by fuzzing: a reference to half of a UTF-16 pair came out as invalid UTF-8.
+        { "a surrogate reference is dropped", "<p>a &#xD847; b &#56320; c</p>", "a b c" },
+        { "end tags in any case", "<SCRIPT>x()</Script><Title>T</TITLE><p>Body</p>", "Body" },
+        { "an unended script hides the rest", "<p>a</p><script>x()", "a" },
+        { "ampersands without entities stay text", "a && b &c d", "a && b &c d" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,6 +75,14 @@ TEST(WebView, CSSColours)
     EXPECT_EQ(WebView::colorFromCSS("#12345"), std::nullopt);
     EXPECT_EQ(WebView::colorFromCSS("#GGGGGG"), std::nullopt);
     EXPECT_EQ(WebView::colorFromCSS("chartreuse"), std::nullopt);
+    EXPECT_EQ(WebView::colorFromCSS("RGB( 255 ,0,0 )"), Color::rgb(1, 0, 0));
+    EXPECT_EQ(WebView::colorFromCSS("rgb(0, 0, 255, 0.5)"), Color::rgb(0, 0, 1, 0.5));
+    // Found by fuzzing: a number of points only threw out of the parser.
+    for (const char* css : { "rgb(.,0,0)", "rgb(0,.,0)", "rgba(0,0,0,.)", "rgb(1.2.3,0,0)", "rgb(,0,0)", "rgb(0,0)",
+             "rgb(0,0,0,0,0)", "rgb(0,0,0", "rgb(-1,0,0)", "rgb(1e3,0,0)", "rgb()" }) {
+        SCOPED_TRACE(css);
+        EXPECT_EQ(WebView::colorFromCSS(css), std::nullopt);
+    }
 }
 
 TEST(SoftwareUpdateTableView, EachModeShowsItsOwnView)
