@@ -18,6 +18,7 @@ using vyra::TaskQueues;
 BrindlowDaemon::BrindlowDaemon()
     : m_stateFile(&m_settings.log_level)
     , m_checkInService(std::make_shared<BrindlowCheckInService>(m_stateFile, m_settings))
+    , m_hangDetector(m_stateFile, m_settings, m_hangState, [this] { m_captureThread.wake(); })
 {
 }
 
@@ -56,7 +57,7 @@ vyra::Status BrindlowDaemon::start()
     m_reportHeader = BrindlowReportHeader::prepare();
 
     m_marlwickQueue = TaskQueues::createSerial("marlwick_queue");
-    m_captureThread.start();
+    m_captureThread.start([this] { marlwickSequence(); });
 
     if (m_settings.ms_per_tick == 0) {
         auto timebase = vyra::TickClock::timebase();
@@ -110,7 +111,15 @@ void BrindlowDaemon::run()
 
 void BrindlowDaemon::checkForHangs()
 {
-    // Detection arrives with the capture sequence; until then the check only keeps its period.
+    m_hangDetector.checkForHangs();
+}
+
+void BrindlowDaemon::marlwickSequence()
+{
+    // Until snapshots are taken, a sequence only reads nothing and lets detection go on.
+    m_stateFile.beginBeaconReads();
+    m_stateFile.endBeaconReads();
+    m_hangState.taking_marlwick = 0;
 }
 
 }

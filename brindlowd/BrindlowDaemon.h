@@ -2,6 +2,8 @@
 
 #include "brindlowd/BrindlowCaptureThread.h"
 #include "brindlowd/BrindlowCheckInService.h"
+#include "brindlowd/BrindlowHangDetector.h"
+#include "brindlowd/BrindlowHangState.h"
 #include "brindlowd/BrindlowReportHeader.h"
 #include "brindlowd/BrindlowSettings.h"
 #include "brindlowd/BrindlowStateFile.h"
@@ -41,17 +43,22 @@ public:
     const std::shared_ptr<vyra::Timer>& hangCheckTimer() const { return m_hangCheckTimer; }
     const vyra::TaskQueuePtr& marlwickQueue() const { return m_marlwickQueue; }
     BrindlowCaptureThread& captureThread() { return m_captureThread; }
+    BrindlowHangState& hangState() { return m_hangState; }
 
     // The pattern of the capture files' dates.
     static constexpr const char* kCaptureDatePattern = "yyyy-MM-dd-HHmmss";
 
 private:
     void checkForHangs();
+    // One capture sequence on the capture thread, for the hang the check handed over.
+    void marlwickSequence();
 
     BrindlowSettings m_settings;
     BrindlowStateFile m_stateFile;
     std::shared_ptr<BrindlowCheckInService> m_checkInService;
     BrindlowReportHeader m_reportHeader;
+    BrindlowHangState m_hangState;
+    BrindlowHangDetector m_hangDetector;
     BrindlowCaptureThread m_captureThread;
     vyra::TaskQueuePtr m_marlwickQueue;
     vyra::TaskQueuePtr m_listenerQueue;
