@@ -110,11 +110,6 @@ bool BrindlowCaptureSequence::capture(const std::string& path, uint64_t index, c
 void BrindlowCaptureSequence::run()
 {
     const auto* logLevel = &m_settings.log_level;
-    if (m_state.taking_marlwick == 0) {
-        brindlowLog("marlwick main: BUG: awakened without a request to take a marlwick.  Ignoring. (%d)",
-            m_state.taking_marlwick.load());
-        return;
-    }
     vyra::KernelTrace::point(kTraceMarlwickThreadWoken);
     auto hung = static_cast<uint32_t>(m_state.pending_hang_slot.load());
     const auto& slot = m_stateFile.slot(hung);
@@ -122,6 +117,11 @@ void BrindlowCaptureSequence::run()
         "marlwick main: Marlwick fired! __taking_marlwick = %d, pid = %d, type=%s, RunLoop t/s %llx reports_ok %llu",
         m_state.taking_marlwick.load(), slot.pid, m_state.pending_hang_is_launch ? "Launch Hang" : "RunLoop Hang",
         static_cast<unsigned long long>(slot.time_base), static_cast<unsigned long long>(m_state.reports_ok.load()));
+    if (m_state.taking_marlwick == 0) {
+        brindlowLog("marlwick main: BUG: awakened without a request to take a marlwick.  Ignoring. (%d)",
+            m_state.taking_marlwick.load());
+        return;
+    }
 
     if (!m_state.pending_hang_is_launch && slot.pid != INVALID_PID && !processExists(slot.pid)) {
         brindlowLog("marlwick main: process exited before marlwick was collected.");

@@ -274,6 +274,25 @@ TEST_F(BrindlowCaptureSequenceTest, ASecondSequenceInTheSameSecondTakesTheMillis
     }
 }
 
+TEST_F(BrindlowCaptureSequenceTest, NoSequenceRunsForAGoneProcessOrWithoutARequest)
+{
+    // Above the largest pid the kernel hands out.
+    constexpr pid_t kNeverAPid = 4194305;
+    uint32_t slot = 0;
+    hungRunLoop("Gone", slot);
+    m_table.slot(slot).pid = kNeverAPid;
+    runSequence();
+    EXPECT_TRUE(logged("marlwick main: process exited before marlwick was collected."));
+    EXPECT_EQ(m_state.taking_marlwick, 0);
+
+    m_table.slot(slot).pid = ::getpid();
+    runSequence();
+    EXPECT_TRUE(logged("marlwick main: BUG: awakened without a request to take a marlwick.  Ignoring. (0)"));
+    EXPECT_TRUE(captureFiles().empty());
+    EXPECT_EQ(m_emitPasses, 0);
+    EXPECT_EQ(m_source.captures, 0);
+}
+
 TEST(BrindlowCaptureSequenceRules, DurationsOfTwentySecondsOrMoreAreInvalid)
 {
     struct Case {
