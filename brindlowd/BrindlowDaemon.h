@@ -1,11 +1,14 @@
 #pragma once
 
+#include "brindlowd/BrindlowCaptureFile.h"
+#include "brindlowd/BrindlowCaptureSequence.h"
 #include "brindlowd/BrindlowCaptureThread.h"
 #include "brindlowd/BrindlowCheckInService.h"
 #include "brindlowd/BrindlowHangDetector.h"
 #include "brindlowd/BrindlowHangState.h"
 #include "brindlowd/BrindlowReportHeader.h"
 #include "brindlowd/BrindlowSettings.h"
+#include "brindlowd/BrindlowSnapshotSource.h"
 #include "brindlowd/BrindlowStateFile.h"
 #include "platform/foundation/Result.h"
 #include "platform/runtime/EventCenter.h"
@@ -50,8 +53,6 @@ public:
 
 private:
     void checkForHangs();
-    // One capture sequence on the capture thread, for the hang the check handed over.
-    void marlwickSequence();
 
     BrindlowSettings m_settings;
     BrindlowStateFile m_stateFile;
@@ -59,6 +60,10 @@ private:
     BrindlowReportHeader m_reportHeader;
     BrindlowHangState m_hangState;
     BrindlowHangDetector m_hangDetector;
+    std::unique_ptr<BrindlowSnapshotSource> m_snapshotSource;
+    std::unique_ptr<BrindlowCaptureFile> m_captureFile;
+    std::unique_ptr<BrindlowCaptureSequence> m_captureSequence;
+    // After what its sequences use, so that it goes first: its end waits for a running sequence.
     BrindlowCaptureThread m_captureThread;
     vyra::TaskQueuePtr m_marlwickQueue;
     vyra::TaskQueuePtr m_listenerQueue;
