@@ -4,13 +4,17 @@
 #include "brindlowd/BrindlowThreadPriority.h"
 
 #include <atomic>
+#include <mutex>
 #include <system_error>
 
 namespace brindlowd {
 
 struct BrindlowCaptureThread::State {
     vyra::Semaphore semaphore { 0 };
-    std::atomic<bool> stopping { false };
+    // Held through each sequence, so that once the owner has set `stopping` under it no sequence runs on
+    // (a sequence reads the owner's state).
+    std::mutex sequenceMutex;
+    bool stopping = false;
     std::atomic<unsigned long> wakeCount { 0 };
 };
 
@@ -21,19 +25,25 @@ BrindlowCaptureThread::BrindlowCaptureThread()
 
 BrindlowCaptureThread::~BrindlowCaptureThread()
 {
-    m_state->stopping = true;
+    {
+        std::lock_guard guard(m_state->sequenceMutex);
+        m_state->stopping = true;
+    }
     m_state->semaphore.signal();
 }
 
-bool BrindlowCaptureThread::start()
+bool BrindlowCaptureThread::start(std::function<void()> sequence)
 {
     try {
-        vyra::TaskQueues::startThread("brindlowd.capture", [state = m_state] {
+        vyra::TaskQueues::startThread("brindlowd.capture", [state = m_state, sequence = std::move(sequence)] {
             BrindlowThreadPriority::raiseThreadPriority();
             for (;;) {
                 state->semaphore.wait();
+                std::lock_guard guard(state->sequenceMutex);
                 if (state->stopping)
                     return;
+                if (sequence)
+                    sequence();
                 ++state->wakeCount;
             }
         });

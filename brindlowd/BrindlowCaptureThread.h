@@ -2,11 +2,13 @@
 
 #include "platform/runtime/TaskQueues.h"
 
+#include <functional>
 #include <memory>
 
 namespace brindlowd {
 
-// The thread that takes stack snapshots of hangs: it sleeps on its semaphore until the hang check wakes it.
+// The thread that takes stack snapshots of hangs: it sleeps on its semaphore until the hang check wakes it,
+// then runs one capture sequence (the body given at start) per wake-up.
 class BrindlowCaptureThread {
 public:
     BrindlowCaptureThread();
@@ -16,7 +18,7 @@ public:
     BrindlowCaptureThread& operator=(const BrindlowCaptureThread&) = delete;
 
     // False (and logged) when the thread could not be started.
-    bool start();
+    bool start(std::function<void()> sequence = {});
     // Wakes the thread for one capture sequence.
     void wake();
     // Wake-ups the thread has taken (for tests).

@@ -7,9 +7,28 @@
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/system/AggregateCounters.h"
 #include "platform/system/AppStateService.h"
 
+#include <cerrno>
+
 namespace brindlowd {
+
+namespace {
+
+// Until this machine's kernel stack snapshots are in the platform, a capture fails (logged) and the sequence
+// goes on without it.
+class UnavailableSnapshotSource : public BrindlowSnapshotSource {
+public:
+    vyra::Result<size_t> captureStackSnapshot(void*, size_t, uint32_t) override
+    {
+        return vyra::Error::withDescription("KernelStackSnapshot", ENOSYS, "stack snapshots are not available");
+    }
+    size_t priorityListSize() override { return 0; }
+    size_t priorityList(void*, size_t) override { return 0; }
+};
+
+}
 
 using vyra::AppStateService;
 using vyra::PrefsDomainStore;
@@ -18,6 +37,8 @@ using vyra::TaskQueues;
 BrindlowDaemon::BrindlowDaemon()
     : m_stateFile(&m_settings.log_level)
     , m_checkInService(std::make_shared<BrindlowCheckInService>(m_stateFile, m_settings))
+    , m_hangDetector(m_stateFile, m_settings, m_hangState, [this] { m_captureThread.wake(); })
+    , m_snapshotSource(std::make_unique<UnavailableSnapshotSource>())
 {
 }
 
@@ -56,7 +77,12 @@ vyra::Status BrindlowDaemon::start()
     m_reportHeader = BrindlowReportHeader::prepare();
 
     m_marlwickQueue = TaskQueues::createSerial("marlwick_queue");
-    m_captureThread.start();
+    m_captureFile = std::make_unique<BrindlowCaptureFile>(*m_snapshotSource, m_reportHeader, &m_settings.log_level);
+    m_captureSequence = std::make_unique<BrindlowCaptureSequence>(
+        m_stateFile, m_settings, m_hangState, *m_captureFile, nullptr, [](const std::string& key, double durationMs) {
+            (void)vyra::AggregateCounters::pushValueForDistributionKey(key, durationMs);
+        });
+    m_captureThread.start([this] { m_captureSequence->run(); });
 
     if (m_settings.ms_per_tick == 0) {
         auto timebase = vyra::TickClock::timebase();
@@ -110,7 +136,7 @@ void BrindlowDaemon::run()
 
 void BrindlowDaemon::checkForHangs()
 {
-    // Detection arrives with the capture sequence; until then the check only keeps its period.
+    m_hangDetector.checkForHangs();
 }
 
 }

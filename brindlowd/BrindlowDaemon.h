@@ -1,9 +1,14 @@
 #pragma once
 
+#include "brindlowd/BrindlowCaptureFile.h"
+#include "brindlowd/BrindlowCaptureSequence.h"
 #include "brindlowd/BrindlowCaptureThread.h"
 #include "brindlowd/BrindlowCheckInService.h"
+#include "brindlowd/BrindlowHangDetector.h"
+#include "brindlowd/BrindlowHangState.h"
 #include "brindlowd/BrindlowReportHeader.h"
 #include "brindlowd/BrindlowSettings.h"
+#include "brindlowd/BrindlowSnapshotSource.h"
 #include "brindlowd/BrindlowStateFile.h"
 #include "platform/foundation/Result.h"
 #include "platform/runtime/EventCenter.h"
@@ -41,6 +46,7 @@ public:
     const std::shared_ptr<vyra::Timer>& hangCheckTimer() const { return m_hangCheckTimer; }
     const vyra::TaskQueuePtr& marlwickQueue() const { return m_marlwickQueue; }
     BrindlowCaptureThread& captureThread() { return m_captureThread; }
+    BrindlowHangState& hangState() { return m_hangState; }
 
     // The pattern of the capture files' dates.
     static constexpr const char* kCaptureDatePattern = "yyyy-MM-dd-HHmmss";
@@ -52,6 +58,12 @@ private:
     BrindlowStateFile m_stateFile;
     std::shared_ptr<BrindlowCheckInService> m_checkInService;
     BrindlowReportHeader m_reportHeader;
+    BrindlowHangState m_hangState;
+    BrindlowHangDetector m_hangDetector;
+    std::unique_ptr<BrindlowSnapshotSource> m_snapshotSource;
+    std::unique_ptr<BrindlowCaptureFile> m_captureFile;
+    std::unique_ptr<BrindlowCaptureSequence> m_captureSequence;
+    // After what its sequences use, so that it goes first: its end waits for a running sequence.
     BrindlowCaptureThread m_captureThread;
     vyra::TaskQueuePtr m_marlwickQueue;
     vyra::TaskQueuePtr m_listenerQueue;

@@ -267,13 +267,19 @@ size_t BrindlowStateFile::nodeCount()
 
 std::vector<uint32_t> BrindlowStateFile::listedSlots()
 {
-    std::vector<uint32_t> slots;
-    slots.reserve(kStateFileCapacity);
+    ListedSlots copy;
+    size_t count = copyListedSlots(copy);
+    return std::vector<uint32_t>(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+size_t BrindlowStateFile::copyListedSlots(ListedSlots& slots)
+{
+    size_t count = 0;
     lock();
-    for (auto* node = m_watchedList; node; node = node->next)
-        slots.push_back(node->slot);
+    for (auto* node = m_watchedList; node && count < slots.size(); node = node->next)
+        slots[count++] = node->slot;
     unlock();
-    return slots;
+    return count;
 }
 
 const volatile run_loop_beacon* BrindlowStateFile::beacon(uint32_t slot) const

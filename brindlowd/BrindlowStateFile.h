@@ -130,6 +130,10 @@ public:
     size_t nodeCount();
     // The slots of the list, head first.
     std::vector<uint32_t> listedSlots();
+    // The same into the caller's array, without allocating (the hang check runs every few hundred ms);
+    // answers how many were copied.
+    using ListedSlots = std::array<uint32_t, kStateFileCapacity>;
+    size_t copyListedSlots(ListedSlots& slots);
 
     // The slot's beacon as the daemon mapped it; null when it has none.
     const volatile run_loop_beacon* beacon(uint32_t slot) const;

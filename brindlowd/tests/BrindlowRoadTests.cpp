@@ -5,6 +5,7 @@
 #include "brindlowd/tests/BrindlowTestProcess.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/prefs/PrefsDomainStore.h"
+#include "platform/system/AggregateCounters.h"
 #include "platform/system/ProcessInspector.h"
 
 #include <gtest/gtest.h>
@@ -41,15 +42,20 @@ std::vector<SlotView> readStateFile(const std::filesystem::path& path)
     return slots;
 }
 
+// Enabled at log level 1, so the daemon says when it watches, lets go and follows a hang up.
+bool enableAtLogLevelOne()
+{
+    return vyra::PrefsDomainStore::forDomain(kPreferencesDomain)
+        ->setObjectsForKeys({ { kEnabledKey, vyra::Value(true) }, { kLogLevelKey, vyra::Value(1) } })
+        .ok();
+}
+
 }
 
 TEST(BrindlowRoad, TheDaemonRunsAsItsOwnProcessAndWatchesAnAppThatChecksIn)
 {
     vyra::testing::ScopedRoot root;
-    // Enabled at log level 1, so the daemon says when it watches and lets go.
-    ASSERT_TRUE(vyra::PrefsDomainStore::forDomain(kPreferencesDomain)
-                    ->setObjectsForKeys({ { kEnabledKey, vyra::Value(true) }, { kLogLevelKey, vyra::Value(1) } })
-                    .ok());
+    ASSERT_TRUE(enableAtLogLevelOne());
     std::string rootPath = root.path().string();
 
     TestProcess daemon({ VYRA_PHONE, "run", "brindlowd", "--root", rootPath }, {});
@@ -85,4 +91,37 @@ TEST(BrindlowRoad, TheDaemonRunsAsItsOwnProcessAndWatchesAnAppThatChecksIn)
     daemon.signal(SIGTERM);
     int status = daemon.end();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
+TEST(BrindlowRoad, AHungAppIsDetectedFollowedUpAndCounted)
+{
+    vyra::testing::ScopedRoot root;
+    ASSERT_TRUE(enableAtLogLevelOne());
+    std::string rootPath = root.path().string();
+    TestProcess daemon({ VYRA_PHONE, "run", "brindlowd", "--root", rootPath }, {});
+    ASSERT_TRUE(daemon.waitForError("Waiting for new clients")) << daemon.errorText();
+    TestProcess app({ VYRA_PHONE, "run", "BrindlowTestApp", "--root", rootPath }, {});
+    ASSERT_TRUE(app.waitForOutput("BrindlowTestApp: checked in"));
+    ASSERT_TRUE(daemon.waitForError(
+        "Launch complete now watching runloop in slot 0 | " + std::to_string(app.pid()) + " / BrindlowTestApp"))
+        << daemon.errorText();
+
+    app.signal(SIGUSR1);
+    std::string pid = std::to_string(app.pid());
+    ASSERT_TRUE(daemon.waitForError("checkForHangs: Run loop hang: BrindlowTestApp(" + pid + ")"))
+        << daemon.errorText();
+    ASSERT_TRUE(daemon.waitForError("END HANG - loop exhausted - original pid " + pid)) << daemon.errorText();
+    // The statistic is in before the sequence ends; the hang still holds, so the next sequence starts on
+    // the second token.
+    ASSERT_TRUE(daemon.waitForError(" reports_ok 2")) << daemon.errorText();
+    auto durations = vyra::AggregateCounters::distributionValuesForKey("com.quelm.brindlow.runloop.+BrindlowTestApp");
+    ASSERT_FALSE(durations.empty()) << daemon.errorText();
+    EXPECT_GT(durations[0], 3200);
+    EXPECT_LT(durations[0], 20000);
+    EXPECT_TRUE(vyra::ProcessInspector::isAlive(daemon.pid()));
+
+    app.signal(SIGKILL);
+    daemon.signal(SIGTERM);
+    (void)daemon.end();
+    (void)app.end();
 }
