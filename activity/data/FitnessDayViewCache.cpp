@@ -136,6 +136,14 @@ bool FitnessDayViewCache::checkIfInCacheAndReturn(DayDataKey key, const std::fun
 }
 
 template <typename T>
+ActivityModelPtr FitnessDayViewCache::modelUnlessCached(DayDataKey key, const std::function<void(T)>& completion)
+{
+    if (checkIfInCacheAndReturn(key, completion))
+        return nullptr;
+    return activityModel();
+}
+
+template <typename T>
 DayDataResult FitnessDayViewCache::handleResult(const std::optional<Error>& error, T value, DayDataKey key,
     const HealthQueryPtr& query, const std::function<void(T)>& completion)
 {
@@ -181,10 +189,7 @@ void FitnessDayViewCache::bmr(std::function<void(double)> completion)
 void FitnessDayViewCache::valueQuery(
     DayDataKey key, const std::string& type, double interval, std::function<void(StatisticsCollection)> completion)
 {
-    if (checkIfInCacheAndReturn(key, completion))
-        return;
-    auto model = activityModel();
-    // No store: nothing to ask, the page keeps its placeholders.
+    auto model = modelUnlessCached(key, completion);
     if (!model)
         return;
     std::weak_ptr<FitnessDayViewCache> weak = weak_from_this();
@@ -219,10 +224,7 @@ void FitnessDayViewCache::exerciseChart(std::function<void(StatisticsCollection)
 void FitnessDayViewCache::numberQuery(DayDataKey key, const std::string& type, std::function<void(double)> completion,
     void (FitnessDayViewCache::*getter)(std::function<void(double)>))
 {
-    if (checkIfInCacheAndReturn(key, completion))
-        return;
-    auto model = activityModel();
-    // No store: nothing to ask, the page keeps its placeholders.
+    auto model = modelUnlessCached(key, completion);
     if (!model)
         return;
     std::weak_ptr<FitnessDayViewCache> weak = weak_from_this();

@@ -58,6 +58,10 @@ public:
     void achievementsInCalendar(const vyra::Calendar& calendar, vyra::ActivityAchievementsModel::Completion completion);
 
     template <typename T> bool checkIfInCacheAndReturn(DayDataKey key, const std::function<void(T)>& completion);
+    // The model to run the key's query on; none when memory answered, or when there is no store to ask (the
+    // page then keeps its placeholders).
+    template <typename T>
+    vyra::ActivityModelPtr modelUnlessCached(DayDataKey key, const std::function<void(T)>& completion);
     template <typename T>
     DayDataResult handleResult(const std::optional<vyra::Error>& error, T value, DayDataKey key,
         const vyra::HealthQueryPtr& query, const std::function<void(T)>& completion);

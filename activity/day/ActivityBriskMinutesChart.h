@@ -8,12 +8,16 @@ public:
     static std::shared_ptr<ActivityBriskMinutesChart> createWithStartDate(vyra::Date date)
     {
         auto chart = std::make_shared<ActivityBriskMinutesChart>(date);
-        chart->startObserving();
+        chart->setUp();
         return chart;
     }
     explicit ActivityBriskMinutesChart(vyra::Date date)
         : QuarterHourChart(date, vyra::ActivityColorSet::brisk(), 30)
     {
+    }
+    void updateBriskMinutesGraphDataOutMaxAmount(const vyra::StatisticsCollection& samples, double& outMaxAmount)
+    {
+        updateGraphOutMaxAmount(samples, outMaxAmount);
     }
     std::string className() const override { return "ActivityBriskMinutesChart"; }
 };

@@ -8,12 +8,16 @@ public:
     static std::shared_ptr<ActivityCalorieChart> createWithStartDate(vyra::Date date)
     {
         auto chart = std::make_shared<ActivityCalorieChart>(date);
-        chart->startObserving();
+        chart->setUp();
         return chart;
     }
     explicit ActivityCalorieChart(vyra::Date date)
         : QuarterHourChart(date, vyra::ActivityColorSet::calorie(), 200)
     {
+    }
+    void updateCalorieGraphOutMaxAmount(const vyra::StatisticsCollection& samples, double& outMaxAmount)
+    {
+        updateGraphOutMaxAmount(samples, outMaxAmount);
     }
     std::string className() const override { return "ActivityCalorieChart"; }
 };

@@ -37,5 +37,7 @@ void ExerciseDetailView::setActiveMinutes(int64_t minutes)
 
 void ExerciseDetailView::setBriskMinutesChartData(const StatisticsCollection& data)
 {
-    setChartMaximumWithUnit(m_briskChart->setGraphDataSamples(data), localized("MIN"));
+    double maximum = 0;
+    m_briskChart->updateBriskMinutesGraphDataOutMaxAmount(data, maximum);
+    setChartMaximumWithUnit(maximum, localized("MIN"));
 }

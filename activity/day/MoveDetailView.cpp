@@ -129,5 +129,7 @@ void MoveDetailView::refreshRestingAndTotal()
 
 void MoveDetailView::setCaloriesChartData(const StatisticsCollection& data)
 {
-    setChartMaximumWithUnit(m_calorieChart->setGraphDataSamples(data), localized("CALORIES_SHORT"));
+    double maximum = 0;
+    m_calorieChart->updateCalorieGraphOutMaxAmount(data, maximum);
+    setChartMaximumWithUnit(maximum, localized("CALORIES_SHORT"));
 }

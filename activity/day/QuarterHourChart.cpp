@@ -1,9 +1,9 @@
 #include "activity/day/QuarterHourChart.h"
 
+#include "activity/day/DayChartAxis.h"
 #include "activity/util/FitnessViewAdditions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Calendar.h"
-#include "platform/ui/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +11,22 @@
 using namespace vyra;
 
 QuarterHourChart::QuarterHourChart(Date startDate, ActivityColorSet colors, double defaultMaximumY)
-    : m_firstInstant(Calendar::current().startOfDay(startDate))
-    , m_colors(colors)
-    , m_defaultMaximumY(defaultMaximumY)
+    : m_defaultMaximumY(defaultMaximumY)
 {
     setBackgroundColor(Color::clear());
+    auto span = DayChartAxis::spanOfDay(startDate);
+    m_chart = std::make_shared<ActivityChartView>(Rect {}, span.first, span.second);
+    DayChartAxis::configure(*m_chart);
+    m_chartBackgroundView = std::make_shared<ActivityChartDashedBackgroundView>(5,
+        ActivityChartDashedBackgroundView::Direction::Horizontal, Color::white(1, 0.15),
+        ActivityChartDashedBackgroundView::LineType::Dashed);
+    m_chart->setBackgroundView(m_chartBackgroundView);
+    m_barSeries = std::make_shared<ActivityBarSeries>(colors.gradientDark, colors.gradientLight);
+    m_barSeries->setFadesZeroBars(true);
+    m_barSeries->setFadedBarColor(colors.adjustmentButtonBackground);
+    m_barSeries->setBarWidth(barWidth());
+    m_barSeries->setCornerRadius(barWidth() / 2);
+    addSubview(m_chart);
 }
 
 QuarterHourChart::~QuarterHourChart()
@@ -23,13 +34,14 @@ QuarterHourChart::~QuarterHourChart()
     EventCenter::defaultCenter().removeObserver(this);
 }
 
-void QuarterHourChart::startObserving()
+void QuarterHourChart::setUp()
 {
-    auto recount = [weak = std::weak_ptr<QuarterHourChart>(sharedAs<QuarterHourChart>())](const Notification&) {
+    auto self = sharedAs<QuarterHourChart>();
+    m_chart->setDataSource(std::static_pointer_cast<ActivityChartDataSource>(self));
+    auto recount = [weak = std::weak_ptr<QuarterHourChart>(self)](const Notification&) {
         if (auto chart = weak.lock())
             chart->m_numBuckets = chart->countBuckets();
     };
-    auto self = shared_from_this();
     EventCenter::defaultCenter().addObserver(self, kApplicationDidBecomeActiveNotification, recount);
     EventCenter::defaultCenter().addObserver(self, kApplicationSignificantTimeChangeNotification, recount);
 }
@@ -38,7 +50,7 @@ size_t QuarterHourChart::countBuckets() const
 {
     // The chart's own day, in the zone of the moment of counting.
     Calendar calendar = Calendar::current();
-    Date start = calendar.startOfDay(m_firstInstant);
+    Date start = calendar.startOfDay(firstInstant());
     Date next = calendar.startOfDay(calendar.dateByAddingDays(start, 1));
     double seconds = next.seconds - start.seconds;
     return seconds > 0 ? static_cast<size_t>(seconds / kBucketSeconds) : 0;
@@ -51,30 +63,47 @@ size_t QuarterHourChart::numBuckets()
     return m_numBuckets;
 }
 
-double QuarterHourChart::setGraphDataSamples(const StatisticsCollection& samples)
+std::vector<ActivityChartPoint> QuarterHourChart::generateGraphDataFromSamples(
+    const StatisticsCollection& samples, double& outMaxAmount)
 {
-    m_graphDataSamples = samples;
-    double maximum = 0;
-    std::vector<Point> points;
+    outMaxAmount = 0;
+    std::vector<ActivityChartPoint> points;
     size_t count = numBuckets();
     points.reserve(count);
     for (size_t index = 0; index < count; ++index) {
-        Date start { m_firstInstant.seconds + static_cast<float>(index) * kBucketSeconds };
+        Date start { firstInstant().seconds + static_cast<float>(index) * kBucketSeconds };
         double value = 0;
         if (auto statistics = samples.statisticsForDate(start)) {
             value = static_cast<float>(std::round(valueOfSum(statistics->sum)));
-            maximum = std::max(maximum, value);
+            outMaxAmount = std::max(outMaxAmount, value);
         }
         points.push_back({ start, value });
     }
-    m_dataPoints = std::move(points);
-    setNeedsDisplay();
-    return maximum;
+    return points;
 }
 
-size_t QuarterHourChart::numberOfPoints()
+void QuarterHourChart::updateGraphOutMaxAmount(const StatisticsCollection& samples, double& outMaxAmount)
 {
-    return std::min(numBuckets(), m_dataPoints.size());
+    setGraphDataSamples(samples);
+    m_dataPoints = generateGraphDataFromSamples(samples, outMaxAmount);
+    m_chart->reloadData();
+}
+
+std::shared_ptr<ActivityChartSeries> QuarterHourChart::seriesForChartViewAtIndex(const ActivityChartView&, size_t) const
+{
+    return m_barSeries;
+}
+
+size_t QuarterHourChart::numberOfPointsForChartViewSeriesAtIndex(const ActivityChartView&, size_t) const
+{
+    size_t buckets = m_numBuckets ? m_numBuckets : countBuckets();
+    return std::min(buckets, m_dataPoints.size());
+}
+
+ActivityChartPoint QuarterHourChart::pointForChartViewSeriesAtIndexPointIndex(
+    const ActivityChartView&, size_t, size_t index) const
+{
+    return m_dataPoints.at(index);
 }
 
 double QuarterHourChart::barWidth() const
@@ -82,25 +111,10 @@ double QuarterHourChart::barWidth() const
     return FitnessViewAdditions::valueForSmallWidthMediumWidthLargeWidth(*this, 2.0, 2.5, 2.9);
 }
 
-void QuarterHourChart::drawRect(GraphicsContext& context, const Rect&)
+void QuarterHourChart::layoutSubviews()
 {
-    constexpr double kInset = 6;
-    constexpr int kGuideLines = 5;
-    Rect area { kInset, kInset, bounds().size.width - 2 * kInset, bounds().size.height - 2 * kInset };
-    for (int line = 0; line < kGuideLines; ++line) {
-        double y = area.origin.y + area.size.height * line / (kGuideLines - 1);
-        context.fillRect({ area.origin.x, y, area.size.width, 0.5 }, Color::white(1, 0.15));
-    }
-    double maximum = m_defaultMaximumY;
-    for (auto& point : m_dataPoints)
-        maximum = std::max(maximum, point.y);
     double bar = barWidth();
-    size_t shown = numberOfPoints();
-    for (size_t i = 0; i < shown; ++i) {
-        auto& point = m_dataPoints[i];
-        double x = area.origin.x + static_cast<double>(i) * (bar + 1);
-        double height = point.faded() ? bar : std::max(bar, area.size.height * point.y / maximum);
-        Rect rect { x, area.origin.y + area.size.height - height, bar, height };
-        context.fillRect(rect, point.faded() ? m_colors.adjustmentButtonBackground : m_colors.gradientLight);
-    }
+    m_barSeries->setBarWidth(bar);
+    m_barSeries->setCornerRadius(bar / 2);
+    m_chart->setFrame(bounds());
 }

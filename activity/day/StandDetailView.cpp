@@ -17,7 +17,7 @@ StandDetailView::StandDetailView(Date date)
 std::shared_ptr<StandDetailView> StandDetailView::create(Date date)
 {
     auto panel = std::make_shared<StandDetailView>(date);
-    panel->m_hoursChart = std::make_shared<ActivityActiveHoursChart>(date);
+    panel->m_hoursChart = ActivityActiveHoursChart::createWithStartDate(date);
     panel->configure({ ActivityColorSet::sedentary(), "STAND", { "HOURS_STOOD", "IDLE_HOURS" }, "", panel->m_hoursChart,
         "arrow_stand_lg" });
     return panel;

@@ -4,6 +4,7 @@
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/CompanionPalette.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Screen.h"
 
@@ -147,4 +148,18 @@ void BRVStyleNavigationBar(NavigationBar& bar)
 {
     // The settings host styles its bars the same way: one styler for both.
     CompanionPalette::styleNavigationBar(bar);
+}
+
+std::shared_ptr<Label> BRVMakeLabel(const BRVLabelStyle& style, std::optional<std::string> text)
+{
+    auto label = std::make_shared<Label>(Rect {});
+    label->setBackgroundColor(Color::clear());
+    label->setFont(style.font);
+    label->setTextColor(style.color);
+    label->setTextAlignment(style.alignment);
+    label->setNumberOfLines(style.lines);
+    label->setAdjustsFontSizeToFitWidth(style.adjustsFontSizeToFitWidth);
+    if (text)
+        label->setText(std::move(*text));
+    return label;
 }

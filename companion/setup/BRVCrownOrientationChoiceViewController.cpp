@@ -30,14 +30,7 @@ std::string localized(const std::string& key)
 
 std::shared_ptr<Label> makeLabel(double fontSize, const std::string& key)
 {
-    auto label = std::make_shared<Label>(Rect {});
-    label->setBackgroundColor(Color::clear());
-    label->setTextColor(Color::whiteColor());
-    label->setFont(BRVAlternateMediumFont(fontSize));
-    label->setNumberOfLines(0);
-    label->setTextAlignment(TextAlignment::Center);
-    label->setText(localized(key));
-    return label;
+    return BRVMakeLabel({ .font = BRVAlternateMediumFont(fontSize) }, localized(key));
 }
 
 double fittedHeight(const std::shared_ptr<Label>& label, double width)

@@ -146,15 +146,7 @@ void BRVGetStartedView::build()
     addSubview(m_animationImageView);
 
     m_timeOfDay = BRVGreetingTimeOfDayForHour(BRVCurrentLocalHour());
-    auto makeLabel = [](double size) {
-        auto label = std::make_shared<Label>(Rect {});
-        label->setBackgroundColor(Color::clear());
-        label->setTextColor(Color::whiteColor());
-        label->setFont(BRVAlternateRegularFont(size));
-        label->setNumberOfLines(0);
-        label->setTextAlignment(TextAlignment::Center);
-        return label;
-    };
+    auto makeLabel = [](double size) { return BRVMakeLabel({ .font = BRVAlternateRegularFont(size) }); };
     m_welcomeLabel = makeLabel(BRVValueForScreenSize(25, 27, 27));
     m_welcomeLabel->setText(BRVLocalizedString(greetingKey(m_timeOfDay)));
     addSubview(m_welcomeLabel);

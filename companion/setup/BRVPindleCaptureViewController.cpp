@@ -98,16 +98,7 @@ void BRVPindleCaptureViewController::build()
     m_pageObservations.push_back(center.observe(kBRVDevicePresentInternalManualPairingNotification,
         onMain(&BRVPindleCaptureViewController::_presentInternalManualMode), nullptr, TaskQueues::main()));
 
-    auto makeLabel = [](Font font, std::string text) {
-        auto label = std::make_shared<Label>(Rect {});
-        label->setFont(font);
-        label->setBackgroundColor(Color::clear());
-        label->setTextColor(Color::whiteColor());
-        label->setTextAlignment(TextAlignment::Center);
-        label->setNumberOfLines(0);
-        label->setText(std::move(text));
-        return label;
-    };
+    auto makeLabel = [](Font font, std::string text) { return BRVMakeLabel({ .font = font }, std::move(text)); };
     m_instruction = makeLabel(BRVSetupTitleFont(), BRVLocalizedStringWithProductName("SCAN_INSTRUCTIONS_%@"));
     m_instructionDetail = makeLabel(
         BRVAlternateMediumFont(BRVValueForScreenSize(15, 16, 16)), BRVLocalizedString("SCAN_INSTRUCTIONS_DETAIL"));

@@ -36,14 +36,7 @@ constexpr double kFadeIn = 0.35;
 
 std::shared_ptr<Label> makeLabel(double fontSize, const std::string& key)
 {
-    auto label = std::make_shared<Label>(Rect {});
-    label->setBackgroundColor(Color::clear());
-    label->setTextColor(Color::whiteColor());
-    label->setFont(BRVAlternateMediumFont(fontSize));
-    label->setNumberOfLines(0);
-    label->setTextAlignment(TextAlignment::Center);
-    label->setText(BRVLocalizedString(key));
-    return label;
+    return BRVMakeLabel({ .font = BRVAlternateMediumFont(fontSize) }, BRVLocalizedString(key));
 }
 
 // A button drawn as a pill of its title, at least `minimumWidth` wide.

@@ -14,15 +14,7 @@ namespace {
 
 std::shared_ptr<Label> makeLabel(const Font& font, const std::string& key)
 {
-    auto label = std::make_shared<Label>(Rect {});
-    label->setFont(font);
-    label->setAdjustsFontSizeToFitWidth(true);
-    label->setBackgroundColor(Color::clear());
-    label->setTextColor(Color::whiteColor());
-    label->setTextAlignment(TextAlignment::Center);
-    label->setNumberOfLines(0);
-    label->setText(BRVLocalizedString(key));
-    return label;
+    return BRVMakeLabel({ .font = font, .adjustsFontSizeToFitWidth = true }, BRVLocalizedString(key));
 }
 
 }

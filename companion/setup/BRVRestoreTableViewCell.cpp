@@ -32,14 +32,11 @@ ImagePtr roundedSquare(double white)
 
 std::shared_ptr<Label> makeLabel(double fontSize, Color color, bool multiline)
 {
-    auto label = std::make_shared<Label>(Rect {});
-    label->setFont(BRVAlternateMediumFont(fontSize));
-    label->setBackgroundColor(Color::clear());
-    label->setTextColor(color);
-    label->setTextAlignment(TextAlignment::Left);
-    label->setNumberOfLines(multiline ? 0 : 1);
-    label->setAdjustsFontSizeToFitWidth(!multiline);
-    return label;
+    return BRVMakeLabel({ .font = BRVAlternateMediumFont(fontSize),
+        .color = color,
+        .alignment = TextAlignment::Left,
+        .lines = multiline ? 0 : 1,
+        .adjustsFontSizeToFitWidth = !multiline });
 }
 
 Size fitted(const std::shared_ptr<Label>& label, double width)

@@ -19,15 +19,9 @@ namespace {
 
 std::shared_ptr<Label> makeLabel(double fontSize, Color color, const char* key)
 {
-    auto label = std::make_shared<Label>(Rect {});
-    label->setBackgroundColor(Color::clear());
-    label->setTextColor(color);
-    label->setFont(BRVAlternateRegularFont(fontSize));
-    label->setTextAlignment(TextAlignment::Center);
-    label->setAdjustsFontSizeToFitWidth(true);
-    label->setNumberOfLines(0);
-    label->setText(BRVLocalizedString(key));
-    return label;
+    return BRVMakeLabel(
+        { .font = BRVAlternateRegularFont(fontSize), .color = color, .adjustsFontSizeToFitWidth = true },
+        BRVLocalizedString(key));
 }
 
 }

@@ -48,13 +48,7 @@ double S(double small, double medium, double large)
 
 std::shared_ptr<Label> makeLabel(const Font& font, Color color, int lines)
 {
-    auto label = std::make_shared<Label>(Rect {});
-    label->setFont(font);
-    label->setTextColor(color);
-    label->setBackgroundColor(Color::clear());
-    label->setTextAlignment(TextAlignment::Center);
-    label->setNumberOfLines(lines);
-    return label;
+    return BRVMakeLabel({ .font = font, .color = color, .lines = lines });
 }
 
 void placeCentred(const std::shared_ptr<View>& view, double viewWidth, double fitWidth, double y, bool byBaseline)

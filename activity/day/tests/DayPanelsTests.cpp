@@ -1,4 +1,5 @@
 #include "activity/day/ActivityActiveHoursChart.h"
+#include "activity/day/ActivityBriskMinutesChart.h"
 #include "activity/day/ActivityCalorieChart.h"
 #include "activity/day/DayPanelTexts.h"
 #include "activity/day/ExerciseDetailView.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 using namespace vyra;
@@ -179,8 +181,10 @@ TEST_F(DayPanelsTest, QuarterHourBucketsCountTheChartsOwnDay)
         Clock::setManualWallDate(c.today);
         auto chart = ActivityCalorieChart::createWithStartDate(c.chartDay);
         EXPECT_EQ(chart->numBuckets(), c.buckets);
-        EXPECT_EQ(chart->setGraphDataSamples({}), 0);
-        EXPECT_EQ(chart->numberOfPoints(), c.buckets);
+        double maximum = -1;
+        chart->updateCalorieGraphOutMaxAmount({}, maximum);
+        EXPECT_EQ(maximum, 0);
+        EXPECT_EQ(chart->chart()->pointsOfSeries(0).size(), c.buckets);
         EXPECT_EQ(chart->dataPoints().back().x.seconds, chart->firstInstant().seconds + (c.buckets - 1) * 900.0);
     }
 }
@@ -205,16 +209,15 @@ TEST_F(DayPanelsTest, BarsRoundTheirSumsAndFadeZeroes)
     move->setCaloriesChartData(StatisticsCollection({ bucket(3, 0.4), bucket(40, 12.5), bucket(95, 7.49) }));
     ASSERT_EQ(chart->dataPoints().size(), 96u);
     EXPECT_EQ(chart->dataPoints()[3].y, 0);
-    EXPECT_TRUE(chart->dataPoints()[3].faded());
     EXPECT_EQ(chart->dataPoints()[40].y, 13);
-    EXPECT_FALSE(chart->dataPoints()[40].faded());
     EXPECT_EQ(chart->dataPoints()[95].y, 7);
-    EXPECT_TRUE(chart->dataPoints()[0].faded());
+    EXPECT_EQ(chart->dataPoints()[0].y, 0);
+    EXPECT_EQ(chart->graphDataSamples().statistics().size(), 3u);
     EXPECT_EQ(move->chartLabel()->text(), "13CAL");
 
     // A count that grows after a delivery shows no point the delivery did not build.
     chart->setNumBuckets(100);
-    EXPECT_EQ(chart->numberOfPoints(), 96u);
+    EXPECT_EQ(chart->numberOfPointsForChartViewSeriesAtIndex(*chart->chart(), 0), 96u);
 }
 
 TEST_F(DayPanelsTest, ChartGeometryByScreenWidth)
@@ -241,7 +244,91 @@ TEST_F(DayPanelsTest, ChartGeometryByScreenWidth)
         EXPECT_DOUBLE_EQ(standChart.origin.x, move->chart()->frame().origin.x);
         EXPECT_DOUBLE_EQ(standChart.size.width, width - 2 * standChart.origin.x + 6);
         EXPECT_EQ(move->sizeThatFits({ width, 1000 }).height, 220);
+
+        // The charts hand their settings to the kit's chart view, which fills them.
+        auto& calorie = *move->calorieChart();
+        calorie.layoutSubviews();
+        EXPECT_EQ(calorie.chart()->frame(), calorie.bounds());
+        EXPECT_DOUBLE_EQ(calorie.barSeries()->barWidth(), c.bar);
+        EXPECT_DOUBLE_EQ(calorie.barSeries()->cornerRadius(), c.bar / 2);
+        auto& hours = *stand->hoursChart();
+        hours.layoutSubviews();
+        double scale = Screen::mainScreen().scale();
+        double line = hours.chartBackgroundView()->lineWidth();
+        double w = ((hours.bounds().size.width - 12) - 25 * line) / 24;
+        EXPECT_DOUBLE_EQ(hours.barSeries()->barWidth(), std::floor(w * scale) / scale);
+        EXPECT_DOUBLE_EQ(hours.barSeries()->cornerRadius(), hours.barSeries()->barWidth() / 2);
+        EXPECT_DOUBLE_EQ(hours.chartBackgroundView()->lineSpacing(), std::floor((line + w) * scale) / scale);
+        hours.chartBackgroundView()->setFrame(hours.chart()->backgroundFrame());
+        EXPECT_EQ(hours.chartBackgroundView()->lineOrigins().size(), 25u);
     }
+}
+
+TEST_F(DayPanelsTest, ChartsAreTheKitsChartViewsFedByTheirPoints)
+{
+    auto move = MoveDetailView::create(utc(2026, 3, 10, 9));
+    auto exercise = ExerciseDetailView::create(utc(2026, 3, 10, 9));
+    auto stand = StandDetailView::create(utc(2026, 3, 10, 9));
+    struct Case {
+        const char* name;
+        QuarterHourChart* chart;
+        ActivityColorSet colors;
+        double maximum;
+    } cases[] = {
+        { "calories", move->calorieChart().get(), ActivityColorSet::calorie(), 200 },
+        { "brisk minutes", exercise->briskChart().get(), ActivityColorSet::brisk(), 30 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& chart = *c.chart->chart();
+        EXPECT_EQ(chart.minDate(), utc(2026, 3, 10));
+        EXPECT_EQ(chart.maxDate().seconds, utc(2026, 3, 11).seconds - 1);
+        EXPECT_EQ(chart.verticalAxisEdgeInset(), 6);
+        ASSERT_TRUE(chart.timeAxisDescriptor());
+        EXPECT_EQ(chart.timeAxisDescriptor()->labelIntervalSeconds(), 6 * 3600);
+        EXPECT_EQ(chart.timeAxisDescriptor()->padding(), 1.5);
+        EXPECT_EQ(chart.timeAxisDescriptor()->labelFont().pointSize(), 13);
+        EXPECT_EQ(chart.backgroundView(), c.chart->chartBackgroundView());
+        EXPECT_EQ(c.chart->chartBackgroundView()->numberOfLines(), 5);
+        EXPECT_EQ(c.chart->chartBackgroundView()->lineColor(), Color::white(1, 0.15));
+        auto& series = *c.chart->barSeries();
+        EXPECT_EQ(series.gradient().colors(), (std::vector<Color> { c.colors.gradientDark, c.colors.gradientLight }));
+        EXPECT_TRUE(series.fadesZeroBars());
+        EXPECT_EQ(series.fadedBarColor(), c.colors.adjustmentButtonBackground);
+        // Without a delivery there is nothing to draw; after one, the chart holds every bucket's point.
+        EXPECT_EQ(chart.numberOfSeries(), 0u);
+        EXPECT_EQ(c.chart->defaultMaximumYForChartView(chart), c.maximum);
+        EXPECT_EQ(c.chart->defaultMinimumYForChartView(chart), 0);
+    }
+    move->setCaloriesChartData(StatisticsCollection {});
+    exercise->setBriskMinutesChartData(StatisticsCollection {});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& chart = *c.chart->chart();
+        ASSERT_EQ(chart.numberOfSeries(), 1u);
+        EXPECT_EQ(chart.series(0), c.chart->barSeries());
+        EXPECT_EQ(chart.pointsOfSeries(0), c.chart->dataPoints());
+        EXPECT_EQ(chart.plot().maxY, c.maximum);
+        std::vector<std::string> texts;
+        for (auto& label : chart.axisLabelFrames())
+            texts.push_back(label.first);
+        EXPECT_EQ(texts, (std::vector<std::string> { "12 AM", "6 AM", "12 PM", "6 PM" }));
+    }
+
+    auto& hours = *stand->hoursChart();
+    EXPECT_FALSE(hours.chart()->labelsInsetIntoBackground());
+    EXPECT_EQ(hours.barSeries()->firstDate(), utc(2026, 3, 10));
+    auto colors = ActivityColorSet::sedentary();
+    EXPECT_EQ(
+        hours.barSeries()->gradient().colors(), (std::vector<Color> { colors.gradientDark, colors.gradientLight }));
+    EXPECT_FALSE(hours.barSeries()->fadesZeroBars());
+    using Hour = HourlyStandInfo::Hour;
+    hours.updateWithActiveHours({ { utc(2026, 3, 10, 7), Hour::Stood }, { utc(2026, 3, 10, 8), Hour::Idle },
+        { utc(2026, 3, 10, 9), Hour::Stood } });
+    ASSERT_EQ(hours.chart()->numberOfSeries(), 1u);
+    EXPECT_EQ(hours.chart()->pointsOfSeries(0),
+        (std::vector<ActivityChartPoint> {
+            { utc(2026, 3, 10, 7), 1 }, { utc(2026, 3, 10, 8), 0 }, { utc(2026, 3, 10, 9), 1 } }));
 }
 
 TEST_F(DayPanelsTest, StandRowsAndHourBars)
@@ -250,7 +337,13 @@ TEST_F(DayPanelsTest, StandRowsAndHourBars)
     using Hour = HourlyStandInfo::Hour;
     stand->setTotalIdleHoursHourlySedentaryInfo(3, { Hour::Stood, Hour::Idle, Hour::None, Hour::Stood });
     EXPECT_EQ(rowValue(*stand, 1), "3");
-    EXPECT_EQ(stand->hoursChart()->barValues(), (std::vector<double> { 1, 0, 0, 1 }));
+    auto& points = stand->hoursChart()->dataPoints();
+    ASSERT_EQ(points.size(), 4u);
+    std::vector<double> values;
+    for (auto& point : points)
+        values.push_back(point.y);
+    EXPECT_EQ(values, (std::vector<double> { 1, 0, 0, 1 }));
+    EXPECT_EQ(points[3].x.seconds, utc(2026, 3, 10, 3).seconds);
 }
 
 TEST_F(DayPanelsTest, PagingPastHalfSelectsTheSecondPage)
