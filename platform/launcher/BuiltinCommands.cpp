@@ -6,6 +6,7 @@
 #include "platform/ui/testing/UIDriver.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 namespace vyra::launcher {
@@ -28,14 +29,26 @@ constexpr double kSettleSeconds = 1.0;
 // How far back "expect-log" looks.
 constexpr size_t kRecentLogLines = 1000;
 
-LauncherCommands::Registration launchCommand("launch",
+Status needsNone(const ScriptLine& line)
+{
+    return line.arguments.empty() ? Status::success() : usageError(line, "no arguments");
+}
+
+Status needsText(const ScriptLine& line)
+{
+    return needsOne(line, "one text");
+}
+
+LauncherCommands::Registration launchCommand(
+    "launch",
     "launch - starts the program here; the lines before it set up the world (a script without it starts the "
     "program first)",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
-        if (!line.arguments.empty())
-            return usageError(line, "no arguments");
+        if (auto status = needsNone(line); !status.ok())
+            return status;
         return context.launch();
-    });
+    },
+    needsNone);
 
 // "x,y" in window points.
 std::optional<Point> windowPoint(const std::string& where)
@@ -52,41 +65,56 @@ std::optional<Point> windowPoint(const std::string& where)
     return std::nullopt;
 }
 
-LauncherCommands::Registration tapCommand("tap",
-    "tap \"TEXT\" | tap x,y - taps what shows TEXT (or has it as identifier), or a point of the window",
+LauncherCommands::Registration tapCommand(
+    "tap",
+    "tap \"TEXT\" | tap x,y - taps what shows TEXT (or has it as identifier), or a point of the window; fails when "
+    "something covers it",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
-        if (auto status = needsOne(line, "one text"); !status.ok())
+        if (auto status = needsText(line); !status.ok())
             return status;
         if (auto point = windowPoint(line.arguments[0]); point && !context.driver.findByText(line.arguments[0])) {
             context.driver.tapAt(*point);
             context.driver.settle(kSettleSeconds);
             return Status::success();
         }
-        Status tapped = context.driver.tap(line.arguments[0]);
-        if (!tapped.ok())
-            tapped = context.driver.tapIdentifier(line.arguments[0]);
-        if (!tapped.ok())
-            return Error::withDescription(
-                kPlatformErrorDomain, kErrorNotFound, "nothing on the screen shows \"" + line.arguments[0] + "\"");
+        auto view = context.driver.locate(line.arguments[0], true);
+        if (!view)
+            return view.error();
+        if (auto tapped = context.driver.tapView(*view); !tapped.ok())
+            return tapped;
         context.driver.settle(kSettleSeconds);
         return Status::success();
-    });
+    },
+    needsText);
 
-LauncherCommands::Registration longPressCommand("longpress", "longpress \"TEXT\" [SECONDS] - holds a touch on TEXT",
+Status checkLongPress(const ScriptLine& line)
+{
+    if (line.arguments.empty() || line.arguments.size() > 2)
+        return usageError(line, "a text and optionally a duration");
+    double seconds = 1;
+    if (line.arguments.size() == 2 && !parseDuration(line.arguments[1], seconds))
+        return usageError(line, "a duration such as 2s");
+    return Status::success();
+}
+
+LauncherCommands::Registration longPressCommand(
+    "longpress", "longpress \"TEXT\" [SECONDS] - holds a touch on TEXT",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
-        if (line.arguments.empty() || line.arguments.size() > 2)
-            return usageError(line, "a text and optionally a duration");
+        if (auto status = checkLongPress(line); !status.ok())
+            return status;
         double seconds = 1;
-        if (line.arguments.size() == 2 && !parseDuration(line.arguments[1], seconds))
-            return usageError(line, "a duration such as 2s");
+        if (line.arguments.size() == 2)
+            parseDuration(line.arguments[1], seconds);
         auto status = context.driver.longPress(line.arguments[0], seconds);
         context.driver.settle(kSettleSeconds);
         return status;
-    });
+    },
+    checkLongPress);
 
-LauncherCommands::Registration typeCommand("type", "type \"TEXT\" - types into the focused field (\\n is return)",
+LauncherCommands::Registration typeCommand(
+    "type", "type \"TEXT\" - types into the focused field (\\n is return)",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
-        if (auto status = needsOne(line, "one text"); !status.ok())
+        if (auto status = needsText(line); !status.ok())
             return status;
         std::string text;
         // "\n" written in a script line is the return key.
@@ -102,9 +130,19 @@ LauncherCommands::Registration typeCommand("type", "type \"TEXT\" - types into t
         auto status = context.driver.type(text);
         context.driver.settle(kSettleSeconds);
         return status;
-    });
+    },
+    needsText);
 
-LauncherCommands::Registration waitCommand("wait", "wait DURATION - lets time pass (5s, 250ms, 2m)",
+Status checkWait(const ScriptLine& line)
+{
+    double seconds = 0;
+    if (line.arguments.size() != 1 || !parseDuration(line.arguments[0], seconds))
+        return usageError(line, "a duration such as 5s");
+    return Status::success();
+}
+
+LauncherCommands::Registration waitCommand(
+    "wait", "wait DURATION - lets time pass (5s, 250ms, 2m)",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
         double seconds = 0;
         if (line.arguments.size() != 1 || !parseDuration(line.arguments[0], seconds))
@@ -113,22 +151,28 @@ LauncherCommands::Registration waitCommand("wait", "wait DURATION - lets time pa
             return Error::withDescription(
                 kPlatformErrorDomain, kErrorInvalidArgument, "the clock cannot move that far");
         return Status::success();
-    });
+    },
+    checkWait);
 
-LauncherCommands::Registration expectCommand("expect", "expect \"TEXT\" - fails unless TEXT is on the screen",
+LauncherCommands::Registration expectCommand(
+    "expect", "expect \"TEXT\" - fails unless TEXT is on the screen where nothing covers it",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
-        if (auto status = needsOne(line, "one text"); !status.ok())
+        if (auto status = needsText(line); !status.ok())
             return status;
-        if (context.driver.screenText().find(line.arguments[0]) != std::string::npos)
+        if (context.driver.uncoveredScreenText().find(line.arguments[0]) != std::string::npos)
             return Status::success();
+        if (context.driver.screenText().find(line.arguments[0]) != std::string::npos)
+            return Error::withDescription(kPlatformErrorDomain, kErrorNotFound,
+                "expected \"" + line.arguments[0] + "\" on the screen, but what shows it is covered");
         return Error::withDescription(
             kPlatformErrorDomain, kErrorNotFound, "expected \"" + line.arguments[0] + "\" on the screen");
-    });
+    },
+    needsText);
 
-LauncherCommands::Registration expectLogCommand("expect-log",
-    "expect-log \"TEXT\" - fails unless one of the system log's recent lines contains TEXT",
+LauncherCommands::Registration expectLogCommand(
+    "expect-log", "expect-log \"TEXT\" - fails unless one of the system log's recent lines contains TEXT",
     [](ScriptContext&, const ScriptLine& line) -> Status {
-        if (auto status = needsOne(line, "one text"); !status.ok())
+        if (auto status = needsText(line); !status.ok())
             return status;
         for (const auto& logged : SystemConsoleLog::recentLines(kRecentLogLines)) {
             if (logged.find(line.arguments[0]) != std::string::npos)
@@ -136,20 +180,34 @@ LauncherCommands::Registration expectLogCommand("expect-log",
         }
         return Error::withDescription(
             kPlatformErrorDomain, kErrorNotFound, "expected \"" + line.arguments[0] + "\" in the system log");
-    });
+    },
+    needsText);
 
-LauncherCommands::Registration chooseCommand("choose", "choose \"ACTION\" - picks an action of the alert shown",
+Status checkChoose(const ScriptLine& line)
+{
+    return needsOne(line, "one action title");
+}
+
+LauncherCommands::Registration chooseCommand(
+    "choose", "choose \"ACTION\" - picks an action of the alert shown",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
-        if (auto status = needsOne(line, "one action title"); !status.ok())
+        if (auto status = checkChoose(line); !status.ok())
             return status;
         auto status = context.driver.chooseAlertAction(line.arguments[0]);
         context.driver.settle(kSettleSeconds);
         return status;
-    });
+    },
+    checkChoose);
 
-LauncherCommands::Registration scrollCommand("scroll", "scroll POINTS | scroll \"TEXT\" - scrolls the front list",
+Status checkScroll(const ScriptLine& line)
+{
+    return needsOne(line, "points or a text");
+}
+
+LauncherCommands::Registration scrollCommand(
+    "scroll", "scroll POINTS | scroll \"TEXT\" - scrolls the front list",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
-        if (auto status = needsOne(line, "points or a text"); !status.ok())
+        if (auto status = checkScroll(line); !status.ok())
             return status;
         char* end = nullptr;
         double dy = std::strtod(line.arguments[0].c_str(), &end);
@@ -158,113 +216,171 @@ LauncherCommands::Registration scrollCommand("scroll", "scroll POINTS | scroll \
             : context.driver.scrollTo(line.arguments[0]);
         context.driver.settle(kSettleSeconds);
         return status;
-    });
+    },
+    checkScroll);
 
-// "x,y" in window points, or the centre of what shows a text or has it as identifier.
-std::optional<Point> dragPoint(ScriptContext& context, const std::string& where)
+// "x,y" in window points, or the centre of what shows a text or has it as identifier where a finger reaches it.
+Result<Point> dragPoint(ScriptContext& context, const std::string& where)
 {
     if (auto point = windowPoint(where))
-        return point;
-    auto view = context.driver.findByText(where);
+        return *point;
+    auto view = context.driver.locate(where, true);
     if (!view)
-        view = context.driver.findByIdentifier(where);
-    if (!view)
-        return std::nullopt;
-    auto parent = view->superview();
-    return parent ? parent->convertPointToView(view->center(), nullptr) : view->center();
+        return view.error();
+    if (auto point = context.driver.touchPoint(**view))
+        return *point;
+    auto parent = (*view)->superview();
+    return parent ? parent->convertPointToView((*view)->center(), nullptr) : (*view)->center();
 }
 
-LauncherCommands::Registration dragCommand("drag",
+constexpr const char* kDragUsage = "FROM TO and optionally hold=, steps=, dwell= and png=";
+
+// The options of a drag line, checked and applied to `path` (when given).
+Status dragOptions(const ScriptLine& line, testing::UIDriver::TouchPath* path, std::string* png)
+{
+    if (line.arguments.size() < 2)
+        return usageError(line, kDragUsage);
+    testing::UIDriver::TouchPath ignored;
+    auto& into = path ? *path : ignored;
+    for (size_t i = 2; i < line.arguments.size(); ++i) {
+        const std::string& option = line.arguments[i];
+        auto equals = option.find('=');
+        if (equals == std::string::npos)
+            return usageError(line, kDragUsage);
+        std::string key = option.substr(0, equals), value = option.substr(equals + 1);
+        bool ok = false;
+        if (key == "hold") {
+            ok = parseDuration(value, into.hold);
+        } else if (key == "dwell") {
+            ok = parseDuration(value, into.dwell);
+        } else if (key == "png") {
+            ok = !value.empty();
+            if (png)
+                *png = value;
+        } else if (key == "steps") {
+            char* end = nullptr;
+            long steps = std::strtol(value.c_str(), &end, 10);
+            ok = end && *end == '\0' && end != value.c_str() && steps >= 1 && steps <= 10000;
+            into.steps = static_cast<int>(steps);
+        }
+        if (!ok)
+            return usageError(line, kDragUsage);
+    }
+    return Status::success();
+}
+
+// A picture's name in a script: a relative one goes into the screens folder, which it needs.
+Result<std::filesystem::path> picturePath(const ScriptContext& context, const std::string& name)
+{
+    std::filesystem::path path(name);
+    if (path.is_absolute())
+        return path;
+    if (context.screens.empty())
+        return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument,
+            "png=" + name + " needs a screens folder (--screens DIR) to write into, or an absolute path");
+    return context.screens / path;
+}
+
+LauncherCommands::Registration dragCommand(
+    "drag",
     "drag FROM TO [hold=DURATION] [steps=N] [dwell=DURATION] [png=FILE] - one finger from FROM to TO (\"x,y\" in "
     "points, or what shows a text or has it as identifier): it presses, holds, moves in steps a frame apart, stays "
-    "(the screen drawn to FILE meanwhile), lifts",
+    "(the screen drawn to FILE meanwhile, in the screens folder unless absolute), lifts",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
-        const char* usage = "FROM TO and optionally hold=, steps=, dwell= and png=";
-        if (line.arguments.size() < 2)
-            return usageError(line, usage);
-        auto from = dragPoint(context, line.arguments[0]);
-        auto to = dragPoint(context, line.arguments[1]);
-        if (!from || !to)
-            return Error::withDescription(kPlatformErrorDomain, kErrorNotFound,
-                "nothing on the screen shows \"" + line.arguments[from ? 1 : 0] + "\"");
         testing::UIDriver::TouchPath path;
+        std::string png;
+        if (auto options = dragOptions(line, &path, &png); !options.ok())
+            return options;
+        std::filesystem::path picture;
+        if (!png.empty()) {
+            auto resolved = picturePath(context, png);
+            if (!resolved)
+                return resolved.error();
+            picture = *resolved;
+        }
+        auto from = dragPoint(context, line.arguments[0]);
+        if (!from)
+            return from.error();
+        auto to = dragPoint(context, line.arguments[1]);
+        if (!to)
+            return to.error();
         path.from = *from;
         path.to = *to;
-        for (size_t i = 2; i < line.arguments.size(); ++i) {
-            const std::string& option = line.arguments[i];
-            auto equals = option.find('=');
-            if (equals == std::string::npos)
-                return usageError(line, usage);
-            std::string key = option.substr(0, equals), value = option.substr(equals + 1);
-            bool ok = false;
-            if (key == "hold") {
-                ok = parseDuration(value, path.hold);
-            } else if (key == "dwell") {
-                ok = parseDuration(value, path.dwell);
-            } else if (key == "png") {
-                ok = !value.empty();
-                path.beforeLift = [&context, value] {
-                    if (auto drawn = context.driver.renderPNG(value); !drawn.ok())
-                        context.print("cannot draw " + value + ": " + drawn.error().description());
-                };
-            } else if (key == "steps") {
-                char* end = nullptr;
-                long steps = std::strtol(value.c_str(), &end, 10);
-                ok = end && *end == '\0' && end != value.c_str() && steps >= 1 && steps <= 10000;
-                path.steps = static_cast<int>(steps);
-            }
-            if (!ok)
-                return usageError(line, usage);
+        if (!picture.empty()) {
+            path.beforeLift = [&context, picture] {
+                if (auto drawn = context.driver.renderPNG(picture); !drawn.ok())
+                    context.print("cannot draw " + picture.string() + ": " + drawn.error().description());
+            };
         }
         auto status = context.driver.touchAlongPath(path);
         context.driver.settle(kSettleSeconds);
         return status;
-    });
+    },
+    [](const ScriptLine& line) { return dragOptions(line, nullptr, nullptr); });
+
+// The unit vector of a swipe line's direction.
+Result<Point> swipeDirection(const ScriptLine& line)
+{
+    const char* usage = "left, right, up or down, and optionally where it starts";
+    if (line.arguments.empty() || line.arguments.size() > 2)
+        return usageError(line, usage).error();
+    const std::string& direction = line.arguments[0];
+    if (direction == "left")
+        return Point { -1, 0 };
+    if (direction == "right")
+        return Point { 1, 0 };
+    if (direction == "up")
+        return Point { 0, -1 };
+    if (direction == "down")
+        return Point { 0, 1 };
+    return usageError(line, usage).error();
+}
 
 // A person's swipe: a quick flick, a third of a second long, over two thirds of the window's width (or
 // height) in one direction, lifted at speed, so pagers and paging scrollers take it as a flick.
-LauncherCommands::Registration swipeCommand("swipe",
+LauncherCommands::Registration swipeCommand(
+    "swipe",
     "swipe left|right|up|down [FROM] - a quick flick of one finger in that direction, from FROM (\"x,y\" in points, "
     "or what shows a text or has it as identifier) or the window's centre",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
-        const char* usage = "left, right, up or down, and optionally where it starts";
-        if (line.arguments.empty() || line.arguments.size() > 2)
-            return usageError(line, usage);
+        auto unit = swipeDirection(line);
+        if (!unit)
+            return unit.error();
         constexpr double kSwipeSeconds = 1.0 / 3;
-        const std::string& direction = line.arguments[0];
-        Point unit;
-        if (direction == "left")
-            unit = { -1, 0 };
-        else if (direction == "right")
-            unit = { 1, 0 };
-        else if (direction == "up")
-            unit = { 0, -1 };
-        else if (direction == "down")
-            unit = { 0, 1 };
-        else
-            return usageError(line, usage);
         auto window = context.driver.window();
         if (!window)
             return Error::withDescription(kPlatformErrorDomain, kErrorNotFound, "no window to swipe on");
         Rect bounds = window->bounds();
-        std::optional<Point> from = Point { bounds.midX(), bounds.midY() };
+        Result<Point> from = Point { bounds.midX(), bounds.midY() };
         if (line.arguments.size() == 2)
             from = dragPoint(context, line.arguments[1]);
         if (!from)
-            return Error::withDescription(
-                kPlatformErrorDomain, kErrorNotFound, "nothing on the screen shows \"" + line.arguments[1] + "\"");
-        double distance = (unit.x != 0 ? bounds.width() : bounds.height()) * 2 / 3;
-        Point velocity { unit.x * distance / kSwipeSeconds, unit.y * distance / kSwipeSeconds };
+            return from.error();
+        double distance = (unit->x != 0 ? bounds.width() : bounds.height()) * 2 / 3;
+        Point velocity { unit->x * distance / kSwipeSeconds, unit->y * distance / kSwipeSeconds };
         auto status = context.driver.fling(*from, velocity, kSwipeSeconds);
         context.driver.settle(kSettleSeconds);
         return status;
+    },
+    [](const ScriptLine& line) -> Status {
+        auto unit = swipeDirection(line);
+        return unit ? Status::success() : Status(unit.error());
     });
 
+// Read from the input, the last line; in a script, the lines after it do not run.
+LauncherCommands::Registration quitCommand(
+    "quit", "quit - ends the program here, with the closing summary line when the lines come from the input",
+    [](ScriptContext&, const ScriptLine& line) -> Status { return needsNone(line); }, needsNone);
+
 LauncherCommands::Registration screenCommand(
-    "screen", "screen - prints the screen text now", [](ScriptContext& context, const ScriptLine&) -> Status {
+    "screen", "screen - prints the screen text now (the lines of covered views end in \"(covered)\")",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (auto status = needsNone(line); !status.ok())
+            return status;
         context.print(context.driver.screenText());
         return Status::success();
-    });
+    },
+    needsNone);
 
 }
 

@@ -25,9 +25,10 @@ constexpr const char* kCameraUsage
       "    watch: the simulated watch's screen (the default)\n"
       "    pose: how it is held: scale (chroma pixels per chip), rotation, tilt, tilt-axis (degrees), x, y (offset),\n"
       "          blur, noise, exposure\n"
-      "    file: a recording played in: Y4M (4:2:0), or raw planar 4:2:0 frames of the size given\n"
+      "    file: a recording played in: Y4M (4:2:0), or raw planar 4:2:0 frames of the size given (a relative PATH\n"
+      "          is looked for in the screens folder, where \"camera record\" puts it, then in the current folder)\n"
       "    record: films DURATION (2s) of what the camera sees now into a Y4M file, for \"camera file\" (default size\n"
-      "          640x480)\n"
+      "          640x480); a relative PATH goes into the screens folder (--screens), and the folder must exist\n"
       "    none: the phone has no camera";
 
 constexpr int kRecordingWidth = 640;
@@ -92,6 +93,36 @@ std::optional<std::pair<int, int>> frameSize(const std::string& text)
     return std::make_pair(width, height);
 }
 
+// Where a recording goes: a relative path into the screens folder; the folder it names must exist.
+Result<std::filesystem::path> recordingPath(const ScriptContext& context, const std::string& text)
+{
+    std::filesystem::path path(text);
+    if (path.is_relative()) {
+        if (context.screens.empty())
+            return commandError("\"camera record " + text
+                + "\" needs a screens folder (--screens DIR) to write into, or an absolute path")
+                .error();
+        path = context.screens / path;
+    }
+    std::error_code error;
+    auto folder = path.parent_path();
+    if (folder.empty() || !std::filesystem::is_directory(folder, error))
+        return commandError(
+            "cannot record into " + path.string() + ": the folder " + folder.string() + " does not exist")
+            .error();
+    return path;
+}
+
+// A recording to play: a relative path is looked for in the screens folder first, then in the current folder.
+std::filesystem::path playbackPath(const ScriptContext& context, const std::string& text)
+{
+    std::filesystem::path path(text);
+    std::error_code error;
+    if (path.is_relative() && !context.screens.empty() && std::filesystem::exists(context.screens / path, error))
+        return context.screens / path;
+    return path;
+}
+
 // The recording is made between two script lines: the clock does not move while the camera films it.
 Status recordFile(ScriptContext& context, const std::vector<std::string>& arguments)
 {
@@ -111,7 +142,10 @@ Status recordFile(ScriptContext& context, const std::vector<std::string>& argume
     auto source = device ? device->frameSource() : nullptr;
     if (!source)
         return commandError("the phone has no camera to record with");
-    auto recorder = FrameFileRecorder::create(arguments[0], size.first, size.second, kRecordingRate);
+    auto path = recordingPath(context, arguments[0]);
+    if (!path)
+        return path.error();
+    auto recorder = FrameFileRecorder::create(*path, size.first, size.second, kRecordingRate);
     if (!recorder)
         return recorder.error();
     int frames = static_cast<int>(std::ceil(seconds * kRecordingRate));
@@ -123,7 +157,7 @@ Status recordFile(ScriptContext& context, const std::vector<std::string>& argume
     return Status::success();
 }
 
-Status playFile(const std::vector<std::string>& arguments)
+Status playFile(const ScriptContext& context, const std::vector<std::string>& arguments)
 {
     if (arguments.empty() || arguments.size() > 3)
         return commandError("\"camera file\" takes a path, optionally a raw size and rate");
@@ -140,7 +174,7 @@ Status playFile(const std::vector<std::string>& arguments)
             return commandError("\"" + arguments[2] + "\" is not a frame rate");
         rate = *value;
     }
-    auto source = FrameFileSource::open(arguments[0], rawSize, rate);
+    auto source = FrameFileSource::open(playbackPath(context, arguments[0]), rawSize, rate);
     if (!source)
         return source.error();
     CaptureDevice::Capabilities capabilities;
@@ -151,7 +185,8 @@ Status playFile(const std::vector<std::string>& arguments)
 }
 
 LauncherCommands::Registration cameraCommand(
-    "camera", kCameraUsage, [](ScriptContext& context, const ScriptLine& line) -> Status {
+    "camera", kCameraUsage,
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
         if (line.arguments.empty())
             return commandError("\"camera\" takes watch, pose, file, record or none");
         const std::string& what = line.arguments[0];
@@ -168,18 +203,28 @@ LauncherCommands::Registration cameraCommand(
         } else if (what == "record") {
             status = recordFile(context, rest);
         } else if (what == "file") {
-            status = playFile(rest);
+            status = playFile(context, rest);
             if (status.ok())
                 context.print("the camera plays " + rest[0]);
         } else {
             return commandError("\"camera " + what + "\" is not a camera command");
         }
         return status;
+    },
+    [](const ScriptLine& line) -> Status {
+        if (line.arguments.empty())
+            return commandError("\"camera\" takes watch, pose, file, record or none");
+        const std::string& what = line.arguments[0];
+        size_t rest = line.arguments.size() - 1;
+        if (((what == "watch" || what == "none") && rest == 0) || what == "pose"
+            || (what == "file" && rest >= 1 && rest <= 3) || (what == "record" && rest >= 2 && rest <= 3))
+            return Status::success();
+        return commandError("\"camera " + what + "\" is not a camera command of that form");
     });
 
 // A script's closing line: how long it took on the simulated clock and how many frames the camera filmed.
-LauncherCommands::Registration summaryCommand("summary",
-    "summary - prints the simulated time since the start and the frames the camera filmed",
+LauncherCommands::Registration summaryCommand(
+    "summary", "summary - prints the simulated time since the start and the frames the camera filmed",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
         if (!line.arguments.empty())
             return commandError("\"summary\" takes no arguments");
@@ -189,6 +234,9 @@ LauncherCommands::Registration summaryCommand("summary",
         context.print(std::string("took ") + seconds + " s of simulated time; the camera filmed "
             + std::to_string(CaptureSession::totalFilmedFrameCount()) + " frames");
         return Status::success();
+    },
+    [](const ScriptLine& line) -> Status {
+        return line.arguments.empty() ? Status::success() : commandError("\"summary\" takes no arguments");
     });
 
 }

@@ -7,6 +7,7 @@ namespace {
 struct Entry {
     std::string usage;
     LauncherCommands::Handler handler;
+    LauncherCommands::Check check;
 };
 
 std::map<std::string, Entry>& commands()
@@ -17,15 +18,24 @@ std::map<std::string, Entry>& commands()
 
 }
 
-void LauncherCommands::registerCommand(const std::string& name, std::string usage, Handler handler)
+void LauncherCommands::registerCommand(const std::string& name, std::string usage, Handler handler, Check check)
 {
-    commands()[name] = { std::move(usage), std::move(handler) };
+    commands()[name] = { std::move(usage), std::move(handler), std::move(check) };
 }
 
 const LauncherCommands::Handler* LauncherCommands::find(const std::string& name)
 {
     auto it = commands().find(name);
     return it == commands().end() ? nullptr : &it->second.handler;
+}
+
+Status LauncherCommands::check(const ScriptLine& line)
+{
+    auto it = commands().find(line.command);
+    if (it == commands().end())
+        return Error::withDescription(
+            kPlatformErrorDomain, kErrorNotFound, "unknown command \"" + line.command + "\" (phone list names them)");
+    return it->second.check ? it->second.check(line) : Status::success();
 }
 
 std::map<std::string, std::string> LauncherCommands::usages()

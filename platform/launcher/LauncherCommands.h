@@ -25,23 +25,29 @@ struct ScriptContext {
     std::function<Status()> launch;
     // Where the build describes the bundles it built ("<name>.bundle-build"); empty when it is unknown.
     std::filesystem::path builtBundles;
+    // The folder of the screens' PNGs (--screens); empty when none is kept.
+    std::filesystem::path screens = {};
 };
 
 // The commands of launcher scripts. The built-in ones (tap, type, wait, expect, ...) are registered by the
 // runner; simulated devices add theirs ("watch nearby") from their own file in this folder with a static
-// LauncherCommands::Registration.
+// LauncherCommands::Registration. A command may also check a line before any line of the script runs (its
+// arguments' count and form): a script with a line that fails the check runs nothing.
 class LauncherCommands {
 public:
     using Handler = std::function<Status(ScriptContext& context, const ScriptLine& line)>;
+    using Check = std::function<Status(const ScriptLine& line)>;
 
-    static void registerCommand(const std::string& name, std::string usage, Handler handler);
+    static void registerCommand(const std::string& name, std::string usage, Handler handler, Check check = {});
     static const Handler* find(const std::string& name);
+    // The line's command is known and its check (if any) passes.
+    static Status check(const ScriptLine& line);
     static std::map<std::string, std::string> usages();
 
     struct Registration {
-        Registration(const std::string& name, std::string usage, Handler handler)
+        Registration(const std::string& name, std::string usage, Handler handler, Check check = {})
         {
-            registerCommand(name, std::move(usage), std::move(handler));
+            registerCommand(name, std::move(usage), std::move(handler), std::move(check));
         }
     };
 };

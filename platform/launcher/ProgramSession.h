@@ -1,14 +1,17 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 
 namespace vyra::launcher {
 
-// How `phone run` drives a program: with a script, on the manual clock, step by step; without one, on the
-// real clock. Either way the screen text is printed whenever it changes, and with a screens folder each new
-// screen is saved as a PNG. A program started by the launcher finds its session in its environment.
+// How `phone run` drives a program: on the manual clock, line by line, with the lines of a script or, without
+// one, the lines read from standard input one at a time (a prompt when it is a terminal; "quit" or the end of
+// the input ends the program with the closing summary line). The screen text is printed whenever it changes,
+// and with a screens folder each new screen is saved as a PNG, once the transitions under way have ended. A
+// program started by the launcher finds its session in its environment.
 class ProgramSession {
 public:
     // Environment variables the launcher sets for the program it starts.
@@ -18,12 +21,13 @@ public:
     // The build's folder of bundle descriptions ("<name>.bundle-build"), for the script's "install-bundle".
     static constexpr const char* kBuiltBundlesVariable = "VYRA_PHONE_BUILT_BUNDLES";
 
-    // Exit statuses.
+    // Exit statuses: a line that failed, and a script (or a line read) that is no script at all, or a usage
+    // fault.
     static constexpr int kExitScriptFailed = 1;
     static constexpr int kExitUsage = 2;
 
     struct Options {
-        std::filesystem::path script; // empty: interactive
+        std::filesystem::path script; // empty: the lines come from the input
         std::filesystem::path screens; // empty: no PNGs
         std::filesystem::path builtBundles; // empty: no bundles to install
     };
@@ -33,13 +37,14 @@ public:
     static std::optional<ProgramSession> fromEnvironment();
 
     const Options& options() const { return m_options; }
-    // Launches the application classes and drives them; answers the exit status.
+    // Launches the application classes and drives them; answers the exit status. Without a script the lines
+    // are read from `input` (standard input when none is given), each answered as a script's would be; a
+    // terminal's lines that fail are reported and the next is read.
     int run(const std::string& principalClassName, const std::string& delegateClassName) const;
+    int run(const std::string& principalClassName, const std::string& delegateClassName, std::istream& input,
+        bool terminal) const;
 
 private:
-    int runScript(const std::string& principalClassName, const std::string& delegateClassName) const;
-    int runInteractive(const std::string& principalClassName, const std::string& delegateClassName) const;
-
     Options m_options;
 };
 

@@ -6,6 +6,8 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/IconRenderer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/testing/UIDriver.h"
+#include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
 #include "platform/watch/SimulatedWatchHomeScreen.h"
 #include "platform/watch/SimulatedWatchScript.h"
@@ -123,8 +125,21 @@ std::string watchUsage()
     return usage;
 }
 
+// The launcher's own watch commands are checked here, the others by the watch's script.
+Status checkWatchLine(const ScriptLine& line)
+{
+    if (!line.arguments.empty() && line.arguments[0] == "app-icon")
+        return line.arguments.size() == 3 ? Status::success()
+                                          : commandError("\"app-icon\" takes a bundle identifier and a colour");
+    if (!line.arguments.empty() && line.arguments[0] == "icon-positions")
+        return line.arguments.size() <= 2 ? Status::success()
+                                          : commandError("\"icon-positions\" takes a file or \"none\"");
+    return SimulatedWatchScript::check(line.text);
+}
+
 LauncherCommands::Registration watchCommand(
-    "watch", watchUsage(), [](ScriptContext& context, const ScriptLine& line) -> Status {
+    "watch", watchUsage(),
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
         if (line.arguments.size() >= 1 && line.arguments[0] == "app-icon") {
             auto sent = sendAppIcon({ line.arguments.begin() + 1, line.arguments.end() });
             if (sent.ok())
@@ -141,6 +156,41 @@ LauncherCommands::Registration watchCommand(
         // What the watch did may change what the app shows.
         context.environment.runUntilIdle();
         return Status::success();
+    },
+    checkWatchLine);
+
+// The person reads the six digits off the watch and types them into the phone.
+LauncherCommands::Registration typePasskeyCommand(
+    "type-passkey",
+    "type-passkey [@\"NAME\"] - types into the focused field the passkey the simulated watch shows (the paired "
+    "one, else the first, or the one advertising as NAME)",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        std::shared_ptr<SimulatedWatch> watch;
+        if (line.arguments.empty()) {
+            watch = SimulatedWatchCenter::shared().defaultWatch();
+        } else if (line.arguments.size() == 1 && line.arguments[0].starts_with("@")) {
+            watch = SimulatedWatchCenter::shared().watchWithAdvertisedName(line.arguments[0].substr(1));
+            if (!watch)
+                return commandError("no watch advertises as \"" + line.arguments[0].substr(1) + "\"");
+        } else {
+            return commandError("\"type-passkey\" takes nothing, or @\"NAME\" of a watch");
+        }
+        if (!watch)
+            return commandError("there is no simulated watch");
+        auto passkey = watch->displayedPasskey();
+        if (passkey.empty())
+            return commandError(
+                watch->identity().advertisedName + " shows no passkey (it shows " + watch->screenText() + ")");
+        auto typed = context.driver.type(passkey);
+        context.driver.settle(1.0);
+        if (typed.ok())
+            context.print("typed the passkey " + watch->identity().advertisedName + " shows");
+        return typed;
+    },
+    [](const ScriptLine& line) -> Status {
+        if (line.arguments.empty() || (line.arguments.size() == 1 && line.arguments[0].starts_with("@")))
+            return Status::success();
+        return commandError("\"type-passkey\" takes nothing, or @\"NAME\" of a watch");
     });
 
 }

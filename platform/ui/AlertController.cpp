@@ -41,7 +41,7 @@ public:
         auto controller = m_controller.lock();
         if (!controller)
             return;
-        writer.line(screenTextLine());
+        writer.line(*this, screenTextLine());
         writer.indent();
         for (auto& field : controller->textFields())
             field->writeScreenText(writer, visibleInWindow);
@@ -55,7 +55,7 @@ public:
                 line += " (disabled)";
             if (action == controller->preferredAction())
                 line += " (preferred)";
-            writer.line(line);
+            writer.line(*this, line);
         }
         writer.outdent();
     }

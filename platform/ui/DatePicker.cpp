@@ -328,10 +328,10 @@ void DatePicker::writeScreenText(ScreenTextWriter& writer, const Rect& visibleIn
 {
     if (isHidden() || alpha() <= 0.01 || !convertRectToView(bounds(), nullptr).intersects(visibleInWindow))
         return;
-    writer.line(screenTextLine());
+    writer.line(*this, screenTextLine());
     writer.indent();
     for (auto kind : wheels())
-        writer.line("Wheel " + ScreenTextWriter::quoted(titleForWheel(kind)));
+        writer.line(*this, "Wheel " + ScreenTextWriter::quoted(titleForWheel(kind)));
     writer.outdent();
 }
 

@@ -218,12 +218,12 @@ void NavigationBar::writeScreenText(ScreenTextWriter& writer, const Rect& visibl
     std::string line = "NavigationBar";
     if (top && !top->title().empty())
         line += " " + ScreenTextWriter::quoted(top->title());
-    writer.line(line);
+    writer.line(*this, line);
     writer.indent();
     if (top && !top->prompt().empty())
-        writer.line("Prompt " + ScreenTextWriter::quoted(top->prompt()));
+        writer.line(*this, "Prompt " + ScreenTextWriter::quoted(top->prompt()));
     if (m_backButton && m_backButton->superview())
-        writer.line("Back " + ScreenTextWriter::quoted(backButtonTitle()));
+        writer.line(*m_backButton, "Back " + ScreenTextWriter::quoted(backButtonTitle()));
     for (auto& v : m_leftViews)
         v->writeScreenText(writer, visibleInWindow);
     if (m_titleView)

@@ -353,7 +353,7 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
     }
     uint64_t token = s_nextTransitionToken++;
     m_transitionToken = token;
-    m_finishTransition = finish;
+    m_finishTransition = [finish, running = View::beginRunningTransition()] { finish(); };
     if (auto animator = customAnimator(oldStack, oldTop, newTop)) {
         auto context
             = std::make_shared<ViewControllerTransitionContext>(oldTop, newTop, viewIfLoaded(), [weak, token](bool) {

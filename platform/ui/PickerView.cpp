@@ -145,11 +145,12 @@ void PickerView::writeScreenText(ScreenTextWriter& writer, const Rect& visibleIn
 {
     if (isHidden() || alpha() <= 0.01 || !convertRectToView(bounds(), nullptr).intersects(visibleInWindow))
         return;
-    writer.line("Picker");
+    writer.line(*this, "Picker");
     writer.indent();
     for (long c = 0; c < numberOfComponents(); ++c) {
         long sel = selectedRowInComponent(c);
-        writer.line("Wheel " + ScreenTextWriter::quoted(sel >= 0 ? titleForRowForComponent(sel, c) : std::string()));
+        writer.line(
+            *this, "Wheel " + ScreenTextWriter::quoted(sel >= 0 ? titleForRowForComponent(sel, c) : std::string()));
     }
     writer.outdent();
 }

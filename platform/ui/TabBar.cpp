@@ -130,7 +130,7 @@ void TabBar::writeScreenText(ScreenTextWriter& writer, const Rect&) const
 {
     if (isHidden())
         return;
-    writer.line("TabBar");
+    writer.line(*this, "TabBar");
     writer.indent();
     for (auto& item : m_items) {
         std::string line = "Tab " + ScreenTextWriter::quoted(item->title());
@@ -138,7 +138,7 @@ void TabBar::writeScreenText(ScreenTextWriter& writer, const Rect&) const
             line += " badge " + ScreenTextWriter::quoted(*item->badgeValue());
         if (item == m_selectedItem)
             line += " (selected)";
-        writer.line(line);
+        writer.line(*this, line);
     }
     writer.outdent();
 }

@@ -655,7 +655,7 @@ void TableView::writeScreenText(ScreenTextWriter& writer, const Rect& visibleInW
     Rect inWindow = convertRectToView(bounds(), nullptr);
     if (!inWindow.intersects(visibleInWindow))
         return;
-    writer.line(m_editing ? "Table (editing)" : "Table");
+    writer.line(*this, m_editing ? "Table (editing)" : "Table");
     writer.indent();
     Rect clip = visibleInWindow.intersection(inWindow);
     if (m_tableHeaderView)

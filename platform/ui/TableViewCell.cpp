@@ -361,7 +361,7 @@ void TableViewCell::writeScreenText(ScreenTextWriter& writer, const Rect& visibl
     Rect inWindow = convertRectToView(bounds(), nullptr);
     if (!inWindow.intersects(visibleInWindow))
         return;
-    writer.line(screenTextLine());
+    writer.line(*this, screenTextLine());
     writer.indent();
     Rect clip = visibleInWindow.intersection(inWindow);
     // Custom content and the accessory view; the title and detail are on the row's line.

@@ -181,7 +181,7 @@ void Toolbar::writeScreenText(ScreenTextWriter& writer, const Rect& visibleInWin
 {
     if (isHidden() || alpha() <= 0.01 || !convertRectToView(bounds(), nullptr).intersects(visibleInWindow))
         return;
-    writer.line("Toolbar");
+    writer.line(*this, "Toolbar");
     writer.indent();
     for (auto& v : m_itemViews) {
         if (v)

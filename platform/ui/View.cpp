@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vyra {
@@ -16,6 +17,7 @@ namespace vyra {
 namespace {
 
 bool s_animationsEnabled = true;
+std::atomic<int> s_runningTransitions = 0;
 
 AffineTransform inverted(const AffineTransform& t)
 {
@@ -599,7 +601,7 @@ void View::writeScreenText(ScreenTextWriter& writer, const Rect& visibleInWindow
     bool onScreen = inWindow.intersects(visibleInWindow);
     std::string line = onScreen ? screenTextLine() : std::string();
     if (!line.empty()) {
-        writer.line(line);
+        writer.line(*this, line);
         writer.indent();
     }
     if (screenTextIncludesSubviews()) {
@@ -664,11 +666,27 @@ void View::setAnimationsEnabled(bool enabled)
     s_animationsEnabled = enabled;
 }
 
+int View::runningTransitionCount()
+{
+    return s_runningTransitions;
+}
+
+std::shared_ptr<void> View::beginRunningTransition()
+{
+    ++s_runningTransitions;
+    return std::shared_ptr<void>(nullptr, [](void*) { --s_runningTransitions; });
+}
+
 void ScreenTextWriter::line(const std::string& text)
 {
     m_text.append(static_cast<size_t>(m_depth) * 2, ' ');
     m_text += text;
     m_text += '\n';
+}
+
+void ScreenTextWriter::line(const View& view, const std::string& text)
+{
+    line(m_covered && m_covered(view) ? text + kCoveredMark : text);
 }
 
 std::string ScreenTextWriter::quoted(const std::string& text)

@@ -200,6 +200,12 @@ public:
     static void performWithoutAnimation(const std::function<void()>& actions);
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool enabled);
+    // Transitions under way: navigation and presentation transitions not yet finished, whose pages are both on
+    // the screen until they end. A picture of the screen taken meanwhile catches them midway. (An animation
+    // block applies its changes at once, so no picture shows it midway; some repeat for ever.)
+    static int runningTransitionCount();
+    // One running transition, held until the last copy of the token is gone (the work that ends it keeps it).
+    static std::shared_ptr<void> beginRunningTransition();
 
     // The settings of the appearance proxies that match this view, applied once when it first joins a window.
     // A property the view's owner set itself keeps its value, whichever came first.
@@ -254,10 +260,16 @@ private:
 
 using ViewPtr = std::shared_ptr<View>;
 
-// Collects screen text lines with their indentation.
+// Collects screen text lines with their indentation. With a cover test (the UI driver's: another view is drawn
+// over the view where a finger would touch it), the line of a covered view ends in " (covered)".
 class ScreenTextWriter {
 public:
+    static constexpr const char* kCoveredMark = " (covered)";
+
     void line(const std::string& text);
+    // The line of `view`, marked when the cover test finds it covered.
+    void line(const View& view, const std::string& text);
+    void setCoverTest(std::function<bool(const View&)> covered) { m_covered = std::move(covered); }
     void indent() { ++m_depth; }
     void outdent()
     {
@@ -273,6 +285,7 @@ public:
 private:
     std::string m_text;
     int m_depth = 0;
+    std::function<bool(const View&)> m_covered;
 };
 
 }

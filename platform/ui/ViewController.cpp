@@ -242,7 +242,7 @@ void ViewController::runTransition(bool animated, std::function<void()> finish)
     }
     uint64_t token = s_nextToken++;
     m_pendingToken = token;
-    m_pendingTransition = std::move(finish);
+    m_pendingTransition = [finish = std::move(finish), running = View::beginRunningTransition()] { finish(); };
     std::weak_ptr<ViewController> weakSelf = std::static_pointer_cast<ViewController>(shared_from_this());
     TaskQueues::main()->asyncAfter(kTransitionDuration, [weakSelf, token] {
         auto self = weakSelf.lock();

@@ -101,11 +101,30 @@ std::string magicCodeOf(const SimulatedWatchIdentity& identity)
         identity.pairingCompatibilityVersion, identity.material, identity.size);
 }
 
+// The code's fields with the out-of-band key (the bluetooth data, fourth of six) left out.
+std::string redactedMagicCodeOf(const SimulatedWatchIdentity& identity)
+{
+    constexpr size_t kKeyField = 3;
+    auto fields = PairingSupportKit::magicCodeFields(magicCodeOf(identity));
+    if (fields.size() != PairingSupportConstants::kMagicCodeFieldCount)
+        return "<redacted>";
+    fields[kKeyField] = "<redacted>";
+    std::string code;
+    for (auto& field : fields)
+        code += (code.empty() ? "" : PairingSupportConstants::kMagicCodeDivider) + field;
+    return code;
+}
+
 }
 
 std::string SimulatedWatch::magicCode() const
 {
     return magicCodeOf(identity());
+}
+
+std::string SimulatedWatch::redactedMagicCode() const
+{
+    return redactedMagicCodeOf(identity());
 }
 
 std::string SimulatedWatch::advertisingName() const
@@ -121,7 +140,7 @@ std::string SimulatedWatch::screenText() const
         if (!s.passkey.empty())
             return "passkey " + s.passkey;
         if (!s.paired)
-            return "pairing code " + magicCodeOf(s.identity);
+            return "pairing code " + redactedMagicCodeOf(s.identity);
         if (s.installing)
             return "installing " + (s.offeredUpdate ? s.offeredUpdate->productVersion : std::string());
         if (s.syncState != kInitialSyncComplete) {

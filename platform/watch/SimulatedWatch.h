@@ -90,6 +90,9 @@ public:
 
     // What the watch shows.
     std::string magicCode() const;
+    // The code as the watch's screen text and the scripts print it: what identifies it, and "<redacted>" in
+    // place of its out-of-band key.
+    std::string redactedMagicCode() const;
     // The advertised name as the registry publishes it: name, pairing version, material, size.
     std::string advertisingName() const;
     // The six digits it shows while passkey pairing waits for them; empty otherwise.

@@ -173,8 +173,8 @@ const std::vector<Command>& commands()
                 watch->setReachable(false);
                 return std::string("unreachable");
             } },
-        { "code", "code: the magic code the watch shows", 0, 0, true,
-            [](W watch, Args) -> Result<std::string> { return watch->magicCode(); } },
+        { "code", "code: the magic code the watch shows, its out-of-band key redacted", 0, 0, true,
+            [](W watch, Args) -> Result<std::string> { return watch->redactedMagicCode(); } },
         { "passkey", "passkey: the digits the watch shows for passkey pairing", 0, 0, true,
             [](W watch, Args) -> Result<std::string> {
                 auto passkey = watch->displayedPasskey();
@@ -641,9 +641,21 @@ Result<std::vector<std::string>> SimulatedWatchScript::tokenize(std::string_view
                 return scriptError("a quoted argument must end at a blank");
         } else {
             while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
-                if (line[i] == '"')
+                if (line[i] != '"') {
+                    token.push_back(line[i++]);
+                    continue;
+                }
+                // KEY="VALUE": the quoted value of an option, which ends the argument.
+                if (token.empty() || token.find('=') != token.size() - 1)
                     return scriptError("a quote inside an argument");
-                token.push_back(line[i++]);
+                auto close = line.find('"', i + 1);
+                if (close == std::string_view::npos)
+                    return scriptError("unterminated quote");
+                token += std::string(line.substr(i + 1, close - i - 1));
+                i = close + 1;
+                if (i < line.size() && line[i] != ' ' && line[i] != '\t')
+                    return scriptError("a quoted argument must end at a blank");
+                break;
             }
         }
         tokens.push_back(std::move(token));
@@ -698,6 +710,29 @@ Result<std::string> SimulatedWatchScript::execute(std::string_view line)
         return command.run(watch, args);
     }
     return scriptError("unknown watch command \"" + name + "\"");
+}
+
+Status SimulatedWatchScript::check(std::string_view line)
+{
+    auto tokens = tokenize(line);
+    if (!tokens)
+        return tokens.error();
+    if (tokens->empty() || tokens->front() != "watch")
+        return scriptError("not a watch command");
+    size_t next = 1;
+    if (next < tokens->size() && !(*tokens)[next].empty() && (*tokens)[next][0] == '@')
+        ++next;
+    if (next == tokens->size())
+        return scriptError("a watch command is missing");
+    size_t arguments = tokens->size() - next - 1;
+    for (auto& command : allCommands()) {
+        if ((*tokens)[next] != command.name)
+            continue;
+        if (arguments < command.minArguments || arguments > command.maxArguments)
+            return scriptError(std::string("usage: watch ") + command.usage);
+        return Status::success();
+    }
+    return scriptError("unknown watch command \"" + (*tokens)[next] + "\"");
 }
 
 std::vector<std::string> SimulatedWatchScript::commandSummaries()

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace vyra;
 using namespace vyra::launcher;
 
@@ -54,6 +56,12 @@ TEST(CameraCommand, ARecordingOfTheCameraPlaysBackAsTheCamera)
         return (*camera)(context, *line);
     };
     auto path = (root.path() / "takes" / "road.y4m").string();
+    // No folder is made on the way.
+    Status missing = run("camera record " + path + " 100ms 64x48");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().description().find("does not exist"), std::string::npos) << missing.error();
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "takes"));
+    std::filesystem::create_directories(root.path() / "takes");
     ASSERT_TRUE(run("camera record " + path + " 100ms 64x48").ok());
     EXPECT_EQ(printed.back(), "recorded 3 frames into " + path);
     ASSERT_TRUE(run("camera file " + path).ok());
@@ -77,5 +85,36 @@ TEST(CameraCommand, ARecordingOfTheCameraPlaysBackAsTheCamera)
     }
     ASSERT_TRUE(run("camera none").ok());
     EXPECT_FALSE(run("camera record " + path + " 1s").ok());
+    CaptureDevice::resetDefaultVideoDevice();
+}
+
+// A relative recording goes into the screens folder, whatever the current folder is, and plays back from there.
+TEST(CameraCommand, ARelativeRecordingGoesIntoTheScreensFolder)
+{
+    vyra::testing::ScopedRoot root;
+    vyra::testing::TaskEnvironment environment;
+    vyra::testing::UIDriver driver(&environment);
+    auto screens = root.path() / "screens";
+    std::filesystem::create_directories(screens);
+    std::vector<std::string> printed;
+    auto print = [&](const std::string& text) { printed.push_back(text); };
+    ScriptContext withScreens { driver, environment, print, [] { return Status::success(); }, {}, screens };
+    ScriptContext withoutScreens { driver, environment, print, [] { return Status::success(); }, {} };
+    const auto* camera = LauncherCommands::find("camera");
+    ASSERT_NE(camera, nullptr);
+    auto run = [&](ScriptContext& context, const std::string& text) {
+        std::string error;
+        auto line = ScriptLine::parse(text, 1, error);
+        EXPECT_TRUE(line) << error;
+        return (*camera)(context, *line);
+    };
+    ASSERT_TRUE(run(withScreens, "camera watch").ok());
+    ASSERT_TRUE(run(withScreens, "camera record road.y4m 100ms 64x48").ok());
+    EXPECT_TRUE(std::filesystem::exists(screens / "road.y4m"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "road.y4m"));
+    EXPECT_FALSE(run(withScreens, "camera record takes/road.y4m 100ms 64x48").ok()) << "no folder made on the way";
+    EXPECT_FALSE(run(withoutScreens, "camera record road.y4m 100ms 64x48").ok());
+    ASSERT_TRUE(run(withScreens, "camera file road.y4m").ok());
+    EXPECT_EQ(printed.back(), "the camera plays road.y4m");
     CaptureDevice::resetDefaultVideoDevice();
 }

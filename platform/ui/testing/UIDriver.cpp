@@ -4,15 +4,20 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace vyra::testing {
 
@@ -55,6 +60,73 @@ void collect(const std::shared_ptr<View>& view, const Rect& clip, std::vector<st
         collect(sub, childClip, out);
 }
 
+// The part of the view inside the window and its clipping ancestors, in window coordinates.
+Rect visibleRect(const View& view, const Window& window)
+{
+    Rect rect = view.convertRectToView(view.bounds(), nullptr).intersection(window.bounds());
+    for (auto ancestor = view.superview(); ancestor && !rect.isEmpty(); ancestor = ancestor->superview()) {
+        if (ancestor->clipsToBounds())
+            rect = rect.intersection(ancestor->convertRectToView(ancestor->bounds(), nullptr));
+    }
+    return rect;
+}
+
+// The views whose bounds hold a window point, front-most first: the reverse of the order they are drawn in.
+// A view that clips leaves out its subviews outside it; a view that does not clip keeps them, as they are drawn.
+void collectAt(const std::shared_ptr<View>& view, Point point, std::vector<std::shared_ptr<View>>& drawnOrder)
+{
+    if (view->isHidden() || view->alpha() <= 0.01)
+        return;
+    bool inside = view->pointInside(view->convertPointFromView(point, nullptr));
+    if (view->clipsToBounds() && !inside)
+        return;
+    if (inside)
+        drawnOrder.push_back(view);
+    for (auto& sub : view->subviews())
+        collectAt(sub, point, drawnOrder);
+}
+
+std::vector<std::shared_ptr<View>> viewsAt(const Window& window, Point point)
+{
+    std::vector<std::shared_ptr<View>> views;
+    for (auto& sub : window.subviews())
+        collectAt(sub, point, views);
+    std::reverse(views.begin(), views.end());
+    return views;
+}
+
+// Whether the view itself (its background, drawing and layer contents, not its subviews) leaves paint at a
+// window point, with its and its ancestors' alpha: a clear container, or a button with nothing drawn where the
+// point is, lets what is behind show through.
+bool paintsAt(View& view, Point inWindow)
+{
+    double alpha = 1;
+    for (const View* v = &view; v; v = v->superview().get())
+        alpha *= v->alpha();
+    Point local = view.convertPointFromView(inWindow, nullptr);
+    auto context = GraphicsContext::createImageContext({ 1, 1 }, false, 1);
+    context->translate(0.5 - local.x, 0.5 - local.y);
+    Rect bounds = view.bounds();
+    if (auto background = view.backgroundColor(); background && !background->isClear())
+        context->fillRect(bounds, *background);
+    auto layer = view.layerIfCreated();
+    auto presentation = layer ? layer->presentationLayer() : nullptr;
+    if (presentation && presentation->backgroundColor() && !presentation->backgroundColor()->isClear())
+        context->fillRect(bounds, *presentation->backgroundColor());
+    context->save();
+    view.drawRect(*context, bounds);
+    context->restore();
+    if (layer)
+        layer->renderContentsAndSublayers(*context, bounds);
+    constexpr double kCoveringAlpha = 0.1;
+    return context->rawPixelAt(0, 0)[3] / 255.0 * alpha > kCoveringAlpha;
+}
+
+Error coveredError(const View& view, const View& cover)
+{
+    return notFound(UIDriver::describe(view) + " is covered by " + UIDriver::describe(cover));
+}
+
 }
 
 UIDriver::UIDriver(TaskEnvironment* environment)
@@ -82,7 +154,7 @@ void UIDriver::layout() const
         w->layoutNow();
 }
 
-std::vector<std::shared_ptr<View>> UIDriver::visibleViews() const
+std::vector<std::shared_ptr<View>> UIDriver::drawnViews() const
 {
     std::vector<std::shared_ptr<View>> out;
     auto w = window();
@@ -94,11 +166,103 @@ std::vector<std::shared_ptr<View>> UIDriver::visibleViews() const
     return out;
 }
 
+std::vector<std::shared_ptr<View>> UIDriver::visibleViews() const
+{
+    auto views = drawnViews();
+    std::erase_if(views, [this](const std::shared_ptr<View>& view) { return coverOf(*view) != nullptr; });
+    return views;
+}
+
+std::optional<Point> UIDriver::touchPoint(const View& view) const
+{
+    auto w = window();
+    if (!w || view.window() != w || !view.isVisibleInHierarchy())
+        return std::nullopt;
+    Rect visible = visibleRect(view, *w);
+    if (visible.isEmpty())
+        return std::nullopt;
+    return visible.center();
+}
+
+std::shared_ptr<View> UIDriver::coverOf(const View& view) const
+{
+    auto at = touchPoint(view);
+    if (!at)
+        return nullptr;
+    for (auto& front : viewsAt(*window(), *at)) {
+        if (front.get() == &view || front->isDescendantOfView(&view) || view.isDescendantOfView(front.get()))
+            return nullptr;
+        if (paintsAt(*front, *at))
+            return front;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<View> UIDriver::touchCoverOf(const View& view) const
+{
+    if (auto cover = coverOf(view))
+        return cover;
+    // What the touch is for: the view, when it takes touches; else the control it is part of (a button's title);
+    // else nothing in particular (a label in a row, beside the clear button that takes its touches).
+    const View* target = &view;
+    if (!view.isUserInteractionEnabled()) {
+        target = nullptr;
+        for (auto ancestor = view.superview(); ancestor && !target; ancestor = ancestor->superview()) {
+            if (dynamic_cast<const Control*>(ancestor.get()))
+                target = ancestor.get();
+        }
+    }
+    auto at = touchPoint(view);
+    if (!at || !target)
+        return nullptr;
+    auto hit = window()->hitTest(*at);
+    if (!hit || hit.get() == target || hit->isDescendantOfView(target))
+        return nullptr;
+    return hit;
+}
+
+std::string UIDriver::describe(const View& view)
+{
+    std::string text = view.screenTextLine();
+    if (text.empty())
+        text = view.className();
+    if (!view.accessibilityIdentifier().empty() && text.find('#') == std::string::npos)
+        text += " #" + view.accessibilityIdentifier();
+    if (auto controller = view.viewController())
+        return text + " of " + controller->className();
+    for (auto owner = view.superview(); owner; owner = owner->superview()) {
+        if (auto controller = owner->viewController())
+            return text + " on " + controller->className();
+    }
+    return text;
+}
+
+Result<std::shared_ptr<View>> UIDriver::locate(const std::string& text, bool orIdentifier) const
+{
+    std::shared_ptr<View> covered;
+    std::shared_ptr<View> cover;
+    auto views = drawnViews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        if (!matchesText(**it, text) && !(orIdentifier && (*it)->accessibilityIdentifier() == text))
+            continue;
+        auto front = coverOf(**it);
+        if (!front)
+            return *it;
+        if (!covered) {
+            covered = *it;
+            cover = front;
+        }
+    }
+    if (covered)
+        return notFound("\"" + text + "\" is covered by " + describe(*cover));
+    return notFound("nothing on the screen shows \"" + text + "\"");
+}
+
 std::vector<std::shared_ptr<View>> UIDriver::findAllByText(const std::string& text) const
 {
     std::vector<std::shared_ptr<View>> out;
-    for (auto& view : visibleViews())
-        if (matchesText(*view, text))
+    for (auto& view : drawnViews())
+        if (matchesText(*view, text) && !coverOf(*view))
             out.push_back(view);
     return out;
 }
@@ -111,33 +275,26 @@ std::shared_ptr<View> UIDriver::findByText(const std::string& text) const
 
 std::shared_ptr<View> UIDriver::findByIdentifier(const std::string& accessibilityIdentifier) const
 {
-    std::shared_ptr<View> found;
-    for (auto& view : visibleViews())
-        if (view->accessibilityIdentifier() == accessibilityIdentifier)
-            found = view;
-    return found;
+    auto views = drawnViews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if ((*it)->accessibilityIdentifier() == accessibilityIdentifier && !coverOf(**it))
+            return *it;
+    return nullptr;
 }
 
 std::vector<std::shared_ptr<View>> UIDriver::findByClass(const std::string& className) const
 {
     std::vector<std::shared_ptr<View>> out;
-    for (auto& view : visibleViews())
-        if (view->className() == className)
+    for (auto& view : drawnViews())
+        if (view->className() == className && !coverOf(*view))
             out.push_back(view);
     return out;
 }
 
 Point UIDriver::centerInWindow(const std::shared_ptr<View>& view) const
 {
-    Rect r = view->convertRectToView(view->bounds(), nullptr);
-    if (auto w = window())
-        r = r.intersection(w->bounds()).isEmpty() ? r : r.intersection(w->bounds());
-    return r.center();
-}
-
-std::shared_ptr<View> UIDriver::resolveTapTarget(const std::shared_ptr<View>& view) const
-{
-    return view;
+    auto at = touchPoint(*view);
+    return at ? *at : view->convertRectToView(view->bounds(), nullptr).center();
 }
 
 void UIDriver::tapAt(Point pointInWindow)
@@ -154,24 +311,32 @@ Status UIDriver::tapView(const std::shared_ptr<View>& view)
     if (!view || !window())
         return notFound("no view to tap");
     layout();
-    tapAt(centerInWindow(resolveTapTarget(view)));
+    if (auto cover = touchCoverOf(*view))
+        return coveredError(*view, *cover);
+    tapAt(centerInWindow(view));
     return {};
 }
 
 Status UIDriver::tap(const std::string& text)
 {
-    auto view = findByText(text);
+    auto view = locate(text);
     if (!view)
-        return notFound("nothing on the screen shows \"" + text + "\"");
-    return tapView(view);
+        return view.error();
+    return tapView(*view);
 }
 
 Status UIDriver::tapIdentifier(const std::string& accessibilityIdentifier)
 {
-    auto view = findByIdentifier(accessibilityIdentifier);
-    if (!view)
-        return notFound("no visible view has the identifier \"" + accessibilityIdentifier + "\"");
-    return tapView(view);
+    if (auto view = findByIdentifier(accessibilityIdentifier))
+        return tapView(view);
+    auto views = drawnViews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        if ((*it)->accessibilityIdentifier() != accessibilityIdentifier)
+            continue;
+        if (auto cover = coverOf(**it))
+            return coveredError(**it, *cover);
+    }
+    return notFound("no visible view has the identifier \"" + accessibilityIdentifier + "\"");
 }
 
 Status UIDriver::longPressView(const std::shared_ptr<View>& view, double seconds)
@@ -180,6 +345,9 @@ Status UIDriver::longPressView(const std::shared_ptr<View>& view, double seconds
         return notFound("no view to press");
     if (!m_environment)
         return Error::withDescription(kPlatformErrorDomain, kErrorUnsupported, "a long press needs the manual clock");
+    layout();
+    if (auto cover = touchCoverOf(*view))
+        return coveredError(*view, *cover);
     auto w = window();
     Point p = centerInWindow(view);
     w->sendTouches(TouchPhase::Began, { { 1, p } });
@@ -190,10 +358,10 @@ Status UIDriver::longPressView(const std::shared_ptr<View>& view, double seconds
 
 Status UIDriver::longPress(const std::string& text, double seconds)
 {
-    auto view = findByText(text);
+    auto view = locate(text);
     if (!view)
-        return notFound("nothing on the screen shows \"" + text + "\"");
-    return longPressView(view, seconds);
+        return view.error();
+    return longPressView(*view, seconds);
 }
 
 void UIDriver::drag(Point from, Point to, int steps)
@@ -378,8 +546,26 @@ std::string UIDriver::screenText() const
         return {};
     layout();
     ScreenTextWriter writer;
+    writer.setCoverTest([this](const View& view) { return coverOf(view) != nullptr; });
     w->writeScreenText(writer, w->bounds());
     return writer.text();
+}
+
+std::string UIDriver::uncoveredScreenText() const
+{
+    std::string shown;
+    std::string text = screenText();
+    std::string_view mark = ScreenTextWriter::kCoveredMark;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string_view line(text.data() + start, end - start);
+        std::string_view content = line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
+        if (!content.ends_with(mark))
+            shown += line;
+        start = end;
+    }
+    return shown;
 }
 
 Status UIDriver::renderPNG(const std::filesystem::path& path) const

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,13 @@ namespace vyra::testing {
 class TaskEnvironment;
 
 // Drives the interface as a person would: finds elements on the screen, taps, long-presses, types into
-// the first responder, scrolls, chooses alert actions, and reads the screen as indented text. Elements
-// are found among visible views only (not hidden, inside the window and their clipping ancestors); when
-// several match, the front-most wins. With a TaskEnvironment the driver settles animations and holds long
-// presses on the manual clock.
+// the first responder, scrolls, chooses alert actions, and reads the screen as indented text. Elements are
+// found as a finger finds them: a view counts only when it is visible (not hidden, inside the window and its
+// clipping ancestors) and nothing is drawn over the centre of its visible part but the view itself or its
+// subviews; a view with another drawn in front of it there (a page presented over it, an alert, a bar) is
+// covered. A tap also fails when the touch there would go to another view than the one tapped (a clear view
+// over a button). When several match, the front-most wins. With a TaskEnvironment the driver settles animations and
+// holds long presses on the manual clock.
 class UIDriver {
 public:
     // The key window of the application when no window is given.
@@ -41,17 +45,34 @@ public:
     std::vector<std::shared_ptr<View>> findByClass(const std::string& className) const;
     template <typename T> std::shared_ptr<T> findFirst() const
     {
-        for (auto& view : visibleViews())
-            if (auto typed = std::dynamic_pointer_cast<T>(view))
+        for (auto& view : drawnViews())
+            if (auto typed = std::dynamic_pointer_cast<T>(view); typed && !coverOf(*view))
                 return typed;
         return nullptr;
     }
     bool isShowing(const std::string& text) const { return findByText(text) != nullptr; }
-    // Every visible view, in screen order.
+    // Every view a finger reaches, in screen order.
     std::vector<std::shared_ptr<View>> visibleViews() const;
+    // Every visible view, covered or not, in screen order.
+    std::vector<std::shared_ptr<View>> drawnViews() const;
+    // The centre of the view's visible part, in window points; none when no part of it is visible.
+    std::optional<Point> touchPoint(const View& view) const;
+    // The view drawn over `view` at its touch point (what leaves paint there, in front of it); null when the view
+    // shows there itself (or is not visible at all).
+    std::shared_ptr<View> coverOf(const View& view) const;
+    // The cover, or else the view a touch at the touch point really goes to, when the view takes touches (or is
+    // part of a control that does, as a button's title is) and the touch would go to another view than that one
+    // or its subviews (a clear view over it that takes touches).
+    std::shared_ptr<View> touchCoverOf(const View& view) const;
+    // What shows `text` (or, with `orIdentifier`, has it as accessibility identifier) where a finger reaches it;
+    // else an error that names what covers the front-most such view, or says nothing shows it.
+    Result<std::shared_ptr<View>> locate(const std::string& text, bool orIdentifier = false) const;
+    // A view as messages name it: its screen text line (or class), and the page it is on.
+    static std::string describe(const View& view);
 
-    // Touch. A tap goes through the window's touch dispatch at the element's centre (hit testing picks what
-    // really receives it). Taps on a text that is not shown fail with a not-found error.
+    // Touch. A tap goes through the window's touch dispatch at the centre of the element's visible part (hit
+    // testing picks what really receives it). Taps on a text that is not shown fail with a not-found error, on a
+    // covered element with an error naming the view that covers it.
     Status tap(const std::string& text);
     Status tapIdentifier(const std::string& accessibilityIdentifier);
     Status tapView(const std::shared_ptr<View>& view);
@@ -101,13 +122,14 @@ public:
     // Runs due tasks and completes animations and transitions (advances the manual clock by `seconds`).
     void settle(double seconds = 1.0);
 
-    // The visible screen as indented text, after a layout pass.
+    // The visible screen as indented text, after a layout pass; the lines of covered views end in " (covered)".
     std::string screenText() const;
+    // The screen text without the lines of covered views: what a person sees of the screen.
+    std::string uncoveredScreenText() const;
     // The key window drawn to a PNG file.
     Status renderPNG(const std::filesystem::path& path) const;
 
 private:
-    std::shared_ptr<View> resolveTapTarget(const std::shared_ptr<View>& view) const;
     Point centerInWindow(const std::shared_ptr<View>& view) const;
     void layout() const;
 

@@ -197,14 +197,14 @@ TEST(UISampleApp, NavigationTableSheetAndAlertOnTheManualClock)
         "NavigationBar \"Banana\"\n"
         "  Back \"Fruits\"\n");
 
-    // The alert sits over the page.
+    // The alert sits over the page, which it covers.
     ASSERT_TRUE(driver.tap("Delete").ok());
     driver.settle();
     EXPECT_EQ(driver.screenText(),
-        "Label \"Banana is tasty\"\n"
-        "Button \"Delete\"\n"
-        "NavigationBar \"Banana\"\n"
-        "  Back \"Fruits\"\n"
+        "Label \"Banana is tasty\" (covered)\n"
+        "Button \"Delete\" (covered)\n"
+        "NavigationBar \"Banana\" (covered)\n"
+        "  Back \"Fruits\" (covered)\n"
         "Alert \"Delete Banana?\" message \"This cannot be undone.\"\n"
         "  Action \"Cancel\" (cancel)\n"
         "  Action \"Delete\" (destructive)\n");

@@ -534,14 +534,34 @@ TEST_F(WatchTest, ScriptCommandsAreCheckedStrictly)
         { "watch @\"Second Watch\" away", true },
         { "watch add \"Unterminated", false },
         { "watch offer-update 2.1 13S200 size=big", false },
+        { "watch offer-update 2.1 13S200 name=\"Watch OS 2.1\"", true },
+        { "watch offer-update 2.1 13S200 size=5 name=\"Watch OS 2.1\"", true },
+        { "watch offer-update 2.1 13S200 name=\"unterminated", false },
+        { "watch offer-update 2.1 13S200 name=\"Watch\"OS", false },
+        { "watch offer-update 2.1 13S200 na\"me=x\"", false },
+        { "watch offer-update 2.1 13S200 name=a\"b\"", false },
         { "phone tap OK", false },
     };
     for (auto& c : cases)
         EXPECT_EQ(SimulatedWatchScript::execute(c.line).ok(), c.ok) << c.line;
     auto code = SimulatedWatchScript::execute("watch code");
     ASSERT_TRUE(code.ok());
-    EXPECT_EQ(*code, SimulatedWatchCenter::shared().watches().front()->magicCode());
+    // What identifies the code, never its out-of-band key.
+    auto& first = *SimulatedWatchCenter::shared().watches().front();
+    EXPECT_EQ(*code, first.redactedMagicCode());
+    EXPECT_NE(code->find("<redacted>"), std::string::npos);
+    auto key = PairingSupportKit::magicCodeFields(first.magicCode()).at(3);
+    EXPECT_EQ(code->find(key), std::string::npos);
+    EXPECT_EQ(first.screenText(), "pairing code " + *code);
     EXPECT_FALSE(SimulatedWatchCenter::shared().watchWithAdvertisedName("Second Watch")->isNearby());
+    // The quoted value of a KEY="VALUE" argument keeps its blanks.
+    auto tokens = SimulatedWatchScript::tokenize("watch offer-update 2.1 13S200 name=\"Watch OS 2.1\"");
+    ASSERT_TRUE(tokens.ok());
+    EXPECT_EQ(tokens->back(), "name=Watch OS 2.1");
+    EXPECT_TRUE(SimulatedWatchScript::check("watch offer-update 2.1 13S200 name=\"Watch OS 2.1\"").ok());
+    EXPECT_FALSE(SimulatedWatchScript::check("watch offer-update").ok());
+    EXPECT_FALSE(SimulatedWatchScript::check("watch frobnicate").ok());
+    EXPECT_TRUE(SimulatedWatchScript::check("watch @\"Not Yet Added\" nearby").ok()) << "the watch comes later";
     EXPECT_TRUE(SimulatedWatchScript::handlesLine("watch nearby"));
     EXPECT_FALSE(SimulatedWatchScript::handlesLine("tap Start"));
 
