@@ -24,9 +24,8 @@ std::map<std::string, ProgramFile> descriptionFiles(const fs::path& folder, cons
 {
     std::map<std::string, ProgramFile> programs;
     for (const auto& [name, description] : BuildDescription::inFolder(folder, extension))
-        programs[name]
-            = { name, description.value("executable"), description.value("bundle"), description.value("bundlePath"),
-                  description.value("bundleIdentifier") };
+        programs[name] = { name, description.value("executable"), description.value("bundle"),
+            description.value("bundlePath"), description.value("bundleIdentifier") };
     return programs;
 }
 
