@@ -1,8 +1,8 @@
 #include "activity/day/WorkoutCaloriesCell.h"
 #include "activity/day/WorkoutRingSummaryCell.h"
 #include "activity/day/WorkoutTableViewController.h"
-#include "activity/util/FitnessViewAdditions.h"
 #include "activity/day/tests/DayTestFixture.h"
+#include "activity/util/FitnessViewAdditions.h"
 #include "platform/ui/ActivityRingsKit/ActivityRingsViewController.h"
 #include "platform/ui/TableView.h"
 
