@@ -1,6 +1,9 @@
 #include "SigninTestSupport.h"
 
 #include "platform/foundation/FileUtilities.h"
+#include "platform/system/ProcessInspector.h"
+
+#include <unistd.h>
 
 TEST_F(SigninTest, BooleanReadings)
 {
@@ -149,4 +152,14 @@ TEST_F(SigninTest, PackedSystemVersions)
     std::filesystem::remove(path);
     EXPECT_EQ(ZRFSystemVersion(), 0u);
     EXPECT_TRUE(logged("Failed to read SystemVersion.plist."));
+}
+
+TEST_F(SigninTest, ProcessNamesComeFromTheSystem)
+{
+    auto own = ZRFCopyProcessNameForPID(::getpid());
+    ASSERT_TRUE(own.has_value());
+    EXPECT_FALSE(own->empty());
+    EXPECT_LE(own->size(), vyra::ProcessInspector::kMaxNameLength);
+    EXPECT_EQ(ZRFCopyProcessNameForPID(-1), std::nullopt);
+    EXPECT_EQ(ZRFCopyProcessNameForPID(0), std::nullopt);
 }

@@ -4,6 +4,7 @@
 #include "platform/foundation/FileUtilities.h"
 #include "platform/foundation/PropertyListCodec.h"
 #include "platform/prefs/PrefsDomainStore.h"
+#include "platform/system/ProcessInspector.h"
 #include "signin/Framework/SubProjects/Core/Sources/ZRFLog.h"
 
 #include <atomic>
@@ -180,6 +181,11 @@ std::optional<std::string> ZRFStringCreateCopyExpandingTildeInPath(const std::op
     if (!home)
         return *path;
     return *home + path->substr(1);
+}
+
+std::optional<std::string> ZRFCopyProcessNameForPID(pid_t pid)
+{
+    return vyra::ProcessInspector::processName(pid);
 }
 
 std::optional<std::string> ZRFCopyHomeDirectoryURLForUser(const std::optional<std::string>& user)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 // Conveniences of the sign-in library over the platform's values: lenient readings of stored values, the home
 // directory and its tilde, preference reads with fallbacks and the packed system version. Device paths (under
@@ -36,6 +37,8 @@ bool ZRFConvertCFTypeToInteger(const vyra::Value& value, int64_t& out);
 std::optional<std::string> ZRFStringCreateCopyExpandingTildeInPath(const std::optional<std::string>& path);
 // The device path of the user's home; none for a user this device does not have.
 std::optional<std::string> ZRFCopyHomeDirectoryURLForUser(const std::optional<std::string>& user);
+// The process's short command name; none when the system cannot tell it (no such process).
+std::optional<std::string> ZRFCopyProcessNameForPID(pid_t pid);
 bool ZRFGetHomedirAccess();
 void ZRFSetHomedirAccess(bool access);
 
