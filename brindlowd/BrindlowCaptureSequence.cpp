@@ -21,7 +21,6 @@ namespace brindlowd {
 
 namespace {
 
-constexpr uint64_t kAllOnes = ~uint64_t { 0 };
 constexpr const char* kFileDatePattern = "yyyy-MM-dd-HHmmss";
 constexpr const char* kFileDateMillisecondsPattern = "yyyy-MM-dd-HHmmss.SSS";
 // The longest name made from a capture file's: its date with milliseconds, then ".arhang.processing" while

@@ -310,10 +310,11 @@ Status ObjectStore::migrate(const Dictionary& storedHashes, const Dictionary& st
             !read.ok())
             return read;
         // The column, added when the table has none of that name; one of another type is a changed property.
+        auto tableName = table(name);
         auto ensureColumn = [&](const std::string& column, const char* type, const std::string& what) -> Status {
             auto found = existing.find(column);
             if (found == existing.end())
-                return m_database->execute("ALTER TABLE " + table(name) + " ADD COLUMN \"" + column + "\" " + type);
+                return m_database->execute("ALTER TABLE " + tableName + " ADD COLUMN \"" + column + "\" " + type);
             if (strcasecmp(found->second.c_str(), type) != 0)
                 return error(kIncompatibleModelError, what + " is stored as " + found->second);
             return Status::success();

@@ -181,11 +181,11 @@ void ZRFLogNSWithArgs(int kind, const char* function, const char* file, long lin
 }
 
 void ZRFLogNS(
-    int kind, const char* function, const char* file, long line, const char* facility, const std::string& format, ...)
+    int kind, const char* function, const char* file, long line, const char* facility, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    ZRFLogNSWithArgs(kind, function, file, line, facility, format, arguments);
+    ZRFLogNSWithArgs(kind, function, file, line, facility, format ? format : "", arguments);
     va_end(arguments);
 }
 

@@ -43,8 +43,9 @@ void ZRFLogC(int kind, const char* function, const char* file, long line, const 
     __attribute__((format(printf, 6, 7)));
 void ZRFLogWithArgs(int kind, const char* function, const char* file, long line, const char* facility,
     const char* format, va_list arguments);
+// The format is a C text: the arguments cannot follow a reference.
 void ZRFLogNS(
-    int kind, const char* function, const char* file, long line, const char* facility, const std::string& format, ...);
+    int kind, const char* function, const char* file, long line, const char* facility, const char* format, ...);
 void ZRFLogNSWithArgs(int kind, const char* function, const char* file, long line, const char* facility,
     const std::string& format, va_list arguments);
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 int alphabetIndex(uint8_t byte)
 {
     if (byte >= 'A' && byte <= 'Z')
