@@ -1,61 +1,23 @@
 #include "feedback/core/settings/PLXDeployment.h"
 
-#include "platform/foundation/FileUtilities.h"
-#include "platform/foundation/PropertyListCodec.h"
-#include "platform/foundation/ResourceBundle.h"
-#include "platform/prefs/PrefsDomainStore.h"
-
-#include <mutex>
+#include "platform/prefs/DeploymentValues.h"
 
 namespace {
 
-std::mutex& deploymentMutex()
+vyra::DeploymentValues& deploymentValues()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::optional<vyra::Dictionary>& bundleValues()
-{
-    static std::optional<vyra::Dictionary> values;
+    static vyra::DeploymentValues values(PLXDeployment::kResourceName, PLXDeployment::kOverrideDomain);
     return values;
-}
-
-vyra::Dictionary readBundleValues()
-{
-    auto bundle = vyra::ResourceBundle::mainBundle();
-    auto path = bundle ? bundle->pathForResource(PLXDeployment::kResourceName, "plist") : std::nullopt;
-    if (!path)
-        return {};
-    auto data = vyra::FileUtilities::readFile(*path);
-    if (!data)
-        return {};
-    auto plist = vyra::PropertyListCodec::parse(*data);
-    if (!plist || !plist->isDictionary())
-        return {};
-    return plist->dictionary();
 }
 
 }
 
 std::string PLXDeployment::stringForKey(const char* key)
 {
-    auto overrides = vyra::PrefsDomainStore::forDomain(kOverrideDomain);
-    if (overrides) {
-        if (auto value = overrides->stringForKey(key))
-            return *value;
-    }
-    std::lock_guard lock(deploymentMutex());
-    if (!bundleValues())
-        bundleValues() = readBundleValues();
-    auto found = bundleValues()->find(key);
-    if (found == bundleValues()->end() || !found->second.isString())
-        return {};
-    return found->second.string();
+    return deploymentValues().stringForKey(key);
 }
 
 void PLXDeployment::reset()
 {
-    std::lock_guard lock(deploymentMutex());
-    bundleValues().reset();
+    deploymentValues().reset();
 }
