@@ -8,7 +8,7 @@
 // reader alone, and the whole frame as a fraction of the 33 ms between frames at 30 fps. The time is the thread's
 // CPU time, so that other work on a shared core does not count.
 #include "companion/reader/JWImagePerspectiveReader.h"
-#include "companion/setup/BRVMagicCodeScanner.h"
+#include "companion/setup/pairing/scanner/BRVMagicCodeScanner.h"
 #include "platform/media/CameraModel.h"
 #include "platform/media/PixelTransferSession.h"
 #include "platform/media/SimulatedWatchFrameSource.h"

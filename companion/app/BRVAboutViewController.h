@@ -1,6 +1,6 @@
 #pragma once
 
-#include "companion/setup/BRVSetupPageViewController.h"
+#include "companion/setup/flow/BRVSetupPageViewController.h"
 #include "platform/ui/Image.h"
 
 #include <memory>

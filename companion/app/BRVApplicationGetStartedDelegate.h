@@ -1,6 +1,6 @@
 #pragma once
 
-#include "companion/setup/BRVGetStartedViewController.h"
+#include "companion/setup/welcome/BRVGetStartedViewController.h"
 
 // Start on the welcome screen, told to the running application object.
 class BRVApplicationGetStartedDelegate final : public BRVGetStartedViewControllerDelegate {

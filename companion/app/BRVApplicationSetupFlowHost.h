@@ -1,6 +1,6 @@
 #pragma once
 
-#include "companion/setup/BRVSetupFlowHost.h"
+#include "companion/setup/flow/BRVSetupFlowHost.h"
 
 // The running application object as the setup flow's host. Answers nothing when no application object runs.
 class BRVApplicationSetupFlowHost final : public BRVSetupFlowHost {

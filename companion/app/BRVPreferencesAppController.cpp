@@ -1,5 +1,5 @@
 #include "companion/app/BRVPreferencesAppController.h"
-#include "companion/setup/BRVSetupStrings.h"
+#include "companion/setup/flow/BRVSetupStrings.h"
 
 #include "companion/app/BRVBackupManager.h"
 #include "companion/app/BRVClientContext.h"
@@ -9,8 +9,8 @@
 #include "companion/settings/BRVPreferencesListController.h"
 #include "companion/settings/BRVPreferencesRootController.h"
 #include "companion/settings/BRVSettingsListController.h"
-#include "companion/setup/BRVGandleNavigationController.h"
-#include "companion/setup/BRVSetupController.h"
+#include "companion/setup/flow/BRVGandleNavigationController.h"
+#include "companion/setup/flow/BRVSetupController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/ResourceBundle.h"

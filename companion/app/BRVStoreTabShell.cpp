@@ -4,7 +4,7 @@
 #include "companion/app/BRVJSPairedDeviceRegistry.h"
 #include "companion/app/BRVPreferencesAppController.h"
 #include "companion/app/BRVStyle.h"
-#include "companion/setup/BRVSetupStrings.h"
+#include "companion/setup/flow/BRVSetupStrings.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/PairingLog.h"

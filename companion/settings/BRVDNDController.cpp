@@ -1,6 +1,6 @@
 #include "companion/settings/BRVDNDController.h"
 
-#include "companion/setup/BRVSetupStrings.h"
+#include "companion/setup/flow/BRVSetupStrings.h"
 #include "platform/foundation/LocaleServices.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/CrossProcessNotify.h"

@@ -2,7 +2,7 @@
 
 #include "companion/app/BRVStyle.h"
 #include "companion/settings/BRVLegalController.h"
-#include "companion/setup/BRVSetupStrings.h"
+#include "companion/setup/flow/BRVSetupStrings.h"
 #include "platform/foundation/LocaleServices.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/system/InstalledAppDirectory.h"

@@ -4,7 +4,7 @@
 #include "companion/app/BRVPreferencesAppController.h"
 #include "companion/settings/BRVNotificationAppController.h"
 #include "companion/settings/BRVSettingsIcons.h"
-#include "companion/setup/BRVSetupStrings.h"
+#include "companion/setup/flow/BRVSetupStrings.h"
 #include "platform/foundation/BundleLoader.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/ResourceBundle.h"

@@ -1,6 +1,6 @@
 #include "companion/settings/BRVVellorController.h"
 
-#include "companion/setup/BRVVellorLoginViewController.h"
+#include "companion/setup/pages/signin/BRVVellorLoginViewController.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/system/InstalledAppDirectory.h"

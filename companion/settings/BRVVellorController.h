@@ -1,7 +1,7 @@
 #pragma once
 
-#include "companion/setup/BRVPasswordResetPages.h"
-#include "companion/setup/BRVVellorLinker.h"
+#include "companion/setup/pages/signin/BRVPasswordResetPages.h"
+#include "companion/setup/pages/signin/BRVVellorLinker.h"
 #include "platform/account/UserAccount.h"
 #include "platform/account/UserAccountStore.h"
 #include "platform/net/HttpCookieStorage.h"

@@ -1,7 +1,7 @@
 #include "BridgeAppTestSupport.h"
 
 #include "companion/settings/BRVSettingsListController.h"
-#include "companion/setup/BRVGetStartedViewController.h"
+#include "companion/setup/welcome/BRVGetStartedViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/prefs/PrefsDomainStore.h"

@@ -4,7 +4,7 @@
 // resources, an empty simulated world, and a recording stand-in for the setup flow driver.
 
 #include "companion/app/BRVPreferencesAppController.h"
-#include "companion/setup/BRVSetupFlow.h"
+#include "companion/setup/flow/BRVSetupFlow.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/TaskEnvironment.h"

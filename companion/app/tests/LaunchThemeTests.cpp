@@ -1,7 +1,7 @@
 #include "BridgeAppTestSupport.h"
 
 #include "companion/app/BRVStyle.h"
-#include "companion/setup/BRVGandleNavigationController.h"
+#include "companion/setup/flow/BRVGandleNavigationController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CompanionPalette.h"
 #include "platform/ui/ListController.h"

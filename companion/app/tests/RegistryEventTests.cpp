@@ -1,9 +1,9 @@
 #include "BridgeAppTestSupport.h"
 
 #include "companion/app/BRVJSPairedDeviceRegistry.h"
-#include "companion/setup/BRVGetStartedViewController.h"
+#include "companion/setup/welcome/BRVGetStartedViewController.h"
 
-#include "companion/setup/BRVSetupResetEvent.h"
+#include "companion/setup/flow/BRVSetupResetEvent.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/ui/StoreApplicationController.h"

@@ -2,7 +2,7 @@
 
 #include "companion/app/BRVBackupManager.h"
 #include "companion/settings/BRVSettingsListController.h"
-#include "companion/setup/BRVSetupResetEvent.h"
+#include "companion/setup/flow/BRVSetupResetEvent.h"
 #include "platform/watch/AggregateReporter.h"
 #include "platform/watch/PairedWatchDevice.h"
 

@@ -7,7 +7,7 @@
 #include "companion/app/BRVReachabilityMonitor.h"
 #include "companion/settings/BRVPreferencesRootController.h"
 #include "companion/settings/BRVSettingsListController.h"
-#include "companion/setup/BRVSetupStrings.h"
+#include "companion/setup/flow/BRVSetupStrings.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/net/HostReachability.h"
 #include "platform/prefs/PrefsDomainStore.h"

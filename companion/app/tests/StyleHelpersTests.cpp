@@ -1,7 +1,7 @@
 #include "companion/app/BRVFlags.h"
 #include "companion/app/BRVScreenSize.h"
 #include "companion/app/BRVStyle.h"
-#include "companion/setup/BRVSetupStrings.h"
+#include "companion/setup/flow/BRVSetupStrings.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/LocaleServices.h"

@@ -1,8 +1,8 @@
 #include "BridgeAppTestSupport.h"
 
 #include "companion/settings/BRVPairingController.h"
-#include "companion/setup/BRVGetStartedViewController.h"
-#include "companion/setup/BRVUnpairingViewController.h"
+#include "companion/setup/welcome/BRVGetStartedViewController.h"
+#include "companion/setup/welcome/BRVUnpairingViewController.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/runtime/SystemConsoleLog.h"
 

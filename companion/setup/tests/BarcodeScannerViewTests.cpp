@@ -1,5 +1,5 @@
-#include "companion/setup/BRVBarcodeScannerView.h"
-#include "companion/setup/BRVMagicCodeScanner.h"
+#include "companion/setup/pairing/barcode/BRVBarcodeScannerView.h"
+#include "companion/setup/pairing/scanner/BRVMagicCodeScanner.h"
 #include "platform/media/CaptureDevice.h"
 #include "platform/media/tests/BarcodeFrames.h"
 #include "platform/runtime/SystemConsoleLog.h"

@@ -1,4 +1,4 @@
-#include "companion/setup/BRVMagicCodeScanner.h"
+#include "companion/setup/pairing/scanner/BRVMagicCodeScanner.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/media/CaptureDevice.h"
 #include "platform/media/FrameFileSource.h"

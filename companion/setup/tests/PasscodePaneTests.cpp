@@ -1,7 +1,7 @@
 #include "SetupScreenTestSupport.h"
 
-#include "companion/setup/BRVPasscodeViewController.h"
-#include "companion/setup/BRVSecurePairingViewController.h"
+#include "companion/setup/pages/passcode/BRVPasscodeViewController.h"
+#include "companion/setup/pairing/passkey/BRVSecurePairingViewController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TraitCollection.h"

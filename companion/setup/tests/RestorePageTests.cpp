@@ -1,9 +1,9 @@
 #include "SetupPagesTestSupport.h"
 
 #include "companion/app/BRVBackupManager.h"
-#include "companion/setup/BRVRestoreHeaderView.h"
-#include "companion/setup/BRVRestoreSelectionViewController.h"
-#include "companion/setup/BRVRestoreTableViewCell.h"
+#include "companion/setup/pages/restore/BRVRestoreHeaderView.h"
+#include "companion/setup/pages/restore/BRVRestoreSelectionViewController.h"
+#include "companion/setup/pages/restore/BRVRestoreTableViewCell.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/CompanionDeviceNames.h"
 #include "platform/ui/Label.h"

@@ -1,9 +1,9 @@
 #include "SetupFlowTestSupport.h"
 
-#include "companion/setup/BRVSetupController.h"
-#include "companion/setup/BRVSetupPageTypeCode.h"
-#include "companion/setup/BRVSetupResetEvent.h"
-#include "companion/setup/BRVSetupTracePoint.h"
+#include "companion/setup/flow/BRVSetupController.h"
+#include "companion/setup/flow/BRVSetupPageTypeCode.h"
+#include "companion/setup/flow/BRVSetupResetEvent.h"
+#include "companion/setup/flow/BRVSetupTracePoint.h"
 #include "platform/system/KernelTrace.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"

@@ -2,10 +2,10 @@
 
 // Small stand-ins for the setup pages and the application object, so the flow driver runs on its own.
 
-#include "companion/setup/BRVGandleController.h"
-#include "companion/setup/BRVGandleControllerClass.h"
-#include "companion/setup/BRVSetupController.h"
-#include "companion/setup/BRVSetupFlowHost.h"
+#include "companion/setup/flow/BRVGandleController.h"
+#include "companion/setup/flow/BRVGandleControllerClass.h"
+#include "companion/setup/flow/BRVSetupController.h"
+#include "companion/setup/flow/BRVSetupFlowHost.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/ClassRegistry.h"

@@ -1,7 +1,7 @@
 #include "SetupPagesTestSupport.h"
 
 #include "companion/app/BRVBackupManager.h"
-#include "companion/setup/BRVSetupPagesHost.h"
+#include "companion/setup/flow/BRVSetupPagesHost.h"
 #include "platform/account/UserAccountCenter.h"
 #include "platform/account/UserAccountStore.h"
 #include "platform/foundation/PropertyListCodec.h"

@@ -1,5 +1,5 @@
-#include "companion/setup/BRVSetupPageTypeCode.h"
-#include "companion/setup/BRVSetupTracePoint.h"
+#include "companion/setup/flow/BRVSetupPageTypeCode.h"
+#include "companion/setup/flow/BRVSetupTracePoint.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/system/KernelTrace.h"
 

@@ -1,7 +1,7 @@
 #include "SetupPagesTestSupport.h"
 
-#include "companion/setup/BRVMissivoLoginViewController.h"
-#include "companion/setup/BRVVellorLoginViewController.h"
+#include "companion/setup/pages/signin/BRVMissivoLoginViewController.h"
+#include "companion/setup/pages/signin/BRVVellorLoginViewController.h"
 #include "platform/account/UserAccountCenter.h"
 #include "platform/account/UserAccountStore.h"
 #include "platform/foundation/PropertyListCodec.h"

@@ -1,6 +1,6 @@
 #include "SoftwareUpdatePaneTestSupport.h"
 
-#include "companion/setup/BRVSetupResetEvent.h"
+#include "companion/setup/flow/BRVSetupResetEvent.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ClassRegistry.h"
 

@@ -4,7 +4,7 @@
 
 #include "SetupScreenTestSupport.h"
 
-#include "companion/setup/BRVSoftwareUpdateController.h"
+#include "companion/setup/update/BRVSoftwareUpdateController.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/system/PasscodeKeyBag.h"
 #include "platform/ui/NavigationController.h"

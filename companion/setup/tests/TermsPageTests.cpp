@@ -1,9 +1,9 @@
 #include "SetupPagesTestSupport.h"
 
 #include "companion/app/BRVBackupManager.h"
-#include "companion/setup/BRVQAGenericTermsUIRequest.h"
-#include "companion/setup/BRVTermsConditionsController.h"
-#include "companion/setup/GandleSimpleTCController.h"
+#include "companion/setup/pages/terms/BRVQAGenericTermsUIRequest.h"
+#include "companion/setup/pages/terms/BRVTermsConditionsController.h"
+#include "companion/setup/pages/terms/GandleSimpleTCController.h"
 #include "platform/account/UserAccountCenter.h"
 #include "platform/foundation/LocaleServices.h"
 #include "platform/foundation/PropertyListCodec.h"

@@ -1,6 +1,6 @@
 #include "SetupPagesTestSupport.h"
 
-#include "companion/setup/BRVVellorLinker.h"
+#include "companion/setup/pages/signin/BRVVellorLinker.h"
 #include "platform/account/UserAccountCenter.h"
 #include "platform/account/UserAccountStore.h"
 #include "platform/foundation/PropertyListCodec.h"

@@ -1,7 +1,7 @@
 #include "SetupPagesTestSupport.h"
 
-#include "companion/setup/BRVCrownOrientationChoiceViewController.h"
-#include "companion/setup/BRVGandleWristSelectionController.h"
+#include "companion/setup/pages/wrist/BRVCrownOrientationChoiceViewController.h"
+#include "companion/setup/pages/wrist/BRVGandleWristSelectionController.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"

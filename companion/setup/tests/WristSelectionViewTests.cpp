@@ -1,8 +1,8 @@
 #include "SetupFlowTestSupport.h"
 
-#include "companion/setup/BRVPindleWristSelectionView.h"
-#include "companion/setup/BRVSetupResetEvent.h"
-#include "companion/setup/BRVWatchView.h"
+#include "companion/setup/flow/BRVSetupResetEvent.h"
+#include "companion/setup/flow/BRVWatchView.h"
+#include "companion/setup/pages/wrist/BRVPindleWristSelectionView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"

@@ -1,8 +1,0 @@
-#include "companion/setup/BRVSetupTracePoint.h"
-
-#include "platform/system/KernelTrace.h"
-
-void BRVSetupTraceEmit(BRVSetupTracePoint point)
-{
-    vyra::KernelTrace::point(kBRVSetupTraceBase + point, 0, 0, 0, 0);
-}

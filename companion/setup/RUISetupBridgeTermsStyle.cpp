@@ -1,6 +1,0 @@
-#include "companion/setup/RUISetupBridgeTermsStyle.h"
-
-RUISetupBridgeTermsStyle::RUISetupBridgeTermsStyle()
-{
-    backgroundColor = vyra::Color::black();
-}

@@ -1,0 +1,133 @@
+#include "companion/setup/pages/optin/BRVVokkaOptinViewController.h"
+
+#include "companion/setup/flow/BRVGandleControllerClass.h"
+#include "companion/setup/flow/BRVSetupPagesHost.h"
+#include "companion/setup/flow/BRVSetupStrings.h"
+#include "companion/setup/pages/optin/BRVOptinAboutPage.h"
+#include "companion/setup/pages/optin/BRVOptinPageSupport.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/runtime/PairingLog.h"
+#include "platform/system/DevicePolicyService.h"
+#include "platform/system/VoiceAssistantPrefs.h"
+
+using namespace vyra;
+
+BRV_REGISTER_GANDLE_CONTROLLER(BRVVokkaOptinViewController, "BRVOptinViewController");
+
+namespace {
+
+std::string watchSystemVersion()
+{
+    auto device = BRVSetupPagesHost()->pairedPindle();
+    return device ? device->valueForProperty(PairedWatchDevice::kSystemVersion).toString() : std::string();
+}
+
+}
+
+bool BRVAssistantSupportedForPairedWatch()
+{
+    // Without the assistant's framework there is nothing to offer.
+    auto assistant = VoiceAssistantPrefs::load();
+    if (!assistant)
+        return false;
+    if (assistant->assistantEnabled())
+        return true;
+    if (!DeviceInfo::boolAnswer("assistant"))
+        return false;
+    if (DevicePolicyService::sharedConnection().effectiveBoolValueForSetting(
+            DevicePolicyService::kSettingAssistantAllowed)
+        == DevicePolicyService::kBoolNo)
+        return false;
+    auto code = assistant->currentLanguageCode();
+    auto version = watchSystemVersion();
+    std::optional<Error> phoneError, watchError;
+    bool needsToRun = code && assistant->isLanguageSupported(*code, &phoneError)
+        && assistant->isLanguageSupportedForProductVersion(*code, version, &watchError);
+    PAIRING_LOG_WARNING("########### languageCode: %s; needsToRun: %d, phoneError: %s; watchError: %s",
+        code ? code->c_str() : "(null)", needsToRun ? 1 : 0, phoneError ? phoneError->description().c_str() : "(null)",
+        watchError ? watchError->description().c_str() : "(null)");
+    return needsToRun;
+}
+
+bool BRVVokkaOptinViewController::controllerNeedsToRun()
+{
+    auto assistant = VoiceAssistantPrefs::load();
+    if (!assistant || assistant->isRestricted())
+        return false;
+    return BRVAssistantSupportedForPairedWatch();
+}
+
+BRVVokkaOptinViewController::BRVVokkaOptinViewController()
+{
+    auto assistant = VoiceAssistantPrefs::load();
+    auto code = assistant ? assistant->currentLanguageCode() : std::nullopt;
+    auto version = watchSystemVersion();
+    m_languageSupported = assistant && code && assistant->isLanguageSupportedForProductVersion(*code, version);
+    setFyiMode(m_languageSupported ? assistant->assistantEnabled() : true);
+    PAIRING_LOG_WARNING("########### phoneLanguageCode: %s; watchProductVersion: %s; languageSupported: %d",
+        code ? code->c_str() : "(null)", version.c_str(), m_languageSupported ? 1 : 0);
+}
+
+std::optional<std::string> BRVVokkaOptinViewController::titleString() const
+{
+    return BRVLocalizedString("VOKKA_TITLE");
+}
+
+std::string BRVVokkaOptinViewController::detailTitleString() const
+{
+    return BRVLocalizedString(m_languageSupported ? "WHAT_IS_VOKKA" : "VOKKA_FYI_NOT_SUPPORTED_TITLE");
+}
+
+std::string BRVVokkaOptinViewController::detailString() const
+{
+    if (!m_languageSupported)
+        return BRVLocalizedString("VOKKA_FYI_NOT_SUPPORTED_BODY");
+    return BRVLocalizedString(fyiMode() ? "VOKKA_DETAIL_FYI" : "VOKKA_DETAIL");
+}
+
+std::string BRVVokkaOptinViewController::suggestedButtonString() const
+{
+    return BRVLocalizedString(fyiMode() ? "OK" : "VOKKA_ACCEPT");
+}
+
+std::string BRVVokkaOptinViewController::alternateButtonString() const
+{
+    return BRVLocalizedString("VOKKA_DECLINE");
+}
+
+std::optional<std::string> BRVVokkaOptinViewController::aboutButtonString() const
+{
+    return BRVLocalizedString("ABOUT_VOKKA");
+}
+
+std::optional<std::string> BRVVokkaOptinViewController::imageResource() const
+{
+    return BRVDeviceAssetName("Screen-Vokka");
+}
+
+void BRVVokkaOptinViewController::selecedOptinChoice(const std::shared_ptr<Button>& button)
+{
+    if (fyiMode()) {
+        BRVSetupPageDone(*this);
+        return;
+    }
+    if (button == suggestedChoiceButton())
+        showOptinConfirmationAlert("VOKKA", true);
+    else
+        applyConfirmedOptin(false);
+}
+
+void BRVVokkaOptinViewController::selectedAboutDetail(const std::shared_ptr<Button>&)
+{
+    BRVPresentOptinAboutPage(std::static_pointer_cast<ViewController>(shared_from_this()), "ABOUT_VOKKA", "AboutVokka",
+        "WHAT_IS_VOKKA_DESCRIPTION");
+}
+
+void BRVVokkaOptinViewController::applyConfirmedOptin(bool choice)
+{
+    if (auto assistant = VoiceAssistantPrefs::load()) {
+        assistant->setAssistantEnabled(choice);
+        (void)assistant->synchronize();
+    }
+    BRVSetupPageDone(*this);
+}

@@ -1,0 +1,6 @@
+#include "companion/setup/pages/terms/RUISetupBridgeTermsStyle.h"
+
+RUISetupBridgeTermsStyle::RUISetupBridgeTermsStyle()
+{
+    backgroundColor = vyra::Color::black();
+}
