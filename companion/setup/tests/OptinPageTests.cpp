@@ -191,16 +191,49 @@ TEST_F(OptinPageTest, AcceptedAssistantAndDiagnostics)
     LocationAuthorization::load()->setLocationServicesEnabled(true);
     finishSignIn();
     choose(top<BRVLocationOptinViewController>(), true);
-    choose(top<BRVVokkaOptinViewController>(), true);
+    auto assistant = top<BRVVokkaOptinViewController>();
+    render("optin-assistant");
+    choose(assistant, true);
     confirm("Enable");
     EXPECT_TRUE(VoiceAssistantPrefs::load()->assistantEnabled());
     auto diagnostics = top<BRVDiagnosticsOptinViewController>();
+    render("optin-diagnostics");
     choose(diagnostics, true);
     EXPECT_EQ(ui->currentAlert()->title(), "Send Diagnostics?");
     confirm("Send");
     EXPECT_EQ(newMessages(), std::vector<std::string> { "diagnostics on" });
     EXPECT_EQ(policy().effectiveBoolValueForSetting(DevicePolicyService::kSettingDiagnosticsSubmissionAllowed),
         DevicePolicyService::kBoolYes);
+}
+
+// The three setting pages share their texts' handling: each About link opens the page's own about text.
+TEST_F(OptinPageTest, EachSettingPageOpensItsOwnAboutPage)
+{
+    struct Case {
+        const char* page;
+        const char* link;
+        const char* aboutText;
+    };
+    const Case cases[] = {
+        { "BRVLocationOptinViewController", "About Location Services", "Frequent locations" },
+        { "BRVVokkaOptinViewController", "About the Voice Assistant",
+            "The voice assistant answers what you ask your watch." },
+        { "BRVDiagnosticsOptinViewController", "About Diagnostics",
+            "Diagnostic data describes how the watch works, never who you are." },
+    };
+    finishSignIn();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        auto page = top<BRVOptinViewController>();
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->className(), c.page);
+        ASSERT_TRUE(ui->tap(c.link).ok());
+        env.advance(1);
+        EXPECT_NE(ui->screenText().find(c.aboutText), std::string::npos) << ui->screenText();
+        page->dismissViewController(false);
+        env.advance(1);
+        choose(page, false);
+    }
 }
 
 TEST_F(OptinPageTest, DiagnosticsAlreadySentIsInformationOnly)

@@ -3,7 +3,6 @@
 #include "companion/setup/flow/BRVGandleControllerClass.h"
 #include "companion/setup/flow/BRVSetupPagesHost.h"
 #include "companion/setup/flow/BRVSetupStrings.h"
-#include "companion/setup/pages/optin/BRVOptinAboutPage.h"
 #include "companion/setup/pages/optin/BRVOptinPageSupport.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/system/DevicePolicyService.h"
@@ -21,9 +20,19 @@ namespace {
 constexpr const char* kHomeScreenDomain = "com.quelm.torvane";
 constexpr const char* kCapabilitiesKey = "KJParentalControlsCapabilities";
 
+const BRVSettingOptinTexts kTexts { "LOCATION_TITLE", "WHAT_IS_LOCATION", "LOCATION_DETAIL", "LOCATION_DETAIL_FYI",
+    "LOCATION_ACCEPT", "LOCATION_DECLINE", "ABOUT_LOCATION", "Screen-Location", "LOCATION", "ABOUT_LOCATION_SERVICES",
+    "AboutLocation", "ABOUT_LOCATION_SERVICES_TEXT",
+    { "ABOUT_LOCATION_SERVICES_TRAFFIC", "ABOUT_LOCATION_SERVICES_POPULAR_NEAR_ME",
+        "ABOUT_LOCATION_SERVICES_FREQUENT_LOCATIONS", "ABOUT_LOCATION_SERVICES_LOCATION_BASED_PUMBRYS",
+        "ABOUT_LOCATION_SERVICES_VOSPAR_SUGGESTIONS", "ABOUT_LOCATION_SERVICES_LOCATION_BASED_ALERTS",
+        "ABOUT_LOCATION_SERVICES_SHARE_MY_LOCATION" },
+    "ABOUT_LOCATION_SERVICES_TEXT_FOOTER" };
+
 }
 
 BRVLocationOptinViewController::BRVLocationOptinViewController()
+    : BRVSettingOptinViewController(kTexts)
 {
     auto location = LocationAuthorization::load();
     if (location && location->locationServicesEnabled()) {
@@ -51,64 +60,6 @@ void BRVLocationOptinViewController::authorizeLocationForWatchFaces()
 {
     if (auto location = LocationAuthorization::load())
         location->setAuthorizationStatusByTypeForBundlePath(LocationAuthorization::kTypeAlways, kWatchFacesBundlePath);
-}
-
-std::optional<std::string> BRVLocationOptinViewController::titleString() const
-{
-    return BRVLocalizedString("LOCATION_TITLE");
-}
-
-std::string BRVLocationOptinViewController::detailTitleString() const
-{
-    return BRVLocalizedString("WHAT_IS_LOCATION");
-}
-
-std::string BRVLocationOptinViewController::detailString() const
-{
-    return BRVLocalizedString(fyiMode() ? "LOCATION_DETAIL_FYI" : "LOCATION_DETAIL");
-}
-
-std::string BRVLocationOptinViewController::suggestedButtonString() const
-{
-    return BRVLocalizedString(fyiMode() ? "OK" : "LOCATION_ACCEPT");
-}
-
-std::string BRVLocationOptinViewController::alternateButtonString() const
-{
-    return BRVLocalizedString("LOCATION_DECLINE");
-}
-
-std::optional<std::string> BRVLocationOptinViewController::aboutButtonString() const
-{
-    return BRVLocalizedString("ABOUT_LOCATION");
-}
-
-std::optional<std::string> BRVLocationOptinViewController::imageResource() const
-{
-    return BRVDeviceAssetName("Screen-Location");
-}
-
-void BRVLocationOptinViewController::selecedOptinChoice(const std::shared_ptr<Button>& button)
-{
-    if (fyiMode()) {
-        BRVSetupPageDone(*this);
-        return;
-    }
-    if (button == suggestedChoiceButton())
-        showOptinConfirmationAlert("LOCATION", true);
-    else
-        applyConfirmedOptin(false);
-}
-
-void BRVLocationOptinViewController::selectedAboutDetail(const std::shared_ptr<Button>&)
-{
-    BRVPresentOptinAboutPage(std::static_pointer_cast<ViewController>(shared_from_this()), "ABOUT_LOCATION_SERVICES",
-        "AboutLocation", "ABOUT_LOCATION_SERVICES_TEXT",
-        { "ABOUT_LOCATION_SERVICES_TRAFFIC", "ABOUT_LOCATION_SERVICES_POPULAR_NEAR_ME",
-            "ABOUT_LOCATION_SERVICES_FREQUENT_LOCATIONS", "ABOUT_LOCATION_SERVICES_LOCATION_BASED_PUMBRYS",
-            "ABOUT_LOCATION_SERVICES_VOSPAR_SUGGESTIONS", "ABOUT_LOCATION_SERVICES_LOCATION_BASED_ALERTS",
-            "ABOUT_LOCATION_SERVICES_SHARE_MY_LOCATION" },
-        "ABOUT_LOCATION_SERVICES_TEXT_FOOTER");
 }
 
 void BRVLocationOptinViewController::applyConfirmedOptin(bool choice)

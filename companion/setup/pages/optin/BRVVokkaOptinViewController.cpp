@@ -3,7 +3,6 @@
 #include "companion/setup/flow/BRVGandleControllerClass.h"
 #include "companion/setup/flow/BRVSetupPagesHost.h"
 #include "companion/setup/flow/BRVSetupStrings.h"
-#include "companion/setup/pages/optin/BRVOptinAboutPage.h"
 #include "companion/setup/pages/optin/BRVOptinPageSupport.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/runtime/PairingLog.h"
@@ -15,6 +14,10 @@ using namespace vyra;
 BRV_REGISTER_GANDLE_CONTROLLER(BRVVokkaOptinViewController, "BRVOptinViewController");
 
 namespace {
+
+const BRVSettingOptinTexts kTexts { "VOKKA_TITLE", "WHAT_IS_VOKKA", "VOKKA_DETAIL", "VOKKA_DETAIL_FYI", "VOKKA_ACCEPT",
+    "VOKKA_DECLINE", "ABOUT_VOKKA", "Screen-Vokka", "VOKKA", "ABOUT_VOKKA", "AboutVokka", "WHAT_IS_VOKKA_DESCRIPTION",
+    {}, std::nullopt };
 
 std::string watchSystemVersion()
 {
@@ -58,6 +61,7 @@ bool BRVVokkaOptinViewController::controllerNeedsToRun()
 }
 
 BRVVokkaOptinViewController::BRVVokkaOptinViewController()
+    : BRVSettingOptinViewController(kTexts)
 {
     auto assistant = VoiceAssistantPrefs::load();
     auto code = assistant ? assistant->currentLanguageCode() : std::nullopt;
@@ -68,59 +72,18 @@ BRVVokkaOptinViewController::BRVVokkaOptinViewController()
         code ? code->c_str() : "(null)", version.c_str(), m_languageSupported ? 1 : 0);
 }
 
-std::optional<std::string> BRVVokkaOptinViewController::titleString() const
-{
-    return BRVLocalizedString("VOKKA_TITLE");
-}
-
 std::string BRVVokkaOptinViewController::detailTitleString() const
 {
-    return BRVLocalizedString(m_languageSupported ? "WHAT_IS_VOKKA" : "VOKKA_FYI_NOT_SUPPORTED_TITLE");
+    if (!m_languageSupported)
+        return BRVLocalizedString("VOKKA_FYI_NOT_SUPPORTED_TITLE");
+    return BRVSettingOptinViewController::detailTitleString();
 }
 
 std::string BRVVokkaOptinViewController::detailString() const
 {
     if (!m_languageSupported)
         return BRVLocalizedString("VOKKA_FYI_NOT_SUPPORTED_BODY");
-    return BRVLocalizedString(fyiMode() ? "VOKKA_DETAIL_FYI" : "VOKKA_DETAIL");
-}
-
-std::string BRVVokkaOptinViewController::suggestedButtonString() const
-{
-    return BRVLocalizedString(fyiMode() ? "OK" : "VOKKA_ACCEPT");
-}
-
-std::string BRVVokkaOptinViewController::alternateButtonString() const
-{
-    return BRVLocalizedString("VOKKA_DECLINE");
-}
-
-std::optional<std::string> BRVVokkaOptinViewController::aboutButtonString() const
-{
-    return BRVLocalizedString("ABOUT_VOKKA");
-}
-
-std::optional<std::string> BRVVokkaOptinViewController::imageResource() const
-{
-    return BRVDeviceAssetName("Screen-Vokka");
-}
-
-void BRVVokkaOptinViewController::selecedOptinChoice(const std::shared_ptr<Button>& button)
-{
-    if (fyiMode()) {
-        BRVSetupPageDone(*this);
-        return;
-    }
-    if (button == suggestedChoiceButton())
-        showOptinConfirmationAlert("VOKKA", true);
-    else
-        applyConfirmedOptin(false);
-}
-
-void BRVVokkaOptinViewController::selectedAboutDetail(const std::shared_ptr<Button>&)
-{
-    BRVPresentOptinAboutPage(std::static_pointer_cast<ViewController>(shared_from_this()), "ABOUT_VOKKA", "AboutVokka",
-        "WHAT_IS_VOKKA_DESCRIPTION");
+    return BRVSettingOptinViewController::detailString();
 }
 
 void BRVVokkaOptinViewController::applyConfirmedOptin(bool choice)

@@ -2,7 +2,6 @@
 
 #include "companion/setup/pairing/scanner/BRVMagicCodeScanner.h"
 #include "companion/setup/pairing/scanner/BRVScanningCamera.h"
-#include "platform/foundation/Value.h"
 #include "platform/runtime/PairingLog.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Transaction.h"
@@ -138,13 +137,8 @@ void BRVBarcodeScannerView::autoExposeAtPoint(Point point)
 
 void BRVBarcodeScannerView::handleRuntimeError(const Notification& notification)
 {
-    PAIRING_LOG_ERROR(
-        "########### Capture failed because of runtime error (%s)", Value(notification.userInfo).description().c_str());
-    std::weak_ptr<BRVBarcodeScannerView> weak = std::static_pointer_cast<BRVBarcodeScannerView>(shared_from_this());
-    BRVFadeOutAfterCameraRuntimeError(weak, [weak] {
-        if (auto self = weak.lock())
-            self->finishRuntimeErrorTeardown();
-    });
+    BRVHandleCameraRuntimeError(*this, notification, PairingLog::error, __func__, __LINE__,
+        [](View& view) { static_cast<BRVBarcodeScannerView&>(view).finishRuntimeErrorTeardown(); });
 }
 
 void BRVBarcodeScannerView::finishRuntimeErrorTeardown()

@@ -241,13 +241,8 @@ void BRVMagicCodeScanner::toggleDebugUI(TapGestureRecognizer&)
 
 void BRVMagicCodeScanner::handleRuntimeError(const Notification& notification)
 {
-    PAIRING_LOG_WARNING(
-        "########### Capture failed because of runtime error (%s)", Value(notification.userInfo).description().c_str());
-    std::weak_ptr<BRVMagicCodeScanner> weak = std::static_pointer_cast<BRVMagicCodeScanner>(shared_from_this());
-    BRVFadeOutAfterCameraRuntimeError(weak, [weak] {
-        if (auto self = weak.lock())
-            self->finishRuntimeErrorTeardown();
-    });
+    BRVHandleCameraRuntimeError(*this, notification, PairingLog::warning, __func__, __LINE__,
+        [](View& view) { static_cast<BRVMagicCodeScanner&>(view).finishRuntimeErrorTeardown(); });
 }
 
 void BRVMagicCodeScanner::finishRuntimeErrorTeardown()

@@ -1,6 +1,7 @@
 #include "companion/setup/pairing/scanner/BRVScanningCamera.h"
 
 #include "companion/setup/pairing/scanner/BRVMagicCodeScanner.h"
+#include "platform/foundation/Value.h"
 #include "platform/runtime/PairingLog.h"
 #include "platform/runtime/TaskQueues.h"
 
@@ -45,20 +46,24 @@ void BRVApplyScanningCameraSettings(CaptureDevice& device, Point focusPoint, Poi
     device.unlockForConfiguration();
 }
 
-void BRVFadeOutAfterCameraRuntimeError(std::weak_ptr<View> view, std::function<void()> teardown)
+void BRVHandleCameraRuntimeError(View& view, const Notification& notification, BRVCameraErrorLog log,
+    const char* function, int line, std::function<void(View&)> teardown)
 {
-    TaskQueues::main()->async([view, teardown = std::move(teardown)] {
-        if (!view.lock())
+    log(function, line, "########### Capture failed because of runtime error (%s)",
+        Value(notification.userInfo).description().c_str());
+    std::weak_ptr<View> weak = std::static_pointer_cast<View>(view.shared_from_this());
+    TaskQueues::main()->async([weak, teardown = std::move(teardown)] {
+        if (!weak.lock())
             return;
         View::animate(
             0.25,
-            [view] {
-                if (auto shown = view.lock())
+            [weak] {
+                if (auto shown = weak.lock())
                     shown->setAlpha(0);
             },
-            [view, teardown](bool) {
-                if (view.lock())
-                    teardown();
+            [weak, teardown](bool) {
+                if (auto shown = weak.lock())
+                    teardown(*shown);
             });
     });
 }

@@ -22,9 +22,14 @@ vyra::CaptureDeviceInputPtr BRVOpenBackCamera(vyra::CaptureDevicePtr& device);
 // `exposurePoint`: each where the camera supports it, all in one configuration lock.
 void BRVApplyScanningCameraSettings(vyra::CaptureDevice& device, vyra::Point focusPoint, vyra::Point exposurePoint);
 
-// After a camera runtime error (it may arrive on any queue): on the main queue the view fades out over 0.25 s, then
-// `teardown` runs, unless the view is gone by then.
-void BRVFadeOutAfterCameraRuntimeError(std::weak_ptr<vyra::View> view, std::function<void()> teardown);
+// The pairing log's line function at the level a view logs its runtime errors at.
+using BRVCameraErrorLog = void (*)(const char* function, int line, const char* format, ...);
+
+// A camera runtime error (it may arrive on any queue): logged with the event's details as `function`'s line
+// through `log`; then on the main queue the view fades out over 0.25 s and `teardown` runs with it, unless the
+// view is gone by then.
+void BRVHandleCameraRuntimeError(vyra::View& view, const vyra::Notification& notification, BRVCameraErrorLog log,
+    const char* function, int line, std::function<void(vyra::View&)> teardown);
 // The end of it: the session stops and is dropped, the preview leaves the view, and the runtime-error event of the
 // setup flow (kBRVCameraHitRuntimeErrorNotification) is posted.
 void BRVDropCameraAfterRuntimeError(vyra::CaptureSessionPtr& session, vyra::Layer* previewLayer);
