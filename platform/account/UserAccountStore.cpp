@@ -66,12 +66,7 @@ void UserAccountStore::refreshAccountPropertiesWithCompletion(
     UrlSession::shared()->dataTaskWithRequest(
         request,
         [account, completion](Data body, std::optional<HttpUrlResponse> response, std::optional<Error> error) {
-            bool ok = !error && response && response->isSuccess();
-            if (ok) {
-                auto document = PropertyListCodec::parse(body);
-                if (document && document.value().isDictionary())
-                    account->mergeProperties(document.value().dictionary());
-            }
+            bool ok = takePropertiesReply(*account, body, response, error);
             if (completion)
                 completion(ok);
         },
@@ -108,15 +103,35 @@ void UserAccountStore::saveAccountToPairedDeviceWithOptions(
         request,
         [self, account, pairingID, completion](
             Data body, std::optional<HttpUrlResponse> response, std::optional<Error> error) {
-            if (!error)
-                error = UserAccountCenter::errorFromServiceAnswer(response ? response->statusCode : 0, body);
-            if (!error) {
-                std::lock_guard lock(self->m_mutex);
-                self->m_saved.emplace_back(account->identifier(), pairingID);
-            }
-            completion(!error, error);
+            auto failure = self->takeSaveReply(account->identifier(), pairingID, body, response, std::move(error));
+            completion(!failure, failure);
         },
         TaskQueues::global());
+}
+
+bool UserAccountStore::takePropertiesReply(UserAccount& account, const Data& body,
+    const std::optional<HttpUrlResponse>& response, const std::optional<Error>& error)
+{
+    if (error || !response || !response->isSuccess())
+        return false;
+    // A success with a body that is no dictionary brought no properties: not a refresh.
+    auto document = PropertyListCodec::parse(body);
+    if (!document || !document.value().isDictionary())
+        return false;
+    account.mergeProperties(document.value().dictionary());
+    return true;
+}
+
+std::optional<Error> UserAccountStore::takeSaveReply(const std::string& accountIdentifier, const std::string& pairingID,
+    const Data& body, const std::optional<HttpUrlResponse>& response, std::optional<Error> error)
+{
+    if (!error)
+        error = UserAccountCenter::errorFromServiceAnswer(response ? response->statusCode : 0, body);
+    if (error)
+        return error;
+    std::lock_guard lock(m_mutex);
+    m_saved.emplace_back(accountIdentifier, pairingID);
+    return std::nullopt;
 }
 
 std::vector<std::pair<std::string, std::string>> UserAccountStore::savedToPairedDevices() const

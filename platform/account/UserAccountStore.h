@@ -3,6 +3,7 @@
 #include "platform/account/UserAccount.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
+#include "platform/net/UrlRequest.h"
 
 #include <functional>
 #include <mutex>
@@ -34,6 +35,14 @@ public:
     using SaveCompletion = std::function<void(bool success, std::optional<Error> error)>;
     void saveAccountToPairedDeviceWithOptions(
         const UserAccountPtr& account, const Dictionary& options, SaveCompletion completion);
+
+    // The service's answers as the two requests take them (their completions run these). A properties answer is
+    // merged into the account when it is a success whose body is a property-list dictionary, and only then true;
+    // a save answer is none on success (the save is then recorded), else the error the answer names.
+    static bool takePropertiesReply(UserAccount& account, const Data& body,
+        const std::optional<HttpUrlResponse>& response, const std::optional<Error>& error);
+    std::optional<Error> takeSaveReply(const std::string& accountIdentifier, const std::string& pairingID,
+        const Data& body, const std::optional<HttpUrlResponse>& response, std::optional<Error> error);
 
     // The pairing IDs of the watches an account was saved to, in order (what the simulation knows of them).
     std::vector<std::pair<std::string, std::string>> savedToPairedDevices() const;

@@ -4,6 +4,7 @@
 #include "platform/account/UserAccountCenter.h"
 #include "platform/account/UserAccountStore.h"
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/PropertyListCodec.h"
 #include "platform/runtime/TaskEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,44 @@ TEST_F(UserAccountCenterTest, SavingWithoutAPairedWatchFailsWithoutAsking)
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->is(UserAccountCenter::kStoreErrorDomain, UserAccountCenter::kStoreErrorNoPairedDevice));
     EXPECT_TRUE(server.requestsTo(UserAccountStore::kSaveToDevicePath).empty());
+}
+
+TEST(UserAccountStore, APropertiesAnswerMergesOnlyWhenItIsASuccessWithAPropertyDictionary)
+{
+    auto plist = [](const Value& value) {
+        return PropertyListCodec::serialize(value, PropertyListCodec::Format::Xml).valueOr({});
+    };
+    auto properties = plist(Value(Dictionary { { "personID", Value("42") }, { "firstName", Value("Ada") } }));
+    struct Case {
+        const char* name;
+        std::optional<long> status;
+        bool failed;
+        Data body;
+        bool merged;
+    };
+    const Case cases[] = {
+        { "a success with properties", 200, false, properties, true },
+        { "a success whose body is no property list", 200, false, Data { 'h', 'i' }, false },
+        { "a success whose property list is no dictionary", 200, false, plist(Value(Array { Value("42") })), false },
+        { "a server error with properties", 500, false, properties, false },
+        { "a transfer failure", 200, true, properties, false },
+        { "no response", std::nullopt, false, properties, false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserAccount account("acct-1", UserAccount::kTypeCloud, "owner@example.com");
+        account.setPersonID("0");
+        std::optional<HttpUrlResponse> response;
+        if (c.status) {
+            response.emplace();
+            response->statusCode = *c.status;
+        }
+        auto error = c.failed ? std::optional<Error>(Error::withDescription("vyra.UrlLoading", -1001, "timed out"))
+                              : std::nullopt;
+        EXPECT_EQ(UserAccountStore::takePropertiesReply(account, c.body, response, error), c.merged);
+        EXPECT_EQ(account.personID(), c.merged ? "42" : "0");
+        EXPECT_EQ(account.properties().count("firstName"), c.merged ? 1u : 0u);
+    }
 }
 
 TEST(UserAccount, TheDescriptionNeverShowsTheUserNameOrSecret)
