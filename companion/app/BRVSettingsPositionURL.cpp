@@ -27,6 +27,8 @@ using namespace vyra;
 namespace {
 
 constexpr const char* kURLDictionaryKey = "URLDictionary";
+// The position of the root list with no row's pane shown: it names no pane, so it restores nothing.
+constexpr const char* kRootListPosition = "root=";
 
 // The text after the scheme's colon, or the whole text when it has no scheme.
 std::string resourceSpecifier(const std::string& url)
@@ -181,7 +183,7 @@ void BRVSettingsPositionURL::generateURL()
         panes = m_app.settingsPanes();
     }
 
-    std::string text = "root=";
+    std::string text = kRootListPosition;
     if (!panes.empty())
         // The root row's pane with its own offset, as each pane below it.
         text += escapedObjectOffsetPair(specifierIdentifier(rootList->categoryController()), offsetOf(panes.front()));
@@ -200,9 +202,13 @@ void BRVSettingsPositionURL::generateURL()
 
     auto defaults = PrefsDomainStore::standard();
     auto now = static_cast<int64_t>(Clock::currentDate().unixTime());
-    // Both keys in one write, one sync.
-    (void)defaults->setObjectsForKeys(
-        { { kPreferencePositionTimeStampKey, Value(now) }, { kPreferencePositionKey, Value(text) } });
+    m_positionTime = now;
+    // Trip after trip from the same pane the stored position stays as it is: no write, no sync.
+    if (defaults->stringForKey(kPreferencePositionKey) != text) {
+        // Both keys in one write, one sync.
+        (void)defaults->setObjectsForKeys(
+            { { kPreferencePositionTimeStampKey, Value(now) }, { kPreferencePositionKey, Value(text) } });
+    }
     (void)defaults->synchronize();
 }
 
@@ -474,9 +480,12 @@ void BRVSettingsPositionURL::restoreOnEnterForeground()
     auto defaults = PrefsDomainStore::standard();
     (void)defaults->synchronize();
     std::string saved = defaults->stringForKey(kPreferencePositionKey).value_or("");
-    (void)defaults->setObjectForKey(Value(""), kPreferencePositionKey);
+    if (!saved.empty() && saved != kRootListPosition)
+        (void)defaults->setObjectForKey(Value(""), kPreferencePositionKey);
     m_timeoutLimit = defaults->doubleForKey(kPreferenceTimeoutLimitKey);
-    auto age = positionAge();
+    std::optional<double> age = positionAge();
+    if (m_positionTime)
+        age = Clock::currentDate().unixTime() - static_cast<double>(*m_positionTime);
     bool expired = age && *age >= m_timeoutLimit;
 
     auto rootList = m_app.rootListController();

@@ -58,7 +58,8 @@ public:
     // Launch: registers the position defaults (480 s, 0, "bridge:"), then restores the saved position unless
     // the launch brings a URL of its own or the one-time jump is due.
     void restoreAtLaunch(const vyra::Dictionary& launchOptions);
-    // Writes the current position with the time stamp (64-bit seconds since 1970).
+    // Writes the current position with the time stamp (64-bit seconds since 1970). The position already stored
+    // is not written again: only the time would change, and this process keeps it for its own return.
     void generateURL();
     void processURL(const std::string& url, bool animated = false, bool fromSearch = false);
     // The identifiers of the shown panes, the selected row's pane first; the walk stops at the first pane
@@ -66,7 +67,8 @@ public:
     std::vector<std::string> currentSpecifierIDPath() const;
     // The jump to the software-update pane, once per update.
     std::optional<std::string> oneTimeJumpURL();
-    // Back in the foreground: keeps or resets the panes still shown by the age of the position.
+    // Back in the foreground: keeps or resets the panes still shown by the age of the position, and empties the
+    // stored position unless it names no pane (which restores nothing, as the empty one).
     void restoreOnEnterForeground();
     // The position is dropped when the app terminates.
     void clearPosition();
@@ -85,4 +87,6 @@ private:
 
     BRVPreferencesAppController& m_app;
     double m_timeoutLimit = kDefaultTimeoutLimit;
+    // When this process last took its position (the stored time stamp is older when the position was kept).
+    std::optional<int64_t> m_positionTime;
 };

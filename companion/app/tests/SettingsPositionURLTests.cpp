@@ -6,6 +6,7 @@
 #include "companion/settings/BRVPreferencesRootController.h"
 #include "companion/settings/BRVSettingsListController.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/testing/FileIdentity.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/ui/Appearance.h"
@@ -446,6 +447,37 @@ TEST_F(SettingsPositionTest, ReturningToTheForegroundKeepsPanesOnlyWhileThePosit
         EXPECT_EQ(storedPosition(), "");
         kill();
     }
+}
+
+// The root list keeps one position trip after trip: the first trip stores it and later ones leave the file
+// alone; a position that changes is stored again, with its time, and emptied on return.
+TEST_F(SettingsPositionTest, TripsFromTheRootListWriteThePositionOnce)
+{
+    launchAndSettle();
+    app->enterBackground();
+    app->enterForeground();
+    settle();
+    EXPECT_EQ(storedPosition(), "root=");
+    auto file = PrefsDomainStore::standard()->filePath();
+    auto identity = vyra::testing::identityOf(file);
+    for (int trip = 0; trip < 10; ++trip) {
+        app->enterBackground();
+        env.advance(60);
+        app->enterForeground();
+        settle();
+    }
+    EXPECT_EQ(vyra::testing::identityOf(file), identity);
+    EXPECT_EQ(storedPosition(), "root=");
+
+    app->processURL("bridge:root=com.quelm.TestBetaSettings");
+    settle();
+    app->enterBackground();
+    EXPECT_EQ(storedPosition().rfind("root=com.quelm.TestBetaSettings%23", 0), 0u) << storedPosition();
+    EXPECT_EQ(PrefsDomainStore::standard()->integerForKey(kPreferencePositionTimeStampKey), now());
+    app->enterForeground();
+    settle();
+    EXPECT_EQ(storedPosition(), "");
+    EXPECT_FALSE(app->settingsPanes().empty());
 }
 
 TEST_F(SettingsPositionTest, TerminatingDropsThePosition)
