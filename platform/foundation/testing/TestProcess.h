@@ -12,9 +12,9 @@
 
 extern char** environ;
 
-namespace brindlowd::testing {
+namespace vyra::testing {
 
-// A real process of this machine for the daemon's tests, its standard input, output and error on pipes; it
+// A real process of this machine for tests (a daemon, the launcher), its standard input, output and error on pipes; it
 // is ended (input closed, then SIGKILL if asked) and reaped with the object. Reads wait on the pipes, each
 // bounded.
 class TestProcess {
