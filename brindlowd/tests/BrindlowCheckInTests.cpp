@@ -1,6 +1,6 @@
 #include "brindlowd/BrindlowDaemon.h"
 #include "brindlowd/client/BrindlowCheckInClient.h"
-#include "brindlowd/tests/BrindlowTestProcess.h"
+#include "platform/foundation/testing/TestProcess.h"
 #include "brindlowd/tests/BrindlowTestSupport.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/prefs/PrefsDomainStore.h"
@@ -31,7 +31,7 @@ constexpr double kWaitSeconds = 20;
 
 // This test binary run again as a client of the daemon (see BrindlowCheckInHelper.Client): it waits for a
 // byte on its input, sends what its mode says, writes "sent" and keeps its connection until its input closes.
-class HelperProcess : public brindlowd::testing::TestProcess {
+class HelperProcess : public vyra::testing::TestProcess {
 public:
     explicit HelperProcess(const std::string& mode)
         : TestProcess(

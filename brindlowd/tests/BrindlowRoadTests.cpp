@@ -2,7 +2,7 @@
 // build is there), with the test app started as an app beside it.
 #include "brindlowd/BrindlowSettings.h"
 #include "brindlowd/BrindlowStateFile.h"
-#include "brindlowd/tests/BrindlowTestProcess.h"
+#include "platform/foundation/testing/TestProcess.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/system/AggregateCounters.h"
@@ -14,7 +14,7 @@
 #include <fstream>
 
 using namespace brindlowd;
-using brindlowd::testing::TestProcess;
+using vyra::testing::TestProcess;
 
 namespace {
 

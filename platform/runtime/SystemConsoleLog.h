@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Value.h"
+
 #include <cstdarg>
 #include <filesystem>
 #include <optional>
@@ -28,6 +30,20 @@ public:
     static LogLevel minimumLevel();
     static const char* levelName(LogLevel level);
     static std::filesystem::path logFilePath();
+
+    // A line of the log file, as any process of the root wrote it.
+    struct Message {
+        Date time;
+        std::string sender;
+        int pid = 0;
+        LogLevel level = LogLevel::Notice;
+        // "subsystem: text", as logged.
+        std::string text;
+    };
+    // The newest `limit` messages of process `pid` (every process's for 0), oldest first.
+    static std::vector<Message> messagesForPid(int pid, size_t limit = 256);
+    // "<local time with milliseconds> <sender>[<pid>]: <<level>> <text>" and a line feed.
+    static std::string formatMessage(const Message& message);
 
     // The last lines logged by this process, oldest first (for tests).
     static std::vector<std::string> recentLines(size_t max = 200);

@@ -158,4 +158,11 @@ size_t TaskEnvironment::pendingDelayedCount() const
     return core.delayedCountLocked();
 }
 
+bool TaskEnvironment::hasTimedWaiter() const
+{
+    auto& core = RuntimeCore::shared();
+    std::lock_guard lock(core.mutex);
+    return std::isfinite(core.earliestWaiterDeadlineLocked());
+}
+
 }

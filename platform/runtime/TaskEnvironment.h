@@ -29,6 +29,9 @@ public:
     Date currentDate() const;
     // Tasks and timers waiting for a later time.
     size_t pendingDelayedCount() const;
+    // Whether some thread is in a platform wait with a deadline (so a test knows the wait began before it
+    // moves the clock).
+    bool hasTimedWaiter() const;
 };
 
 }

@@ -80,6 +80,18 @@ Status AggregateCounters::addValueForScalarKey(std::string_view key, int64_t val
     });
 }
 
+Status AggregateCounters::setValuesForScalarKeys(const std::vector<std::pair<std::string, int64_t>>& values)
+{
+    if (values.empty())
+        return Status::success();
+    return update([&](Dictionary& counters) {
+        Dictionary scalars = section(counters, kScalarsKey);
+        for (const auto& [key, value] : values)
+            scalars[key] = Value(value);
+        counters[kScalarsKey] = Value(scalars);
+    });
+}
+
 Status AggregateCounters::pushValueForDistributionKey(std::string_view key, double value)
 {
     return update([&](Dictionary& counters) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vyra {
@@ -23,6 +24,8 @@ public:
 
     static Status addValueForScalarKey(std::string_view key, int64_t value);
     static Status pushValueForDistributionKey(std::string_view key, double value);
+    // Sets scalars to the given values, all in one write.
+    static Status setValuesForScalarKeys(const std::vector<std::pair<std::string, int64_t>>& values);
 
     // 0 for a key never pushed.
     static int64_t scalarValueForKey(std::string_view key);

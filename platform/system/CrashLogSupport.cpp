@@ -25,4 +25,9 @@ CrashLogSupport::KernelFacts CrashLogSupport::kernelFacts()
     return { names.machine, std::string(names.release) + " " + names.version };
 }
 
+bool CrashLogSupport::isHangTracingEnabled()
+{
+    return DeviceInfo::isInternalInstall();
+}
+
 }

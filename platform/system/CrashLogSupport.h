@@ -16,6 +16,9 @@ public:
         std::string version; // "<release> <version>", as the kernel tells them
     };
     static KernelFacts kernelFacts();
+
+    // Whether this device keeps the kernel's background tracing on for hang reports: internal installs do.
+    static bool isHangTracingEnabled();
 };
 
 }

@@ -1,6 +1,7 @@
 #include "platform/system/KernelTrace.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/system/KernelTraceBuffer.h"
 
 #include <deque>
 
@@ -26,11 +27,14 @@ void KernelTrace::point(uint32_t code, uint64_t a1, uint64_t a2, uint64_t a3, ui
     point.arguments[2] = a3;
     point.arguments[3] = a4;
     point.time = Clock::now();
-    std::lock_guard lock(s_mutex);
-    auto& points = recorder();
-    points.push_back(point);
-    while (points.size() > kCapacity)
-        points.pop_front();
+    {
+        std::lock_guard lock(s_mutex);
+        auto& points = recorder();
+        points.push_back(point);
+        while (points.size() > kCapacity)
+            points.pop_front();
+    }
+    recordInSystemBuffer(code, a1, a2, a3, a4);
 }
 
 std::vector<KernelTrace::Point> KernelTrace::recordedPoints()

@@ -2,6 +2,8 @@
 //
 //   phone run PROGRAM [--root DIR] [--script FILE] [--screens DIR]
 //   phone list
+//   phone activity IDENTIFIER [--root DIR]
+//   phone lock on|off [--root DIR]
 //
 // The program runs on the manual clock, driven line by line by the script or, without one, by the lines read
 // from standard input (tap, type, wait, expect, ...); the screen text goes to standard output whenever it
@@ -12,6 +14,8 @@
 #include "platform/launcher/ProgramSession.h"
 #include "platform/launcher/phone/PhoneCommandLine.h"
 #include "platform/launcher/phone/ProgramFiles.h"
+#include "platform/runtime/ServiceIpcActivity.h"
+#include "platform/system/DeviceLockState.h"
 #include "platform/ui/ProgramTable.h"
 
 #include <filesystem>
@@ -36,6 +40,37 @@ int list()
     return 0;
 }
 
+void useRoot(const PhoneCommandLine& line)
+{
+    ContainerPaths::setRoot(line.root.empty() ? fs::path("build/root") : fs::path(line.root));
+    ContainerPaths::ensureDirectory(ContainerPaths::root());
+}
+
+// Runs a daemon's background activity now, as the scheduler would, and waits for the run to end.
+int activity(const PhoneCommandLine& line)
+{
+    useRoot(line);
+    auto status = ServiceIpcActivity::requestRun(line.activity);
+    if (!status.ok()) {
+        std::cerr << "phone: " << status.error().description() << " on " << ContainerPaths::root() << "\n";
+        return 1;
+    }
+    std::cout << "activity " << line.activity << " ran\n";
+    return 0;
+}
+
+// The device's lock state as the system tells it: both lock-state notifications, nonzero while locked.
+int lock(const PhoneCommandLine& line)
+{
+    useRoot(line);
+    if (auto status = DeviceLockState::setLocked(line.locked); !status.ok()) {
+        std::cerr << "phone: " << status.error().description() << "\n";
+        return 1;
+    }
+    std::cout << "device " << (line.locked ? "locked" : "unlocked") << "\n";
+    return 0;
+}
+
 int run(const PhoneCommandLine& line)
 {
     auto program = ProgramTable::find(line.program);
@@ -45,8 +80,7 @@ int run(const PhoneCommandLine& line)
         std::cerr << "phone: no program named \"" << line.program << "\" (known programs: " << knownPrograms() << ")\n";
         return ProgramSession::kExitUsage;
     }
-    ContainerPaths::setRoot(line.root.empty() ? fs::path("build/root") : fs::path(line.root));
-    ContainerPaths::ensureDirectory(ContainerPaths::root());
+    useRoot(line);
     if (!line.screens.empty()) {
         std::error_code error;
         fs::create_directories(line.screens, error);
@@ -86,6 +120,10 @@ int main(int argc, char** argv)
         return list();
     case PhoneCommandLine::Action::Run:
         return run(*line);
+    case PhoneCommandLine::Action::Activity:
+        return activity(*line);
+    case PhoneCommandLine::Action::Lock:
+        return lock(*line);
     }
     return ProgramSession::kExitUsage;
 }

@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <unistd.h>
+
 using namespace vyra;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -69,4 +72,39 @@ TEST_F(LogTest, PairingLogCarriesTheMethodAndLine)
     EXPECT_EQ(lines[1], "Error pairing: (resetSetupFlow:20) ########### failed with -1");
     EXPECT_THAT(lines[2], HasSubstr("Warning pairing: [setup] (TestBody:"));
     EXPECT_THAT(lines[2], HasSubstr(") ########### Wants to take/extend background assertion timeout."));
+}
+
+TEST_F(LogTest, MessagesOfOneProcessComeBackNewestLimitOldestFirst)
+{
+    // Lines of another process and a message of two lines, beside this process's.
+    auto path = SystemConsoleLog::logFilePath();
+    std::filesystem::create_directories(path.parent_path());
+    {
+        std::ofstream file(path, std::ios::app);
+        // A line of no known shape before any message is dropped; after one it would continue it.
+        file << "garbage without a date\n"
+             << "2026-01-01T08:00:00Z other[77] Notice other: not mine\n";
+    }
+    for (int i = 0; i < 5; ++i)
+        SystemConsoleLog::log(LogLevel::Notice, "test", "line " + std::to_string(i));
+    SystemConsoleLog::log(LogLevel::Error, "test", "two\nlines");
+
+    auto mine = SystemConsoleLog::messagesForPid(::getpid(), 3);
+    ASSERT_EQ(mine.size(), 3u);
+    EXPECT_EQ(mine[0].text, "test: line 3");
+    EXPECT_EQ(mine[1].text, "test: line 4");
+    EXPECT_EQ(mine[2].text, "test: two\nlines");
+    EXPECT_EQ(mine[2].level, LogLevel::Error);
+    EXPECT_EQ(mine[2].pid, ::getpid());
+
+    auto everyone = SystemConsoleLog::messagesForPid(0, 256);
+    ASSERT_EQ(everyone.size(), 7u);
+    EXPECT_EQ(everyone[0].sender, "other");
+    EXPECT_EQ(everyone[0].pid, 77);
+    EXPECT_TRUE(SystemConsoleLog::messagesForPid(12345678).empty());
+
+    std::string line = SystemConsoleLog::formatMessage(everyone[0]);
+    EXPECT_THAT(line,
+        ::testing::MatchesRegex(
+            "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}\\.000 other\\[77\\]: <Notice> other: not mine\n"));
 }

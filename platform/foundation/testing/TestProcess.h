@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -12,9 +13,9 @@
 
 extern char** environ;
 
-namespace brindlowd::testing {
+namespace vyra::testing {
 
-// A real process of this machine for the daemon's tests, its standard input, output and error on pipes; it
+// A real process of this machine for tests (a daemon, the launcher), its standard input, output and error on pipes; it
 // is ended (input closed, then SIGKILL if asked) and reaped with the object. Reads wait on the pipes, each
 // bounded.
 class TestProcess {
@@ -73,6 +74,7 @@ public:
     // Reads standard output (or error) until what was read holds `text`.
     bool waitForOutput(const std::string& text) { return waitFor(m_output, m_outputText, text); }
     bool waitForError(const std::string& text) { return waitFor(m_error, m_errorText, text); }
+    const std::string& outputText() const { return m_outputText; }
     const std::string& errorText() const { return m_errorText; }
 
     void signal(int number)
@@ -121,5 +123,19 @@ private:
     std::string m_outputText;
     std::string m_errorText;
 };
+
+// The first number a shell command prints (0 when it prints none), as tests compare a figure with what a
+// system tool says (`find ... | wc -l`, `du -s`).
+inline unsigned long long commandNumber(const std::string& command)
+{
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return 0;
+    unsigned long long value = 0;
+    if (std::fscanf(pipe, "%llu", &value) != 1)
+        value = 0;
+    ::pclose(pipe);
+    return value;
+}
 
 }
