@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vyra {
 
@@ -16,6 +18,17 @@ public:
         std::string version; // "<release> <version>", as the kernel tells them
     };
     static KernelFacts kernelFacts();
+
+    // Where the system's daemons leave their reports, and where the extensions (the user's side) read them.
+    static constexpr const char* kSystemCrashLogFolder = "/Library/Logs/CrashLog";
+    static constexpr const char* kUserCrashLogFolder = "/var/user/Library/Logs/CrashLog";
+
+    // The log mover: moves the finished reports of the system's folder into the user's, keeping each name and
+    // modification time; with a filter ("ips") only the names ending in "." + filter. Only regular files move (a
+    // link is never followed), never a capture still being written or read (".arhang", ".processing") nor an
+    // atomic write's temporary file; a name the user's folder has already stays where it is (logged), so
+    // nothing is overwritten. Answers the names moved, in name order.
+    static std::vector<std::string> moveSystemLogs(std::string_view extensionFilter = {});
 };
 
 }

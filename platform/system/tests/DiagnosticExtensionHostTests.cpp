@@ -102,7 +102,7 @@ TEST_F(DiagnosticExtensionHostTest, ItemsCarryTheirOwnModificationDate)
     EXPECT_FALSE(DiagnosticExtensionAttachment::withPath(m_root.path() / "none").modificationDate.has_value());
 }
 
-TEST_F(DiagnosticExtensionHostTest, RemovesOnlyMarkedItemsAndNeverWhatALinkPointsAt)
+TEST_F(DiagnosticExtensionHostTest, RemovesOnlyMarkedRegularFiles)
 {
     fs::path kept = m_root.path() / "kept.log";
     fs::path marked = m_root.path() / "marked.log";
@@ -123,7 +123,7 @@ TEST_F(DiagnosticExtensionHostTest, RemovesOnlyMarkedItemsAndNeverWhatALinkPoint
     });
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_FALSE(fs::exists(marked));
-    EXPECT_FALSE(fs::exists(folder));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_TRUE(fs::exists(folder / "inner/x.log")) << "a folder is no file to remove";
+    EXPECT_TRUE(fs::is_symlink(link)) << "nor is a link";
     EXPECT_TRUE(fs::exists(target));
 }
