@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,13 @@ public:
     // atomic write's temporary file; a name the user's folder has already stays where it is (logged), so
     // nothing is overwritten. Answers the names moved, in name order.
     static std::vector<std::string> moveSystemLogs(std::string_view extensionFilter = {});
+
+    // The support library (a device path) that callers open with dlopen, and its stack-snapshot report writer,
+    // looked up by name: given a reason, an exception code and flags (0), it writes a stack-snapshot report of
+    // this machine into the system's crash-report folder; 0 when it did.
+    static constexpr const char* kSupportLibraryPath = "/System/Library/Vyra/CrashLogSupport/libCrashLogSupport.so";
+    static constexpr const char* kStackSnapshotReportWriterName = "CrashLogSupportWriteStackSnapshotReport";
+    using StackSnapshotReportWriter = int (*)(const char* reason, uint32_t exceptionCode, uint32_t flags);
 };
 
 }
