@@ -49,10 +49,13 @@ protected:
         fs::copy_file(module, target);
     }
 
-    // A report in the user's crash-report folder modified `age` seconds before the platform clock's now.
+    // A report in the user's crash-report folder ("system:<name>": the daemons' folder) modified `age` seconds
+    // before the platform clock's now.
     static void report(const std::string& name, double age)
     {
-        fs::path path = ContainerPaths::resolve(DEMarlWickExtension::kCrashLogFolder) / name;
+        bool system = name.starts_with("system:");
+        fs::path path = system ? ContainerPaths::resolve(CrashLogSupport::kSystemCrashLogFolder) / name.substr(7)
+                               : ContainerPaths::resolve(DEMarlWickExtension::kCrashLogFolder) / name;
         ASSERT_TRUE(vyra::FileUtilities::writeFileAtomically(path, "report").ok());
         double when = vyra::Clock::currentDate().unixTime() - age;
         auto since = std::chrono::duration_cast<fs::file_time_type::duration>(std::chrono::duration<double>(
@@ -108,6 +111,9 @@ TEST_F(MarlWickTest, RecentReportsOrFreshOnes)
         { "a hang report 10 minutes old, no writer call", Library::Writing,
             { { "stacks+App-hang-2026-01-01-085000-0.ips", 600 }, { "stacks-old.ips", 1860 } }, 0,
             { "stacks+App-hang-2026-01-01-085000-0.ips" } },
+        { "the daemon's recent hang report is moved and offered", Library::Writing,
+            { { "system:stacks+BrindlowTestApp-hang-2026-01-01-085900-0.ips", 60 }, { "stacks-old.ips", 1860 } }, 0,
+            { "stacks+BrindlowTestApp-hang-2026-01-01-085900-0.ips" } },
         { "all 31 minutes old: two fresh reports and none of the old", Library::Writing, { { "stacks-old.ips", 1860 } },
             2, { "stacks-1.ips", "stacks-2.ips" } },
         { "a writer that writes nothing leaves the list empty", Library::Silent, { { "stacks-old.ips", 1860 } }, 2,
