@@ -59,7 +59,7 @@ private:
 //
 //   auto& host = DiagnosticExtensionHost::shared();
 //   host.loadExtensions();
-//   if (auto extension = host.extensionWithIdentifier("com.quelm.MarlWick.diagnostic")) {
+//   if (auto extension = host.extensionWithIdentifier("com.quelm.Sundrex.MarlWick")) {
 //       auto items = extension->attachmentsForParameters({});
 //       ... copy them ...
 //       host.removeAttachedItems(items);
