@@ -171,6 +171,27 @@ function(vyra_add_phone_test)
   endif()
 endfunction()
 
+# vyra_write_bundle_info(<file> <identifier> <more entries> <principal class> <version> <executable>)
+# A bundle's info property list; <more entries> (key and value lines, or empty) follow the identifier.
+function(vyra_write_bundle_info file identifier entries principal version executable)
+  file(CONFIGURE OUTPUT ${file} @ONLY CONTENT
+"<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<!DOCTYPE plist PUBLIC \"-//Vyra//DTD PLIST 1.0//EN\" \"http://www.vyra.local/DTDs/PropertyList-1.0.dtd\">
+<plist version=\"1.0\">
+<dict>
+  <key>BundleIdentifier</key>
+  <string>@identifier@</string>
+@entries@  <key>PrincipalClass</key>
+  <string>@principal@</string>
+  <key>BundleVersion</key>
+  <string>@version@</string>
+  <key>Executable</key>
+  <string>@executable@</string>
+</dict>
+</plist>
+")
+endfunction()
+
 # vyra_add_settings_bundle(NAME <Name> IDENTIFIER <id> PRINCIPAL_CLASS <class> SOURCES <cpp...>
 #                          [DISPLAY_NAME <text>] [VERSION <v>] [RESOURCES <dir>] [INSTALL_PATH <device folder>]
 #                          [OUTPUT_DIR <dir>] [LIBS <libs...>])
@@ -209,22 +230,8 @@ function(vyra_add_settings_bundle)
   if(ARG_DISPLAY_NAME)
     set(display_entry "  <key>BundleDisplayName</key>\n  <string>${ARG_DISPLAY_NAME}</string>\n")
   endif()
-  file(CONFIGURE OUTPUT ${bundle_dir}/Info.plist @ONLY CONTENT
-"<?xml version=\"1.0\" encoding=\"UTF-8\"?>
-<!DOCTYPE plist PUBLIC \"-//Vyra//DTD PLIST 1.0//EN\" \"http://www.vyra.local/DTDs/PropertyList-1.0.dtd\">
-<plist version=\"1.0\">
-<dict>
-  <key>BundleIdentifier</key>
-  <string>@ARG_IDENTIFIER@</string>
-@display_entry@  <key>PrincipalClass</key>
-  <string>@ARG_PRINCIPAL_CLASS@</string>
-  <key>BundleVersion</key>
-  <string>@ARG_VERSION@</string>
-  <key>Executable</key>
-  <string>@ARG_NAME@.so</string>
-</dict>
-</plist>
-")
+  vyra_write_bundle_info(${bundle_dir}/Info.plist "${ARG_IDENTIFIER}" "${display_entry}" "${ARG_PRINCIPAL_CLASS}"
+    "${ARG_VERSION}" "${ARG_NAME}.so")
 
   if(ARG_RESOURCES)
     vyra_copy_resources(TARGET ${ARG_NAME} SOURCE ${ARG_RESOURCES} DESTINATION ${bundle_dir})
@@ -239,6 +246,54 @@ function(vyra_add_settings_bundle)
     file(WRITE ${CMAKE_BINARY_DIR}/installed-bundles/${ARG_NAME}.bundle-install
       "bundle=${bundle_dir}\nbundlePath=${install_folder}/${ARG_NAME}.bundle\n")
   endif()
+endfunction()
+
+# vyra_add_extension_bundle(NAME <Name> IDENTIFIER <id> EXTENSION_POINT <point> PRINCIPAL_CLASS <class>
+#                           SOURCES <cpp...> [DATA_CONTAINER <app identifier>] [VERSION <v>] [OUTPUT_DIR <dir>]
+#                           [LIBS <libs...>] [NO_INSTALL])
+# Builds the app extension folder <OUTPUT_DIR>/<Name>.extension/ (default OUTPUT_DIR: <build>/extensions): its
+# info property list and its executable <Name>, whose main hands its arguments to ExtensionRuntime's extension
+# main and whose sources declare the principal class with VYRA_BUNDLE_CLASSES. The folder is installed under
+# <prefix>/root/ in the extensions' folder, and <build>/installed-bundles/<Name>.extension.bundle-install records
+# it for the launcher as a bundle's record does (not with NO_INSTALL: an extension that only tests start).
+function(vyra_add_extension_bundle)
+  cmake_parse_arguments(ARG "NO_INSTALL"
+    "NAME;IDENTIFIER;EXTENSION_POINT;PRINCIPAL_CLASS;DATA_CONTAINER;VERSION;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
+  foreach(required NAME IDENTIFIER EXTENSION_POINT PRINCIPAL_CLASS SOURCES)
+    if(NOT ARG_${required})
+      message(FATAL_ERROR "vyra_add_extension_bundle: ${required} is required")
+    endif()
+  endforeach()
+  if(NOT ARG_OUTPUT_DIR)
+    set(ARG_OUTPUT_DIR ${CMAKE_BINARY_DIR}/extensions)
+  endif()
+  if(NOT ARG_VERSION)
+    set(ARG_VERSION 1.0)
+  endif()
+  set(bundle_dir ${ARG_OUTPUT_DIR}/${ARG_NAME}.extension)
+
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  vyra_target_warnings(${ARG_NAME})
+  target_link_libraries(${ARG_NAME} PRIVATE vyra ${ARG_LIBS})
+  # Exported, so the extension main finds the principal class's factory in the executable itself.
+  set_target_properties(${ARG_NAME} PROPERTIES ENABLE_EXPORTS ON
+    RUNTIME_OUTPUT_DIRECTORY "${bundle_dir}$<0:>")
+
+  set(container_entry "")
+  if(ARG_DATA_CONTAINER)
+    set(container_entry "  <key>DataContainerIdentifier</key>\n  <string>${ARG_DATA_CONTAINER}</string>\n")
+  endif()
+  vyra_write_bundle_info(${bundle_dir}/Info.plist "${ARG_IDENTIFIER}"
+    "  <key>ExtensionPointIdentifier</key>\n  <string>${ARG_EXTENSION_POINT}</string>\n${container_entry}"
+    "${ARG_PRINCIPAL_CLASS}" "${ARG_VERSION}" "${ARG_NAME}")
+
+  if(ARG_NO_INSTALL)
+    return()
+  endif()
+  set(install_folder "/System/Library/VyraExtensions")
+  install(DIRECTORY ${bundle_dir} DESTINATION root${install_folder} USE_SOURCE_PERMISSIONS)
+  file(WRITE ${CMAKE_BINARY_DIR}/installed-bundles/${ARG_NAME}.extension.bundle-install
+    "bundle=${bundle_dir}\nbundlePath=${install_folder}/${ARG_NAME}.extension\n")
 endfunction()
 
 # vyra_install_device_folder(NAME <name> SOURCE <dir> DEVICE_PATH <device folder>)

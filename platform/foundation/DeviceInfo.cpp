@@ -6,6 +6,7 @@
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <unistd.h>
 
 namespace vyra {
 
@@ -127,6 +128,15 @@ std::string DeviceInfo::productType()
 std::string DeviceInfo::deviceName()
 {
     return answer(kDeviceNameKey).toString();
+}
+std::string DeviceInfo::hostName()
+{
+    if (auto name = answer(kHostNameKey); name.isString())
+        return name.string();
+    char buffer[256] = {};
+    if (::gethostname(buffer, sizeof buffer - 1) != 0)
+        return {};
+    return buffer;
 }
 bool DeviceInfo::isInternalInstall()
 {

@@ -30,6 +30,7 @@ public:
     static constexpr const char* kProductTypeKey = "ProductType";
     static constexpr const char* kDeviceNameKey = "DeviceName";
     static constexpr const char* kUniqueDeviceIDKey = "UniqueDeviceID";
+    static constexpr const char* kHostNameKey = "HostName";
     static constexpr const char* kInternalInstallKey = "quelm-internal-install";
     // Another name of the internal-install answer.
     static constexpr const char* kInternalBuildKey = "InternalBuild";
@@ -53,6 +54,8 @@ public:
     static std::string productType();
     static std::string deviceName();
     static bool isInternalInstall();
+    // The device's network host name: the answer when set, else this machine's own.
+    static std::string hostName();
     // 40 lowercase hexadecimal digits; made once per device (root) and kept in the device file.
     static std::string uniqueDeviceIdentifier();
 
@@ -72,6 +75,7 @@ public:
     }
     static Status setProductType(std::string type) { return setAnswer(kProductTypeKey, Value(std::move(type))); }
     static Status setDeviceName(std::string name) { return setAnswer(kDeviceNameKey, Value(std::move(name))); }
+    static Status setHostName(std::string name) { return setAnswer(kHostNameKey, Value(std::move(name))); }
     static Status setInternalInstall(bool internal) { return setAnswer(kInternalInstallKey, Value(internal)); }
     static Status setUniqueDeviceIdentifier(std::string identifier)
     {

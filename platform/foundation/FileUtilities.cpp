@@ -41,6 +41,19 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size)
 
 }
 
+bool isAtomicWriteTemporaryName(std::string_view name)
+{
+    auto marker = name.rfind(kAtomicWriteTemporaryMarker);
+    if (marker == std::string_view::npos || marker == 0)
+        return false;
+    std::string_view rest = name.substr(marker + std::string_view(kAtomicWriteTemporaryMarker).size());
+    auto dot = rest.find('.');
+    auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dot != std::string_view::npos && digits(rest.substr(0, dot)) && digits(rest.substr(dot + 1));
+}
+
 Status writeFileAtomically(const fs::path& path, const uint8_t* bytes, size_t size, mode_t mode)
 {
     static std::atomic<unsigned> counter { 0 };
@@ -49,7 +62,7 @@ Status writeFileAtomically(const fs::path& path, const uint8_t* bytes, size_t si
     if (!dir.empty())
         fs::create_directories(dir, ec);
     fs::path temp = path;
-    temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    temp += kAtomicWriteTemporaryMarker + std::to_string(::getpid()) + "." + std::to_string(counter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0)
         return ioError(temp, "cannot create", errno);

@@ -9,6 +9,11 @@
 
 namespace vyra::FileUtilities {
 
+// What writeFileAtomically puts between the file's name and its writer's "<pid>.<n>" in its temporary file.
+inline constexpr const char* kAtomicWriteTemporaryMarker = ".tmp.";
+// Whether a file name is that of writeFileAtomically's temporary file ("<name>.tmp.<pid>.<n>").
+bool isAtomicWriteTemporaryName(std::string_view name);
+
 // Writes a temporary file beside `path`, fsyncs it, renames it over `path` and fsyncs the folder, so a crash
 // leaves either the old file or the new one whole. Creates missing parent folders. The file gets `mode` (0600
 // for what only the user may read) from its first byte on.

@@ -14,7 +14,7 @@ Error regexError(UErrorCode code, std::string description)
 
 }
 
-Result<std::shared_ptr<RegularExpression>> RegularExpression::compile(std::string_view pattern)
+Result<std::shared_ptr<RegularExpression>> RegularExpression::compile(std::string_view pattern, uint32_t options)
 {
     if (pattern.size() > kMaximumPatternLength)
         return regexError(
@@ -23,7 +23,8 @@ Result<std::shared_ptr<RegularExpression>> RegularExpression::compile(std::strin
     UParseError where {};
     std::string text(pattern);
     UText* source = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    URegularExpression* expression = uregex_openUText(source, 0, &where, &status);
+    URegularExpression* expression
+        = uregex_openUText(source, (options & kCaseInsensitive) ? UREGEX_CASE_INSENSITIVE : 0, &where, &status);
     utext_close(source);
     if (U_FAILURE(status)) {
         uregex_close(expression);
@@ -43,7 +44,29 @@ RegularExpression::~RegularExpression()
     uregex_close(m_expression);
 }
 
+std::string RegularExpression::escapedPattern(std::string_view text)
+{
+    // Quoting the whole text would end early at a \E inside it; escaping each special character does not.
+    std::string escaped;
+    for (char c : text) {
+        if (std::string_view("\\^$.|?*+()[]{}-/#&~ ").find(c) != std::string_view::npos)
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 Result<bool> RegularExpression::findsMatchIn(std::string_view text) const
+{
+    return match(text, false);
+}
+
+Result<bool> RegularExpression::matchesWhole(std::string_view text) const
+{
+    return match(text, true);
+}
+
+Result<bool> RegularExpression::match(std::string_view text, bool whole) const
 {
     // A compiled expression is not safe to share between threads: each match works on its own clone.
     UErrorCode status = U_ZERO_ERROR;
@@ -57,7 +80,7 @@ Result<bool> RegularExpression::findsMatchIn(std::string_view text) const
     }
     UText* subject = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
     uregex_setUText(matcher, subject, &status);
-    bool found = U_SUCCESS(status) && uregex_find(matcher, 0, &status);
+    bool found = U_SUCCESS(status) && (whole ? uregex_matches(matcher, 0, &status) : uregex_find(matcher, 0, &status));
     utext_close(subject);
     uregex_close(matcher);
     if (U_FAILURE(status))

@@ -24,7 +24,13 @@ public:
     static constexpr int32_t kTimeLimit = 100;
     static constexpr int32_t kStackLimit = 1 << 20;
 
-    static Result<std::shared_ptr<RegularExpression>> compile(std::string_view pattern);
+    enum Options : uint32_t {
+        kNone = 0,
+        kCaseInsensitive = 1 << 0,
+    };
+    static Result<std::shared_ptr<RegularExpression>> compile(std::string_view pattern, uint32_t options = kNone);
+    // The characters of `text` as a pattern that matches just them.
+    static std::string escapedPattern(std::string_view text);
     ~RegularExpression();
     RegularExpression(const RegularExpression&) = delete;
     RegularExpression& operator=(const RegularExpression&) = delete;
@@ -32,9 +38,12 @@ public:
     const std::string& pattern() const { return m_pattern; }
     // Whether the expression matches anywhere in `text` (UTF-8).
     Result<bool> findsMatchIn(std::string_view text) const;
+    // Whether the expression matches the whole of `text`.
+    Result<bool> matchesWhole(std::string_view text) const;
 
 private:
     RegularExpression(std::string pattern, URegularExpression* expression);
+    Result<bool> match(std::string_view text, bool whole) const;
     std::string m_pattern;
     URegularExpression* m_expression;
 };

@@ -1,6 +1,7 @@
 #include "platform/prefs/PrefsDomainStore.h"
 
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/FileUtilities.h"
 #include "platform/foundation/PropertyListCodec.h"
 #include "platform/foundation/ResourceBundle.h"
 
@@ -143,7 +144,7 @@ Dictionary readDomainFile(const fs::path& path, std::optional<Error>* failure)
 // Temporary files of writers that died before their rename; they hold nothing anyone will read.
 void removeStaleTemporaries(const fs::path& path)
 {
-    std::string prefix = path.filename().string() + ".tmp.";
+    std::string prefix = path.filename().string() + FileUtilities::kAtomicWriteTemporaryMarker;
     std::error_code ec;
     for (auto it = fs::directory_iterator(path.parent_path(), ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
@@ -183,6 +184,13 @@ Status PrefsDomainStore::validateDomainName(std::string_view domain)
 
 std::shared_ptr<PrefsDomainStore> PrefsDomainStore::forDomain(std::string_view domain, std::string_view user, Host host)
 {
+    if (domain.starts_with('/')) {
+        auto slash = domain.rfind('/');
+        auto name = domain.substr(slash + 1);
+        if (!validateDomainName(name))
+            return storeFor(domain, {}, false);
+        return storeFor(domain, ContainerPaths::resolve(std::string(domain) + kExtension), true);
+    }
     bool valid = validateDomainName(domain).ok();
     fs::path folder;
     if (user == kAnyUser)

@@ -40,7 +40,9 @@ public:
     };
 
     // The store of a domain. A name that is empty, holds "/", ".." or NUL, or is too long for a file name gives a
-    // store that is not valid(): it reads only registered defaults and refuses every write.
+    // store that is not valid(): it reads only registered defaults and refuses every write. A domain given as an
+    // absolute device path ("/var/containers/.../Library/Preferences/com.quelm.x") is the file at that path with
+    // ".plist" appended, for any user and host; its last component is checked as a name is.
     static std::shared_ptr<PrefsDomainStore> forDomain(
         std::string_view domain, std::string_view user = kCurrentUser, Host host = Host::Any);
     // The store of a domain kept in a folder of its own (an app container, a watch's pairing store).

@@ -1,8 +1,20 @@
 #include "platform/system/CrashLogSupport.h"
 
+#include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileUtilities.h"
+#include "platform/runtime/SystemConsoleLog.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 namespace vyra {
 
@@ -28,6 +40,80 @@ CrashLogSupport::KernelFacts CrashLogSupport::kernelFacts()
 bool CrashLogSupport::isHangTracingEnabled()
 {
     return DeviceInfo::isInternalInstall();
+}
+
+namespace {
+
+constexpr const char* kLogSubsystem = "CrashLogSupport";
+
+bool isMovableName(const std::string& name, std::string_view filter)
+{
+    if (name == "." || name == ".." || name.ends_with(".arhang") || name.ends_with(".processing")
+        || FileUtilities::isAtomicWriteTemporaryName(name))
+        return false;
+    return filter.empty() || name.ends_with("." + std::string(filter));
+}
+
+// Moves one regular file between the folders without replacing anything: rename when the system can refuse
+// to replace, else a hard link and an unlink; EEXIST tells of a clash.
+int moveWithoutReplacing(int from, int to, const std::string& name)
+{
+    if (::renameat2(from, name.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::linkat(from, name.c_str(), to, name.c_str(), 0) != 0)
+        return errno;
+    ::unlinkat(from, name.c_str(), 0);
+    return 0;
+}
+
+}
+
+std::vector<std::string> CrashLogSupport::moveSystemLogs(std::string_view extensionFilter)
+{
+    namespace fs = std::filesystem;
+    fs::path source = ContainerPaths::resolve(kSystemCrashLogFolder);
+    fs::path destination = ContainerPaths::ensureDirectory(ContainerPaths::resolve(kUserCrashLogFolder));
+    FileDescriptor from(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor to(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (from.get() < 0 || to.get() < 0)
+        return {};
+    std::vector<std::string> names;
+    {
+        int listing = ::fcntl(from.get(), F_DUPFD_CLOEXEC, 0);
+        DIR* directory = listing < 0 ? nullptr : ::fdopendir(listing);
+        if (!directory) {
+            if (listing >= 0)
+                ::close(listing);
+            return {};
+        }
+        while (dirent* entry = ::readdir(directory)) {
+            std::string name = entry->d_name;
+            if (isMovableName(name, extensionFilter))
+                names.push_back(std::move(name));
+        }
+        ::closedir(directory);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> moved;
+    for (const auto& name : names) {
+        struct stat status;
+        if (::fstatat(from.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        int error = moveWithoutReplacing(from.get(), to.get(), name);
+        if (error == 0) {
+            moved.push_back(name);
+            continue;
+        }
+        if (error == EEXIST)
+            SystemConsoleLog::logf(LogLevel::Warning, kLogSubsystem,
+                "Not moving %s: the user's folder has one of that name", name.c_str());
+        else
+            SystemConsoleLog::logf(
+                LogLevel::Error, kLogSubsystem, "Cannot move %s: %s", name.c_str(), std::strerror(error));
+    }
+    return moved;
 }
 
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vyra {
 
@@ -19,6 +22,23 @@ public:
 
     // Whether this device keeps the kernel's background tracing on for hang reports: internal installs do.
     static bool isHangTracingEnabled();
+    // Where the system's daemons leave their reports, and where the extensions (the user's side) read them.
+    static constexpr const char* kSystemCrashLogFolder = "/Library/Logs/CrashLog";
+    static constexpr const char* kUserCrashLogFolder = "/var/user/Library/Logs/CrashLog";
+
+    // The log mover: moves the finished reports of the system's folder into the user's, keeping each name and
+    // modification time; with a filter ("ips") only the names ending in "." + filter. Only regular files move (a
+    // link is never followed), never a capture still being written or read (".arhang", ".processing") nor an
+    // atomic write's temporary file; a name the user's folder has already stays where it is (logged), so
+    // nothing is overwritten. Answers the names moved, in name order.
+    static std::vector<std::string> moveSystemLogs(std::string_view extensionFilter = {});
+
+    // The support library (a device path) that callers open with dlopen, and its stack-snapshot report writer,
+    // looked up by name: given a reason, an exception code and flags (0), it writes a stack-snapshot report of
+    // this machine into the system's crash-report folder; 0 when it did.
+    static constexpr const char* kSupportLibraryPath = "/System/Library/Vyra/CrashLogSupport/libCrashLogSupport.so";
+    static constexpr const char* kStackSnapshotReportWriterName = "CrashLogSupportWriteStackSnapshotReport";
+    using StackSnapshotReportWriter = int (*)(const char* reason, uint32_t exceptionCode, uint32_t flags);
 };
 
 }

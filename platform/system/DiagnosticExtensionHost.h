@@ -20,6 +20,10 @@ struct DiagnosticExtensionAttachment {
     std::optional<Date> modificationDate;
 
     static DiagnosticExtensionAttachment withPath(std::filesystem::path path, bool deleteAfterAttaching = false);
+
+    // As an extension process hands it to the host: path and flag (the date is the host's own look).
+    Value toValue() const;
+    static std::optional<DiagnosticExtensionAttachment> fromValue(const Value& value);
 };
 
 // What a diagnostic extension implements. Providers answer on the caller's thread.
@@ -48,12 +52,14 @@ private:
     Dictionary m_information;
 };
 
-// The extension service: providers register by identifier, callers load the extensions and ask one for its
-// attachments, then tell the service which items they attached so it removes those marked for it.
+// The extension service: providers registered in this process by identifier and the installed extensions of
+// kExtensionPoint (ExtensionRuntime; each request runs the extension as a process of its own, which ends with
+// it). Callers load the extensions and ask one for its attachments, then tell the service which items they
+// attached so it removes those marked for it.
 //
 //   auto& host = DiagnosticExtensionHost::shared();
 //   host.loadExtensions();
-//   if (auto extension = host.extensionWithIdentifier("com.quelm.MarlWick.diagnostic")) {
+//   if (auto extension = host.extensionWithIdentifier("com.quelm.Sundrex.MarlWick")) {
 //       auto items = extension->attachmentsForParameters({});
 //       ... copy them ...
 //       host.removeAttachedItems(items);
@@ -64,6 +70,12 @@ class DiagnosticExtensionHost {
 public:
     // The parameter under which callers pass the bundle identifiers a report is about (a list of texts).
     static constexpr const char* kBundleIdentifierParameterKey = "DiagnosticExtensionBundleIdentifiers";
+    // The extension point of installed diagnostic extensions.
+    static constexpr const char* kExtensionPoint = "vyra.diagnostic-extension";
+    // The request message an extension process receives as its one input item.
+    static constexpr const char* kRequestKey = "DiagnosticExtensionRequest";
+    static constexpr const char* kAttachmentsRequest = "attachmentsWithParams:";
+    static constexpr const char* kParametersKey = "Parameters";
     using ProviderFactory = std::function<std::shared_ptr<DiagnosticExtensionProvider>()>;
 
     static DiagnosticExtensionHost& shared();
@@ -74,13 +86,15 @@ public:
     // Forgets every provider and loaded extension (for tests).
     void reset();
 
-    // Makes one extension per registered provider (again on each call, dropping those no longer registered).
+    // Makes one extension per registered provider and per installed extension whose identifier no provider
+    // has (again on each call, dropping those no longer there).
     void loadExtensions();
     std::vector<std::shared_ptr<DiagnosticExtension>> extensions() const;
     std::shared_ptr<DiagnosticExtension> extensionWithIdentifier(const std::string& identifier) const;
 
-    // Removes the items marked delete-after-attaching: a link is removed itself, never what it points at;
-    // a folder with its contents. Failures are logged and the rest removed.
+    // Removes the items marked delete-after-attaching that are regular files (a link, even to a file, a folder
+    // or anything else stays). An extension process's marks hold only for files inside its data container or
+    // temporary folder; the others are cleared when it answers. Failures are logged and the rest removed.
     void removeAttachedItems(const std::vector<DiagnosticExtensionAttachment>& items);
 
 private:

@@ -29,6 +29,11 @@ public:
     static std::optional<std::string> groupContainerPath(
         const std::string& bundleIdentifier, const std::string& groupIdentifier);
 
+    // The device path of an app's data container (its home: Library, tmp, Documents): none when the app is not
+    // installed or its identifier could leave the containers folder.
+    static constexpr const char* kDataContainersFolder = "/var/containers/Data/Application/";
+    static std::optional<std::string> dataContainerPath(const std::string& bundleIdentifier);
+
     // Hands a URL that leaves the calling app (the phone's settings, a web page) to the system: it is
     // recorded, and the system's handler (the launcher's) takes it when one is installed.
     static void openSensitiveURL(const std::string& url);

@@ -26,3 +26,31 @@ TEST(RegularExpression, BadAndHostilePatternsAreErrors)
     // The engine gives up within its limit instead of running for ages.
     EXPECT_FALSE(result);
 }
+
+TEST(RegularExpression, WholeMatchesCaseInsensitiveAndLiteralText)
+{
+    auto folded = RegularExpression::compile("stacks.*\\.(log|ips)", RegularExpression::kCaseInsensitive);
+    ASSERT_TRUE(folded);
+    EXPECT_TRUE(*(*folded)->matchesWhole("Stacks-x.LOG"));
+    EXPECT_FALSE(*(*folded)->matchesWhole("old-stacks-x.log")) << "the whole name, not a part of it";
+    EXPECT_TRUE(*(*folded)->findsMatchIn("old-stacks-x.log"));
+    EXPECT_FALSE(*(*RegularExpression::compile("stacks"))->matchesWhole("STACKS"));
+
+    struct Case {
+        const char* text;
+        const char* other;
+    } literals[] = {
+        { "phone.local", "phoneXlocal" },
+        { "my(phone)", "myphone" },
+        { "a[b", "ab" },
+        { "x\\E.*", "x\\Eanything" },
+        { "^$|+?{2}", "" },
+    };
+    for (const auto& c : literals) {
+        SCOPED_TRACE(c.text);
+        auto literal = RegularExpression::compile(RegularExpression::escapedPattern(c.text));
+        ASSERT_TRUE(literal);
+        EXPECT_TRUE(*(*literal)->matchesWhole(c.text));
+        EXPECT_FALSE(*(*literal)->matchesWhole(c.other));
+    }
+}

@@ -460,3 +460,19 @@ TEST(PrefsDomainStore, AFirstWriteCreatesTheFileEvenWhenItSetsNothing)
     ASSERT_TRUE(store->removeObjectForKey("absent").ok());
     EXPECT_TRUE(PropertyListCodec::readFile(store->filePath()).ok());
 }
+
+TEST(PrefsDomainStore, ADomainGivenAsAFilePath)
+{
+    vyra::testing::ScopedRoot root;
+    auto store = PrefsDomainStore::forDomain(
+        "/var/containers/Data/Application/com.quelm.teshbrivel/Library/Preferences/com.quelm.teshbrivel");
+    ASSERT_TRUE(store->valid());
+    EXPECT_EQ(store->filePath(),
+        vyra::ContainerPaths::resolve(
+            "/var/containers/Data/Application/com.quelm.teshbrivel/Library/Preferences/com.quelm.teshbrivel.plist"));
+    ASSERT_TRUE(store->setBoolForKey(true, "PrivateBrowsing").ok());
+    EXPECT_TRUE(std::filesystem::exists(store->filePath()));
+    EXPECT_NE(store, PrefsDomainStore::forDomain("com.quelm.teshbrivel")) << "not the user's domain of that name";
+    EXPECT_FALSE(PrefsDomainStore::forDomain("/var/containers/..")->valid());
+    EXPECT_FALSE(PrefsDomainStore::forDomain("/var/containers/")->valid());
+}

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/FileUtilities.h"
+#include "platform/runtime/ExtensionRuntime.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST_F(DiagnosticExtensionHostTest, ItemsCarryTheirOwnModificationDate)
     EXPECT_FALSE(DiagnosticExtensionAttachment::withPath(m_root.path() / "none").modificationDate.has_value());
 }
 
-TEST_F(DiagnosticExtensionHostTest, RemovesOnlyMarkedItemsAndNeverWhatALinkPointsAt)
+TEST_F(DiagnosticExtensionHostTest, RemovesOnlyMarkedRegularFiles)
 {
     fs::path kept = m_root.path() / "kept.log";
     fs::path marked = m_root.path() / "marked.log";
@@ -123,7 +124,72 @@ TEST_F(DiagnosticExtensionHostTest, RemovesOnlyMarkedItemsAndNeverWhatALinkPoint
     });
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_FALSE(fs::exists(marked));
-    EXPECT_FALSE(fs::exists(folder));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_TRUE(fs::exists(folder / "inner/x.log")) << "a folder is no file to remove";
+    EXPECT_TRUE(fs::is_symlink(link)) << "nor is a link";
     EXPECT_TRUE(fs::exists(target));
+}
+
+namespace {
+
+constexpr const char* kTestExtension = "com.vyra.tests.RuntimeTestExtension";
+
+std::shared_ptr<DiagnosticExtension> installedTestExtension()
+{
+    fs::path folder = ContainerPaths::ensureDirectory(ContainerPaths::resolve(ExtensionRuntime::kExtensionsFolder));
+    fs::copy(VYRA_TEST_EXTENSION_DIR, folder / "RuntimeTestExtension.extension", fs::copy_options::recursive);
+    DiagnosticExtensionHost::shared().loadExtensions();
+    return DiagnosticExtensionHost::shared().extensionWithIdentifier(kTestExtension);
+}
+
+Value offered(const fs::path& path, bool marked)
+{
+    return DiagnosticExtensionAttachment { path, marked, std::nullopt }.toValue();
+}
+
+}
+
+TEST_F(DiagnosticExtensionHostTest, AnInstalledExtensionAnswersFromItsOwnProcess)
+{
+    auto extension = installedTestExtension();
+    ASSERT_TRUE(extension);
+    fs::path own = ContainerPaths::temporaryDirectory() / "own.log";
+    fs::path outside = m_root.path() / "store/feedback.sqlite";
+    fs::path link = ContainerPaths::temporaryDirectory() / "link.log";
+    for (auto& path : { own, outside })
+        ASSERT_TRUE(FileUtilities::writeFileAtomically(path, "x").ok());
+    fs::create_symlink(outside, link);
+
+    auto items = extension->attachmentsForParameters({ { "Behaviour", Value("answer") },
+        { "Items",
+            Value(Array { offered(own, true), offered(outside, true), offered(link, true), Value("no item") }) } });
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].path, own);
+    EXPECT_TRUE(items[0].deleteAfterAttaching) << "its own temporary file may go";
+    EXPECT_TRUE(items[0].modificationDate.has_value());
+    EXPECT_FALSE(items[1].deleteAfterAttaching) << "a file outside its folders may not";
+    EXPECT_FALSE(items[2].deleteAfterAttaching) << "nor a link in them";
+
+    DiagnosticExtensionHost::shared().removeAttachedItems(items);
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST_F(DiagnosticExtensionHostTest, AnExtensionThatCrashesMidRequestOffersNothing)
+{
+    auto extension = installedTestExtension();
+    ASSERT_TRUE(extension);
+    EXPECT_TRUE(extension->attachmentsForParameters({ { "Behaviour", Value("crash") } }).empty());
+    EXPECT_TRUE(extension->attachmentsForParameters({ { "Behaviour", Value("cancel") } }).empty());
+}
+
+TEST_F(DiagnosticExtensionHostTest, ARegisteredProviderWinsOverAnInstalledExtensionOfItsIdentifier)
+{
+    auto provider = std::make_shared<FakeProvider>(std::vector<DiagnosticExtensionAttachment> {});
+    DiagnosticExtensionHost::shared().registerProvider(kTestExtension, [provider] { return provider; });
+    auto extension = installedTestExtension();
+    ASSERT_TRUE(extension);
+    extension->attachmentsForParameters({ { "k", Value("v") } });
+    EXPECT_EQ(provider->lastParameters, (Dictionary { { "k", Value("v") } }));
+    EXPECT_EQ(DiagnosticExtensionHost::shared().extensions().size(), 1u);
 }
