@@ -60,9 +60,11 @@ int main(int argc, char** argv)
             return std::stoi(argument);
     }
     HttpsTestServer server(hosts);
-    for (auto& [path, text] : replies)
-        server.on("GET", path,
-            [text](const HttpsTestServer::Request&) { return HttpsTestServer::Reply(200, "text/plain", text); });
+    for (auto& reply : replies) {
+        server.on("GET", reply.first, [text = reply.second](const HttpsTestServer::Request&) {
+            return HttpsTestServer::Reply(200, "text/plain", text);
+        });
+    }
     server.publish(root);
     if (!hang)
         std::cout << "ready" << std::endl;
