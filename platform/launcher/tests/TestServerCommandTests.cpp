@@ -134,8 +134,9 @@ TEST_F(TestServerCommandTest, AServerThatNeverSaysReadyIsEndedAfterTheTimeOut)
     auto server = TestServerProcess::start("launcher-probe", descriptions["launcher-probe"].value("executable"),
         ContainerPaths::root(), kFixtures / "hang.fixture", 0.3);
     ASSERT_FALSE(server);
-    EXPECT_EQ(server.error().description(),
-        "test server launcher-probe did not write \"ready\" within 0.3 s; it wrote:\n  starting");
+    // (What it wrote before is quoted, when it got as far in the time.)
+    EXPECT_THAT(server.error().description(),
+        ::testing::StartsWith("test server launcher-probe did not write \"ready\" within 0.3 s"));
     // It was told to end, and took back what it had published.
     EXPECT_EQ(resolveLines(), "");
     EXPECT_EQ(anchorCount(), 0u);
