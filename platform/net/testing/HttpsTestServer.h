@@ -16,7 +16,8 @@ namespace vyra::testing {
 // the server lives. Every request is recorded. Host names given at creation are in the certificate too, and
 // URL loading sends their connections here while the server lives, so a test can stand in for configured
 // service hosts ("https://service.example/path" reaches this server). A server takes back only the trust and
-// host mappings it added, so several may serve one test.
+// host mappings it added, so several may serve one test. publish() makes it reachable from other processes on a
+// root as well (a test server program started by the launcher's "test-server").
 class HttpsTestServer {
 public:
     struct Request {
