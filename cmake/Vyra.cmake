@@ -145,11 +145,12 @@ function(vyra_copy_resources)
 endfunction()
 
 # vyra_add_phone_test(NAME <name> PROGRAM <program> [SCRIPT <file>] [SCREENS] [EXPECT <exit status>]
-#                     [LABEL <label>])
+#                     [LABEL <label>] [AFTER <cmake script>])
 # Runs `phone run PROGRAM [--script SCRIPT]` on a fresh root (<binary dir>/<name>-root) and checks its exit
-# status (default 0); with SCREENS the PNG of each screen is kept in <binary dir>/<name>-screens.
+# status (default 0); with SCREENS the PNG of each screen is kept in <binary dir>/<name>-screens. AFTER is a
+# CMake script run next (with ROOT set) that checks what the run left on the root.
 function(vyra_add_phone_test)
-  cmake_parse_arguments(ARG "SCREENS" "NAME;PROGRAM;SCRIPT;EXPECT;LABEL" "" ${ARGN})
+  cmake_parse_arguments(ARG "SCREENS" "NAME;PROGRAM;SCRIPT;EXPECT;LABEL;AFTER" "" ${ARGN})
   if(NOT TARGET phone)
     return()
   endif()
@@ -165,7 +166,8 @@ function(vyra_add_phone_test)
   endif()
   add_test(NAME ${ARG_NAME}
     COMMAND ${CMAKE_COMMAND} -DPHONE=$<TARGET_FILE:phone> -DROOT=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-root
-      -DEXPECT=${ARG_EXPECT} "-DARGS=${arguments}" -P ${PROJECT_SOURCE_DIR}/platform/launcher/RunPhone.cmake)
+      -DEXPECT=${ARG_EXPECT} "-DARGS=${arguments}" -DAFTER=${ARG_AFTER}
+      -P ${PROJECT_SOURCE_DIR}/platform/launcher/RunPhone.cmake)
   if(ARG_LABEL)
     set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL})
   endif()
@@ -384,6 +386,23 @@ function(vyra_add_program)
   endif()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/programs/${ARG_NAME}.program
     CONTENT "executable=$<TARGET_FILE:${ARG_NAME}>\n${identifier_entry}")
+endfunction()
+
+# vyra_add_test_server(NAME <name> TARGET <executable target>), or vyra_add_test_server(<name> <target>)
+# A test-only server program that a launcher script starts with "test-server <name> FIXTURE": writes
+# <build>/programs/<name>.test-server, naming TARGET's executable.
+function(vyra_add_test_server)
+  if(ARGV0 STREQUAL "NAME")
+    cmake_parse_arguments(ARG "" "NAME;TARGET" "" ${ARGN})
+  else()
+    set(ARG_NAME ${ARGV0})
+    set(ARG_TARGET ${ARGV1})
+  endif()
+  if(NOT ARG_NAME OR NOT TARGET ${ARG_TARGET})
+    message(FATAL_ERROR "vyra_add_test_server: a name and an executable target, not \"${ARGN}\"")
+  endif()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/programs/${ARG_NAME}.test-server
+    CONTENT "executable=$<TARGET_FILE:${ARG_TARGET}>\n")
 endfunction()
 
 # vyra_add_fuzz_target(NAME <Name> LABEL <label> [DIR <dir>] [LIBS <libs...>])

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace vyra::testing {
 class TaskEnvironment;
@@ -14,6 +16,8 @@ class UIDriver;
 }
 
 namespace vyra::launcher {
+
+class TestServerProcess;
 
 // What a script command works with.
 struct ScriptContext {
@@ -27,6 +31,12 @@ struct ScriptContext {
     std::filesystem::path builtBundles;
     // The folder of the screens' PNGs (--screens); empty when none is kept.
     std::filesystem::path screens = {};
+    // The folder of the script, which its lines' relative file names start from.
+    std::filesystem::path scriptFolder = {};
+    // Where the build describes its programs and test servers ("<name>.test-server"); empty when it is unknown.
+    std::filesystem::path programs = {};
+    // The test servers the script started ("test-server"), ended with the run.
+    std::vector<std::shared_ptr<TestServerProcess>> testServers = {};
 };
 
 // The commands of launcher scripts. The built-in ones (tap, type, wait, expect, ...) are registered by the

@@ -2,6 +2,7 @@
 
 #include "platform/launcher/LauncherCommands.h"
 #include "platform/launcher/ScriptLine.h"
+#include "platform/launcher/TestServerProcess.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/system/InstalledAppDirectory.h"
 #include "platform/ui/Application.h"
@@ -135,6 +136,8 @@ std::optional<ProgramSession> ProgramSession::fromEnvironment()
         options.screens = screens;
     if (const char* built = std::getenv(kBuiltBundlesVariable))
         options.builtBundles = built;
+    if (const char* programs = std::getenv(kProgramsVariable))
+        options.programs = programs;
     return ProgramSession(std::move(options));
 }
 
@@ -199,6 +202,10 @@ int ProgramSession::run(const std::string& principalClassName, const std::string
 
     ScriptContext context { driver, environment, [](const std::string& line) { std::cout << line << "\n"; }, launch,
         m_options.builtBundles, m_options.screens };
+    std::error_code ignored;
+    context.scriptFolder = fromScript ? std::filesystem::absolute(m_options.script, ignored).parent_path()
+                                      : std::filesystem::current_path(ignored);
+    context.programs = m_options.programs;
     // Runs one line as a script runs it: echoed (a terminal has shown it already), answered, the screen
     // recorded; a failure is reported with the screen it left.
     auto execute = [&](const NumberedLine& numbered, const ScriptLine& line) -> Status {
@@ -267,6 +274,8 @@ int ProgramSession::run(const std::string& principalClassName, const std::string
             recorder.close();
         application->terminate();
     }
+    // Their publications go with them.
+    context.testServers.clear();
     Application::resetShared();
     std::cout.flush();
     return status;

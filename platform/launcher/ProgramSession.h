@@ -20,6 +20,8 @@ public:
     static constexpr const char* kScreensVariable = "VYRA_PHONE_SCREENS";
     // The build's folder of bundle descriptions ("<name>.bundle-build"), for the script's "install-bundle".
     static constexpr const char* kBuiltBundlesVariable = "VYRA_PHONE_BUILT_BUNDLES";
+    // The build's folder of program and test-server descriptions, for the script's "test-server".
+    static constexpr const char* kProgramsVariable = "VYRA_PHONE_PROGRAMS";
 
     // Exit statuses: a line that failed, and a script (or a line read) that is no script at all, or a usage
     // fault.
@@ -30,6 +32,7 @@ public:
         std::filesystem::path script; // empty: the lines come from the input
         std::filesystem::path screens; // empty: no PNGs
         std::filesystem::path builtBundles; // empty: no bundles to install
+        std::filesystem::path programs = {}; // empty: no test servers to start
     };
 
     explicit ProgramSession(Options options);

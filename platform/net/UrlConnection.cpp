@@ -97,23 +97,46 @@ void UrlConnection::start()
     }
     if (previous)
         previous->cancel();
-    auto url = Url::parse(m_request.url());
-    if (url && url->scheme == "https") {
-        UrlProtectionSpace space;
-        space.host = url->host;
-        space.port = url->port;
-        space.protocol = UrlProtectionSpace::kProtocolHttps;
-        space.authenticationMethod = UrlProtectionSpace::kAuthenticationMethodServerTrust;
-        space.receivesCredentialSecurely = true;
-        deliver(generation, [space](UrlConnection& connection, UrlConnectionDelegate& delegate) {
-            if (delegate.connectionCanAuthenticateAgainstProtectionSpace(connection, space))
-                delegate.connectionDidReceiveAuthenticationChallenge(connection, space);
-        });
+    std::optional<UrlProtectionSpace> space;
+    if (auto url = Url::parse(m_request.url()); url && url->scheme == "https") {
+        space.emplace();
+        space->host = url->host;
+        space->port = url->port;
+        space->protocol = UrlProtectionSpace::kProtocolHttps;
+        space->authenticationMethod = UrlProtectionSpace::kAuthenticationMethodServerTrust;
+        space->receivesCredentialSecurely = true;
     }
     std::weak_ptr<UrlConnection> weak = weak_from_this();
-    auto task = UrlSession::shared()->dataTaskWithRequest(
-        m_request,
-        [weak, generation](Data body, std::optional<HttpUrlResponse> response, std::optional<Error> error) {
+    UrlSessionStreamHandlers handlers;
+    // The server's trust is known once its handshake is over, so its challenge comes just before the answer.
+    handlers.response = [weak, generation, space](const HttpUrlResponse& response, std::vector<Data> certificates) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (space) {
+            auto challenged = *space;
+            challenged.serverTrust = std::move(certificates);
+            self->deliver(generation, [challenged](UrlConnection& connection, UrlConnectionDelegate& delegate) {
+                if (delegate.connectionCanAuthenticateAgainstProtectionSpace(connection, challenged))
+                    delegate.connectionDidReceiveAuthenticationChallenge(connection, challenged);
+            });
+        }
+        self->deliver(generation, [response](UrlConnection& connection, UrlConnectionDelegate& delegate) {
+            delegate.connectionDidReceiveResponse(connection, response);
+        });
+    };
+    handlers.data = [weak, generation](Data piece) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->deliver(
+            generation, [piece = std::move(piece)](UrlConnection& connection, UrlConnectionDelegate& delegate) {
+                delegate.connectionDidReceiveData(connection, piece);
+            });
+    };
+    auto task = UrlSession::shared()->streamingDataTaskWithRequest(
+        m_request, std::move(handlers),
+        [weak, generation](Data, std::optional<HttpUrlResponse> response, std::optional<Error> error) {
             auto self = weak.lock();
             if (!self)
                 return;
@@ -123,16 +146,6 @@ void UrlConnection::start()
                     delegate.connectionDidFailWithError(connection, failure);
                 });
                 return;
-            }
-            self->deliver(
-                generation, [response = *response](UrlConnection& connection, UrlConnectionDelegate& delegate) {
-                    delegate.connectionDidReceiveResponse(connection, response);
-                });
-            if (!body.empty()) {
-                self->deliver(
-                    generation, [body = std::move(body)](UrlConnection& connection, UrlConnectionDelegate& delegate) {
-                        delegate.connectionDidReceiveData(connection, body);
-                    });
             }
             self->deliver(generation, [](UrlConnection& connection, UrlConnectionDelegate& delegate) {
                 delegate.connectionDidFinishLoading(connection);

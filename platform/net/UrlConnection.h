@@ -32,7 +32,7 @@ struct UrlProtectionSpace {
     bool receivesCredentialSecurely = false;
     bool isProxy = false;
     std::string proxyType;
-    // The server's certificates (DER, leaf first) when the platform has them; empty otherwise.
+    // The certificates the server showed in its TLS handshake (DER, leaf first).
     std::vector<Data> serverTrust;
 };
 
@@ -42,7 +42,8 @@ struct UrlCredential {
 };
 
 // Hears one connection, on the run loop and mode it is scheduled in, in this order: the server-trust challenge
-// (https), the response, the body, then the finish; or a failure. Nothing follows a cancel.
+// (https, once the handshake has shown the server's certificates), the response, the body in pieces as they
+// arrive, then the finish; or a failure. Nothing follows a cancel.
 class UrlConnectionDelegate {
 public:
     virtual ~UrlConnectionDelegate() = default;

@@ -90,11 +90,18 @@ UrlRequest withSessionSettings(UrlRequest request, const UrlSessionConfiguration
 UrlSessionTaskPtr UrlSession::dataTaskWithRequest(
     const UrlRequest& request, Completion completion, TaskQueuePtr callbackQueue)
 {
+    return streamingDataTaskWithRequest(request, {}, std::move(completion), std::move(callbackQueue));
+}
+
+UrlSessionTaskPtr UrlSession::streamingDataTaskWithRequest(
+    const UrlRequest& request, UrlSessionStreamHandlers handlers, Completion completion, TaskQueuePtr callbackQueue)
+{
     auto& engine = Engine::shared();
     auto transfer = std::make_shared<UrlSessionTransfer>(withSessionSettings(request, m_configuration),
         std::move(completion), callbackQueue ? std::move(callbackQueue) : TaskQueues::main(), m_group,
         engine.nextIdentifier(m_group, std::string()));
     transfer->applyConfiguration(m_configuration);
+    transfer->m_stream = std::move(handlers);
     transfer->m_started = true;
     transfer->m_state = UrlSessionTaskState::Running;
     engine.addLive(transfer);

@@ -55,6 +55,15 @@ public:
     virtual void urlSessionDidBecomeInvalidWithError(UrlSession&, const std::optional<Error>&) { }
 };
 
+// What a streaming data task hears before its completion, on its callback queue, in this order.
+struct UrlSessionStreamHandlers {
+    // The answer, once its header has arrived, with the certificates the server showed in its TLS handshake
+    // (DER, leaf first; none over plain HTTP).
+    std::function<void(const HttpUrlResponse& response, std::vector<Data> serverCertificates)> response;
+    // Each piece of the body as it arrives.
+    std::function<void(Data piece)> data;
+};
+
 // How a session loads. A background session's transfers belong to the platform: they go on when the session
 // (or the process) goes away, a journal under the root keeps them, and a session made again with the same
 // identifier lists them and receives the outcomes that waited.
@@ -75,7 +84,8 @@ struct UrlSessionConfiguration {
     // The longest a task may take in all, however steadily it moves; a request's own time-out is the longest it
     // may wait without progress.
     double timeoutIntervalForResource = kDefaultTimeoutIntervalForResource;
-    // An answer's body larger than this ends its task with kErrorBodyTooLarge, and its transfer stops.
+    // An answer's body larger than this ends its task with kErrorBodyTooLarge, and its transfer stops (a
+    // streaming task holds none of its body).
     int64_t maximumBodyBytesInMemory = kDefaultMaximumBodyBytesInMemory;
 
     bool isBackground() const { return !identifier.empty(); }
@@ -132,6 +142,11 @@ public:
     UrlSessionTaskPtr dataTaskWithRequest(
         const UrlRequest& request, Completion completion, TaskQueuePtr callbackQueue = nullptr);
 
+    // As dataTaskWithRequest, but the answer and each piece of its body go to `handlers` as they arrive, and the
+    // completion that follows has no body. A cancelled task hears nothing more of its body.
+    UrlSessionTaskPtr streamingDataTaskWithRequest(const UrlRequest& request, UrlSessionStreamHandlers handlers,
+        Completion completion, TaskQueuePtr callbackQueue = nullptr);
+
     // Sends the file's bytes as the body. Suspended until resume(); progress and outcome reach the delegate.
     UrlSessionTaskPtr uploadTaskWithRequestFromFile(const UrlRequest& request, const std::filesystem::path& file);
     using TasksCompletion = std::function<void(std::vector<UrlSessionTaskPtr> dataTasks,
@@ -159,6 +174,10 @@ public:
     // Connections to `host` (any port) go to address:port instead, the URL, its host field and the certificate
     // check unchanged: tests point the configured service names at their local server.
     static void addResolveOverride(const std::string& host, const std::string& address, int port);
+    // The resolve file under the root, read at each transfer after the in-process overrides: each line
+    // "HOST ADDRESS:PORT" (an IPv4 address) sends connections to HOST, whatever port the URL names, to
+    // ADDRESS:PORT, so test servers of another process reach this one. Bad lines are logged and skipped.
+    static constexpr const char* kResolveFile = "/etc/vyra/hosts";
     static void removeResolveOverride(const std::string& host, const std::string& address, int port);
     static void removeAllResolveOverrides();
     // Transfers started and not yet finished.

@@ -10,6 +10,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <strings.h>
 
 namespace vyra {
@@ -53,6 +55,36 @@ UrlSession::ErrorCode codeForCurlResult(CURLcode result)
     default:
         return UrlSession::kErrorTransferFailed;
     }
+}
+
+// The certificates the server showed in the handshake of the transfer's connection, leaf first.
+std::vector<Data> peerCertificates(CURL* handle)
+{
+    curl_tlssessioninfo* info = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || !info
+        || info->backend != CURLSSLBACKEND_OPENSSL || !info->internals)
+        return {};
+    auto* ssl = static_cast<SSL*>(info->internals);
+    std::vector<X509*> chain;
+    if (STACK_OF(X509)* shown = SSL_get_peer_cert_chain(ssl)) {
+        for (int i = 0; i < sk_X509_num(shown); ++i)
+            chain.push_back(sk_X509_value(shown, i));
+    }
+    // A resumed session may keep the leaf alone.
+    X509* leaf = chain.empty() ? SSL_get0_peer_certificate(ssl) : nullptr;
+    if (leaf)
+        chain.push_back(leaf);
+    std::vector<Data> certificates;
+    for (X509* certificate : chain) {
+        int size = i2d_X509(certificate, nullptr);
+        if (size <= 0)
+            return {};
+        Data der(size_t(size), 0);
+        unsigned char* out = der.data();
+        i2d_X509(certificate, &out);
+        certificates.push_back(std::move(der));
+    }
+    return certificates;
 }
 
 bool networkUnreachable()
@@ -367,6 +399,16 @@ size_t UrlSession::Engine::onBody(char* data, size_t size, size_t count, void* c
 {
     auto* transfer = static_cast<UrlSessionTransfer*>(context);
     size_t bytes = size * count;
+    if (transfer->isStreaming()) {
+        // A body that streams is held by its reader, piece by piece, as it comes.
+        streamResponse(*transfer);
+        if (transfer->m_stream.data && bytes) {
+            transfer->m_queue->async([handler = transfer->m_stream.data, piece = Data(data, data + bytes)]() mutable {
+                handler(std::move(piece));
+            });
+        }
+        return bytes;
+    }
     if (int64_t(transfer->m_received.size() + bytes) > transfer->m_maximumBodyBytes) {
         // Taking fewer bytes than given ends the transfer.
         transfer->m_bodyTooLarge = true;
@@ -383,6 +425,14 @@ size_t UrlSession::Engine::onHeader(char* data, size_t size, size_t count, void*
     std::string line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
+    if (line.empty()) {
+        // The end of a header; an interim answer's (1xx) is not the answer.
+        long status = 0;
+        curl_easy_getinfo(transfer->m_handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && transfer->isStreaming())
+            streamResponse(*transfer);
+        return size * count;
+    }
     if (line.starts_with("HTTP/")) {
         // A new answer (after an interim one): its fields start afresh.
         transfer->m_response.headerFields = {};
@@ -400,6 +450,23 @@ size_t UrlSession::Engine::onHeader(char* data, size_t size, size_t count, void*
         transfer->m_setCookies.push_back(value);
     transfer->m_response.headerFields.add(name, value);
     return size * count;
+}
+
+void UrlSession::Engine::streamResponse(UrlSessionTransfer& transfer)
+{
+    if (transfer.m_responseStreamed)
+        return;
+    transfer.m_responseStreamed = true;
+    long status = 0;
+    curl_easy_getinfo(transfer.m_handle, CURLINFO_RESPONSE_CODE, &status);
+    transfer.m_response.statusCode = status;
+    transfer.m_response.url = transfer.m_request.url();
+    if (!transfer.m_stream.response)
+        return;
+    transfer.m_queue->async([handler = transfer.m_stream.response, response = transfer.m_response,
+                                certificates = peerCertificates(transfer.m_handle)]() mutable {
+        handler(response, std::move(certificates));
+    });
 }
 
 void UrlSession::Engine::pump()
@@ -457,6 +524,8 @@ void UrlSession::Engine::complete(CURL* handle, CURLcode result)
         auto storage = request.cookieStorage() ? request.cookieStorage() : HttpCookieStorage::shared();
         storage->setCookiesFromSetCookieLines(transfer->m_setCookies, request.url());
     }
+    if (transfer->isStreaming())
+        streamResponse(*transfer);
     transfer->finish(std::move(transfer->m_received), transfer->m_response, std::nullopt);
     finished();
 }

@@ -57,6 +57,8 @@ struct UrlSession::Engine {
     static int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded);
     static size_t onBody(char* data, size_t size, size_t count, void* context);
     static size_t onHeader(char* data, size_t size, size_t count, void* context);
+    // A streaming transfer's answer to its handler, once (its header has ended, or the transfer has).
+    static void streamResponse(UrlSessionTransfer& transfer);
     void pump();
     void complete(CURL* handle, CURLcode result);
     void cancel(const UrlSessionTransferPtr& transfer);

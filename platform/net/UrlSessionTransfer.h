@@ -37,6 +37,9 @@ public:
         return m_finalResponse;
     }
 
+    // The answer and its body go to m_stream as they arrive.
+    bool isStreaming() const { return m_stream.response || m_stream.data; }
+
     // The session's limits for this task.
     void applyConfiguration(const UrlSessionConfiguration& configuration);
 
@@ -51,6 +54,9 @@ public:
     // The background identifier, for a task of a background session.
     std::string m_background;
     std::optional<std::filesystem::path> m_uploadFile;
+    UrlSessionStreamHandlers m_stream;
+    // The answer went to m_stream.response.
+    bool m_responseStreamed = false;
     double m_resourceTimeout = UrlSessionConfiguration::kDefaultTimeoutIntervalForResource;
     int64_t m_maximumBodyBytes = UrlSessionConfiguration::kDefaultMaximumBodyBytesInMemory;
     // The body grew past m_maximumBodyBytes and the transfer was stopped.

@@ -3,8 +3,12 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/FileUtilities.h"
 #include "platform/net/UrlSession.h"
+#include "platform/runtime/SystemConsoleLog.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -92,6 +96,56 @@ struct TrustState {
     }
 };
 
+// A name as the resolve file may hold it: letters, digits, "-" and "." (not first), nothing else, so no entry can
+// carry libcurl's own separators.
+bool isHostName(std::string_view host)
+{
+    if (host.empty() || host.size() > 253 || host.front() == '.' || host.front() == '-')
+        return false;
+    return std::all_of(host.begin(), host.end(),
+        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.'; });
+}
+
+std::optional<std::string> resolveFileEntry(std::string_view line, std::string& why)
+{
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    std::vector<std::string_view> fields;
+    for (size_t at = 0; at < line.size();) {
+        while (at < line.size() && isBlank(line[at]))
+            ++at;
+        size_t end = at;
+        while (end < line.size() && !isBlank(line[end]))
+            ++end;
+        if (end > at)
+            fields.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    if (fields.size() != 2) {
+        why = "not \"HOST ADDRESS:PORT\"";
+        return std::nullopt;
+    }
+    if (!isHostName(fields[0])) {
+        why = "not a host name";
+        return std::nullopt;
+    }
+    auto colon = fields[1].rfind(':');
+    std::string address(fields[1].substr(0, colon == std::string_view::npos ? fields[1].size() : colon));
+    in_addr parsed {};
+    if (colon == std::string_view::npos || ::inet_pton(AF_INET, address.c_str(), &parsed) != 1) {
+        why = "not an IPv4 address with a port";
+        return std::nullopt;
+    }
+    auto portText = fields[1].substr(colon + 1);
+    int port = 0;
+    auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (portText.empty() || portText.size() > 5 || error != std::errc() || end != portText.data() + portText.size()
+        || port < 1 || port > 65535) {
+        why = "not a port";
+        return std::nullopt;
+    }
+    return std::string(fields[0]) + "::" + address + ":" + std::to_string(port);
+}
+
 std::string overrideEntry(const std::string& host, const std::string& address, int port)
 {
     return host + "::" + address + ":" + std::to_string(port);
@@ -131,9 +185,52 @@ std::shared_ptr<const std::string> UrlSessionTrust::certificateBundle()
 
 std::vector<std::string> UrlSessionTrust::connectToEntries()
 {
-    auto& state = TrustState::shared();
-    std::lock_guard lock(state.mutex);
-    return state.overrides;
+    std::vector<std::string> entries;
+    {
+        auto& state = TrustState::shared();
+        std::lock_guard lock(state.mutex);
+        entries = state.overrides;
+    }
+    // Read at each transfer: servers of other processes come and go.
+    auto path = ContainerPaths::resolve(UrlSession::kResolveFile);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return entries;
+    auto text = FileUtilities::readTextFile(path);
+    if (!text) {
+        SystemConsoleLog::log(
+            LogLevel::Error, "UrlSession", "cannot read " + path.string() + ": " + text.error().description());
+        return entries;
+    }
+    auto parsed = parseResolveFile(*text);
+    for (auto& bad : parsed.badLines)
+        SystemConsoleLog::log(LogLevel::Error, "UrlSession", path.string() + ":" + bad);
+    entries.insert(entries.end(), parsed.entries.begin(), parsed.entries.end());
+    return entries;
+}
+
+UrlSessionTrust::ResolveFileEntries UrlSessionTrust::parseResolveFile(std::string_view text)
+{
+    ResolveFileEntries result;
+    size_t number = 0;
+    for (size_t at = 0; at <= text.size();) {
+        auto end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        auto line = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || line[first] == '#')
+            continue;
+        std::string why;
+        if (auto entry = resolveFileEntry(line, why))
+            result.entries.push_back(std::move(*entry));
+        else
+            result.badLines.push_back(
+                std::to_string(number) + ": " + why + ": \"" + std::string(line.substr(0, 200)) + "\"");
+    }
+    return result;
 }
 
 void UrlSessionTrust::addCertificatePem(const std::string& pem)

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vyra {
@@ -15,8 +16,16 @@ public:
     // The certificates to verify against in PEM form (the system's, the anchors folder's, the added ones), or
     // null when nothing was added and the system's own bundle is enough. A transfer keeps it while it runs.
     static std::shared_ptr<const std::string> certificateBundle();
-    // libcurl's connect-to entries ("host::address:port").
+    // libcurl's connect-to entries ("host::address:port"): the in-process overrides, then the resolve file's.
     static std::vector<std::string> connectToEntries();
+
+    struct ResolveFileEntries {
+        std::vector<std::string> entries;
+        // "LINE: why", one for each line that is neither an entry, blank nor a comment ("#").
+        std::vector<std::string> badLines;
+    };
+    // The lines of a resolve file (UrlSession::kResolveFile) as connect-to entries.
+    static ResolveFileEntries parseResolveFile(std::string_view text);
 
     static void addCertificatePem(const std::string& pem);
     static void removeCertificatePem(const std::string& pem);

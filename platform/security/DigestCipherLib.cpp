@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include <mutex>
+#include <optional>
 
 namespace vyra {
 
@@ -16,13 +17,30 @@ struct CipherContext {
     bool legacy = false;
 };
 
+struct ContextSetup {
+    std::mutex mutex;
+    bool made = false;
+    std::optional<std::string> searchPath;
+
+    static ContextSetup& shared()
+    {
+        static ContextSetup setup;
+        return setup;
+    }
+};
+
 const CipherContext& cipherContext()
 {
     static CipherContext shared;
     static std::once_flag once;
     std::call_once(once, [] {
+        auto& setup = ContextSetup::shared();
+        std::lock_guard lock(setup.mutex);
+        setup.made = true;
         shared.context = OSSL_LIB_CTX_new();
         if (!shared.context)
+            return;
+        if (setup.searchPath && OSSL_PROVIDER_set_default_search_path(shared.context, setup.searchPath->c_str()) != 1)
             return;
         shared.legacy = OSSL_PROVIDER_load(shared.context, "legacy") != nullptr;
         OSSL_PROVIDER_load(shared.context, "default");
@@ -187,6 +205,16 @@ DigestCipherLib::Status DigestCipherLib::crypt(Operation operation, Algorithm al
         return operation == Operation::Decrypt ? Status::kDecodeError : Status::kParamError;
     moved = size_t(written) + size_t(last);
     return Status::kSuccess;
+}
+
+bool DigestCipherLib::setProviderSearchPathForTesting(const std::string& folder)
+{
+    auto& setup = ContextSetup::shared();
+    std::lock_guard lock(setup.mutex);
+    if (setup.made)
+        return false;
+    setup.searchPath = folder;
+    return true;
 }
 
 const char* DigestCipherLib::statusName(Status status)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace vyra {
 
@@ -66,6 +67,11 @@ public:
     // The block size of an algorithm (1 for the stream cipher RC4).
     static size_t blockSize(Algorithm algorithm);
     static const char* statusName(Status status);
+
+    // Tests: the folder the facility's own library context looks for provider modules in, in place of
+    // OpenSSL's; a folder without the legacy module leaves DES and RC4 unavailable. Only before the context is
+    // made (the first cipher call): false after.
+    static bool setProviderSearchPathForTesting(const std::string& folder);
 
     // Bytes from the system's secure random source; false when it fails.
     static bool randomBytes(uint8_t* out, size_t size);

@@ -91,6 +91,7 @@ int execProgram(const ProgramFile& program, const fs::path& script, const fs::pa
     else
         unsetenv(ProgramSession::kScreensVariable);
     setenv(ProgramSession::kBuiltBundlesVariable, VYRA_BUILT_BUNDLES_DIR, 1);
+    setenv(ProgramSession::kProgramsVariable, VYRA_PROGRAMS_DIR, 1);
     // The system tells an app's process by this mark.
     if (!program.bundleIdentifier.empty())
         setenv(AppStateService::kAppBundleIdentifierVariable, program.bundleIdentifier.c_str(), 1);

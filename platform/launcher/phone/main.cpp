@@ -99,7 +99,7 @@ int run(const PhoneCommandLine& line)
         std::vector<std::string> arguments;
         return program->main(arguments);
     }
-    ProgramSession session({ line.script, line.screens, VYRA_BUILT_BUNDLES_DIR });
+    ProgramSession session({ line.script, line.screens, VYRA_BUILT_BUNDLES_DIR, VYRA_PROGRAMS_DIR });
     return session.run(program->principalClassName, program->delegateClassName);
 }
 

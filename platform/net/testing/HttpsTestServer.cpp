@@ -1,17 +1,26 @@
 #include "platform/net/testing/HttpsTestServer.h"
 
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileUtilities.h"
 #include "platform/net/UrlSession.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
+#include <filesystem>
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
+#include <sstream>
 #include <stdexcept>
 #include <strings.h>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vyra::testing {
 
@@ -102,6 +111,33 @@ std::string pemOf(X509* certificate)
     return pem;
 }
 
+// Changes the resolve file's lines under its lock file, so servers of several processes publish at once; the
+// file is replaced whole, so a reader sees it before or after, never half-written.
+void editResolveFile(const std::filesystem::path& file, const std::function<void(std::vector<std::string>&)>& change)
+{
+    auto lockPath = file;
+    lockPath += ".lock";
+    FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (lock.get() < 0)
+        throw std::runtime_error("test server: cannot open " + lockPath.string());
+    while (::flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("test server: cannot lock " + lockPath.string());
+    }
+    std::vector<std::string> lines;
+    if (auto text = FileUtilities::readTextFile(file)) {
+        std::istringstream stream(*text);
+        for (std::string line; std::getline(stream, line);)
+            lines.push_back(line);
+    }
+    change(lines);
+    std::string text;
+    for (auto& line : lines)
+        text += line + "\n";
+    if (!FileUtilities::writeFileAtomically(file, text).ok())
+        throw std::runtime_error("test server: cannot write " + file.string());
+}
+
 }
 
 std::string HttpsTestServer::Request::header(const std::string& name) const
@@ -181,6 +217,19 @@ struct HttpsTestServer::Impl {
         out.status = reply.status;
         for (auto& [name, value] : reply.headers)
             out.set_header(name, value);
+        if (reply.pieces) {
+            auto next = std::make_shared<size_t>(0);
+            out.set_chunked_content_provider(
+                reply.contentType, [pieces = std::move(reply.pieces), next](size_t, httplib::DataSink& sink) {
+                    auto piece = pieces((*next)++);
+                    if (!piece) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(piece->data(), piece->size());
+                });
+            return;
+        }
         if (!reply.body.empty())
             out.set_content(reply.body, reply.contentType);
     }
@@ -200,6 +249,7 @@ HttpsTestServer::HttpsTestServer(std::vector<std::string> hostNames, Pace pace)
     auto key = makeKey();
     auto certificate = makeServerCertificate(key.get(), authority.get(), authorityKey.get(), hostNames);
     m_certificatePem = pemOf(authority.get());
+    m_serverCertificatePem = pemOf(certificate.get());
     m_impl->server = std::make_unique<httplib::SSLServer>(certificate.get(), key.get());
     if (!m_impl->server->is_valid())
         throw std::runtime_error("test server: TLS setup failed");
@@ -247,6 +297,11 @@ HttpsTestServer::HttpsTestServer(std::vector<std::string> hostNames, Pace pace)
 
 HttpsTestServer::~HttpsTestServer()
 {
+    try {
+        unpublish();
+    } catch (const std::exception&) {
+        // A root taken away before the server: nothing of it is left to take back.
+    }
     {
         std::lock_guard lock(m_impl->paceMutex);
         m_impl->stopping = true;
@@ -264,6 +319,50 @@ HttpsTestServer::~HttpsTestServer()
 std::string HttpsTestServer::baseUrl() const
 {
     return "https://127.0.0.1:" + std::to_string(m_port);
+}
+
+void HttpsTestServer::publish(const std::string& root)
+{
+    unpublish();
+    namespace fs = std::filesystem;
+    fs::path anchors = fs::path(root) / fs::path(UrlSession::kAnchorsFolder).relative_path();
+    fs::path resolveFile = fs::path(root) / fs::path(UrlSession::kResolveFile).relative_path();
+    fs::create_directories(anchors);
+    fs::create_directories(resolveFile.parent_path());
+    auto anchor = anchors / ("test-server-" + std::to_string(::getpid()) + "-" + std::to_string(m_port) + ".pem");
+    if (!FileUtilities::writeFileAtomically(anchor, m_certificatePem).ok())
+        throw std::runtime_error("test server: cannot write " + anchor.string());
+    m_publishedAnchor = anchor.string();
+    std::vector<std::string> lines;
+    for (auto& host : m_hostNames)
+        lines.push_back(host + " 127.0.0.1:" + std::to_string(m_port));
+    editResolveFile(
+        resolveFile, [&](std::vector<std::string>& all) { all.insert(all.end(), lines.begin(), lines.end()); });
+    m_publishedResolveFile = resolveFile.string();
+    m_publishedLines = std::move(lines);
+}
+
+void HttpsTestServer::unpublish()
+{
+    if (!m_publishedAnchor.empty()) {
+        std::error_code error;
+        std::filesystem::remove(m_publishedAnchor, error);
+        m_publishedAnchor.clear();
+    }
+    if (m_publishedResolveFile.empty())
+        return;
+    auto lines = std::move(m_publishedLines);
+    auto file = std::move(m_publishedResolveFile);
+    m_publishedLines.clear();
+    m_publishedResolveFile.clear();
+    // One line each: another server of the same port and names (a later run) keeps its own.
+    editResolveFile(file, [&](std::vector<std::string>& all) {
+        for (auto& line : lines) {
+            auto found = std::find(all.begin(), all.end(), line);
+            if (found != all.end())
+                all.erase(found);
+        }
+    });
 }
 
 void HttpsTestServer::on(const std::string& method, const std::string& path, Handler handler)

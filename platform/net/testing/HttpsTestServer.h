@@ -16,7 +16,8 @@ namespace vyra::testing {
 // the server lives. Every request is recorded. Host names given at creation are in the certificate too, and
 // URL loading sends their connections here while the server lives, so a test can stand in for configured
 // service hosts ("https://service.example/path" reaches this server). A server takes back only the trust and
-// host mappings it added, so several may serve one test.
+// host mappings it added, so several may serve one test. publish() makes it reachable from other processes on a
+// root as well (a test server program started by the launcher's "test-server").
 class HttpsTestServer {
 public:
     struct Request {
@@ -45,6 +46,9 @@ public:
         std::string contentType = "application/x-plist";
         std::string body;
         std::vector<std::pair<std::string, std::string>> headers;
+        // In place of `body`: a body sent in chunks as it is made. Asked for piece 0, 1, ... until it answers
+        // none; it may wait before it answers (a server that paces its reply, or holds it).
+        std::function<std::optional<std::string>(size_t index)> pieces;
     };
     using Handler = std::function<Reply(const Request&)>;
     // How fast request bodies are read: a slow peer, or one that stops reading after some bytes and stays
@@ -67,6 +71,15 @@ public:
     int port() const { return m_port; }
     // The authority's certificate (PEM), the one to trust for this server.
     const std::string& certificatePem() const { return m_certificatePem; }
+    // The certificate the server shows in its handshake (PEM), signed by the authority.
+    const std::string& serverCertificatePem() const { return m_serverCertificatePem; }
+
+    // Makes the server reachable from other processes on the root folder `root`: the authority's PEM goes into
+    // its anchors folder (UrlSession::kAnchorsFolder) as a file of this server's own, and a line
+    // "HOST 127.0.0.1:PORT" for each host name into its resolve file (UrlSession::kResolveFile), under a lock.
+    // unpublish() and the destructor take back exactly those. Throws when they cannot be written.
+    void publish(const std::string& root);
+    void unpublish();
 
     // Answers requests of that method and path (exact); anything else gets 404.
     void on(const std::string& method, const std::string& path, Handler handler);
@@ -79,7 +92,12 @@ private:
     std::unique_ptr<Impl> m_impl;
     int m_port = 0;
     std::string m_certificatePem;
+    std::string m_serverCertificatePem;
     std::vector<std::string> m_hostNames;
+    // What publish() wrote: the anchor file and the resolve file whose lines are this server's.
+    std::string m_publishedAnchor;
+    std::string m_publishedResolveFile;
+    std::vector<std::string> m_publishedLines;
 };
 
 }

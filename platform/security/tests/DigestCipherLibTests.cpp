@@ -1,7 +1,10 @@
+#include "platform/foundation/ContainerPaths.h"
 #include "platform/security/DigestCipherLib.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using vyra::Data;
@@ -169,4 +172,37 @@ TEST(DigestCipherLibTest, RandomBytesDiffer)
     ASSERT_TRUE(DigestCipherLib::randomBytes(first.data(), first.size()));
     ASSERT_TRUE(DigestCipherLib::randomBytes(second.data(), second.size()));
     EXPECT_NE(first, second);
+}
+
+// The facility's context is made once per process, so the test runs in a process of its own (gtest's death-test
+// child, started afresh).
+TEST(DigestCipherLibDeathTest, WithoutTheLegacyModuleDesAndRc4AreUnavailableWhileTheRestWorks)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            using Algorithm = DigestCipherLib::Algorithm;
+            std::string problems;
+            vyra::testing::ScopedRoot noModules;
+            if (!DigestCipherLib::setProviderSearchPathForTesting(noModules.path().string()))
+                problems += "the search path was refused before first use; ";
+            auto des = crypt(kEncrypt, Algorithm::DES, kECB, hex("133457799bbcdff1"), hex("0123456789abcdef"));
+            if (des.status != DigestCipherLib::Status::kUnavailable)
+                problems += std::string("DES: ") + DigestCipherLib::statusName(des.status) + "; ";
+            auto rc4 = crypt(kEncrypt, Algorithm::RC4, 0, hex("4b6579"), hex("506c61696e74657874"));
+            if (rc4.status != DigestCipherLib::Status::kUnavailable)
+                problems += std::string("RC4: ") + DigestCipherLib::statusName(rc4.status) + "; ";
+            auto aes = crypt(kEncrypt, Algorithm::AES128, kECB, hex("000102030405060708090a0b0c0d0e0f"),
+                hex("00112233445566778899aabbccddeeff"));
+            if (aes.status != DigestCipherLib::Status::kSuccess || aes.out != hex("69c4e0d86a7b0430d8cdb78070b4c55a"))
+                problems += std::string("AES: ") + DigestCipherLib::statusName(aes.status) + "; ";
+            auto digest = DigestCipherLib::sha256(nullptr, 0);
+            if (digest != hex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"))
+                problems += "SHA-256 of nothing is wrong; ";
+            if (DigestCipherLib::setProviderSearchPathForTesting("/"))
+                problems += "the search path was taken after first use; ";
+            std::fputs(problems.c_str(), stderr);
+            std::exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
