@@ -130,8 +130,11 @@ std::optional<std::string> resolveFileEntry(std::string_view line, std::string& 
     }
     auto colon = fields[1].rfind(':');
     std::string address(fields[1].substr(0, colon == std::string_view::npos ? fields[1].size() : colon));
+    // Digits and dots only: inet_pton reads up to the first NUL, and what follows would ride along.
+    bool dotted = std::all_of(
+        address.begin(), address.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; });
     in_addr parsed {};
-    if (colon == std::string_view::npos || ::inet_pton(AF_INET, address.c_str(), &parsed) != 1) {
+    if (colon == std::string_view::npos || !dotted || ::inet_pton(AF_INET, address.c_str(), &parsed) != 1) {
         why = "not an IPv4 address with a port";
         return std::nullopt;
     }

@@ -3,8 +3,10 @@
 #include "LauncherFixture.h"
 
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/FileUtilities.h"
 #include "platform/launcher/ProgramSession.h"
 #include "platform/media/CaptureSession.h"
+#include "platform/net/UrlSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/ClassRegistry.h"
@@ -52,6 +54,16 @@ LauncherCommands::Registration probeCommand(
         return Status::success();
     });
 
+// What the resolve file held when the line ran.
+std::string s_published;
+LauncherCommands::Registration publishedCommand("test-published",
+    "test-published - notes the resolve file's lines (launcher tests)",
+    [](ScriptContext&, const ScriptLine&) -> Status {
+        auto text = FileUtilities::readTextFile(ContainerPaths::resolve(UrlSession::kResolveFile));
+        s_published = text ? *text : "";
+        return Status::success();
+    });
+
 class ProgramSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,11 +79,11 @@ protected:
         return session.run("Application", "LauncherTestAppDelegate", input, terminal);
     }
 
-    int runScript(const std::string& lines)
+    int runScript(const std::string& lines, std::filesystem::path programs = {})
     {
         auto path = root.path() / "test.script";
         std::ofstream(path) << lines;
-        ProgramSession session({ path, screens, {} });
+        ProgramSession session({ path, screens, {}, std::move(programs) });
         return session.run("Application", "LauncherTestAppDelegate");
     }
 
@@ -175,6 +187,31 @@ TEST_F(ProgramSessionTest, AGoodScriptRunsToItsEnd)
     EXPECT_EQ(runScript("test-probe\nexpect \"Shown\"\nwait 1s\ntest-probe\n"), 0) << output.err();
     EXPECT_EQ(s_probes, 2);
     EXPECT_EQ(s_launches, 1);
+}
+
+TEST_F(ProgramSessionTest, ATestServerStartsFromBesideTheScriptAndEndsWithTheRun)
+{
+    std::filesystem::copy_file(
+        std::filesystem::path(VYRA_TEST_SERVER_FIXTURES) / "probe.fixture", root.path() / "probe.fixture");
+    s_published.clear();
+    CapturedOutput output;
+    EXPECT_EQ(runScript("test-server launcher-probe probe.fixture\ntest-published\n", VYRA_TEST_PROGRAMS_DIR), 0)
+        << output.err();
+    EXPECT_TRUE(s_published.starts_with("probe.vyra.test 127.0.0.1:")) << s_published;
+    auto after = FileUtilities::readTextFile(ContainerPaths::resolve(UrlSession::kResolveFile));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, "");
+}
+
+TEST_F(ProgramSessionTest, TheSessionFromTheEnvironmentKnowsWhereTheTestServersAre)
+{
+    ::setenv(ProgramSession::kSessionVariable, "1", 1);
+    ::setenv(ProgramSession::kProgramsVariable, "/build/programs", 1);
+    auto session = ProgramSession::fromEnvironment();
+    ::unsetenv(ProgramSession::kSessionVariable);
+    ::unsetenv(ProgramSession::kProgramsVariable);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->options().programs, "/build/programs");
 }
 
 // "watch screen" shows what identifies the pairing code, never its out-of-band key.

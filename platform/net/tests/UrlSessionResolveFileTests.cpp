@@ -16,6 +16,7 @@
 using namespace vyra;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using namespace std::literals;
 using vyra::testing::HttpsTestServer;
 
 extern char** environ;
@@ -117,7 +118,7 @@ TEST(UrlSessionResolveFile, LinesBecomeConnectToEntriesAndBadOnesAreNamed)
 {
     struct Case {
         const char* name;
-        const char* text;
+        std::string_view text;
         std::vector<std::string> entries;
         size_t badLines;
     };
@@ -132,6 +133,10 @@ TEST(UrlSessionResolveFile, LinesBecomeConnectToEntriesAndBadOnesAreNamed)
         { "port not a number", "d.test 127.0.0.1:8x\nd.test 127.0.0.1:+8\nd.test 127.0.0.1:\n", {}, 3 },
         { "a name as address", "d.test localhost:80\n", {}, 1 },
         { "IPv6", "d.test [::1]:80\n", {}, 1 },
+        { "a NUL inside the address",
+            "d.test 127.0.0.1\0"
+            "1.1:80\n"sv,
+            {}, 1 },
         { "libcurl's separators in the name", "d.test:1 127.0.0.1:80\n-d 127.0.0.1:80\n.d 127.0.0.1:80\n", {}, 3 },
         { "three fields", "d.test 127.0.0.1:80 extra\n", {}, 1 },
         { "empty", "", {}, 0 },
