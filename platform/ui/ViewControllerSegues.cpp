@@ -1,0 +1,138 @@
+#include "platform/ui/ViewController.h"
+
+#include "platform/runtime/SystemConsoleLog.h"
+#include "platform/ui/MethodTable.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+
+#include <algorithm>
+
+// Storyboard scenes of a controller: its content when the view loads, and its segues.
+
+namespace vyra {
+
+namespace {
+
+Error segueError(int64_t code, const std::string& what)
+{
+    SystemConsoleLog::logf(LogLevel::Error, "Storyboard", "%s", what.c_str());
+    return Error::withDescription(kPlatformErrorDomain, code, what);
+}
+
+bool hasAction(ViewController& controller, const std::string& action)
+{
+    auto target = controller.sharedAs<MethodTarget>();
+    return target && target->methodTable().has(action, MethodTable::Kind::Action);
+}
+
+// The controller an unwind goes back to: up the parents from the source (in a navigation stack, the screens
+// below as well), then on from the controller that presents that chain, and so on.
+ViewControllerPtr unwindTarget(const ViewControllerPtr& source, const std::string& action)
+{
+    ViewControllerPtr below = source;
+    ViewControllerPtr current = source->parentViewController();
+    if (!current)
+        current = source->presentingViewController();
+    while (current) {
+        if (auto navigation = std::dynamic_pointer_cast<NavigationController>(current)) {
+            const auto& stack = navigation->viewControllers();
+            auto it = std::find(stack.rbegin(), stack.rend(), below);
+            for (it = it == stack.rend() ? stack.rbegin() : std::next(it); it != stack.rend(); ++it) {
+                if (hasAction(**it, action))
+                    return *it;
+            }
+        }
+        if (hasAction(*current, action))
+            return current;
+        below = current;
+        auto next = current->parentViewController();
+        current = next ? next : current->presentingViewController();
+    }
+    return nullptr;
+}
+
+// After an unwind action: what the target's chain presents goes away, and a navigation stack pops back to it.
+void returnTo(const ViewControllerPtr& target, bool animated)
+{
+    if (auto navigation = target->navigationController()) {
+        const auto& stack = navigation->viewControllers();
+        if (std::find(stack.begin(), stack.end(), target) != stack.end() && stack.back() != target)
+            navigation->popToViewController(target, animated);
+    }
+    for (auto current = target; current; current = current->parentViewController()) {
+        if (current->presentedViewController()) {
+            current->dismissViewController(animated);
+            return;
+        }
+    }
+}
+
+}
+
+void ViewController::loadStoryboardContent()
+{
+    if (m_storyboard)
+        m_storyboard->loadSceneContent(*this);
+}
+
+Status ViewController::performSegueWithIdentifierSender(
+    const std::string& identifier, const std::shared_ptr<Object>& sender)
+{
+    if (!m_storyboard)
+        return segueError(
+            kErrorNotFound, className() + " has no segue \"" + identifier + "\": it does not come from a storyboard");
+    return m_storyboard->performSegue(*this, identifier, sender);
+}
+
+Status Storyboard::performSegue(
+    ViewController& sourceController, const std::string& identifier, const std::shared_ptr<Object>& sender)
+{
+    const SceneDescription* description = scene(sourceController.storyboardIdentifier());
+    auto found = description ? description->segues.find(identifier) : decltype(description->segues.end()) {};
+    if (!description || found == description->segues.end())
+        return segueError(kErrorNotFound,
+            "Storyboard scene \"" + sourceController.storyboardIdentifier() + "\" has no segue \"" + identifier + "\"");
+    const SegueDescription segue = found->second;
+    auto source = std::static_pointer_cast<ViewController>(sourceController.shared_from_this());
+
+    if (segue.kind == SegueKind::Unwind) {
+        auto target = unwindTarget(source, segue.action);
+        if (!target)
+            return segueError(kErrorNotFound,
+                "Storyboard segue \"" + identifier + "\": nothing to unwind to with \"" + segue.action + "\"");
+        auto performance = std::make_shared<StoryboardSegue>(identifier, segue.kind, source, target);
+        source->prepareForSegueSender(*performance, sender);
+        auto methods = target->sharedAs<MethodTarget>();
+        if (const auto* method = methods->methodTable().find(segue.action, MethodTable::Kind::Action))
+            method->send(*methods, performance);
+        returnTo(target, segue.animated);
+        return Status::success();
+    }
+
+    auto destination = instantiateViewControllerWithIdentifier(segue.destination);
+    if (!destination.ok())
+        return destination.error();
+    auto performance = std::make_shared<StoryboardSegue>(identifier, segue.kind, source, *destination);
+    source->prepareForSegueSender(*performance, sender);
+    switch (segue.kind) {
+    case SegueKind::Show:
+        source->showViewController(*destination);
+        break;
+    case SegueKind::ShowDetail:
+        source->showDetailViewController(*destination);
+        break;
+    case SegueKind::Modal:
+        (*destination)->setModalPresentationStyle(segue.presentation);
+        source->presentViewController(*destination, segue.animated);
+        break;
+    case SegueKind::Popover:
+        (*destination)->setModalPresentationStyle(ModalPresentationStyle::Popover);
+        source->presentViewController(*destination, segue.animated);
+        break;
+    case SegueKind::Unwind:
+        break;
+    }
+    return Status::success();
+}
+
+}
