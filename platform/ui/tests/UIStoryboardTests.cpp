@@ -1,6 +1,9 @@
 #include "UIToolkitTestSupport.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/PropertyListCodec.h"
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/Label.h"
@@ -461,4 +464,48 @@ TEST_F(UIStoryboard, LoadsFromAFileInEitherForm)
     }
     auto missing = Storyboard::load(root.path() / "None.storyboard");
     EXPECT_FALSE(missing.ok());
+}
+
+namespace {
+
+class StoryAppDelegate : public ApplicationDelegate, public Object {
+public:
+    std::string className() const override { return "StoryAppDelegate"; }
+    void setWindow(const std::shared_ptr<Window>& window) override { s_window = window; }
+    bool applicationDidFinishLaunchingWithOptions(Application&, const Dictionary&) override
+    {
+        s_keyAtLaunch = s_window && s_window->isKeyWindow();
+        return true;
+    }
+    static inline std::shared_ptr<Window> s_window;
+    static inline bool s_keyAtLaunch = true;
+};
+VYRA_REGISTER_CLASS(StoryAppDelegate);
+
+}
+
+TEST(UIStoryboardMain, TheMainStoryboardMakesTheWindowTheDelegateGetsBeforeLaunching)
+{
+    vyra::testing::TaskEnvironment env;
+    vyra::testing::ScopedRoot root;
+    auto bundle = root.path() / "Story.app";
+    ASSERT_TRUE(
+        PropertyListCodec::writeFile(Value(sampleFile()), bundle / "Main.storyboard", PropertyListCodec::Format::Xml)
+            .ok());
+    ASSERT_TRUE(PropertyListCodec::writeFile(Value(Dictionary { { Application::kMainStoryboardFileKey, "Main" } }),
+        bundle / "Info.plist", PropertyListCodec::Format::Xml)
+                    .ok());
+    ResourceBundle::setMainBundle(std::make_shared<ResourceBundle>(bundle));
+    auto app = Application::launch("Application", "StoryAppDelegate");
+    ASSERT_TRUE(app);
+    auto window = StoryAppDelegate::s_window;
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(StoryAppDelegate::s_keyAtLaunch);
+    EXPECT_TRUE(window->isKeyWindow());
+    auto split = std::dynamic_pointer_cast<SplitViewController>(window->rootViewController());
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->storyboardIdentifier(), "Root");
+    StoryAppDelegate::s_window.reset();
+    Application::resetShared();
+    ResourceBundle::setMainBundle(nullptr);
 }
