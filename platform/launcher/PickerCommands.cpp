@@ -17,7 +17,8 @@ Status needsOnePath(const ScriptLine& line)
 
 LauncherCommands::Registration pickerFileCommand(
     "picker-file",
-    "picker-file PATH - copies the file (a PNG image or an mp4, m4v or mov movie) into the picker library, where "
+    "picker-file PATH - copies the file (a PNG or JPEG image, or an mp4, m4v or mov movie) into the picker library, "
+    "where "
     "the image picker lists it by its name",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
         if (auto status = needsOnePath(line); !status.ok())

@@ -23,11 +23,12 @@ Error pickerError(int64_t code, const std::string& what)
     return Error::withDescription(kPlatformErrorDomain, code, what);
 }
 
-// The kinds a file is handed over as: PNG images (what Image decodes) and movies.
+// The kinds a file is handed over as: PNG and JPEG images (what Image decodes) and movies.
 std::string pickableType(const std::string& name)
 {
     std::string type = ContentTypeIds::typeForFileName(name);
-    if (type == ContentTypeIds::kPNG || ContentTypeIds::conformsTo(type, ContentTypeIds::kMovie))
+    if (type == ContentTypeIds::kPNG || type == ContentTypeIds::kJPEG
+        || ContentTypeIds::conformsTo(type, ContentTypeIds::kMovie))
         return type;
     return {};
 }
@@ -141,7 +142,7 @@ Status ImagePickerController::pickItemNamed(const std::string& name)
     info.name = name;
     std::string type = pickableType(name);
     if (ContentTypeIds::conformsTo(type, ContentTypeIds::kImage)) {
-        auto image = Image::loadPNG(file);
+        auto image = Image::loadImageFile(file);
         if (!image.ok())
             return pickerError(
                 kErrorParse, "Cannot decode the picked image " + name + ": " + image.error().description());

@@ -36,7 +36,7 @@ public:
 
 // The photo-library picker: a list of the images and movies in the phone's picker library (a folder under the
 // root; the launcher's "picker-file PATH" line copies files in), by name, with a Cancel button. Tapping a name
-// hands the delegate a PNG image decoded by Image, or a copy of a movie ("mp4", "m4v", "mov") in the app's
+// hands the delegate a PNG or JPEG image decoded by Image, or a copy of a movie ("mp4", "m4v", "mov") in the app's
 // temporary folder, with its content type. Files of other types are not listed; an image that does not
 // decode, or a movie that cannot be copied, is logged and nothing is handed over. Only the photo-library
 // sources exist here (there is no camera to take pictures with).

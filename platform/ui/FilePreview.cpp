@@ -62,7 +62,7 @@ public:
             textView->setEditable(false);
             textView->setText(text.ok() ? *text : std::string(FilePreview::kUnreadableText));
             content = textView;
-        } else if (auto image = Image::loadPNG(url); image.ok()) {
+        } else if (auto image = Image::loadImageFile(url); image.ok()) {
             auto imageView = std::make_shared<ImageView>(*image);
             imageView->setFrame(bounds);
             imageView->setContentMode(ContentMode::ScaleAspectFit);
@@ -115,7 +115,7 @@ std::shared_ptr<FilePreview> FilePreview::createWithItem(std::shared_ptr<FilePre
 bool FilePreview::canPreviewItem(const FilePreviewItem& item)
 {
     std::string type = item.previewItemContentType();
-    return isText(type) || type == ContentTypeIds::kPNG;
+    return isText(type) || type == ContentTypeIds::kPNG || type == ContentTypeIds::kJPEG;
 }
 
 bool FilePreview::presentPreviewAnimated(bool animated)

@@ -33,7 +33,7 @@ public:
     virtual std::shared_ptr<View> filePreviewViewForPreview(FilePreview&) { return nullptr; }
 };
 
-// A preview of one file: plain text (any text type) in a scrolling text view, PNG images in an image view,
+// A preview of one file: plain text (any text type) in a scrolling text view, PNG and JPEG images in an image view,
 // titled with the file's name. It opens in the controller its delegate names and ends when the user leaves it
 // (Done when presented, back when pushed) or dismissPreview is called; the delegate hears of the end once.
 // A file that cannot be read opens a preview that says so.
@@ -50,7 +50,7 @@ public:
     static std::shared_ptr<FilePreview> createWithURL(const std::filesystem::path& url);
     static std::shared_ptr<FilePreview> createWithItem(std::shared_ptr<FilePreviewItem> item);
     static std::shared_ptr<FilePreviewItem> itemForURL(const std::filesystem::path& url);
-    // By content type only: text and PNG images.
+    // By content type only: text, PNG and JPEG images.
     static bool canPreviewItem(const FilePreviewItem& item);
 
     std::string className() const override { return "FilePreview"; }

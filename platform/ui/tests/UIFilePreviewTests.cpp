@@ -85,6 +85,7 @@ TEST_F(UIFilePreview, PreviewsTextAndPNGImagesOnly)
         { "crash.txt", ContentTypeIds::kPlainText, true },
         { "system.log", ContentTypeIds::kPlainText, true },
         { "Screenshot.png", ContentTypeIds::kPNG, true },
+        { "photo.JPG", ContentTypeIds::kJPEG, true },
         { "logs.zip", ContentTypeIds::kZipArchive, false },
         { "crash.ips", ContentTypeIds::kData, false },
         { "clip.mp4", ContentTypeIds::kMPEG4Movie, false },
