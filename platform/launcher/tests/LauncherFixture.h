@@ -18,18 +18,6 @@
 
 namespace vyra::launcher::testing {
 
-// Runs one script line as the runner does: checked first, then its command.
-inline Status runScriptLine(ScriptContext& context, const std::string& text)
-{
-    std::string error;
-    auto line = ScriptLine::parse(text, 1, error);
-    if (!line)
-        return Error::withDescription(kPlatformErrorDomain, kErrorParse, "no script line: " + error);
-    if (auto checked = LauncherCommands::check(*line); !checked.ok())
-        return checked;
-    return (*LauncherCommands::find(line->command))(context, *line);
-}
-
 // A window as the launcher tests drive it: a label "Shown" at the top; in the middle a label "Under" and a
 // button "Cancel" (which counts its taps), and an opaque view "cover" over both, there until the test takes it
 // away.
