@@ -56,9 +56,10 @@ class View;
 // "checkmark", "detail", "detailDisclosure"), "views" (into the content view), "segue" (selecting the row
 // performs it with the cell as sender, before the table's delegate hears of the selection).
 // A segue: "id", "kind" ("show", "showDetail", "modal", "popover", "unwind"), "destination" (a scene;
-// not for unwind), "action" (unwind only: the method, found along the chain of parents and presenting
-// controllers from the source, that the segue unwinds to), "presentation" (modal: "fullScreen", "pageSheet",
-// "formSheet", "overFullScreen", "overCurrentContext"), "animated" (default YES).
+// not for unwind), "action" (unwind only: the method the segue unwinds to, looked for up the chain of parents
+// and presenting controllers from the source, in each with what else it contains; what the controller found
+// presents is dismissed and its navigation stack pops back to it), "presentation" (modal: "fullScreen",
+// "pageSheet", "formSheet", "overFullScreen", "overCurrentContext"), "animated" (default YES).
 // Texts ("title", "text", "detailText") are keys of the "strings" table. Outlets and actions are names of the
 // controller's (or cell's) MethodTable (MethodTarget); names it lacks are logged once and skipped, as list
 // files do.

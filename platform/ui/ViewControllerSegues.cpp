@@ -25,28 +25,34 @@ bool hasAction(ViewController& controller, const std::string& action)
     return target && target->methodTable().has(action, MethodTable::Kind::Action);
 }
 
-// The controller an unwind goes back to: up the parents from the source (in a navigation stack, the screens
-// below as well), then on from the controller that presents that chain, and so on.
+// The controller of a subtree with the action: the children first, the latest (a navigation stack's top) first,
+// leaving out the branch the search came up from; then the controller itself.
+ViewControllerPtr searchSubtree(const ViewControllerPtr& node, const std::string& action, const ViewController* skip)
+{
+    const auto& children = node->childViewControllers();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (it->get() == skip)
+            continue;
+        if (auto found = searchSubtree(*it, action, nullptr))
+            return found;
+    }
+    return hasAction(*node, action) ? node : nullptr;
+}
+
+// The controller an unwind goes back to: up from the source through its parents and then the controllers that
+// present them, each with what else it contains (the screens below in a navigation stack, a split's other
+// column, the presenter's own children).
 ViewControllerPtr unwindTarget(const ViewControllerPtr& source, const std::string& action)
 {
-    ViewControllerPtr below = source;
-    ViewControllerPtr current = source->parentViewController();
-    if (!current)
-        current = source->presentingViewController();
-    while (current) {
-        if (auto navigation = std::dynamic_pointer_cast<NavigationController>(current)) {
-            const auto& stack = navigation->viewControllers();
-            auto it = std::find(stack.rbegin(), stack.rend(), below);
-            for (it = it == stack.rend() ? stack.rbegin() : std::next(it); it != stack.rend(); ++it) {
-                if (hasAction(**it, action))
-                    return *it;
-            }
-        }
-        if (hasAction(*current, action))
-            return current;
-        below = current;
-        auto next = current->parentViewController();
-        current = next ? next : current->presentingViewController();
+    ViewControllerPtr came = source;
+    auto up = [](const ViewControllerPtr& controller) {
+        auto parent = controller->parentViewController();
+        return parent ? parent : controller->presentingViewController();
+    };
+    for (auto current = up(source); current; current = up(current)) {
+        if (auto found = searchSubtree(current, action, came.get()))
+            return found;
+        came = current;
     }
     return nullptr;
 }

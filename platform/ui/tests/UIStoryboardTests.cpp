@@ -330,6 +330,35 @@ TEST_F(UIStoryboard, UnwindDismissesWhatTheTargetPresents)
     EXPECT_FALSE(root->presentedViewController());
 }
 
+TEST_F(UIStoryboard, AnUnwindFindsTheActionAmongWhatThePresenterContains)
+{
+    // The split presents for its column's screen; the flow unwinds to that screen, inside the split.
+    Dictionary scenes;
+    scenes["Root"]
+        = Dictionary { { "class", "SplitViewController" }, { "viewControllers", Array { "Primary", "Empty" } } };
+    scenes["Primary"] = Dictionary { { "class", "NavigationController" }, { "root", "Screen" } };
+    scenes["Empty"] = Dictionary { { "class", "ViewController" } };
+    scenes["Screen"]
+        = Dictionary { { "class", "StoryScreen" }, { "segues", Array { segue("Present", "modal", "Flow") } } };
+    scenes["Flow"] = Dictionary { { "class", "NavigationController" }, { "root", "Inner" } };
+    scenes["Inner"]
+        = Dictionary { { "class", "ViewController" }, { "segues", Array { segue("Close", "unwind", "unwindHere:") } } };
+    auto storyboard = Storyboard::fromValue(Value(Dictionary { { "initialScene", "Root" }, { "scenes", scenes } }));
+    ASSERT_TRUE(storyboard.ok());
+    auto split = showRoot(*storyboard);
+    auto primary = std::dynamic_pointer_cast<NavigationController>(split->viewControllers()[0]);
+    auto screen = std::dynamic_pointer_cast<StoryScreen>(primary->viewControllers()[0]);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->performSegueWithIdentifierSender("Present", nullptr).ok());
+    env.advance(kTransitionDuration);
+    auto flow = std::dynamic_pointer_cast<NavigationController>(split->presentedViewController());
+    ASSERT_TRUE(flow);
+    ASSERT_TRUE(flow->viewControllers()[0]->performSegueWithIdentifierSender("Close", nullptr).ok());
+    EXPECT_EQ(screen->unwound, (std::vector<std::string> { "Close" }));
+    env.advance(kTransitionDuration);
+    EXPECT_FALSE(split->presentedViewController());
+}
+
 TEST_F(UIStoryboard, ShowDetailAndPopoverSegues)
 {
     auto split = showRoot(board());
