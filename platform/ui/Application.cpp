@@ -170,10 +170,13 @@ void Application::didFinishLaunching(const Dictionary& options)
         return;
     m_launched = true;
     auto keep = shared_from_this();
+    m_storyboardWindow = loadMainStoryboard();
     if (auto d = delegate())
         d->applicationWillFinishLaunchingWithOptions(*this, options);
     if (auto d = delegate())
         d->applicationDidFinishLaunchingWithOptions(*this, options);
+    if (m_storyboardWindow && !m_storyboardWindow->isKeyWindow())
+        m_storyboardWindow->makeKeyAndVisible();
     post(kApplicationDidFinishLaunchingNotification);
     // A program started to open a URL gets it once it has launched, before it becomes active.
     if (auto url = options.find(kApplicationLaunchOptionsURLKey); url != options.end() && url->second.isString())

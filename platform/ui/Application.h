@@ -52,6 +52,12 @@ public:
     static bool isMakingLaunchSnapshot();
     static void setMakingLaunchSnapshot(bool making);
 
+    // The main bundle's Info key naming its main storyboard ("<name>.storyboard" among its resources). When set,
+    // launching makes a window of the main screen's size whose root is the storyboard's initial scene, hands it
+    // to the delegate (setWindow) before the delegate hears of the launch, and makes it key and visible after.
+    // A storyboard that cannot be loaded is logged and the launch goes on without a window.
+    static constexpr const char* kMainStoryboardFileKey = "VyraMainStoryboardFile";
+
     // The program entry: makes the application and its delegate, launches, then runs the main run loop
     // until terminate(). Answers the exit status (1 when the classes cannot be made).
     static int main(int argc, char** argv, const std::string& principalClassName, const std::string& delegateClassName);
@@ -164,6 +170,9 @@ public:
     std::shared_ptr<Responder> nextResponder() const override { return nullptr; }
 
 private:
+    // ApplicationStoryboard.cpp.
+    std::shared_ptr<Window> loadMainStoryboard();
+    std::shared_ptr<Window> m_storyboardWindow;
     void post(const char* name);
     void startBackgroundExpiry();
     void stopBackgroundExpiry();

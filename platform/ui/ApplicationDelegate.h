@@ -30,6 +30,8 @@ struct UserActivity {
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
+    // The window the main storyboard made (Application::kMainStoryboardFileKey), handed over before launching.
+    virtual void setWindow(const std::shared_ptr<Window>&) { }
     virtual bool applicationWillFinishLaunchingWithOptions(Application&, const Dictionary&) { return true; }
     virtual bool applicationDidFinishLaunchingWithOptions(Application&, const Dictionary&) { return true; }
     virtual void applicationDidBecomeActive(Application&) { }

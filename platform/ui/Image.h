@@ -32,6 +32,11 @@ public:
     // PNG file or bytes; a scale suffix in the file name ("@2x", "@3x") sets the scale.
     static Result<ImagePtr> loadPNG(const std::filesystem::path& path);
     static Result<ImagePtr> fromPNGData(const Data& bytes, double scale = 1);
+    // JPEG bytes (grey or colour; CMYK is refused) of at most kMaximumJPEGPixels pixels (ImageJPEG.cpp).
+    static constexpr int64_t kMaximumJPEGPixels = 16 * 1024 * 1024;
+    static Result<ImagePtr> fromJPEGData(const Data& bytes, double scale = 1);
+    // A PNG or JPEG file, told apart by its first bytes.
+    static Result<ImagePtr> loadImageFile(const std::filesystem::path& path);
     // Looks up "<name>.png", "<name>@2x.png", "<name>@3x.png" in a resource folder, preferring the scale
     // closest to `preferredScale` from above. A name with an extension is taken as it stands.
     static ImagePtr named(
@@ -51,6 +56,8 @@ public:
 
     Status writePNG(const std::filesystem::path& path) const;
     Result<Data> pngData() const;
+    // Baseline JPEG of the colours (alpha dropped), quality 1 to 100.
+    Result<Data> jpegData(int quality = 90) const;
 
     // Caps in points: the parts outside the caps keep their size when drawn into a larger rectangle.
     EdgeInsets capInsets() const { return m_capInsets; }

@@ -59,30 +59,48 @@ const char* MethodTable::kindName(Kind kind)
         return "setter";
     case Kind::Action:
         return "action";
+    case Kind::Outlet:
+        return "outlet";
     }
     return "method";
 }
 
-const MethodTable::Method* MethodTable::lookup(std::string_view name) const
+std::string MethodTable::keyFor(std::string_view name, Kind kind)
 {
-    std::string normalized = normalizedName(name);
+    // An outlet may share its name with a getter ("titleLabel").
+    return kind == Kind::Outlet ? "@" + std::string(name) : normalizedName(name);
+}
+
+const MethodTable::Method* MethodTable::lookupKey(const std::string& key) const
+{
     for (const MethodTable* table = this; table; table = table->m_parent) {
-        auto it = table->m_methods.find(normalized);
+        auto it = table->m_methods.find(key);
         if (it != table->m_methods.end())
             return &it->second;
     }
     return nullptr;
 }
 
+const MethodTable::Method* MethodTable::lookup(std::string_view name) const
+{
+    return lookupKey(normalizedName(name));
+}
+
 bool MethodTable::has(std::string_view name, Kind kind) const
 {
-    const Method* method = lookup(name);
+    const Method* method = lookupKey(keyFor(name, kind));
     return method && method->kind == kind;
+}
+
+void MethodTable::logOutletType(const std::string& className, const std::string& outlet)
+{
+    SystemConsoleLog::logf(LogLevel::Error, "Storyboard", "%s: outlet \"%s\" refuses an object of another type",
+        className.c_str(), outlet.c_str());
 }
 
 const MethodTable::Method* MethodTable::find(std::string_view name, Kind kind) const
 {
-    const Method* method = lookup(name);
+    const Method* method = lookupKey(keyFor(name, kind));
     if (method && method->kind == kind)
         return method;
     logMissing(m_className, name, kind);

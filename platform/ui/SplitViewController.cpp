@@ -1,6 +1,8 @@
 #include "platform/ui/SplitViewController.h"
 
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -70,6 +72,54 @@ SplitViewControllerDisplayMode SplitViewController::displayMode() const
     return m_preferredDisplayMode == SplitViewControllerDisplayMode::Automatic
         ? SplitViewControllerDisplayMode::AllVisible
         : m_preferredDisplayMode;
+}
+
+std::shared_ptr<BarButtonItem> SplitViewController::displayModeButtonItem()
+{
+    if (!m_displayModeButton) {
+        std::weak_ptr<SplitViewController> weak = std::static_pointer_cast<SplitViewController>(shared_from_this());
+        m_displayModeButton
+            = std::make_shared<BarButtonItem>(kHidePrimaryTitle, BarButtonItemStyle::Plain, [weak](BarButtonItem&) {
+                  if (auto self = weak.lock())
+                      self->toggleDisplayMode();
+              });
+        updateDisplayModeButton();
+    }
+    return m_displayModeButton;
+}
+
+void SplitViewController::toggleDisplayMode()
+{
+    if (m_collapsed || !secondaryViewController())
+        return;
+    auto next = displayMode() == SplitViewControllerDisplayMode::AllVisible
+        ? SplitViewControllerDisplayMode::PrimaryHidden
+        : SplitViewControllerDisplayMode::AllVisible;
+    auto keep = shared_from_this();
+    if (auto delegate = m_delegate.lock())
+        delegate->splitViewControllerWillChangeToDisplayMode(*this, next);
+    m_preferredDisplayMode = next;
+    updateDisplayModeButton();
+    if (auto v = viewIfLoaded()) {
+        v->setNeedsLayout();
+        v->layoutIfNeeded();
+    }
+}
+
+void SplitViewController::updateDisplayModeButton()
+{
+    if (!m_displayModeButton)
+        return;
+    m_displayModeButton->setEnabled(!m_collapsed);
+    if (displayMode() != SplitViewControllerDisplayMode::PrimaryHidden || m_collapsed) {
+        m_displayModeButton->setTitle(kHidePrimaryTitle);
+        return;
+    }
+    // Showing the primary again reads as going back to it.
+    auto primary = primaryViewController();
+    auto shown = primary ? primary->visibleDescendant() : nullptr;
+    std::string title = shown ? shown->title() : std::string();
+    m_displayModeButton->setTitle(title.empty() ? BarButtonItem::titleForSystemItem(BarButtonSystemItem::Done) : title);
 }
 
 double SplitViewController::primaryColumnWidth() const
@@ -203,7 +253,11 @@ void SplitViewController::viewWillLayoutSubviews()
     Rect b = container->bounds();
     auto primary = primaryViewController();
     auto secondary = secondaryViewController();
-    if (primary) {
+    bool primaryHidden = !m_collapsed && secondary && displayMode() == SplitViewControllerDisplayMode::PrimaryHidden;
+    if (primary && primaryHidden) {
+        if (auto v = primary->viewIfLoaded())
+            v->removeFromSuperview();
+    } else if (primary) {
         auto v = primary->view();
         if (v->superview() != container)
             container->insertSubviewAtIndex(v, 0);
@@ -213,9 +267,10 @@ void SplitViewController::viewWillLayoutSubviews()
         auto v = secondary->view();
         if (v->superview() != container)
             container->addSubview(v);
-        double pw = primaryColumnWidth() + 0.5;
+        double pw = primaryHidden ? 0 : primaryColumnWidth() + 0.5;
         v->setFrame({ pw, 0, b.width() - pw, b.height() });
     }
+    updateDisplayModeButton();
 }
 
 std::vector<std::shared_ptr<ViewController>> SplitViewController::childViewControllersForAppearance() const

@@ -7,6 +7,7 @@
 
 namespace vyra {
 
+class BarButtonItem;
 class SplitViewController;
 
 enum class SplitViewControllerDisplayMode { Automatic, PrimaryHidden, AllVisible, PrimaryOverlay };
@@ -52,6 +53,11 @@ public:
     SplitViewControllerDisplayMode displayMode() const;
     SplitViewControllerDisplayMode preferredDisplayMode() const { return m_preferredDisplayMode; }
     void setPreferredDisplayMode(SplitViewControllerDisplayMode mode) { m_preferredDisplayMode = mode; }
+    // A bar button for the secondary's navigation bar: in the two-column layout it hides the primary column
+    // (the secondary takes the width) and shows it again; the delegate is told the new mode first. It does
+    // nothing in the collapsed layout. One item per split view, titled after what it does next.
+    std::shared_ptr<BarButtonItem> displayModeButtonItem();
+    static constexpr const char* kHidePrimaryTitle = "Full Screen";
     double preferredPrimaryColumnWidthFraction() const { return m_primaryFraction; }
     void setPreferredPrimaryColumnWidthFraction(double fraction) { m_primaryFraction = fraction; }
     double primaryColumnWidth() const;
@@ -73,6 +79,8 @@ private:
     void collapse();
     void expand();
     void rebuildChildren();
+    void toggleDisplayMode();
+    void updateDisplayModeButton();
 
     std::vector<std::shared_ptr<ViewController>> m_columns;
     bool m_collapsed = false;
@@ -80,6 +88,7 @@ private:
     SplitViewControllerDisplayMode m_preferredDisplayMode = SplitViewControllerDisplayMode::Automatic;
     double m_primaryFraction = 0.4;
     std::weak_ptr<SplitViewControllerDelegate> m_delegate;
+    std::shared_ptr<BarButtonItem> m_displayModeButton;
 };
 
 using SplitViewControllerPtr = std::shared_ptr<SplitViewController>;

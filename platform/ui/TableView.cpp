@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vyra {
 
@@ -528,11 +529,28 @@ std::shared_ptr<View> TableView::hitTest(Point point)
     return ScrollView::hitTest(point);
 }
 
+void TableView::touchesBegan(const TouchList& touches)
+{
+    m_touchStart.reset();
+    if (!touches.empty())
+        m_touchStart = touches.front().locationInView(this);
+}
+
 void TableView::touchesEnded(const TouchList& touches)
 {
     if (touches.empty())
         return;
     auto keep = shared_from_this();
+    auto start = std::exchange(m_touchStart, std::nullopt);
+    Point end = touches.front().locationInView(this);
+    if (start && !m_editing) {
+        double dx = end.x - start->x, dy = end.y - start->y;
+        if (dx <= -kSwipeDistance && std::abs(dx) > 2 * std::abs(dy)) {
+            if (auto path = indexPathForRowAtPoint(*start))
+                showDeleteConfirmationForRowAtIndexPath(*path);
+            return;
+        }
+    }
     // A tap that is not on the confirmation button only puts the confirmation away.
     if (!m_deleteConfirmationCell.expired()) {
         hideDeleteConfirmation(true);
@@ -617,8 +635,13 @@ void TableView::userSelectRowAtIndexPath(const IndexPath& indexPath)
         }
     }
     m_selected.insert(*target);
-    if (auto cell = cellForRowAtIndexPath(*target))
+    auto cell = cellForRowAtIndexPath(*target);
+    if (cell)
         cell->setSelected(true, false);
+    if (cell && cell->selectionTrigger() && !m_editing) {
+        auto trigger = cell->selectionTrigger();
+        trigger(*cell);
+    }
     if (delegate)
         delegate->tableViewDidSelectRowAtIndexPath(*this, *target);
 }

@@ -3,6 +3,7 @@
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewRowAction.h"
 
 #include <functional>
 #include <map>
@@ -73,6 +74,11 @@ public:
         TableView&, const IndexPath&)
     {
         return std::nullopt;
+    }
+    // The buttons a swipe across the row shows; none: the delete confirmation (when the style is delete).
+    virtual std::vector<TableViewRowActionPtr> tableViewEditActionsForRowAtIndexPath(TableView&, const IndexPath&)
+    {
+        return {};
     }
     virtual bool tableViewShouldIndentWhileEditingRowAtIndexPath(TableView&, const IndexPath&) { return true; }
     // Where a moved row may go (default: where it was dropped).
@@ -168,10 +174,11 @@ public:
     void setEditing(bool editing, bool animated);
     // What the delete (or insert) control of a row does while editing: commit through the data source.
     void userCommitEditingStyleForRowAtIndexPath(TableViewCellEditingStyle style, const IndexPath& indexPath);
-    // What a swipe across a row does: shows its delete confirmation button, when the row may be edited and its
-    // editing style is delete. Showing one row's confirmation hides another's; a tap elsewhere in the table,
-    // a change of editing, a reload or the row leaving the screen hides it. Tapping the button hides it and
-    // commits the delete through the data source.
+    // What a swipe to the left across a row does, when the row may be edited: shows the delegate's swipe actions
+    // for it, or else its delete confirmation button when its editing style is delete. Showing one row's
+    // buttons hides another's; a tap elsewhere in the table, a change of editing, a reload or the row leaving
+    // the screen hides them. Tapping the confirmation hides it and commits the delete through the data source;
+    // tapping an action hides the buttons and runs its handler with the row.
     void showDeleteConfirmationForRowAtIndexPath(const IndexPath& indexPath, bool animated = true);
     void hideDeleteConfirmation(bool animated = true);
     std::optional<IndexPath> indexPathForDeleteConfirmation() const;
@@ -198,7 +205,10 @@ public:
     void setFrame(const Rect& frame) override;
     void writeScreenText(ScreenTextWriter& writer, const Rect& visibleInWindow) const override;
     std::shared_ptr<View> hitTest(Point point) override;
+    void touchesBegan(const TouchList& touches) override;
     void touchesEnded(const TouchList& touches) override;
+    // A finger that moves this far to the left, mostly sideways, swipes the row it started on.
+    static constexpr double kSwipeDistance = 30;
 
 protected:
     void contentOffsetDidChange() override;
@@ -280,6 +290,7 @@ private:
     std::map<std::string, CellFactory> m_cellFactories;
     std::set<IndexPath> m_selected;
     std::weak_ptr<TableViewCell> m_deleteConfirmationCell;
+    std::optional<Point> m_touchStart;
     int m_updateDepth = 0;
     std::vector<Update> m_pendingUpdates;
     size_t m_inconsistentUpdates = 0;

@@ -151,30 +151,50 @@ void TableViewCell::setEditing(bool editing, bool animated)
 void TableViewCell::setShowingDeleteConfirmation(
     bool showing, bool animated, const std::string& title, std::function<void()> confirm)
 {
-    m_confirmDelete = std::move(confirm);
-    if (showing && m_deleteConfirmationButton)
-        m_deleteConfirmationButton->setTitle(title);
+    std::vector<SwipeButton> buttons;
+    if (showing)
+        buttons.push_back(
+            { title.empty() ? std::string("Delete") : title, Color::rgb255(255, 59, 48), std::move(confirm) });
+    setShowingSwipeButtons(animated, std::move(buttons));
+}
+
+void TableViewCell::setShowingSwipeButtons(bool animated, std::vector<SwipeButton> buttons)
+{
+    bool showing = !buttons.empty();
+    m_swipeActions.clear();
+    for (auto& button : buttons)
+        m_swipeActions.push_back(std::move(button.action));
+    // Shown buttons take new titles in place (the same row asked again).
+    if (showing && m_swipeButtons.size() == buttons.size()) {
+        for (size_t i = 0; i < buttons.size(); ++i)
+            m_swipeButtons[i]->setTitle(buttons[i].title);
+    }
     unsigned state = showing ? (m_stateMask | TableViewCellStateMask::kShowingDeleteConfirmation)
                              : (m_stateMask & ~TableViewCellStateMask::kShowingDeleteConfirmation);
     if (state == m_stateMask)
         return;
     if (showing) {
-        auto button = std::make_shared<Button>(ButtonType::Custom);
-        button->setTitle(title.empty() ? std::string("Delete") : title);
-        button->setTitleColor(Color::whiteColor());
-        button->setBackgroundColor(Color::rgb255(255, 59, 48));
-        button->setAccessibilityIdentifier("DeleteConfirmationButton");
-        std::weak_ptr<Object> weak = weak_from_this();
-        button->addAction(
-            [weak](Control&) {
-                auto self = std::static_pointer_cast<TableViewCell>(weak.lock());
-                if (!self || !self->m_confirmDelete)
-                    return;
-                auto confirm = self->m_confirmDelete;
-                confirm();
-            },
-            ControlEvents::kTouchUpInside);
-        m_deleteConfirmationButton = button;
+        for (auto& button : m_swipeButtons)
+            button->removeFromSuperview();
+        m_swipeButtons.clear();
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            auto button = std::make_shared<Button>(ButtonType::Custom);
+            button->setTitle(buttons[i].title);
+            button->setTitleColor(Color::whiteColor());
+            button->setBackgroundColor(buttons[i].color);
+            button->setAccessibilityIdentifier(i == 0 ? "DeleteConfirmationButton" : "SwipeActionButton");
+            std::weak_ptr<Object> weak = weak_from_this();
+            button->addAction(
+                [weak, i](Control&) {
+                    auto self = std::static_pointer_cast<TableViewCell>(weak.lock());
+                    if (!self || i >= self->m_swipeActions.size() || !self->m_swipeActions[i])
+                        return;
+                    auto action = self->m_swipeActions[i];
+                    action();
+                },
+                ControlEvents::kTouchUpInside);
+            m_swipeButtons.push_back(button);
+        }
     }
     transitionToState(state, animated);
 }
@@ -190,12 +210,15 @@ void TableViewCell::transitionToState(unsigned state, bool animated)
     m_stateMask = state;
     m_editing = state & TableViewCellStateMask::kShowingEditControl;
     if (state & TableViewCellStateMask::kShowingDeleteConfirmation) {
-        if (m_deleteConfirmationButton && m_deleteConfirmationButton->superview().get() != this)
-            addSubview(m_deleteConfirmationButton);
-    } else if (m_deleteConfirmationButton) {
-        m_deleteConfirmationButton->removeFromSuperview();
-        m_deleteConfirmationButton.reset();
-        m_confirmDelete = nullptr;
+        for (auto& button : m_swipeButtons) {
+            if (button->superview().get() != this)
+                addSubview(button);
+        }
+    } else {
+        for (auto& button : m_swipeButtons)
+            button->removeFromSuperview();
+        m_swipeButtons.clear();
+        m_swipeActions.clear();
     }
     setNeedsLayout();
     setNeedsDisplay();
@@ -260,13 +283,14 @@ void TableViewCell::layoutSubviews()
         = m_editing && (m_shouldIndentWhileEditing || !editingControlFrame().isEmpty()) ? kEditingIndent : 0;
     // The confirmation button takes the right end of the row; the content gives way to it.
     double confirmation = 0;
-    if (m_deleteConfirmationButton) {
-        Size s = m_deleteConfirmationButton->sizeThatFits({});
-        confirmation = std::ceil(s.width) + 2 * kDeleteConfirmationPadding;
-        m_deleteConfirmationButton->setFrame({ b.width() - confirmation, 0, confirmation, b.height() });
-        bringSubviewToFront(m_deleteConfirmationButton);
-        accessory = std::max(accessory, confirmation);
+    for (auto& button : m_swipeButtons) {
+        Size s = button->sizeThatFits({});
+        double width = std::ceil(s.width) + 2 * kDeleteConfirmationPadding;
+        confirmation += width;
+        button->setFrame({ b.width() - confirmation, 0, width, b.height() });
+        bringSubviewToFront(button);
     }
+    accessory = std::max(accessory, confirmation);
     ensureContentView();
     m_contentView->setFrame({ editingIndent, 0, std::max(0.0, b.width() - accessory - editingIndent), b.height() });
     if (m_accessoryView) {

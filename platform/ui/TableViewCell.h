@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vyra {
 
@@ -45,6 +46,16 @@ public:
 
     TableViewCellStyle style() const { return m_style; }
     const std::string& reuseIdentifier() const { return m_reuseIdentifier; }
+    // For storyboards: a cell its class's factory made takes its prototype's style and identifier.
+    void adoptPrototype(TableViewCellStyle style, std::string reuseIdentifier)
+    {
+        m_style = style;
+        m_reuseIdentifier = std::move(reuseIdentifier);
+    }
+    // Runs when the user selects the cell's row, before the table's delegate hears of it (a storyboard segue).
+    using SelectionTrigger = std::function<void(TableViewCell& cell)>;
+    const SelectionTrigger& selectionTrigger() const { return m_selectionTrigger; }
+    void setSelectionTrigger(SelectionTrigger trigger) { m_selectionTrigger = std::move(trigger); }
 
     std::shared_ptr<View> contentView();
     // Made on first use (Value1/Value2/Subtitle cells have a detail label from the start).
@@ -96,8 +107,20 @@ public:
     // For the table: shows or hides the delete confirmation button (titled `title`), whose tap runs `confirm`.
     void setShowingDeleteConfirmation(
         bool showing, bool animated, const std::string& title = "Delete", std::function<void()> confirm = {});
-    // The confirmation button, while it shows.
-    std::shared_ptr<Button> deleteConfirmationButton() const { return m_deleteConfirmationButton; }
+    // For the table: shows the buttons of a row's swipe actions at the row's right end, the first rightmost
+    // (or hides them: an empty list). They share the delete confirmation's state.
+    struct SwipeButton {
+        std::string title;
+        Color color;
+        std::function<void()> action;
+    };
+    void setShowingSwipeButtons(bool animated, std::vector<SwipeButton> buttons);
+    // The confirmation button (the first swipe button), while it shows.
+    std::shared_ptr<Button> deleteConfirmationButton() const
+    {
+        return m_swipeButtons.empty() ? nullptr : m_swipeButtons.front();
+    }
+    const std::vector<std::shared_ptr<Button>>& swipeButtons() const { return m_swipeButtons; }
     bool showsReorderControl() const { return m_showsReorderControl; }
     void setShowsReorderControl(bool value) { m_showsReorderControl = value; }
     TableViewCellEditingStyle editingStyle() const { return m_editingStyle; }
@@ -154,8 +177,9 @@ private:
     // The state whose didTransitionToState is still due, with the token of its timer.
     std::optional<unsigned> m_pendingState;
     uint64_t m_pendingStateToken = 0;
-    std::shared_ptr<Button> m_deleteConfirmationButton;
-    std::function<void()> m_confirmDelete;
+    std::vector<std::shared_ptr<Button>> m_swipeButtons;
+    std::vector<std::function<void()>> m_swipeActions;
+    SelectionTrigger m_selectionTrigger;
     std::shared_ptr<TableViewCellLayoutManager> m_layoutManager;
 };
 

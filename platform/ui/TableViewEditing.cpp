@@ -53,30 +53,48 @@ void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath& indexPa
     auto delegate = m_delegate.lock();
     auto style = delegate ? delegate->tableViewEditingStyleForRowAtIndexPath(*this, indexPath)
                           : TableViewCellEditingStyle::Delete;
-    if (style != TableViewCellEditingStyle::Delete)
+    auto actions = delegate ? delegate->tableViewEditActionsForRowAtIndexPath(*this, indexPath)
+                            : std::vector<TableViewRowActionPtr> {};
+    if (actions.empty() && style != TableViewCellEditingStyle::Delete)
         return;
     if (m_deleteConfirmationCell.lock() == cell)
         return;
     hideDeleteConfirmation(animated);
-    std::string title = "Delete";
-    if (delegate) {
-        if (auto custom = delegate->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*this, indexPath))
-            title = *custom;
-    }
+    // Each button acts on the row the cell shows when it is tapped: rows above it may have come or gone since.
     std::weak_ptr<TableView> weakTable = std::static_pointer_cast<TableView>(shared_from_this());
     std::weak_ptr<TableViewCell> weakCell = cell;
+    auto onRow = [weakTable, weakCell](std::function<void(TableView&, const IndexPath&)> act) {
+        return [weakTable, weakCell, act] {
+            auto table = weakTable.lock();
+            auto cell = weakCell.lock();
+            if (!table || !cell)
+                return;
+            auto path = table->indexPathForCell(*cell);
+            table->hideDeleteConfirmation(true);
+            if (path)
+                act(*table, *path);
+        };
+    };
+    std::vector<TableViewCell::SwipeButton> buttons;
+    for (const auto& action : actions) {
+        buttons.push_back(
+            { action->title(), action->backgroundColor(), onRow([action](TableView&, const IndexPath& path) {
+                 if (action->handler())
+                     action->handler()(*action, path);
+             }) });
+    }
+    if (buttons.empty()) {
+        std::string title = "Delete";
+        if (delegate) {
+            if (auto custom = delegate->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*this, indexPath))
+                title = *custom;
+        }
+        buttons.push_back({ title, Color::rgb255(255, 59, 48), onRow([](TableView& table, const IndexPath& path) {
+                               table.userCommitEditingStyleForRowAtIndexPath(TableViewCellEditingStyle::Delete, path);
+                           }) });
+    }
     m_deleteConfirmationCell = cell;
-    cell->setShowingDeleteConfirmation(true, animated, title, [weakTable, weakCell] {
-        auto table = weakTable.lock();
-        auto cell = weakCell.lock();
-        if (!table || !cell)
-            return;
-        // The row the cell shows now: rows above it may have come or gone since the confirmation showed.
-        auto path = table->indexPathForCell(*cell);
-        table->hideDeleteConfirmation(true);
-        if (path)
-            table->userCommitEditingStyleForRowAtIndexPath(TableViewCellEditingStyle::Delete, *path);
-    });
+    cell->setShowingSwipeButtons(animated, std::move(buttons));
 }
 
 void TableView::hideDeleteConfirmation(bool animated)

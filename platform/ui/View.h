@@ -134,6 +134,8 @@ public:
     virtual void didMoveToSuperview() { }
     virtual void willMoveToWindow(const std::shared_ptr<Window>&) { }
     virtual void didMoveToWindow() { }
+    // A storyboard made the view (a scene's view or a cell prototype) and connected its outlets.
+    virtual void awakeFromNib() { }
 
     // Layout. setNeedsLayout marks the view and schedules a layout pass of its window on the main queue;
     // layoutIfNeeded runs the pending passes of this subtree now, top-down.

@@ -64,6 +64,7 @@ std::shared_ptr<View> ViewController::view()
     if (!m_view)
         m_view = std::make_shared<View>(Screen::mainScreen().bounds());
     m_view->setViewController(std::static_pointer_cast<ViewController>(shared_from_this()));
+    loadStoryboardContent();
     if (auto settings = Appearance::resolve(*this); !settings.empty())
         applyAppearance(settings);
     viewDidLoad();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Result.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/TraitCollection.h"
@@ -17,6 +18,8 @@ class BarButtonItem;
 class NavigationController;
 class NavigationItem;
 class SplitViewController;
+class Storyboard;
+class StoryboardSegue;
 class TabBarController;
 class TabBarItem;
 class View;
@@ -172,6 +175,17 @@ public:
     // controller's top, the selected tab...), itself when it shows nothing further.
     virtual std::shared_ptr<ViewController> visibleDescendant();
 
+    // Storyboard scenes (Storyboard.h). The storyboard that made this controller, null for one made in code.
+    std::shared_ptr<Storyboard> storyboard() const { return m_storyboard; }
+    const std::string& storyboardIdentifier() const { return m_storyboardIdentifier; }
+    // Called once the storyboard has made the controller and its relations, before its view loads.
+    virtual void awakeFromNib() { }
+    // Performs a segue of this controller's scene: prepareForSegueSender, then show, present or unwind. An
+    // identifier the scene does not have (or a controller from no storyboard) is an Error naming it (logged).
+    virtual Status performSegueWithIdentifierSender(
+        const std::string& identifier, const std::shared_ptr<Object>& sender);
+    virtual void prepareForSegueSender(StoryboardSegue&, const std::shared_ptr<Object>&) { }
+
 protected:
     // For containers: the parent link without the will/did move callbacks.
     void setParentDirect(const std::shared_ptr<ViewController>& parent) { m_parent = parent; }
@@ -194,6 +208,12 @@ protected:
     }
 
 private:
+    friend class Storyboard;
+    // The scene's views, outlets and actions, when the view loads (ViewControllerSegues.cpp).
+    void loadStoryboardContent();
+    std::shared_ptr<Storyboard> m_storyboard;
+    std::string m_storyboardIdentifier;
+
     // Completes a running present or dismiss transition of this (presented) controller now.
     void finishPendingTransition();
     // Runs `finish` now, or when an animated transition of this controller ends (sooner if another one starts).

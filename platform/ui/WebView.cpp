@@ -1,7 +1,7 @@
 #include "platform/ui/WebView.h"
 
-#include "platform/foundation/CodecSupport.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/HtmlStyledText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,14 +12,6 @@
 namespace vyra {
 
 namespace {
-
-std::string lowercase(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string trimmed(std::string_view text)
 {
@@ -48,45 +40,6 @@ std::optional<double> cssNumber(std::string_view text)
     return value;
 }
 
-bool isBlockTag(const std::string& name)
-{
-    static const char* blocks[] = { "p", "br", "div", "li", "ul", "ol", "h1", "h2", "h3", "h4", "h5", "h6", "tr",
-        "table", "blockquote", "pre", "hr" };
-    return std::any_of(std::begin(blocks), std::end(blocks), [&](const char* b) { return name == b; });
-}
-
-std::string decodeEntity(std::string_view entity)
-{
-    if (entity == "amp")
-        return "&";
-    if (entity == "lt")
-        return "<";
-    if (entity == "gt")
-        return ">";
-    if (entity == "quot")
-        return "\"";
-    if (entity == "apos")
-        return "'";
-    if (entity == "nbsp")
-        return " ";
-    if (entity.size() > 1 && entity[0] == '#') {
-        long code = 0;
-        try {
-            code = entity[1] == 'x' || entity[1] == 'X' ? std::stol(std::string(entity.substr(2)), nullptr, 16)
-                                                        : std::stol(std::string(entity.substr(1)));
-        } catch (...) {
-            return {};
-        }
-        // A surrogate is half of a UTF-16 pair, no character: written as UTF-8 it would be invalid text.
-        if (code <= 0 || code >= 0x110000 || (code >= 0xD800 && code <= 0xDFFF))
-            return {};
-        std::string out;
-        CodecSupport::appendUtf8(out, static_cast<uint32_t>(code));
-        return out;
-    }
-    return {};
-}
-
 }
 
 WebView::WebView(const Rect& frame)
@@ -104,7 +57,7 @@ WebView::WebView(const Rect& frame)
 std::string WebView::plainTextFromHTML(std::string_view html)
 {
     // Lower-cased once: each skipped element looks for its end tag in it, from where it stands.
-    const std::string lowered = lowercase(html);
+    const std::string lowered = HtmlStyledText::lowercase(html);
     std::string out;
     bool pendingSpace = false;
     auto newline = [&] {
@@ -129,7 +82,7 @@ std::string WebView::plainTextFromHTML(std::string_view html)
                 i = end == std::string::npos ? html.size() : end;
                 continue;
             }
-            if (isBlockTag(name))
+            if (HtmlStyledText::isBlockTag(name))
                 newline();
             continue;
         }
@@ -138,7 +91,7 @@ std::string WebView::plainTextFromHTML(std::string_view html)
             size_t semicolon = html.substr(i, 11).find(';');
             if (semicolon != std::string_view::npos) {
                 semicolon += i;
-                auto decoded = decodeEntity(html.substr(i + 1, semicolon - i - 1));
+                auto decoded = HtmlStyledText::decodeEntity(html.substr(i + 1, semicolon - i - 1));
                 i = semicolon + 1;
                 // An entity that decodes to nothing leaves the white space around it as one blank.
                 if (decoded.empty())
@@ -182,7 +135,7 @@ std::string WebView::documentText() const
 
 std::optional<Color> WebView::colorFromCSS(std::string_view css)
 {
-    std::string text = lowercase(trimmed(css));
+    std::string text = HtmlStyledText::lowercase(trimmed(css));
     if (text == "white")
         return Color::whiteColor();
     if (text == "black")
@@ -237,8 +190,8 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
             m_bodyBackground = colorFromCSS(value);
         else if (property == "color")
             m_bodyText = colorFromCSS(value);
-        else if (lowercase(property).find("userselect") != std::string::npos)
-            m_allowsSelection = lowercase(value) != "none";
+        else if (HtmlStyledText::lowercase(property).find("userselect") != std::string::npos)
+            m_allowsSelection = HtmlStyledText::lowercase(value) != "none";
     }
     applyStyle();
     return {};

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace vyra;
 
 namespace {
@@ -56,6 +58,10 @@ public:
     std::vector<IndexPath> selected;
     std::set<std::string> notEditable;
     std::set<std::string> insertStyle;
+    std::set<std::string> noStyle;
+    // Swipe actions by row title; a row without any shows the delete confirmation.
+    std::map<std::string, std::vector<std::pair<TableViewRowActionStyle, std::string>>> actions;
+    std::vector<std::string> acted;
 
     long tableViewNumberOfRowsInSection(TableView&, long) override { return static_cast<long>(titles.size()); }
     std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& table, const IndexPath& p) override
@@ -72,8 +78,24 @@ public:
     }
     TableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(TableView&, const IndexPath& p) override
     {
-        return insertStyle.count(titles[static_cast<size_t>(p.row)]) ? TableViewCellEditingStyle::Insert
-                                                                     : TableViewCellEditingStyle::Delete;
+        const auto& title = titles[static_cast<size_t>(p.row)];
+        if (noStyle.count(title))
+            return TableViewCellEditingStyle::None;
+        return insertStyle.count(title) ? TableViewCellEditingStyle::Insert : TableViewCellEditingStyle::Delete;
+    }
+    std::vector<TableViewRowActionPtr> tableViewEditActionsForRowAtIndexPath(TableView&, const IndexPath& p) override
+    {
+        std::vector<TableViewRowActionPtr> made;
+        auto it = actions.find(titles[static_cast<size_t>(p.row)]);
+        if (it == actions.end())
+            return made;
+        for (const auto& [style, title] : it->second) {
+            made.push_back(
+                TableViewRowAction::create(style, title, [this](TableViewRowAction& action, const IndexPath& row) {
+                    acted.push_back(action.title() + " " + titles[static_cast<size_t>(row.row)]);
+                }));
+        }
+        return made;
     }
     std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
         TableView&, const IndexPath&) override
@@ -117,6 +139,15 @@ protected:
     std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect(0, 0, 320, 568), TableViewStyle::Plain);
     std::shared_ptr<Rows> rows = std::make_shared<Rows>();
     vyra::testing::UIDriver driver { window, &environment };
+
+    // What a script's "swipe left "TEXT"" does: a third of a second's flick over two thirds of the width.
+    Status swipeLeft(long row, double distance = 320.0 * 2 / 3)
+    {
+        Rect r = table->rectForRowAtIndexPath({ 0, row });
+        auto status = driver.fling({ r.midX(), r.midY() }, { -distance * 3, 0 }, 1.0 / 3);
+        driver.settle();
+        return status;
+    }
 };
 
 }
@@ -228,4 +259,52 @@ TEST_F(CellStateTests, AReloadPutsTheConfirmationAwayBeforeTheCellIsReused)
         EXPECT_FALSE(cell->showingDeleteConfirmation());
         EXPECT_EQ(cell->deleteConfirmationButton(), nullptr);
     }
+}
+
+TEST_F(CellStateTests, ASwipeToTheLeftShowsTheConfirmationAndSelectsNothing)
+{
+    ASSERT_TRUE(swipeLeft(1).ok());
+    EXPECT_EQ(table->indexPathForDeleteConfirmation(), (IndexPath { 0, 1 }));
+    EXPECT_TRUE(rows->selected.empty());
+    EXPECT_TRUE(driver.isShowing("Remove"));
+    // A short sideways move is a tap, as before.
+    table->hideDeleteConfirmation(false);
+    ASSERT_TRUE(swipeLeft(2, TableView::kSwipeDistance / 2).ok());
+    EXPECT_FALSE(table->indexPathForDeleteConfirmation());
+    EXPECT_EQ(rows->selected, (std::vector<IndexPath> { { 0, 2 } }));
+}
+
+TEST_F(CellStateTests, SwipeActionsShowInOrderAndTheTappedOneActsOnItsRow)
+{
+    // A row whose editing style is none still shows its actions (an outbox's "Stop").
+    rows->noStyle = { "Bob" };
+    rows->actions["Bob"]
+        = { { TableViewRowActionStyle::Normal, "Stop" }, { TableViewRowActionStyle::Destructive, "Drop" } };
+    ASSERT_TRUE(swipeLeft(1).ok());
+    auto cell = table->cellForRowAtIndexPath({ 0, 1 });
+    ASSERT_EQ(cell->swipeButtons().size(), 2u);
+    // The first action stands at the right end.
+    EXPECT_GT(cell->swipeButtons()[0]->frame().origin.x, cell->swipeButtons()[1]->frame().origin.x);
+    EXPECT_EQ(cell->swipeButtons()[0]->backgroundColor(), Color::rgb255(199, 199, 204));
+    EXPECT_EQ(cell->swipeButtons()[1]->backgroundColor(), Color::rgb255(255, 59, 48));
+    EXPECT_FALSE(driver.isShowing("Remove"));
+
+    // Rows above it going away leave the action on the row the cell shows now.
+    rows->titles.erase(rows->titles.begin());
+    table->deleteRowsAtIndexPaths({ { 0, 0 } }, TableViewRowAnimation::None);
+    driver.settle();
+    ASSERT_TRUE(driver.tap("Stop").ok());
+    EXPECT_EQ(rows->acted, (std::vector<std::string> { "Stop Bob" }));
+    EXPECT_FALSE(table->indexPathForDeleteConfirmation());
+    EXPECT_FALSE(driver.isShowing("Drop"));
+    EXPECT_TRUE(rows->committed.empty());
+
+    // No actions and no delete style: a swipe shows nothing.
+    rows->actions.clear();
+    ASSERT_TRUE(swipeLeft(0).ok());
+    EXPECT_FALSE(table->indexPathForDeleteConfirmation());
+    // While editing a swipe does nothing either.
+    table->setEditing(true, false);
+    ASSERT_TRUE(swipeLeft(1).ok());
+    EXPECT_FALSE(table->indexPathForDeleteConfirmation());
 }

@@ -1,0 +1,82 @@
+#include "UIToolkitTestSupport.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SplitViewController.h"
+#include "platform/ui/View.h"
+
+#include <gtest/gtest.h>
+
+using namespace vyra;
+
+namespace {
+
+class ModeRecorder : public SplitViewControllerDelegate {
+public:
+    void splitViewControllerWillChangeToDisplayMode(
+        SplitViewController& split, SplitViewControllerDisplayMode mode) override
+    {
+        modes.push_back(mode);
+        modeAtCall = split.displayMode();
+    }
+    std::vector<SplitViewControllerDisplayMode> modes;
+    SplitViewControllerDisplayMode modeAtCall = SplitViewControllerDisplayMode::Automatic;
+};
+
+class UISplitView : public vyra::testing::UIToolkitTest {
+protected:
+    std::shared_ptr<SplitViewController> show(Rect bounds)
+    {
+        auto split = std::make_shared<SplitViewController>();
+        split->setDelegate(recorder);
+        split->setViewControllers({ NavigationController::createWithRootViewController(make("Projects")),
+            NavigationController::createWithRootViewController(make("Detail")) });
+        window = std::make_shared<Window>(bounds);
+        window->setRootViewController(split);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        return split;
+    }
+    std::shared_ptr<ModeRecorder> recorder = std::make_shared<ModeRecorder>();
+};
+
+}
+
+TEST_F(UISplitView, TheDisplayModeButtonHidesAndShowsThePrimaryColumn)
+{
+    auto split = show({ 0, 0, 1024, 768 });
+    auto primaryView = split->primaryViewController()->view();
+    auto secondaryView = split->secondaryViewController()->view();
+    ASSERT_EQ(primaryView->superview(), split->view());
+    auto button = split->displayModeButtonItem();
+    EXPECT_EQ(split->displayModeButtonItem(), button);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->title(), SplitViewController::kHidePrimaryTitle);
+
+    button->trigger();
+    EXPECT_EQ(recorder->modes, (std::vector { SplitViewControllerDisplayMode::PrimaryHidden }));
+    // The delegate hears before the change.
+    EXPECT_EQ(recorder->modeAtCall, SplitViewControllerDisplayMode::AllVisible);
+    EXPECT_EQ(split->displayMode(), SplitViewControllerDisplayMode::PrimaryHidden);
+    EXPECT_EQ(primaryView->superview(), nullptr);
+    EXPECT_EQ(secondaryView->frame(), Rect(0, 0, 1024, 768));
+    // Showing the primary again reads as going back to it.
+    EXPECT_EQ(button->title(), "Projects");
+
+    button->trigger();
+    EXPECT_EQ(split->displayMode(), SplitViewControllerDisplayMode::AllVisible);
+    EXPECT_EQ(primaryView->superview(), split->view());
+    EXPECT_GT(secondaryView->frame().origin.x, 0);
+    EXPECT_EQ(button->title(), SplitViewController::kHidePrimaryTitle);
+    EXPECT_EQ(recorder->modes.size(), 2u);
+}
+
+TEST_F(UISplitView, TheDisplayModeButtonDoesNothingCollapsed)
+{
+    auto split = show({ 0, 0, 320, 568 });
+    ASSERT_TRUE(split->isCollapsed());
+    auto button = split->displayModeButtonItem();
+    EXPECT_FALSE(button->isEnabled());
+    button->trigger();
+    EXPECT_TRUE(recorder->modes.empty());
+    EXPECT_EQ(split->primaryViewController()->view()->superview(), split->view());
+}
