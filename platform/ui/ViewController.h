@@ -80,6 +80,8 @@ public:
     virtual void viewDidDisappear(bool) { }
     virtual void viewWillLayoutSubviews() { }
     virtual void viewDidLayoutSubviews() { }
+    // Asked before the root view's constraints are solved while the view needs its constraints updated.
+    virtual void updateViewConstraints() { }
     virtual void viewWillTransitionToSize(Size) { }
     virtual void traitCollectionDidChange(const TraitCollection&) { }
     virtual void didReceiveMemoryWarning() { }
