@@ -35,6 +35,7 @@ inline constexpr unsigned kAllEvents = 0xFFFFFFFF;
 }
 
 enum class ControlContentVerticalAlignment { Center, Top, Bottom, Fill };
+enum class ControlContentHorizontalAlignment { Center, Left, Right, Fill };
 
 // A view that turns touches into actions: target-action pairs per control event.
 class Control : public View {
@@ -57,6 +58,12 @@ public:
     {
         m_contentVerticalAlignment = alignment;
         setNeedsDisplay();
+    }
+    ControlContentHorizontalAlignment contentHorizontalAlignment() const { return m_contentHorizontalAlignment; }
+    void setContentHorizontalAlignment(ControlContentHorizontalAlignment alignment)
+    {
+        m_contentHorizontalAlignment = alignment;
+        setNeedsLayout();
     }
     bool isTracking() const { return m_tracking; }
 
@@ -94,6 +101,7 @@ private:
     bool m_tracking = false;
     bool m_touchInside = false;
     ControlContentVerticalAlignment m_contentVerticalAlignment = ControlContentVerticalAlignment::Center;
+    ControlContentHorizontalAlignment m_contentHorizontalAlignment = ControlContentHorizontalAlignment::Center;
 };
 
 }
