@@ -152,8 +152,11 @@ bool TextField::becomeFirstResponder()
     if (!Control::becomeFirstResponder())
         return false;
     m_editing = true;
-    if (m_clearsOnBeginEditing)
+    if (m_clearsOnBeginEditing) {
         m_text.clear();
+        m_selectedRange = {};
+        m_typingRunEnd.reset();
+    }
     if (delegate)
         delegate->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(ControlEvents::kEditingDidBegin);

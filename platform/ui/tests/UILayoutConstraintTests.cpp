@@ -386,3 +386,26 @@ TEST_F(LayoutConstraintTests, AControllerMakesItsConstraintsInUpdateViewConstrai
     EXPECT_EQ(controller->updates, 2);
     EXPECT_EQ(controller->view()->constraints().size(), 4u);
 }
+
+TEST_F(LayoutConstraintTests, AResizedRootKeepsItsSizeAndTheClashingConstraintIsBroken)
+{
+    vyra::testing::ScopedRoot root_;
+    SystemConsoleLog::clearRecentLines();
+    auto a = child();
+    root->addConstraints({
+        make(a, A::Width, R::Equal, root, A::Width, 1, 0),
+        make(a, A::Width, R::Equal, nullptr, A::NotAnAttribute, 0, 320),
+        make(a, A::Height, R::Equal, nullptr, A::NotAnAttribute, 0, 10),
+    });
+    window->layoutIfNeeded();
+    EXPECT_EQ(a->frame().width(), 320);
+    EXPECT_TRUE(SystemConsoleLog::recentLines(10).empty());
+    // The root's own size always holds; the constraint that no longer can is the one left out.
+    root->setFrame({ 0, 0, 400, 480 });
+    window->layoutIfNeeded();
+    EXPECT_EQ(root->bounds().width(), 400);
+    EXPECT_EQ(a->frame().width(), 400);
+    auto log = SystemConsoleLog::recentLines(10);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(".width == 320.0"), std::string::npos) << log[0];
+}
