@@ -287,4 +287,7 @@ TEST_F(RunningAppTest, TheOwnerPlacesTheBoxItsButtonsAndItsOwnFields)
     EXPECT_EQ(alert->bounds().height(), b.height() + 20);
     vyra::testing::UIDriver driver(&env);
     EXPECT_NE(driver.screenText().find("placeholder \"Password\""), std::string::npos) << driver.screenText();
+    // A shown alert keeps itself until it closes.
+    alert->dismissWithClickedButtonIndex(0, false);
+    env.advance(1);
 }
