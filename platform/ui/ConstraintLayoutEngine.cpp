@@ -39,6 +39,13 @@ void collectHolders(View& view, bool isRoot, std::vector<View*>& holders)
         collectHolders(*sub, false, holders);
 }
 
+// The frame as laid out, without what motion effects add.
+Rect layoutFrame(const View& view)
+{
+    Point offset = view.motionOffset();
+    return view.frame().offsetBy(-offset.x, -offset.y);
+}
+
 bool usesConstraints(const std::vector<View*>& holders)
 {
     for (View* holder : holders) {
@@ -217,7 +224,7 @@ void ConstraintLayoutEngine::solve(View& root, const std::vector<View*>& holders
     fixed[{ &root, 3 }] = Fixed::at(rootVariables.height, root.bounds().height());
     for (View* view : named) {
         auto& variables = variablesFor(view);
-        Rect frame = view->frame();
+        Rect frame = layoutFrame(*view);
         if (view->translatesAutoresizingMaskIntoConstraints()) {
             fixed[{ view, 0 }] = Fixed::at(variables.x, frame.x());
             fixed[{ view, 1 }] = Fixed::at(variables.y, frame.y());
@@ -286,7 +293,7 @@ void ConstraintLayoutEngine::solve(View& root, const std::vector<View*>& holders
         if (view->translatesAutoresizingMaskIntoConstraints())
             continue;
         auto& variables = variablesFor(view);
-        Rect frame = view->frame();
+        Rect frame = layoutFrame(*view);
         LinearSolver::Variable vars[4] = { variables.x, variables.y, variables.width, variables.height };
         double values[4] = { frame.x(), frame.y(), frame.width(), frame.height() };
         for (int i = 0; i < 4; ++i) {
@@ -309,7 +316,7 @@ void ConstraintLayoutEngine::solve(View& root, const std::vector<View*>& holders
         auto& variables = m_variables[view];
         Rect next { m_solver.value(variables.x), m_solver.value(variables.y), m_solver.value(variables.width),
             m_solver.value(variables.height) };
-        Rect frame = view->frame();
+        Rect frame = layoutFrame(*view);
         auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
         if (near(next.x(), frame.x()) && near(next.y(), frame.y()) && near(next.width(), frame.width())
             && near(next.height(), frame.height()))

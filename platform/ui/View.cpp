@@ -111,6 +111,8 @@ void View::setFrame(const Rect& frame)
 {
     Size oldSize = m_bounds.size;
     m_center = frame.center();
+    if (m_extras)
+        m_center = { m_center.x + m_extras->motionOffset.x, m_center.y + m_extras->motionOffset.y };
     m_bounds.size = frame.size;
     if (m_layer)
         m_layer->setFrame(frame);
@@ -136,6 +138,9 @@ void View::setBounds(const Rect& bounds)
 
 void View::setCenter(Point center)
 {
+    // Where the view is laid out; the motion effects' offset goes on top.
+    if (m_extras)
+        center = { center.x + m_extras->motionOffset.x, center.y + m_extras->motionOffset.y };
     m_center = center;
     if (m_layer)
         m_layer->setPosition(center);
@@ -549,6 +554,11 @@ void View::removeMotionEffect(const std::shared_ptr<MotionEffect>& effect)
     applyMotionEffects(MotionEffect::deviceTilt());
 }
 
+Point View::motionOffset() const
+{
+    return m_extras ? m_extras->motionOffset : Point {};
+}
+
 void View::applyMotionEffects(Point tilt)
 {
     if (!m_extras)
@@ -560,8 +570,10 @@ void View::applyMotionEffects(Point tilt)
         offset.y += values["center.y"];
     }
     Point old = m_extras->motionOffset;
+    m_extras->motionOffset = {};
+    setCenter({ m_center.x - old.x, m_center.y - old.y });
     m_extras->motionOffset = offset;
-    setCenter({ m_center.x - old.x + offset.x, m_center.y - old.y + offset.y });
+    setCenter(m_center);
 }
 
 Size View::sizeThatFits(Size) const

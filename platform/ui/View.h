@@ -181,8 +181,10 @@ public:
     const std::vector<std::shared_ptr<MotionEffect>>& motionEffects() const;
     void addMotionEffect(const std::shared_ptr<MotionEffect>& effect);
     void removeMotionEffect(const std::shared_ptr<MotionEffect>& effect);
-    // Applies the effects for a tilt: the key paths' offsets replace the ones the last tilt applied.
+    // Applies the effects for a tilt: the key paths' offsets replace the ones the last tilt applied. The offset
+    // goes on top of where the view is laid out (setFrame and setCenter keep it; layout reads past it).
     void applyMotionEffects(Point tilt);
+    Point motionOffset() const;
 
     // Coordinates. A null view means the window (screen) coordinates.
     Point convertPointToView(Point point, const View* view) const;

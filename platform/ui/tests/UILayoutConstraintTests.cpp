@@ -2,6 +2,7 @@
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/LinearSolver.h"
+#include "platform/ui/MotionEffect.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/tests/UIToolkitTestSupport.h"
 
@@ -408,4 +409,36 @@ TEST_F(LayoutConstraintTests, AResizedRootKeepsItsSizeAndTheClashingConstraintIs
     auto log = SystemConsoleLog::recentLines(10);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find(".width == 320.0"), std::string::npos) << log[0];
+}
+
+TEST_F(LayoutConstraintTests, AMotionEffectMovesAViewOnTopOfItsConstraints)
+{
+    vyra::testing::ScopedRoot root_;
+    SystemConsoleLog::clearRecentLines();
+    auto background = child();
+    root->addConstraints({
+        make(background, A::Top, R::Equal, root, A::Top, 1, -35.5),
+        make(background, A::Bottom, R::Equal, root, A::Bottom, 1, 35.5),
+        make(background, A::Left, R::Equal, root, A::Left, 1, -20),
+        make(background, A::Right, R::Equal, root, A::Right, 1, 20),
+    });
+    window->layoutIfNeeded();
+    Rect laidOut { -20, -35.5, 360, 551 };
+    EXPECT_EQ(background->frame(), laidOut);
+    auto effect = std::make_shared<InterpolatingMotionEffect>(
+        "center.x", InterpolatingMotionEffectType::TiltAlongHorizontalAxis);
+    effect->setMinimumRelativeValue(-20);
+    effect->setMaximumRelativeValue(20);
+    background->addMotionEffect(effect);
+    MotionEffect::setDeviceTilt({ 1, 0 });
+    root->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_EQ(background->frame(), laidOut.offsetBy(20, 0));
+    // A new layout keeps the offset on top of the new frame.
+    root->setFrame({ 0, 0, 400, 480 });
+    window->layoutIfNeeded();
+    EXPECT_EQ(background->frame(), Rect(0, -35.5, 440, 551));
+    MotionEffect::setDeviceTilt({ 0, 0 });
+    EXPECT_EQ(background->frame(), Rect(-20, -35.5, 440, 551));
+    EXPECT_TRUE(SystemConsoleLog::recentLines(10).empty());
 }
