@@ -45,6 +45,8 @@ public:
         writer.indent();
         for (auto& field : controller->textFields())
             field->writeScreenText(writer, visibleInWindow);
+        for (auto& view : controller->ownerPanelSubviews())
+            view->writeScreenText(writer, visibleInWindow);
         for (auto& action : controller->displayedActions()) {
             std::string line = "Action " + ScreenTextWriter::quoted(action->title());
             if (action->style() == AlertActionStyle::Cancel)
@@ -213,6 +215,8 @@ void AlertController::rebuild()
     m_panel->addSubview(m_messageLabel);
     for (auto& field : m_textFields)
         m_panel->addSubview(field);
+    for (auto& view : m_ownerViews)
+        m_panel->addSubview(view);
     std::weak_ptr<AlertController> weak = std::static_pointer_cast<AlertController>(shared_from_this());
     for (auto& action : displayedActions()) {
         auto button = std::make_shared<Button>(ButtonType::System);
@@ -238,11 +242,36 @@ void AlertController::rebuild()
         v->setNeedsLayout();
 }
 
+std::shared_ptr<View> AlertController::panel()
+{
+    loadViewIfNeeded();
+    if (!m_panelLaidOut)
+        layoutPanel();
+    return m_panel;
+}
+
+void AlertController::addPanelSubview(const std::shared_ptr<View>& view)
+{
+    if (!view)
+        return;
+    m_ownerViews.push_back(view);
+    if (m_panel)
+        m_panel->addSubview(view);
+}
+
 void AlertController::viewWillLayoutSubviews()
+{
+    if (m_keepsPanelGeometry && m_panelLaidOut)
+        return;
+    layoutPanel();
+}
+
+void AlertController::layoutPanel()
 {
     auto backdrop = viewIfLoaded();
     if (!backdrop || !m_panel)
         return;
+    m_panelLaidOut = true;
     Rect b = backdrop->bounds();
     bool sheet = m_style == AlertControllerStyle::ActionSheet;
     double width = sheet ? b.width() - 20 : 270;

@@ -93,8 +93,18 @@ public:
     void viewWillLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
 
+    // The alert's box (laid out once on first use) and its buttons in display order. Once its owner keeps the
+    // box's geometry, layout passes leave the box and everything in it where the owner put them.
+    std::shared_ptr<View> panel();
+    const std::vector<std::shared_ptr<Button>>& buttonViews() const { return m_buttons; }
+    void setKeepsPanelGeometry(bool keeps) { m_keepsPanelGeometry = keeps; }
+    // A view of the owner's inside the box, kept there when the box is rebuilt.
+    void addPanelSubview(const std::shared_ptr<View>& view);
+    const std::vector<std::shared_ptr<View>>& ownerPanelSubviews() const { return m_ownerViews; }
+
 private:
     void rebuild();
+    void layoutPanel();
 
     std::string m_message;
     AlertControllerStyle m_style;
@@ -106,6 +116,9 @@ private:
     std::shared_ptr<Label> m_messageLabel;
     std::vector<std::shared_ptr<Button>> m_buttons;
     bool m_choosing = false;
+    bool m_keepsPanelGeometry = false;
+    bool m_panelLaidOut = false;
+    std::vector<std::shared_ptr<View>> m_ownerViews;
 };
 
 using AlertControllerPtr = std::shared_ptr<AlertController>;

@@ -3,6 +3,7 @@
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -21,7 +22,83 @@ AlertView::AlertView(std::string title, std::string message, std::weak_ptr<Alert
         addButtonWithTitle(std::move(t));
 }
 
+namespace {
+
+// The alerts on the screen, oldest first.
+std::vector<std::weak_ptr<AlertView>>& shownAlerts()
+{
+    static std::vector<std::weak_ptr<AlertView>> alerts;
+    return alerts;
+}
+
+}
+
 AlertView::~AlertView() = default;
+
+void AlertView::setAlpha(double alpha)
+{
+    m_alpha = alpha;
+    if (m_controller && m_controller->isViewLoaded())
+        m_controller->view()->setAlpha(alpha);
+}
+
+std::shared_ptr<View> AlertView::ownedPanel() const
+{
+    if (!m_controller)
+        return nullptr;
+    auto panel = m_controller->panel();
+    m_controller->setKeepsPanelGeometry(true);
+    return panel;
+}
+
+Rect AlertView::frame() const
+{
+    auto panel = m_controller ? m_controller->panel() : nullptr;
+    return panel ? panel->frame() : Rect {};
+}
+
+void AlertView::setFrame(const Rect& frame)
+{
+    if (auto panel = ownedPanel())
+        panel->setFrame(frame);
+}
+
+Point AlertView::center() const
+{
+    return frame().center();
+}
+
+void AlertView::setCenter(Point center)
+{
+    if (auto panel = ownedPanel())
+        panel->setCenter(center);
+}
+
+Rect AlertView::bounds() const
+{
+    auto panel = m_controller ? m_controller->panel() : nullptr;
+    return panel ? panel->bounds() : Rect {};
+}
+
+void AlertView::setBounds(const Rect& bounds)
+{
+    if (auto panel = ownedPanel())
+        panel->setBounds(bounds);
+}
+
+std::vector<std::shared_ptr<Button>> AlertView::buttonViews() const
+{
+    if (!ownedPanel())
+        return {};
+    return m_controller->buttonViews();
+}
+
+void AlertView::addSubview(const std::shared_ptr<View>& view)
+{
+    if (!m_controller)
+        return;
+    m_controller->addPanelSubview(view);
+}
 
 void AlertView::setAlertViewStyle(AlertViewStyle style)
 {
@@ -106,6 +183,17 @@ void AlertView::show()
         delegate->willPresentAlertView(*this);
     m_visible = true;
     m_selfWhileShown = self;
+    auto& shown = shownAlerts();
+    std::erase_if(shown, [](const std::weak_ptr<AlertView>& alert) { return alert.expired(); });
+    if (!shown.empty()) {
+        if (auto covered = shown.back().lock(); covered && covered->isVisible()) {
+            m_covered = covered;
+            covered->setAlpha(0);
+        }
+    }
+    shown.push_back(self);
+    if (m_alpha != 1)
+        m_controller->view()->setAlpha(m_alpha);
     auto presenter = root->visibleDescendant();
     presenter->presentViewController(m_controller, true, [weak] {
         auto self = weak.lock();
@@ -146,6 +234,13 @@ void AlertView::dismiss(long index, bool animated, bool clicked)
     if (delegate)
         delegate->alertViewWillDismissWithButtonIndex(*this, index);
     m_visible = false;
+    std::erase_if(shownAlerts(), [&](const std::weak_ptr<AlertView>& alert) {
+        auto shown = alert.lock();
+        return !shown || shown == keep;
+    });
+    if (auto covered = m_covered.lock(); covered && covered->isVisible())
+        covered->setAlpha(1);
+    m_covered.reset();
     auto controller = m_controller;
     std::weak_ptr<AlertView> weak = keep;
     auto finished = [weak, index] {

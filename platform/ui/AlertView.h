@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Object.h"
+#include "platform/ui/Geometry.h"
 
 #include <memory>
 #include <string>
@@ -10,7 +11,9 @@ namespace vyra {
 
 class AlertController;
 class AlertView;
+class Button;
 class TextField;
+class View;
 
 class AlertViewDelegate {
 public:
@@ -27,7 +30,12 @@ public:
 enum class AlertViewStyle { Default, SecureTextInput, PlainTextInput, LoginAndPasswordInput };
 
 // The older alert: buttons by index (in the order added), a cancel button index, a delegate. It is shown
-// through an AlertController presented on the key window's front-most controller.
+// through an AlertController presented on the key window's front-most controller. An alert shown over a visible
+// one fades that one out (alpha 0) until it closes; the fading goes through setAlpha, which a subclass may
+// override to hear of it.
+//
+// From the will-present callback on, its owner may place the alert's box itself (frame, center, bounds, the
+// button views) and add views of its own into it, as the older text-entry look did; the alert keeps them there.
 class AlertView : public Object {
 public:
     AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
@@ -55,6 +63,19 @@ public:
     // The text fields of the input styles (index 0, and 1 for the password of the login style).
     std::shared_ptr<TextField> textFieldAtIndex(size_t index) const;
 
+    double alpha() const { return m_alpha; }
+    virtual void setAlpha(double alpha);
+
+    // The box's geometry in the screen's coordinates (zero before the will-present callback).
+    Rect frame() const;
+    void setFrame(const Rect& frame);
+    Point center() const;
+    void setCenter(Point center);
+    Rect bounds() const;
+    void setBounds(const Rect& bounds);
+    std::vector<std::shared_ptr<Button>> buttonViews() const;
+    void addSubview(const std::shared_ptr<View>& view);
+
     bool isVisible() const { return m_visible; }
     void show();
     // Dismisses with a button index (-1: none); the clicked callback is not sent.
@@ -65,6 +86,8 @@ public:
 
 private:
     void dismiss(long index, bool animated, bool clicked);
+    // The box, its geometry kept from now on; none before the will-present callback.
+    std::shared_ptr<View> ownedPanel() const;
 
     std::string m_title;
     std::string m_message;
@@ -75,6 +98,9 @@ private:
     std::vector<std::shared_ptr<TextField>> m_textFields;
     long m_tag = 0;
     bool m_visible = false;
+    double m_alpha = 1;
+    // The alert this one faded out when it was shown.
+    std::weak_ptr<AlertView> m_covered;
     std::shared_ptr<AlertController> m_controller;
     std::shared_ptr<AlertView> m_selfWhileShown;
 };

@@ -6,6 +6,7 @@
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/ClassRegistry.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -157,6 +158,28 @@ unsigned Application::supportedInterfaceOrientationsForWindow(Window* window)
     if (window && window->rootViewController())
         return window->rootViewController()->supportedInterfaceOrientations();
     return InterfaceOrientationMask::kAllButUpsideDown;
+}
+
+void Application::deviceOrientationDidChange(DeviceOrientation orientation)
+{
+    InterfaceOrientation next = Device::interfaceOrientationFor(orientation);
+    if (next == InterfaceOrientation::Unknown || next == m_statusBarOrientation)
+        return;
+    auto window = keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (!root)
+        return;
+    auto front = root->visibleDescendant();
+    if (!front || !front->shouldAutorotateToInterfaceOrientation(next)
+        || !(supportedInterfaceOrientationsForWindow(window.get()) & interfaceOrientationMask(next)))
+        return;
+    auto keep = shared_from_this();
+    InterfaceOrientation old = m_statusBarOrientation;
+    EventCenter::defaultCenter().post(kApplicationWillChangeStatusBarOrientationNotification, keep,
+        Dictionary { { kStatusBarOrientationUserInfoKey, Value(static_cast<int64_t>(next)) } });
+    m_statusBarOrientation = next;
+    EventCenter::defaultCenter().post(kApplicationDidChangeStatusBarOrientationNotification, keep,
+        Dictionary { { kStatusBarOrientationUserInfoKey, Value(static_cast<int64_t>(old)) } });
 }
 
 void Application::post(const char* name)

@@ -15,6 +15,7 @@
 namespace vyra {
 
 class Window;
+enum class DeviceOrientation;
 
 // Notifications posted on the default EventCenter with the application as object.
 inline constexpr const char* kApplicationDidFinishLaunchingNotification = "ApplicationDidFinishLaunchingNotification";
@@ -27,6 +28,13 @@ inline constexpr const char* kApplicationSignificantTimeChangeNotification
     = "ApplicationSignificantTimeChangeNotification";
 inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification
     = "ApplicationDidReceiveMemoryWarningNotification";
+// Around a turn of the interface; the user info holds the other orientation (the new one in the will-notice,
+// the old one in the did-notice) under kStatusBarOrientationUserInfoKey, as an integer.
+inline constexpr const char* kApplicationWillChangeStatusBarOrientationNotification
+    = "ApplicationWillChangeStatusBarOrientationNotification";
+inline constexpr const char* kApplicationDidChangeStatusBarOrientationNotification
+    = "ApplicationDidChangeStatusBarOrientationNotification";
+inline constexpr const char* kStatusBarOrientationUserInfoKey = "StatusBarOrientationUserInfoKey";
 
 using BackgroundTaskIdentifier = uint64_t;
 inline constexpr BackgroundTaskIdentifier kBackgroundTaskInvalid = 0;
@@ -110,6 +118,9 @@ public:
     // The orientation the interface is drawn in; setting it turns the interface at once (no device here turns).
     InterfaceOrientation statusBarOrientation() const { return m_statusBarOrientation; }
     void setStatusBarOrientation(InterfaceOrientation orientation) { m_statusBarOrientation = orientation; }
+    // The device turned: the interface follows (with the will- and did-change notices) when the key window's
+    // front controller should turn to it and the app supports it in that window.
+    void deviceOrientationDidChange(DeviceOrientation orientation);
     bool isIgnoringInteractionEvents() const { return m_ignoringInteraction > 0; }
     void beginIgnoringInteractionEvents() { ++m_ignoringInteraction; }
     void endIgnoringInteractionEvents()

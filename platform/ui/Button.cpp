@@ -145,6 +145,34 @@ std::shared_ptr<ImageView> Button::imageView()
     return m_imageView;
 }
 
+void Button::setTitleShadowColor(std::optional<Color> color, unsigned state)
+{
+    if (color)
+        m_titleShadowColors[state] = *color;
+    else
+        m_titleShadowColors.erase(state);
+    updateContent();
+}
+
+std::optional<Color> Button::titleShadowColorForState(unsigned state) const
+{
+    return lookup(m_titleShadowColors, state);
+}
+
+void Button::setTitleShadowOffset(Size offset)
+{
+    m_titleShadowOffset = offset;
+    updateContent();
+}
+
+void Button::setContentsScaledToFill(bool fill)
+{
+    auto alignment = fill ? ControlContentHorizontalAlignment::Fill : ControlContentHorizontalAlignment::Center;
+    setContentHorizontalAlignment(alignment);
+    setContentVerticalAlignment(fill ? ControlContentVerticalAlignment::Fill : ControlContentVerticalAlignment::Center);
+    setNeedsLayout();
+}
+
 void Button::updateContent()
 {
     std::string title = currentTitle();
@@ -155,6 +183,8 @@ void Button::updateContent()
     if (m_titleLabel) {
         m_titleLabel->setText(title);
         m_titleLabel->setTextColor(currentTitleColor());
+        m_titleLabel->setShadowColor(titleShadowColorForState(state()));
+        m_titleLabel->setShadowOffset(m_titleShadowOffset);
     }
     auto image = currentImage();
     if (!m_imageView && image) {
@@ -230,6 +260,18 @@ Size Button::intrinsicContentSize() const
 void Button::layoutSubviews()
 {
     Rect content = bounds().inset(m_contentEdgeInsets);
+    if (contentHorizontalAlignment() == ControlContentHorizontalAlignment::Fill
+        && contentVerticalAlignment() == ControlContentVerticalAlignment::Fill) {
+        if (m_imageView) {
+            m_imageView->setContentMode(ContentMode::ScaleToFill);
+            m_imageView->setFrame(content.inset(m_imageEdgeInsets));
+        }
+        if (m_titleLabel) {
+            m_titleLabel->setTextAlignment(TextAlignment::Center);
+            m_titleLabel->setFrame(content.inset(m_titleEdgeInsets));
+        }
+        return;
+    }
     Size title = m_titleLabel ? m_titleLabel->sizeThatFits({ 0, 0 }) : Size {};
     Size image = m_imageView && m_imageView->image() ? m_imageView->image()->size() : Size {};
     title.width = std::min(title.width, std::max(0.0, content.width() - image.width));

@@ -34,6 +34,13 @@ public:
     std::optional<std::string> titleForState(unsigned state) const;
     void setTitleColor(std::optional<Color> color, unsigned state = 0);
     Color titleColorForState(unsigned state) const;
+    // The title's shadow: a colour per state (none: no shadow) and one offset for all (the title label's).
+    void setTitleShadowColor(std::optional<Color> color, unsigned state = 0);
+    std::optional<Color> titleShadowColorForState(unsigned state) const;
+    Size titleShadowOffset() const { return m_titleShadowOffset; }
+    void setTitleShadowOffset(Size offset);
+    // Both content alignments Fill: the image and the title take the whole content rectangle, the image scaled.
+    void setContentsScaledToFill(bool fill);
     void setImage(ImagePtr image, unsigned state = 0);
     ImagePtr imageForState(unsigned state) const;
     void setBackgroundImage(ImagePtr image, unsigned state = 0);
@@ -78,6 +85,8 @@ private:
     ButtonType m_type;
     std::map<unsigned, std::string> m_titles;
     std::map<unsigned, Color> m_titleColors;
+    std::map<unsigned, Color> m_titleShadowColors;
+    Size m_titleShadowOffset { 0, -1 };
     std::map<unsigned, ImagePtr> m_images;
     std::map<unsigned, ImagePtr> m_backgroundImages;
     std::shared_ptr<Label> m_titleLabel;

@@ -34,6 +34,9 @@ inline constexpr unsigned kAllEditingEvents = 0x000F0000;
 inline constexpr unsigned kAllEvents = 0xFFFFFFFF;
 }
 
+enum class ControlContentVerticalAlignment { Center, Top, Bottom, Fill };
+enum class ControlContentHorizontalAlignment { Center, Left, Right, Fill };
+
 // A view that turns touches into actions: target-action pairs per control event.
 class Control : public View {
 public:
@@ -49,6 +52,19 @@ public:
     bool isHighlighted() const { return m_highlighted; }
     virtual void setHighlighted(bool highlighted);
     unsigned state() const;
+    // Where content shorter than the control sits.
+    ControlContentVerticalAlignment contentVerticalAlignment() const { return m_contentVerticalAlignment; }
+    void setContentVerticalAlignment(ControlContentVerticalAlignment alignment)
+    {
+        m_contentVerticalAlignment = alignment;
+        setNeedsDisplay();
+    }
+    ControlContentHorizontalAlignment contentHorizontalAlignment() const { return m_contentHorizontalAlignment; }
+    void setContentHorizontalAlignment(ControlContentHorizontalAlignment alignment)
+    {
+        m_contentHorizontalAlignment = alignment;
+        setNeedsLayout();
+    }
     bool isTracking() const { return m_tracking; }
 
     // The action runs for the events while the target lives; a null target means "no target" (always runs).
@@ -84,6 +100,8 @@ private:
     bool m_highlighted = false;
     bool m_tracking = false;
     bool m_touchInside = false;
+    ControlContentVerticalAlignment m_contentVerticalAlignment = ControlContentVerticalAlignment::Center;
+    ControlContentHorizontalAlignment m_contentHorizontalAlignment = ControlContentHorizontalAlignment::Center;
 };
 
 }

@@ -173,6 +173,17 @@ void Label::drawRect(GraphicsContext& context, const Rect&)
     }
     context.save();
     context.clipToRect(bounds());
+    if (m_shadowColor) {
+        TextLayout::Options options;
+        options.width = m_numberOfLines == 1 ? 0 : bounds().width();
+        options.numberOfLines = m_numberOfLines;
+        options.lineBreakMode = m_lineBreakMode;
+        options.alignment = m_textAlignment;
+        options.defaultFont = fontForWidth(bounds().width());
+        options.defaultColor = *m_shadowColor;
+        TextLayout(AttributedString(displayedText()), options)
+            .draw(context, { x + m_shadowOffset.width, r.y() + m_shadowOffset.height });
+    }
     layout.draw(context, { x, r.y() });
     context.restore();
 }

@@ -28,6 +28,19 @@ public:
     void setFont(const Font& font);
     Color textColor() const { return m_textColor; }
     void setTextColor(Color color);
+    // A copy of the text in this colour drawn under it, moved by the offset (none: no shadow).
+    std::optional<Color> shadowColor() const { return m_shadowColor; }
+    void setShadowColor(std::optional<Color> color)
+    {
+        m_shadowColor = color;
+        setNeedsDisplay();
+    }
+    Size shadowOffset() const { return m_shadowOffset; }
+    void setShadowOffset(Size offset)
+    {
+        m_shadowOffset = offset;
+        setNeedsDisplay();
+    }
     std::optional<Color> highlightedTextColor() const { return m_highlightedTextColor; }
     void setHighlightedTextColor(std::optional<Color> color) { m_highlightedTextColor = color; }
     TextAlignment textAlignment() const { return m_textAlignment; }
@@ -80,6 +93,8 @@ private:
     Font m_font = Font::systemFont(17);
     Color m_textColor = Color::black();
     std::optional<Color> m_highlightedTextColor;
+    std::optional<Color> m_shadowColor;
+    Size m_shadowOffset { 0, -1 };
     TextAlignment m_textAlignment = TextAlignment::Natural;
     int m_numberOfLines = 1;
     LineBreakMode m_lineBreakMode = LineBreakMode::TruncateTail;

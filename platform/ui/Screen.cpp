@@ -24,6 +24,17 @@ void Screen::setMainScreenModel(Model model)
     s.m_scale = scaleForModel(model);
 }
 
+void Screen::setMainScreenScale(double scale)
+{
+    mainScreen().m_scale = scale;
+}
+
+Rect Screen::applicationFrame() const
+{
+    Rect b = bounds();
+    return { b.x(), b.y() + kStatusBarHeight, b.width(), b.height() - kStatusBarHeight };
+}
+
 Screen::Model Screen::modelForHeight(double height)
 {
     if (height < 600)
@@ -42,6 +53,8 @@ Size Screen::sizeForModel(Model model)
         return { 375, 667 };
     case Model::Large:
         return { 414, 736 };
+    case Model::Tablet:
+        return { 768, 1024 };
     }
     return { 375, 667 };
 }

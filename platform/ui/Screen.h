@@ -7,11 +7,13 @@
 
 namespace vyra {
 
-// The phone's display. The main screen is one of the three phone sizes (reference heights 568, 667 and
-// 736 points); tests and the launcher choose which.
+// The device's display. The main screen is one of the three phone sizes (reference heights 568, 667 and
+// 736 points) or the tablet's (768 by 1024 points); tests and the launcher choose which.
 class Screen {
 public:
-    enum class Model { Small, Medium, Large };
+    enum class Model { Small, Medium, Large, Tablet };
+    // The status bar's height at the top of the screen.
+    static constexpr double kStatusBarHeight = 20;
 
     static Screen& mainScreen();
     // Switches the main screen to a model (bounds and scale).
@@ -20,7 +22,11 @@ public:
 
     Model model() const { return m_model; }
     Rect bounds() const;
+    // The screen less the status bar.
+    Rect applicationFrame() const;
     double scale() const { return m_scale; }
+    // Another scale than the model's (older screens had 1); the next model switch sets the model's again.
+    static void setMainScreenScale(double scale);
     double nativeScale() const { return m_scale; }
     double brightness() const { return m_brightness; }
     void setBrightness(double brightness);

@@ -5,6 +5,7 @@
 #include "platform/runtime/EventCenter.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/UndoManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,55 @@ TextField::TextField(const Rect& frame)
 void TextField::setText(std::string text)
 {
     m_text = std::move(text);
+    m_selectedRange = { m_text.size(), 0 };
+    m_typingRunEnd.reset();
     setNeedsDisplay();
+}
+
+void TextField::setSelectedRange(TextRange range)
+{
+    range.location = std::min(range.location, m_text.size());
+    range.length = std::min(range.length, m_text.size() - range.location);
+    if (range.length || !m_typingRunEnd || *m_typingRunEnd != range.location)
+        m_typingRunEnd.reset();
+    m_selectedRange = range;
+}
+
+std::shared_ptr<UndoManager> TextField::undoManager()
+{
+    if (!m_undoManager)
+        m_undoManager = std::make_shared<UndoManager>();
+    return m_undoManager;
+}
+
+void TextField::registerTextStep(const std::string& before, TextRange beforeCaret)
+{
+    auto manager = undoManager();
+    if (manager->isUndoing() || manager->isRedoing())
+        return;
+    std::weak_ptr<TextField> weak = std::static_pointer_cast<TextField>(shared_from_this());
+    manager->registerUndo([weak, before, beforeCaret] {
+        if (auto field = weak.lock())
+            field->applyUndoableText(before, beforeCaret);
+    });
+}
+
+void TextField::applyUndoableText(const std::string& text, TextRange caret)
+{
+    auto keep = shared_from_this();
+    std::string current = m_text;
+    TextRange currentCaret = m_selectedRange;
+    std::weak_ptr<TextField> weak = std::static_pointer_cast<TextField>(keep);
+    undoManager()->registerUndo([weak, current, currentCaret] {
+        if (auto field = weak.lock())
+            field->applyUndoableText(current, currentCaret);
+    });
+    m_text = text;
+    m_typingRunEnd.reset();
+    setSelectedRange(caret);
+    setNeedsDisplay();
+    sendActionsForControlEvents(ControlEvents::kEditingChanged);
+    EventCenter::defaultCenter().post(kTextFieldTextDidChangeNotification, keep);
 }
 
 void TextField::setPlaceholder(std::string placeholder)
@@ -103,8 +152,11 @@ bool TextField::becomeFirstResponder()
     if (!Control::becomeFirstResponder())
         return false;
     m_editing = true;
-    if (m_clearsOnBeginEditing)
+    if (m_clearsOnBeginEditing) {
         m_text.clear();
+        m_selectedRange = {};
+        m_typingRunEnd.reset();
+    }
     if (delegate)
         delegate->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(ControlEvents::kEditingDidBegin);
@@ -146,7 +198,17 @@ bool TextField::replaceRange(TextRange range, const std::string& replacement)
     next.replace(range.location, range.length, replacement);
     if (m_traits.maximumLength && codePointCount(next) > m_traits.maximumLength && !replacement.empty())
         return false;
+    std::string before = std::move(m_text);
+    TextRange beforeCaret = m_selectedRange;
+    bool typing = range.length == 0 && !replacement.empty();
+    // A character typed where the last one ended joins that step.
+    if (!typing || !m_typingRunEnd || *m_typingRunEnd != range.location)
+        registerTextStep(before, beforeCaret);
     m_text = std::move(next);
+    m_selectedRange = { range.location + replacement.size(), 0 };
+    m_typingRunEnd.reset();
+    if (typing)
+        m_typingRunEnd = m_selectedRange.location;
     setNeedsDisplay();
     sendActionsForControlEvents(ControlEvents::kEditingChanged);
     EventCenter::defaultCenter().post(kTextFieldTextDidChangeNotification, shared_from_this());
@@ -166,7 +228,7 @@ void TextField::insertText(const std::string& text)
             size_t len = 1;
             while (i + len < piece.size() && (static_cast<unsigned char>(piece[i + len]) & 0xC0) == 0x80)
                 ++len;
-            replaceRange({ m_text.size(), 0 }, piece.substr(i, len));
+            replaceRange(m_selectedRange, piece.substr(i, len));
             i += len;
         }
         if (nl == std::string::npos)
@@ -182,12 +244,17 @@ void TextField::insertText(const std::string& text)
 
 void TextField::deleteBackward()
 {
-    if (m_text.empty())
+    if (m_selectedRange.length) {
+        replaceRange(m_selectedRange, "");
         return;
-    size_t start = m_text.size() - 1;
+    }
+    size_t end = std::min(m_selectedRange.location, m_text.size());
+    if (end == 0)
+        return;
+    size_t start = end - 1;
     while (start > 0 && (static_cast<unsigned char>(m_text[start]) & 0xC0) == 0x80)
         --start;
-    replaceRange({ start, m_text.size() - start }, "");
+    replaceRange({ start, end - start }, "");
 }
 
 void TextField::clear()
@@ -220,6 +287,31 @@ Rect TextField::textRectForBounds(const Rect& bounds) const
     return { bounds.x() + left, bounds.y(), std::max(0.0, bounds.width() - left - right), bounds.height() };
 }
 
+bool TextField::isClearButtonShown() const
+{
+    if (m_text.empty())
+        return false;
+    switch (m_clearButtonMode) {
+    case TextFieldViewMode::Never:
+        return false;
+    case TextFieldViewMode::WhileEditing:
+        return m_editing;
+    case TextFieldViewMode::UnlessEditing:
+        return !m_editing;
+    case TextFieldViewMode::Always:
+        return true;
+    }
+    return false;
+}
+
+Rect TextField::clearButtonRectForBounds(const Rect& bounds) const
+{
+    constexpr double kSide = 19;
+    constexpr double kMargin = 6;
+    double right = m_rightView && m_rightViewMode != TextFieldViewMode::Never ? m_rightView->bounds().width() : 0;
+    return { bounds.maxX() - right - kMargin - kSide, bounds.y() + (bounds.height() - kSide) / 2, kSide, kSide };
+}
+
 Size TextField::sizeThatFits(Size size) const
 {
     Size text = m_font.measure(m_text.empty() ? m_placeholder : displayedText());
@@ -227,8 +319,12 @@ Size TextField::sizeThatFits(Size size) const
     return { size.width > 0 ? size.width : std::ceil(text.width) + 14, std::max(h, 30.0) };
 }
 
-void TextField::tapEndedInside(Point)
+void TextField::tapEndedInside(Point point)
 {
+    if (isClearButtonShown() && clearButtonRectForBounds(bounds()).contains(point)) {
+        clear();
+        return;
+    }
     becomeFirstResponder();
 }
 
@@ -258,7 +354,9 @@ Font TextField::fontForWidth(double width) const
 void TextField::drawRect(GraphicsContext& context, const Rect&)
 {
     Rect b = bounds();
-    if (m_borderStyle == TextBorderStyle::RoundedRect || m_borderStyle == TextBorderStyle::Line
+    if (m_background) {
+        context.drawImage(*m_background, b);
+    } else if (m_borderStyle == TextBorderStyle::RoundedRect || m_borderStyle == TextBorderStyle::Line
         || m_borderStyle == TextBorderStyle::Bezel) {
         context.save();
         context.setStrokeColor(Color::white(0.8));
@@ -266,14 +364,24 @@ void TextField::drawRect(GraphicsContext& context, const Rect&)
         context.strokeRect(b.insetBy(0.5, 0.5));
         context.restore();
     }
-    Rect r = textRectForBounds(b);
     bool placeholder = m_text.empty();
+    Rect r = placeholder ? placeholderRectForBounds(b) : m_editing ? editingRectForBounds(b) : textRectForBounds(b);
+    if (isClearButtonShown()) {
+        Rect button = clearButtonRectForBounds(b);
+        context.setFillColor(Color::white(0.7));
+        context.fillEllipseInRect(button);
+        context.drawText("×", { button.x() + 5, button.y() + 1 }, Font::systemFont(14), Color::white(1));
+    }
     std::string shown = placeholder ? m_placeholder : displayedText();
     if (shown.empty())
         return;
     Color color = placeholder ? m_placeholderColor : m_textColor;
     Font font = fontForWidth(r.width());
     double y = r.y() + (r.height() - font.lineHeight()) / 2;
+    if (contentVerticalAlignment() == ControlContentVerticalAlignment::Top)
+        y = r.y();
+    else if (contentVerticalAlignment() == ControlContentVerticalAlignment::Bottom)
+        y = r.maxY() - font.lineHeight();
     double w = font.measure(shown).width;
     double x = r.x();
     if (m_textAlignment == TextAlignment::Center)
@@ -297,6 +405,8 @@ std::string TextField::screenTextLine() const
         line += " (editing)";
     if (!isEnabled())
         line += " (disabled)";
+    if (!m_accessibilityEnabled)
+        line += " (not accessible)";
     return line;
 }
 

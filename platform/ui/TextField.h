@@ -3,6 +3,7 @@
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ParagraphStyle.h"
 #include "platform/ui/TextInputTraits.h"
 
@@ -13,6 +14,7 @@
 namespace vyra {
 
 class TextField;
+class UndoManager;
 
 class TextFieldDelegate {
 public:
@@ -38,8 +40,9 @@ inline constexpr const char* kTextFieldTextDidBeginEditingNotification = "TextFi
 inline constexpr const char* kTextFieldTextDidChangeNotification = "TextFieldTextDidChangeNotification";
 inline constexpr const char* kTextFieldTextDidEndEditingNotification = "TextFieldTextDidEndEditingNotification";
 
-// One line of editable text. Typing goes to the field while it is the first responder: each insertion
-// asks the delegate, changes the text, sends editing-changed and posts the did-change notification.
+// One line of editable text. Typing goes to the field while it is the first responder: each insertion at the
+// caret asks the delegate, changes the text, sends editing-changed and posts the did-change notification.
+// Each field has its own undo manager: a run of typed characters is one step, every other change its own.
 class TextField : public Control {
 public:
     TextField();
@@ -47,8 +50,13 @@ public:
     std::string className() const override { return "TextField"; }
 
     const std::string& text() const { return m_text; }
-    // Setting the text sends no events (as typing does).
+    // Setting the text sends no events (as typing does) and puts the caret at its end.
     void setText(std::string text);
+    // The selection in UTF-8 bytes of the text; an empty one is the caret. Clamped to the text.
+    TextRange selectedRange() const { return m_selectedRange; }
+    void setSelectedRange(TextRange range);
+    // Made on first use; steps are registered by editing through replaceRange (typing, deleting, clearing).
+    std::shared_ptr<UndoManager> undoManager();
     const std::string& placeholder() const { return m_placeholder; }
     void setPlaceholder(std::string placeholder);
     const std::optional<AttributedString>& attributedPlaceholder() const { return m_attributedPlaceholder; }
@@ -72,6 +80,16 @@ public:
     void setTextColor(Color color);
     TextAlignment textAlignment() const { return m_textAlignment; }
     void setTextAlignment(TextAlignment alignment) { m_textAlignment = alignment; }
+    // Drawn stretched over the bounds (behind the text), in place of the border style's frame.
+    ImagePtr background() const { return m_background; }
+    void setBackground(ImagePtr image)
+    {
+        m_background = std::move(image);
+        setNeedsDisplay();
+    }
+    // A field marked not enabled for accessibility is left out of what assistive reading announces.
+    bool isAccessibilityEnabled() const { return m_accessibilityEnabled; }
+    void setAccessibilityEnabled(bool enabled) { m_accessibilityEnabled = enabled; }
     TextBorderStyle borderStyle() const { return m_borderStyle; }
     void setBorderStyle(TextBorderStyle style) { m_borderStyle = style; }
     TextFieldViewMode clearButtonMode() const { return m_clearButtonMode; }
@@ -119,7 +137,13 @@ public:
 
     // The text as drawn (bullets for secure entry).
     std::string displayedText() const;
-    Rect textRectForBounds(const Rect& bounds) const;
+    // Where the text is drawn, while editing and not, where the placeholder and the clear button go; a subclass
+    // may move them. The clear button shows while its mode allows and there is text.
+    virtual Rect textRectForBounds(const Rect& bounds) const;
+    virtual Rect editingRectForBounds(const Rect& bounds) const { return textRectForBounds(bounds); }
+    virtual Rect placeholderRectForBounds(const Rect& bounds) const { return textRectForBounds(bounds); }
+    virtual Rect clearButtonRectForBounds(const Rect& bounds) const;
+    bool isClearButtonShown() const;
     Size sizeThatFits(Size size) const override;
     void tapEndedInside(Point point) override;
     void layoutSubviews() override;
@@ -129,7 +153,17 @@ public:
     bool screenTextIncludesSubviews() const override { return false; }
 
 private:
+    // Replaces the text as one undo step: undo puts `before` back (with its caret) and registers the way back.
+    void applyUndoableText(const std::string& text, TextRange caret);
+    void registerTextStep(const std::string& before, TextRange beforeCaret);
+
     std::string m_text;
+    TextRange m_selectedRange;
+    std::shared_ptr<UndoManager> m_undoManager;
+    // The end of the typing run that the last step covers (a further character there joins that step).
+    std::optional<size_t> m_typingRunEnd;
+    ImagePtr m_background;
+    bool m_accessibilityEnabled = true;
     std::string m_placeholder;
     std::optional<AttributedString> m_attributedPlaceholder;
     Font m_font = Font::systemFont(17);

@@ -30,6 +30,22 @@ inline constexpr unsigned kLandscape = kLandscapeLeft | kLandscapeRight;
 inline constexpr unsigned kAll = kPortrait | kPortraitUpsideDown | kLandscape;
 inline constexpr unsigned kAllButUpsideDown = kPortrait | kLandscape;
 }
+inline unsigned interfaceOrientationMask(InterfaceOrientation orientation)
+{
+    switch (orientation) {
+    case InterfaceOrientation::Portrait:
+        return InterfaceOrientationMask::kPortrait;
+    case InterfaceOrientation::PortraitUpsideDown:
+        return InterfaceOrientationMask::kPortraitUpsideDown;
+    case InterfaceOrientation::LandscapeLeft:
+        return InterfaceOrientationMask::kLandscapeLeft;
+    case InterfaceOrientation::LandscapeRight:
+        return InterfaceOrientationMask::kLandscapeRight;
+    case InterfaceOrientation::Unknown:
+        break;
+    }
+    return 0;
+}
 
 enum class StatusBarStyle { Default, LightContent };
 

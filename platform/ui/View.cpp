@@ -3,6 +3,7 @@
 #include "platform/ui/Appearance.h"
 
 #include "platform/runtime/TaskQueues.h"
+#include "platform/ui/ConstraintLayoutEngine.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ViewController.h"
@@ -110,6 +111,8 @@ void View::setFrame(const Rect& frame)
 {
     Size oldSize = m_bounds.size;
     m_center = frame.center();
+    if (m_extras)
+        m_center = { m_center.x + m_extras->motionOffset.x, m_center.y + m_extras->motionOffset.y };
     m_bounds.size = frame.size;
     if (m_layer)
         m_layer->setFrame(frame);
@@ -135,6 +138,9 @@ void View::setBounds(const Rect& bounds)
 
 void View::setCenter(Point center)
 {
+    // Where the view is laid out; the motion effects' offset goes on top.
+    if (m_extras)
+        center = { center.x + m_extras->motionOffset.x, center.y + m_extras->motionOffset.y };
     m_center = center;
     if (m_layer)
         m_layer->setPosition(center);
@@ -292,6 +298,7 @@ void View::removeFromSuperview()
                 w->setFirstResponder(nullptr);
         }
     }
+    ConstraintLayoutEngine::removeConstraintsNaming(*parent, *this);
     parent->removeSubview(this);
     if (window())
         setWindowRecursive(nullptr);
@@ -382,6 +389,9 @@ void View::setNeedsLayout()
 
 void View::layoutPassRecursive()
 {
+    // A view whose frame is its own places its constraint-placed descendants before anything lays out.
+    if (!m_parent || translatesAutoresizingMaskIntoConstraints())
+        ConstraintLayoutEngine::layoutRoot(*this);
     if (m_needsLayout) {
         m_needsLayout = false;
         auto controller = viewController();
@@ -413,6 +423,157 @@ void View::layoutIfNeeded()
         if (!pending)
             break;
     }
+}
+
+View::LayoutExtras& View::extras()
+{
+    if (!m_extras)
+        m_extras = std::make_unique<LayoutExtras>();
+    return *m_extras;
+}
+
+const std::vector<std::shared_ptr<LayoutConstraint>>& View::constraints() const
+{
+    static const std::vector<std::shared_ptr<LayoutConstraint>> none;
+    return m_extras ? m_extras->constraints : none;
+}
+
+void View::addConstraint(const std::shared_ptr<LayoutConstraint>& constraint)
+{
+    if (!constraint)
+        return;
+    auto& list = extras().constraints;
+    if (std::find(list.begin(), list.end(), constraint) != list.end())
+        return;
+    list.push_back(constraint);
+    setNeedsLayout();
+}
+
+void View::addConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints)
+{
+    for (auto& constraint : constraints)
+        addConstraint(constraint);
+}
+
+void View::removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint)
+{
+    if (!m_extras)
+        return;
+    std::erase(m_extras->constraints, constraint);
+    setNeedsLayout();
+}
+
+void View::removeConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints)
+{
+    // The list may be this view's own.
+    auto copy = constraints;
+    for (auto& constraint : copy)
+        removeConstraint(constraint);
+}
+
+bool View::translatesAutoresizingMaskIntoConstraints() const
+{
+    return !m_extras || m_extras->translatesAutoresizingMask;
+}
+
+void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates)
+{
+    if (translatesAutoresizingMaskIntoConstraints() == translates)
+        return;
+    extras().translatesAutoresizingMask = translates;
+    setNeedsLayout();
+    if (m_parent)
+        m_parent->setNeedsLayout();
+}
+
+float View::contentHuggingPriorityForAxis(LayoutAxis axis) const
+{
+    return m_extras ? m_extras->hugging[axis == LayoutAxis::Vertical] : LayoutPriority::kDefaultLow;
+}
+
+void View::setContentHuggingPriorityForAxis(float priority, LayoutAxis axis)
+{
+    extras().hugging[axis == LayoutAxis::Vertical] = std::clamp(priority, 1.0f, LayoutPriority::kRequired);
+    setNeedsLayout();
+}
+
+float View::contentCompressionResistancePriorityForAxis(LayoutAxis axis) const
+{
+    return m_extras ? m_extras->compression[axis == LayoutAxis::Vertical] : LayoutPriority::kDefaultHigh;
+}
+
+void View::setContentCompressionResistancePriorityForAxis(float priority, LayoutAxis axis)
+{
+    extras().compression[axis == LayoutAxis::Vertical] = std::clamp(priority, 1.0f, LayoutPriority::kRequired);
+    setNeedsLayout();
+}
+
+void View::setNeedsUpdateConstraints()
+{
+    extras().needsUpdateConstraints = true;
+    setNeedsLayout();
+}
+
+bool View::needsUpdateConstraints() const
+{
+    return !m_extras || m_extras->needsUpdateConstraints;
+}
+
+void View::updateConstraintsIfNeeded()
+{
+    if (!needsUpdateConstraints())
+        return;
+    extras().needsUpdateConstraints = false;
+    auto keep = shared_from_this();
+    updateConstraints();
+    if (auto controller = viewController();
+        controller && controller->isViewLoaded() && controller->view().get() == this)
+        controller->updateViewConstraints();
+}
+
+const std::vector<std::shared_ptr<MotionEffect>>& View::motionEffects() const
+{
+    static const std::vector<std::shared_ptr<MotionEffect>> none;
+    return m_extras ? m_extras->motionEffects : none;
+}
+
+void View::addMotionEffect(const std::shared_ptr<MotionEffect>& effect)
+{
+    if (!effect)
+        return;
+    extras().motionEffects.push_back(effect);
+    MotionEffect::registerView(std::static_pointer_cast<View>(shared_from_this()));
+    applyMotionEffects(MotionEffect::deviceTilt());
+}
+
+void View::removeMotionEffect(const std::shared_ptr<MotionEffect>& effect)
+{
+    if (!m_extras)
+        return;
+    std::erase(m_extras->motionEffects, effect);
+    applyMotionEffects(MotionEffect::deviceTilt());
+}
+
+Point View::motionOffset() const
+{
+    return m_extras ? m_extras->motionOffset : Point {};
+}
+
+void View::applyMotionEffects(Point tilt)
+{
+    if (!m_extras)
+        return;
+    Point offset;
+    for (auto& effect : m_extras->motionEffects) {
+        auto values = effect->keyPathsAndRelativeValuesForViewerOffset(tilt);
+        offset.x += values["center.x"];
+        offset.y += values["center.y"];
+    }
+    Point old = m_extras->motionOffset;
+    m_extras->motionOffset = {};
+    setCenter({ m_center.x - old.x, m_center.y - old.y });
+    m_extras->motionOffset = offset;
+    setCenter(m_center);
 }
 
 Size View::sizeThatFits(Size) const

@@ -16,6 +16,9 @@ class AppearanceSettings;
 class GestureRecognizer;
 class GraphicsContext;
 class Layer;
+class LayoutConstraint;
+class MotionEffect;
+enum class LayoutAxis;
 class ViewController;
 class Window;
 class ScreenTextWriter;
@@ -148,6 +151,43 @@ public:
     // The natural size, or (-1, -1) for none.
     virtual Size intrinsicContentSize() const { return { -1, -1 }; }
 
+    // Constraint-based layout (LayoutConstraint.h). At each layout pass of a view whose frame is its own (it
+    // translates autoresizing masks into constraints, as every view does until told otherwise), the constraints
+    // held by it and by its constraint-placed descendants are solved together and give those descendants their
+    // frames; a view the constraints leave free keeps its frame. A required constraint that cannot hold is
+    // logged and left out.
+    const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const;
+    void addConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
+    void addConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);
+    void removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
+    void removeConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);
+    bool translatesAutoresizingMaskIntoConstraints() const;
+    void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
+    // A class that lays out with constraints only answers true: its window then runs constraint passes even
+    // before any constraint exists (so updateConstraints can make them).
+    virtual bool requiresConstraintBasedLayout() const { return false; }
+    // How strongly the view keeps to its intrinsic size: hugging against growing (default 250), compression
+    // resistance against shrinking (default 750).
+    float contentHuggingPriorityForAxis(LayoutAxis axis) const;
+    void setContentHuggingPriorityForAxis(float priority, LayoutAxis axis);
+    float contentCompressionResistancePriorityForAxis(LayoutAxis axis) const;
+    void setContentCompressionResistancePriorityForAxis(float priority, LayoutAxis axis);
+    // Runs before the constraints are solved, while the view needs it (from the start, and after
+    // setNeedsUpdateConstraints); a controller's root view then asks its controller's updateViewConstraints.
+    virtual void updateConstraints() { }
+    void setNeedsUpdateConstraints();
+    bool needsUpdateConstraints() const;
+    void updateConstraintsIfNeeded();
+
+    // Motion effects (MotionEffect.h) move the view with the device's tilt.
+    const std::vector<std::shared_ptr<MotionEffect>>& motionEffects() const;
+    void addMotionEffect(const std::shared_ptr<MotionEffect>& effect);
+    void removeMotionEffect(const std::shared_ptr<MotionEffect>& effect);
+    // Applies the effects for a tilt: the key paths' offsets replace the ones the last tilt applied. The offset
+    // goes on top of where the view is laid out (setFrame and setCenter keep it; layout reads past it).
+    void applyMotionEffects(Point tilt);
+    Point motionOffset() const;
+
     // Coordinates. A null view means the window (screen) coordinates.
     Point convertPointToView(Point point, const View* view) const;
     Point convertPointFromView(Point point, const View* view) const;
@@ -226,6 +266,10 @@ protected:
 
 private:
     void attachSubview(const std::shared_ptr<View>& view, size_t index);
+    struct LayoutExtras;
+    LayoutExtras& extras();
+    const LayoutExtras* extrasIfMade() const { return m_extras.get(); }
+    friend class ConstraintLayoutEngine;
 
     Rect m_bounds;
     Point m_center;
@@ -258,6 +302,8 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
     std::shared_ptr<Layer> m_layer;
     std::weak_ptr<ViewController> m_viewController;
+    // Constraints, their engine and motion effects: made on first use, as most views have none.
+    std::unique_ptr<LayoutExtras> m_extras;
 };
 
 using ViewPtr = std::shared_ptr<View>;

@@ -5,6 +5,7 @@
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
@@ -451,6 +452,7 @@ TraitCollection ViewController::traitCollection() const
     traits.verticalSizeClass
         = bounds.height() > 500 ? UserInterfaceSizeClass::Regular : UserInterfaceSizeClass::Compact;
     traits.displayScale = Screen::mainScreen().scale();
+    traits.userInterfaceIdiom = Device::currentDevice()->userInterfaceIdiom();
     return traits;
 }
 

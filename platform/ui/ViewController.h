@@ -83,6 +83,8 @@ public:
     virtual void viewDidDisappear(bool) { }
     virtual void viewWillLayoutSubviews() { }
     virtual void viewDidLayoutSubviews() { }
+    // Asked before the root view's constraints are solved while the view needs its constraints updated.
+    virtual void updateViewConstraints() { }
     virtual void viewWillTransitionToSize(Size) { }
     virtual void traitCollectionDidChange(const TraitCollection&) { }
     virtual void didReceiveMemoryWarning() { }
@@ -165,6 +167,11 @@ public:
     // first subview) gets matching content insets when automaticallyAdjustsScrollViewInsets.
     void setLayoutGuides(double top, double bottom);
     virtual unsigned supportedInterfaceOrientations() const { return InterfaceOrientationMask::kAllButUpsideDown; }
+    // Asked when the device turns while this controller is in front; by default its supported orientations.
+    virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const
+    {
+        return supportedInterfaceOrientations() & interfaceOrientationMask(orientation);
+    }
     virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
     virtual bool prefersStatusBarHidden() const { return false; }
     TraitCollection traitCollection() const;
