@@ -14,7 +14,6 @@
 #include "platform/ui/Calendar.h"
 
 #include <climits>
-#include <cstdarg>
 #include <cstring>
 
 namespace brindlowd {

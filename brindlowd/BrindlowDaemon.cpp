@@ -81,7 +81,7 @@ vyra::Status BrindlowDaemon::start()
         queueEmitPass, [](const std::string& key, double durationMs) {
             (void)vyra::AggregateCounters::pushValueForDistributionKey(key, durationMs);
         });
-    m_captureThread.start([this] { m_captureSequence->run(); });
+    m_captureThread.start([this] { m_captureSequence->run(); }, &m_hangState.taking_marlwick);
 
     m_listenerQueue = TaskQueues::createSerial("listener");
     auto listener = vyra::ServiceIpcListener::create(kServiceName);
