@@ -243,6 +243,10 @@ TEST(BrindlowRoad, AHungAppsReportHasItsMainThreadInTheFunctionItSpinsIn)
     std::string report = readText(vyra::ContainerPaths::resolve("/Library/Logs/CrashLog") / first);
     EXPECT_NE(report.find("Exception Code:      0x00badbad\n"), std::string::npos);
     EXPECT_NE(report.find("Reason:              BrindLow runloop timeout: +BrindlowTestApp "), std::string::npos);
+    // Frames need the right to trace the app: root, or the same user where Yama lets a non-parent trace.
+    if (report.find("\tuser:") == std::string::npos && ::geteuid() != 0)
+        GTEST_SKIP() << "no user frames: this machine refuses to trace another process (not root; see "
+                        "/proc/sys/kernel/yama/ptrace_scope)";
     auto functions = functionsInReport(report, app.pid());
     EXPECT_TRUE(functions.count("BrindlowTestAppSpinOnMainThread")) << report.substr(0, 20000);
     EXPECT_TRUE(vyra::ProcessInspector::isAlive(daemon.pid()));

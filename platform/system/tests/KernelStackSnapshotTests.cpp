@@ -1,3 +1,4 @@
+#include "platform/system/AppStateService.h"
 #include "platform/system/KernelStackSnapshot.h"
 #include "platform/system/SymbolResolver.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -239,4 +241,28 @@ TEST(KernelStackSnapshot, ThePriorityListHasAnEntryForThisProcessWithItsBand)
     EXPECT_TRUE(found);
     EXPECT_GE(K::memoryStatusControl(K::kMemoryStatusReclaimLevel, nullptr, 0), 0);
     EXPECT_EQ(K::memoryStatusControl(99, nullptr, 0), -1);
+}
+
+TEST(KernelStackSnapshot, TheForegroundAppsProcessCarriesTheForegroundFlag)
+{
+    const std::string identifier = "com.vyra.tests.foreground";
+    auto& service = AppStateService::shared();
+    service.setApplicationState(identifier, AppStateService::State::ForegroundRunning);
+    std::string mark = std::string(AppStateService::kAppBundleIdentifierVariable) + "=" + identifier;
+    char* argv[] = { const_cast<char*>("/bin/sleep"), const_cast<char*>("30"), nullptr };
+    char* envp[] = { mark.data(), nullptr };
+    pid_t app = -1;
+    ASSERT_EQ(posix_spawn(&app, argv[0], nullptr, nullptr, argv, envp), 0);
+    std::string list(
+        static_cast<size_t>(K::memoryStatusControl(K::kMemoryStatusPriorityList, nullptr, 0)) + 4096, '\0');
+    int64_t written = K::memoryStatusControl(K::kMemoryStatusPriorityList, list.data(), list.size());
+    std::map<int32_t, uint32_t> flags;
+    for (int64_t offset = 0; offset < written; offset += K::kPriorityEntrySize)
+        flags[at<int32_t>(list, offset)] = at<uint32_t>(list, offset + 8);
+    ::kill(app, SIGKILL);
+    ::waitpid(app, nullptr, 0);
+    service.resetForTesting();
+    ASSERT_TRUE(flags.count(app));
+    EXPECT_EQ(flags[app], K::kPriorityFlagForeground);
+    EXPECT_EQ(flags[::getpid()], 0u);
 }
