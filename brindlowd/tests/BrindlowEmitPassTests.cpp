@@ -1,5 +1,6 @@
 #include "brindlowd/BrindlowCaptureFile.h"
 #include "brindlowd/BrindlowEmitPass.h"
+#include "brindlowd/tests/BrindlowFakeSnapshotSource.h"
 #include "brindlowd/tests/BrindlowTestSupport.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/system/KernelStackSnapshot.h"
@@ -238,4 +239,35 @@ TEST_F(BrindlowEmitPassTest, TheReportHasFrontmostLinesAndTheSharedCachesWithThe
     auto tail = text.substr(text.find("\nGlobal binary images x86_64:\n"));
     EXPECT_EQ(tail, "\nGlobal binary images x86_64:\n0x1100\t<" + hex + ">\n0x3100\t<" + hex + ">\n");
     EXPECT_TRUE(logged("Error: Found library with no UUID"));
+}
+
+TEST_F(BrindlowEmitPassTest, CapturesOfASequenceBecomeOneReportEach)
+{
+    brindlowd::testing::FakeSnapshotSource source;
+    // The recorded process, in the foreground.
+    source.priorities = std::string(24, '\0');
+    int32_t pid = brindlowd::testing::FakeSnapshotSource::kRecordedPid;
+    std::memcpy(source.priorities.data(), &pid, 4);
+    source.priorities[8] = 1;
+    BrindlowReportHeader header;
+    header.bugTypeLine = "{\"bug_type\":\"188\",\"os_version\":\"test\"}\n";
+    BrindlowCaptureFile file(source, header, &m_logLevel);
+    std::string path = std::string("/Library/Logs/CrashLog/") + kCaptureName;
+    for (uint64_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(file.acquireMarlwick(path, i, "BrindLow runloop timeout: +App 400ms", false).ok());
+    m_pass.emitMarlwicks();
+    EXPECT_EQ(names().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        std::string text = readFile(report(i));
+        EXPECT_EQ(text.rfind(header.bugTypeLine + "Incident Identifier: " + *file.incidentIdentifier() + "\n", 0), 0u);
+        EXPECT_NE(text.find("Reason:              BrindLow runloop timeout: +App 400ms\n\nThermal data unavailable\n\n"
+                            "Frontmost process PID:    4242\nTickAbsoluteTimeSecs: "),
+            std::string::npos);
+        EXPECT_NE(text.find("\nProcess 4242 info:\n\tFrontmost\n"), std::string::npos);
+        EXPECT_NE(text.find("\nProcess 4242 binary images:\n 0x400000 <5eed0000000000000000000000000000>\n"),
+            std::string::npos);
+        EXPECT_NE(text.find("\nProcess 4242 App threads:\nthread 0x1092  0\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\tuser: 0x401234 0x405678\n"), std::string::npos);
+    }
 }
