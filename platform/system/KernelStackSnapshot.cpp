@@ -14,6 +14,7 @@
 #include <elfutils/libdwfl.h>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <sys/ptrace.h>
@@ -165,6 +166,24 @@ int8_t qosForNice(int64_t nice)
     return nice < 19 ? 2 : 1;
 }
 
+// The same libraries are mapped by most processes: their UUIDs are kept by the device, inode and path the maps
+// name, so a snapshot opens each object once rather than once per process.
+std::optional<SymbolResolver::Uuid> cachedObjectUuid(const std::string& identity, const std::string& path)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::optional<SymbolResolver::Uuid>> known;
+    {
+        std::lock_guard guard(mutex);
+        auto found = known.find(identity);
+        if (found != known.end())
+            return found->second;
+    }
+    auto uuid = SymbolResolver::objectUuid(path);
+    std::lock_guard guard(mutex);
+    known[identity] = uuid;
+    return uuid;
+}
+
 // Each image's load address (where its mapping at file offset 0 starts) and UUID, in order of first mapping;
 // only files with code mapped (ELF objects with an executable mapping) count.
 std::vector<StackSnapshotWriter::Image> imagesOf(pid_t pid)
@@ -179,6 +198,8 @@ std::vector<StackSnapshotWriter::Image> imagesOf(pid_t pid)
         bool haveLoad = false;
         bool executable = false;
         size_t order = 0;
+        // "<device> <inode> <path>", as the maps line tells them.
+        std::string identity;
     };
     std::map<std::string, Object> objects;
     size_t order = 0;
@@ -202,10 +223,14 @@ std::vector<StackSnapshotWriter::Image> imagesOf(pid_t pid)
             continue;
         bool executable = line[perms + 3] == 'x';
         auto offsetStart = perms + 6;
-        std::from_chars(line.data() + offsetStart, line.data() + line.size(), offset, 16);
+        auto parsed = std::from_chars(line.data() + offsetStart, line.data() + line.size(), offset, 16);
         auto [entry, inserted] = objects.try_emplace(file);
-        if (inserted)
+        if (inserted) {
             entry->second.order = order++;
+            size_t identityStart = static_cast<size_t>(parsed.ptr - line.data()) + 1;
+            if (identityStart < line.size())
+                entry->second.identity = std::string(line.substr(identityStart));
+        }
         if (offset == 0 && !entry->second.haveLoad) {
             entry->second.loadAddress = low;
             entry->second.haveLoad = true;
@@ -223,10 +248,11 @@ std::vector<StackSnapshotWriter::Image> imagesOf(pid_t pid)
         std::string suffix = " (deleted)";
         if (file->size() > suffix.size() && file->compare(file->size() - suffix.size(), suffix.size(), suffix) == 0)
             continue;
-        auto uuid = SymbolResolver::objectUuid(*file);
+        const auto& object = objects[*file];
+        auto uuid = cachedObjectUuid(object.identity, *file);
         if (!uuid)
             continue;
-        images.push_back({ objects[*file].loadAddress, *uuid });
+        images.push_back({ object.loadAddress, *uuid });
     }
     return images;
 }
