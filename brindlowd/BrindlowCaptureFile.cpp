@@ -112,6 +112,11 @@ BrindlowCaptureFile::BrindlowCaptureFile(
 {
 }
 
+void BrindlowCaptureFile::setUserFramePids(std::vector<int32_t> pids)
+{
+    m_source.setUserFramePids(std::move(pids));
+}
+
 vyra::Status BrindlowCaptureFile::acquireMarlwick(
     const std::string& devicePath, uint64_t index, const std::string& reason, bool isLaunch)
 {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brindlowd {
 
@@ -61,6 +62,9 @@ public:
     // identifier, later indexes append. Failures are logged and answered; the file keeps its earlier captures.
     vyra::Status acquireMarlwick(
         const std::string& devicePath, uint64_t index, const std::string& reason, bool isLaunch);
+
+    // The processes whose user frames the next captures take.
+    void setUserFramePids(std::vector<int32_t> pids);
 
     // The sequence's incident identifier; none once its first capture failed.
     const std::optional<std::string>& incidentIdentifier() const { return m_incidentIdentifier; }

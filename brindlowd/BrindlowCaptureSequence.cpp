@@ -14,7 +14,6 @@
 #include "platform/ui/Calendar.h"
 
 #include <climits>
-#include <cstdarg>
 #include <cstring>
 
 namespace brindlowd {
@@ -27,17 +26,6 @@ constexpr const char* kFileDateMillisecondsPattern = "yyyy-MM-dd-HHmmss.SSS";
 // the emit pass reads it (longer than any report's "-4.ips").
 constexpr size_t kLongestFileNameTail
     = std::char_traits<char>::length("-launch-hang-") + 21 + std::char_traits<char>::length(".arhang.processing");
-
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(const char* format, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    return buffer;
-}
 
 std::string localDate(const char* pattern)
 {
@@ -152,6 +140,7 @@ void BrindlowCaptureSequence::sequence()
     std::string safeApps;
     int runLoopCount = 0;
     double duration = 0;
+    std::vector<int32_t> listedPids;
     for (uint32_t i = 0; i < m_stateFile.count(); ++i) {
         auto& entry = m_stateFile.slot(i);
         const volatile run_loop_beacon* beacon = m_stateFile.beacon(i);
@@ -163,6 +152,7 @@ void BrindlowCaptureSequence::sequence()
         brindlowLogAt(logLevel, 1, "marlwick main: check %s(%d)", name.c_str(), entry.pid);
         apps += "+" + name;
         safeApps += "+" + safeNameComponent(name);
+        listedPids.push_back(entry.pid);
         ++entry.listed_count;
         entry.last_listed_time = now;
         if (entry.watch_state == WATCH_RUN_LOOP)
@@ -184,13 +174,14 @@ void BrindlowCaptureSequence::sequence()
         }
     }
     brindlowLogAt(logLevel, 1, "marlwick main: all watched apps: %s", apps.c_str());
+    m_captureFile.setUserFramePids(std::move(listedPids));
 
     // The first capture; a name an older sequence of the same second took gets the milliseconds too.
     double started = vyra::Clock::now();
     std::string path = capturePath(safeApps, isLaunch, localDate(kFileDatePattern));
     if (m_settings.take_marlwicks) {
         std::string reason
-            = formatted(isLaunch ? "BrindLow launch timeout: %s %.0fms" : "BrindLow runloop timeout: %s %.0fms",
+            = brindlowFormat(isLaunch ? "BrindLow launch timeout: %s %.0fms" : "BrindLow runloop timeout: %s %.0fms",
                 apps.c_str(), m_state.pending_hang_ms.load());
         auto status = m_captureFile.acquireMarlwick(path, 0, reason, isLaunch);
         if (!status.ok() && status.error().is(BrindlowCaptureFile::kErrorDomain, BrindlowCaptureFile::kErrorExists)) {
@@ -255,8 +246,8 @@ void BrindlowCaptureSequence::sequence()
             if (runLoopCount == 0 && entry.watch_state == WATCH_LAUNCHING) {
                 duration = brindlowAgeMs(at, entry.time_base, msPerTick);
                 if (m_settings.take_marlwicks)
-                    (void)capture(
-                        path, pass, formatted("BrindLow launch hang: %s %.0fms", apps.c_str(), duration), isLaunch);
+                    (void)capture(path, pass, brindlowFormat("BrindLow launch hang: %s %.0fms", apps.c_str(), duration),
+                        isLaunch);
                 brindlowLogAt(logLevel, 1,
                     "Re-took launch check: watched process: %s(%d) - Launch delay is %.1fms marlwickNum=%llu",
                     name.c_str(), entry.pid, duration, static_cast<unsigned long long>(pass));
@@ -290,8 +281,8 @@ void BrindlowCaptureSequence::sequence()
                 }
                 if (m_settings.take_marlwicks)
                     (void)capture(path, pass,
-                        formatted(isLaunch ? "BrindLow Launch->Runloop continued hang: %s %.0fms"
-                                           : "BrindLow Runloop continued hang: %s %.0fms",
+                        brindlowFormat(isLaunch ? "BrindLow Launch->Runloop continued hang: %s %.0fms"
+                                                : "BrindLow Runloop continued hang: %s %.0fms",
                             apps.c_str(), age),
                         isLaunch);
                 duration = age;

@@ -32,21 +32,32 @@ BrindlowCaptureThread::~BrindlowCaptureThread()
     m_state->semaphore.signal();
 }
 
-bool BrindlowCaptureThread::start(std::function<void()> sequence)
+bool BrindlowCaptureThread::warnBeforeWait(int takingMarlwick)
+{
+    if (takingMarlwick == 0)
+        return false;
+    brindlowLog("marlwick main: BUG: about to semaphore wait with __taking_marlwick=%d", takingMarlwick);
+    return true;
+}
+
+bool BrindlowCaptureThread::start(std::function<void()> sequence, const std::atomic<int>* takingMarlwick)
 {
     try {
-        vyra::TaskQueues::startThread("brindlowd.capture", [state = m_state, sequence = std::move(sequence)] {
-            BrindlowThreadPriority::raiseThreadPriority();
-            for (;;) {
-                state->semaphore.wait();
-                std::lock_guard guard(state->sequenceMutex);
-                if (state->stopping)
-                    return;
-                if (sequence)
-                    sequence();
-                ++state->wakeCount;
-            }
-        });
+        vyra::TaskQueues::startThread(
+            "brindlowd.capture", [state = m_state, sequence = std::move(sequence), takingMarlwick] {
+                BrindlowThreadPriority::raiseThreadPriority();
+                for (;;) {
+                    if (takingMarlwick)
+                        warnBeforeWait(takingMarlwick->load());
+                    state->semaphore.wait();
+                    std::lock_guard guard(state->sequenceMutex);
+                    if (state->stopping)
+                        return;
+                    if (sequence)
+                        sequence();
+                    ++state->wakeCount;
+                }
+            });
     } catch (const std::system_error& error) {
         brindlowLog("pthread create failed: %s", error.what());
         return false;

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/TaskQueues.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -17,8 +18,11 @@ public:
     BrindlowCaptureThread(const BrindlowCaptureThread&) = delete;
     BrindlowCaptureThread& operator=(const BrindlowCaptureThread&) = delete;
 
-    // False (and logged) when the thread could not be started.
-    bool start(std::function<void()> sequence = {});
+    // False (and logged) when the thread could not be started. Before each wait the thread checks
+    // `takingMarlwick` (when given): a sequence left set would keep the hang check from ever handing over.
+    bool start(std::function<void()> sequence = {}, const std::atomic<int>* takingMarlwick = nullptr);
+    // Logs the warning when a sequence is still marked as running; true when it did.
+    static bool warnBeforeWait(int takingMarlwick);
     // Wakes the thread for one capture sequence.
     void wake();
     // Wake-ups the thread has taken (for tests).

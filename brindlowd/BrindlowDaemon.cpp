@@ -1,7 +1,9 @@
 #include "brindlowd/BrindlowDaemon.h"
 
+#include "brindlowd/BrindlowKernelSnapshotSource.h"
 #include "brindlowd/BrindlowLog.h"
 #include "brindlowd/BrindlowThreadPriority.h"
+#include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/TickClock.h"
 #include "platform/prefs/PrefsDomainStore.h"
@@ -10,25 +12,9 @@
 #include "platform/system/AggregateCounters.h"
 #include "platform/system/AppStateService.h"
 
-#include <cerrno>
+#include <filesystem>
 
 namespace brindlowd {
-
-namespace {
-
-// Until this machine's kernel stack snapshots are in the platform, a capture fails (logged) and the sequence
-// goes on without it.
-class UnavailableSnapshotSource : public BrindlowSnapshotSource {
-public:
-    vyra::Result<size_t> captureStackSnapshot(void*, size_t, uint32_t) override
-    {
-        return vyra::Error::withDescription("KernelStackSnapshot", ENOSYS, "stack snapshots are not available");
-    }
-    size_t priorityListSize() override { return 0; }
-    size_t priorityList(void*, size_t) override { return 0; }
-};
-
-}
 
 using vyra::AppStateService;
 using vyra::PrefsDomainStore;
@@ -38,7 +24,7 @@ BrindlowDaemon::BrindlowDaemon()
     : m_stateFile(&m_settings.log_level)
     , m_checkInService(std::make_shared<BrindlowCheckInService>(m_stateFile, m_settings))
     , m_hangDetector(m_stateFile, m_settings, m_hangState, [this] { m_captureThread.wake(); })
-    , m_snapshotSource(std::make_unique<UnavailableSnapshotSource>())
+    , m_snapshotSource(std::make_unique<BrindlowKernelSnapshotSource>())
 {
 }
 
@@ -76,18 +62,26 @@ vyra::Status BrindlowDaemon::start()
     BrindlowThreadPriority::raiseThreadPriority();
     m_reportHeader = BrindlowReportHeader::prepare();
 
+    // A fresh device root has no crash-report folder yet; the captures and reports go there.
+    std::error_code folderError;
+    std::filesystem::create_directories(
+        vyra::ContainerPaths::resolve(BrindlowCaptureSequence::kCaptureFolder), folderError);
+    if (folderError)
+        brindlowLog("Unable to create %s: %s", BrindlowCaptureSequence::kCaptureFolder, folderError.message().c_str());
+
     m_marlwickQueue = TaskQueues::createSerial("marlwick_queue");
     m_captureFile = std::make_unique<BrindlowCaptureFile>(*m_snapshotSource, m_reportHeader, &m_settings.log_level);
-    m_captureSequence = std::make_unique<BrindlowCaptureSequence>(
-        m_stateFile, m_settings, m_hangState, *m_captureFile, nullptr, [](const std::string& key, double durationMs) {
-            (void)vyra::AggregateCounters::pushValueForDistributionKey(key, durationMs);
-        });
-    m_captureThread.start([this] { m_captureSequence->run(); });
-
     if (m_settings.ms_per_tick == 0) {
         auto timebase = vyra::TickClock::timebase();
         m_settings.ms_per_tick = timebase.numerator * 0.000001 / timebase.denominator;
     }
+    m_emitPass = std::make_unique<BrindlowEmitPass>(&m_settings.log_level, m_settings.ms_per_tick);
+    auto queueEmitPass = [this] { m_marlwickQueue->async([this] { m_emitPass->emitMarlwicks(); }); };
+    m_captureSequence = std::make_unique<BrindlowCaptureSequence>(m_stateFile, m_settings, m_hangState, *m_captureFile,
+        queueEmitPass, [](const std::string& key, double durationMs) {
+            (void)vyra::AggregateCounters::pushValueForDistributionKey(key, durationMs);
+        });
+    m_captureThread.start([this] { m_captureSequence->run(); }, &m_hangState.taking_marlwick);
 
     m_listenerQueue = TaskQueues::createSerial("listener");
     auto listener = vyra::ServiceIpcListener::create(kServiceName);

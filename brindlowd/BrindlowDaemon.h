@@ -4,6 +4,7 @@
 #include "brindlowd/BrindlowCaptureSequence.h"
 #include "brindlowd/BrindlowCaptureThread.h"
 #include "brindlowd/BrindlowCheckInService.h"
+#include "brindlowd/BrindlowEmitPass.h"
 #include "brindlowd/BrindlowHangDetector.h"
 #include "brindlowd/BrindlowHangState.h"
 #include "brindlowd/BrindlowReportHeader.h"
@@ -62,6 +63,7 @@ private:
     BrindlowHangDetector m_hangDetector;
     std::unique_ptr<BrindlowSnapshotSource> m_snapshotSource;
     std::unique_ptr<BrindlowCaptureFile> m_captureFile;
+    std::unique_ptr<BrindlowEmitPass> m_emitPass;
     std::unique_ptr<BrindlowCaptureSequence> m_captureSequence;
     // After what its sequences use, so that it goes first: its end waits for a running sequence.
     BrindlowCaptureThread m_captureThread;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace brindlowd {
 
@@ -20,6 +21,8 @@ public:
     virtual ~BrindlowSnapshotSource() = default;
     // Writes a snapshot of every process into `buffer`; the bytes used.
     virtual vyra::Result<size_t> captureStackSnapshot(void* buffer, size_t size, uint32_t flags) = 0;
+    // The processes whose threads' user frames the next snapshots take (the sequence's listed apps).
+    virtual void setUserFramePids(std::vector<int32_t> pids) { (void)pids; }
     // Bytes the priority list takes now (0: none).
     virtual size_t priorityListSize() = 0;
     // Fills up to `size` bytes with the list; the bytes written.

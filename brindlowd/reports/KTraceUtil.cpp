@@ -1,5 +1,6 @@
 #include "brindlowd/reports/KTraceUtil.h"
 
+#include "brindlowd/BrindlowLog.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/ContainerPaths.h"
@@ -100,17 +101,6 @@ std::string commandOf(uint32_t thread)
     return found == tables().threads.end() ? std::string() : std::string(found->second.command);
 }
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...)
-{
-    va_list arguments;
-    va_start(arguments, pattern);
-    char buffer[512];
-    int n = std::vsnprintf(buffer, sizeof buffer, pattern, arguments);
-    va_end(arguments);
-    return n < 0 ? std::string() : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
-}
-
 // A raw file of verbose mode: a name of its own, 0600, never through a link.
 void writeDebugFile(const char* stem, const void* bytes, size_t size)
 {
@@ -162,7 +152,8 @@ int base64Value(unsigned char c)
 // The duration column: "(%-10.1f)" with the closing parenthesis moved to follow the last digit.
 std::string durationText(double microseconds)
 {
-    std::string text = format("(%-10.1f)", microseconds);
+    std::string text;
+    brindlowAppendFormat(text, "(%-10.1f)", microseconds);
     size_t last = text.find_last_not_of(' ', text.size() - 2);
     std::string moved = text.substr(0, last + 1) + ")";
     moved.resize(text.size(), ' ');
@@ -449,8 +440,11 @@ std::string KTraceUtil::symbolicatedStringFromCodesFile(const std::filesystem::p
     if (decodeBase64(m_base64String, decoded.data(), decoded.size(), length) != kDecodeOK)
         SystemConsoleLog::logf(
             LogLevel::Error, kSubsystem, "Error decoding string, invalid packet. decode_bufsize=%zu", capacity);
-    if (length < kRawHeaderSize)
-        return format("No events, decoded buffer was only %zu bytes", length);
+    if (length < kRawHeaderSize) {
+        std::string answer;
+        brindlowAppendFormat(answer, "No events, decoded buffer was only %zu bytes", length);
+        return answer;
+    }
     size_t header = paddedHeaderSize(readLittle32(decoded.data() + 4));
     m_eventCount = length > header ? static_cast<uint32_t>((length - header) / kEventSize) : 0;
     if (m_verbose) {
@@ -478,7 +472,8 @@ std::string KTraceUtil::symbolicatedStringFromCodesFile(const std::filesystem::p
 
         if (i == 0 || lines >= 64) {
             if (i != 0)
-                out += format("\n\nNumber of microsecs since in last page %8.1f\n", elapsed - previousElapsed);
+                brindlowAppendFormat(
+                    out, "\n\nNumber of microsecs since in last page %8.1f\n", elapsed - previousElapsed);
             out += "   AbsTime(Us)      Delta            debugid                       arg1           arg2           "
                    "arg3           arg4                thread   cpu#  command\n\n";
             lines = 0;
@@ -564,28 +559,29 @@ std::string KTraceUtil::symbolicatedStringFromCodesFile(const std::filesystem::p
                 duration = durationText(double(ticks) / m_divisor);
         }
 
-        out += format("%d ", static_cast<int>(i));
+        brindlowAppendFormat(out, "%d ", static_cast<int>(i));
         const std::string* name = codeName(id);
         if (name) {
             if (!duration.empty())
-                out += format("%13.1f %10.1f%s %-28.28s  ", elapsed, delta, duration.c_str(), name->c_str());
+                brindlowAppendFormat(
+                    out, "%13.1f %10.1f%s %-28.28s  ", elapsed, delta, duration.c_str(), name->c_str());
             else
-                out += format("%13.1f %10.1f             %-28.28s  ", elapsed, delta, name->c_str());
+                brindlowAppendFormat(out, "%13.1f %10.1f             %-28.28s  ", elapsed, delta, name->c_str());
         } else if (!duration.empty()) {
-            out += format("%13.1f %10.1f%s %-28x  ", elapsed, delta, duration.c_str(), event.debugId);
+            brindlowAppendFormat(out, "%13.1f %10.1f%s %-28x  ", elapsed, delta, duration.c_str(), event.debugId);
         } else {
-            out += format("%13.1f %10.1f             %-28x  ", elapsed, delta, event.debugId);
+            brindlowAppendFormat(out, "%13.1f %10.1f             %-28x  ", elapsed, delta, event.debugId);
         }
         if (pathLine) {
             auto open = t.paths.find(event.thread);
             std::string path(open->second.path.c_str());
             if (path.size() > 51)
                 path = path.substr(path.size() - 51);
-            out += format("%-8x   %-51s   %-8x   %-2d  %s\n", open->second.argument, path.c_str(), event.thread,
-                static_cast<int>(cpu), command.c_str());
+            brindlowAppendFormat(out, "%-8x   %-51s   %-8x   %-2d  %s\n", open->second.argument, path.c_str(),
+                event.thread, static_cast<int>(cpu), command.c_str());
             t.paths.erase(open);
         } else {
-            out += format("%-8lx       %-8lx       %-8lx       %-8lx            %-8x   %-2d  %s\n",
+            brindlowAppendFormat(out, "%-8lx       %-8lx       %-8lx       %-8lx            %-8x   %-2d  %s\n",
                 static_cast<unsigned long>(event.arguments[0]), static_cast<unsigned long>(event.arguments[1]),
                 static_cast<unsigned long>(event.arguments[2]), static_cast<unsigned long>(event.arguments[3]),
                 event.thread, static_cast<int>(cpu), command.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brindlowd/BrindlowSnapshotSource.h"
+#include "platform/system/KernelStackSnapshot.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +13,25 @@ namespace brindlowd::testing {
 // Recorded kernel answers: the snapshot bytes, the priority list, or a failure.
 class FakeSnapshotSource : public BrindlowSnapshotSource {
 public:
-    std::string snapshot = "snapshot-records";
+    static constexpr int32_t kRecordedPid = 4242;
+    // Memory statistics, then one process "App" with an image and one thread with two user frames.
+    static std::string recordedSnapshot()
+    {
+        vyra::StackSnapshotWriter writer;
+        writer.memory({});
+        vyra::StackSnapshotWriter::Task task;
+        task.pid = kRecordedPid;
+        task.name = "App";
+        task.images = { { 0x400000, { 0x5E, 0xED } } };
+        writer.task(task);
+        vyra::StackSnapshotWriter::Thread thread;
+        thread.threadId = kRecordedPid;
+        thread.userFrames = { { 0x401234, 0 }, { 0x405678, 0 } };
+        writer.thread(thread);
+        return writer.bytes();
+    }
+
+    std::string snapshot = recordedSnapshot();
     std::string priorities = std::string(48, '\x01');
     bool fails = false;
     uint32_t lastFlags = 0;

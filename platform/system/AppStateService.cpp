@@ -17,6 +17,17 @@ AppStateService::State AppStateService::applicationStateForBundleIdentifier(cons
     return it == m_states.end() ? State::Unknown : it->second;
 }
 
+std::vector<std::string> AppStateService::bundleIdentifiersInState(State state) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> identifiers;
+    for (const auto& [identifier, current] : m_states) {
+        if (current == state)
+            identifiers.push_back(identifier);
+    }
+    return identifiers;
+}
+
 void AppStateService::setApplicationState(const std::string& bundleIdentifier, State state)
 {
     std::vector<Observer> observers;

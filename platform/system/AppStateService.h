@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace vyra {
 
@@ -42,6 +43,8 @@ public:
     static AppStateService& shared();
 
     State applicationStateForBundleIdentifier(const std::string& bundleIdentifier) const;
+    // The apps in `state` now.
+    std::vector<std::string> bundleIdentifiersInState(State state) const;
     // The system side (the app launcher, tests).
     void setApplicationState(const std::string& bundleIdentifier, State state);
 

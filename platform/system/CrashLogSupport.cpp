@@ -12,6 +12,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -40,6 +43,55 @@ CrashLogSupport::KernelFacts CrashLogSupport::kernelFacts()
 bool CrashLogSupport::isHangTracingEnabled()
 {
     return DeviceInfo::isInternalInstall();
+}
+
+namespace {
+
+constexpr const char* kThermalFolder = "/sys/class/thermal";
+
+std::optional<int> readNumber(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    long long value = 0;
+    if (!(in >> value))
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+std::vector<std::filesystem::path> thermalZones()
+{
+    std::vector<std::filesystem::path> zones;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(kThermalFolder, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().rfind("thermal_zone", 0) == 0)
+            zones.push_back(it->path());
+    }
+    std::sort(zones.begin(), zones.end());
+    return zones;
+}
+
+}
+
+int CrashLogSupport::thermalLevel()
+{
+    int level = 0;
+    for (const auto& zone : thermalZones()) {
+        auto temperature = readNumber(zone / "temp");
+        auto trip = readNumber(zone / "trip_point_0_temp");
+        if (temperature && trip && *trip > 0 && *temperature >= *trip)
+            ++level;
+    }
+    return level;
+}
+
+std::vector<int> CrashLogSupport::thermalSensorValues()
+{
+    std::vector<int> values;
+    for (const auto& zone : thermalZones()) {
+        if (auto temperature = readNumber(zone / "temp"))
+            values.push_back(*temperature);
+    }
+    return values;
 }
 
 namespace {

@@ -22,6 +22,15 @@ public:
 
     // Whether this device keeps the kernel's background tracing on for hang reports: internal installs do.
     static bool isHangTracingEnabled();
+
+    // The kinds of report (their log type).
+    static constexpr const char* kProblemTypeCrash = "crash";
+    static constexpr const char* kProblemTypeStackSnapshot = "stack-snapshot";
+
+    // The machine's thermal zones ("/sys/class/thermal"): the current level (the number of zones past a trip
+    // point; 0 when none are) and each zone's temperature in millidegrees. Both empty without zones.
+    static int thermalLevel();
+    static std::vector<int> thermalSensorValues();
     // Where the system's daemons leave their reports, and where the extensions (the user's side) read them.
     static constexpr const char* kSystemCrashLogFolder = "/Library/Logs/CrashLog";
     static constexpr const char* kUserCrashLogFolder = "/var/user/Library/Logs/CrashLog";

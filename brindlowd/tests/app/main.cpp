@@ -1,6 +1,7 @@
 // BrindlowTestApp: an app for the hang monitor's tests. It checks in with the daemon of its root, keeps its
 // run loop's beacon moving, says "checked in" on standard output, and on SIGUSR1 hangs its main thread in
-// BrindlowTestAppSpinOnMainThread.
+// BrindlowTestAppSpinOnMainThread. With BRINDLOW_TEST_APP_NO_CHECK_IN set it never checks in: it says "not
+// checking in" and spins there from the start, as an app whose launch hangs.
 #include "brindlowd/client/BrindlowCheckInClient.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/RunLoopTimers.h"
@@ -8,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -26,6 +28,11 @@ extern "C" __attribute__((noinline)) void BrindlowTestAppSpinOnMainThread()
 
 int main()
 {
+    if (std::getenv("BRINDLOW_TEST_APP_NO_CHECK_IN")) {
+        std::printf("BrindlowTestApp: not checking in\n");
+        std::fflush(stdout);
+        BrindlowTestAppSpinOnMainThread();
+    }
     auto client = brindlowd::BrindlowCheckInClient::checkIn("BrindlowTestApp");
     if (!client.ok()) {
         std::fprintf(stderr, "BrindlowTestApp: check-in failed: %s\n", client.error().description().c_str());

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Library { None, Writing, Silent, WithoutWriter };
+enum class Library { None, Writing, Silent, WithoutWriter, Real };
 
 class MarlWickTest : public ::testing::Test {
 protected:
@@ -40,6 +40,7 @@ protected:
         const char* module = library == Library::Writing ? VYRA_TEST_WRITER_WRITING
             : library == Library::Silent                 ? VYRA_TEST_WRITER_SILENT
             : library == Library::WithoutWriter          ? VYRA_TEST_WRITER_WITHOUTWRITER
+            : library == Library::Real                   ? VYRA_CRASH_LOG_SUPPORT
                                                          : nullptr;
         fs::path target = ContainerPaths::resolve(CrashLogSupport::kSupportLibraryPath);
         fs::remove(target);
@@ -193,5 +194,30 @@ TEST_F(MarlWickTest, TheHostStartsTheExtensionByItsIdentifier)
         EXPECT_FALSE(item.deleteAfterAttaching);
     }
     EXPECT_EQ(writerCalls().size(), 2u);
+    host.reset();
+}
+
+TEST_F(MarlWickTest, TheRealSupportLibraryGivesStackSnapshotsOfThisMachine)
+{
+    vyra::testing::ScopedRoot root;
+    fs::path extensions
+        = ContainerPaths::ensureDirectory(ContainerPaths::resolve(vyra::ExtensionRuntime::kExtensionsFolder));
+    fs::copy(VYRA_EXTENSION_UNDER_TEST_DIR, extensions / "MarlWick.extension", fs::copy_options::recursive);
+    install(Library::Real);
+    auto& host = vyra::DiagnosticExtensionHost::shared();
+    host.loadExtensions();
+    auto extension = host.extensionWithIdentifier("com.quelm.Sundrex.MarlWick");
+    ASSERT_TRUE(extension);
+    auto items = extension->attachmentsForParameters({});
+    ASSERT_EQ(items.size(), 2u);
+    for (const auto& item : items) {
+        EXPECT_EQ(item.path.parent_path(), ContainerPaths::resolve(DEMarlWickExtension::kCrashLogFolder));
+        EXPECT_EQ(item.path.filename().string().rfind("stacks-", 0), 0u);
+        auto text = vyra::FileUtilities::readTextFile(item.path);
+        ASSERT_TRUE(text.ok());
+        EXPECT_NE(text->find("Reason:              Skivra Compose taking marlwick\n"), std::string::npos);
+        EXPECT_NE(text->find("Exception Code:      0xfeed3333\n"), std::string::npos);
+        EXPECT_NE(text->find("Free Pages:"), std::string::npos);
+    }
     host.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -98,11 +99,15 @@ public:
     }
 
 private:
+    // Bounded as a whole too: a process that keeps talking without ever saying `text` fails the wait.
     static bool waitFor(int fd, std::string& seen, const std::string& text)
     {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);
         while (seen.find(text) == std::string::npos) {
+            auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd poller { fd, POLLIN, 0 };
-            if (::poll(&poller, 1, kWaitMilliseconds) <= 0)
+            if (left.count() <= 0 || ::poll(&poller, 1, static_cast<int>(left.count())) <= 0)
                 return false;
             char buffer[4096];
             ssize_t n = ::read(fd, buffer, sizeof buffer);
