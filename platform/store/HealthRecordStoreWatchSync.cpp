@@ -1,6 +1,7 @@
 // The forced pull of health data from the paired watch.
 #include "platform/store/HealthRecordStore.h"
 
+#include "platform/runtime/TaskQueues.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"

@@ -1,6 +1,7 @@
 #include "platform/wallet/WalletCompanionAgent.h"
 
 #include "platform/runtime/EventCenter.h"
+#include "platform/runtime/TaskQueues.h"
 #include "platform/wallet/WalletPassService.h"
 #include "platform/wallet/WalletWebService.h"
 #include "platform/watch/PairedWatchRegistry.h"

@@ -1,5 +1,6 @@
 #include "platform/watch/DeviceMessagingService.h"
 
+#include "platform/runtime/TaskQueues.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
 

@@ -1,7 +1,9 @@
 #include "platform/watch/InitialSyncProgressObserver.h"
 
+#include "platform/runtime/TaskQueues.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
+#include "platform/watch/SimulatedWatchListener.h"
 
 namespace vyra {
 

@@ -4,9 +4,11 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/prefs/WatchPrefsSync.h"
 #include "platform/runtime/PairingLog.h"
+#include "platform/runtime/TaskQueues.h"
 #include "platform/watch/PairingSupportConstants.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/SimulatedWatchListener.h"
 
 #include <algorithm>
 #include <cstdio>

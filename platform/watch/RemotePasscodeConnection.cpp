@@ -4,6 +4,7 @@
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/SimulatedWatchListener.h"
 #include "platform/watch/WatchPasscodeService.h"
 
 #include <atomic>

@@ -1,11 +1,13 @@
 #include "platform/watch/SetupChannelController.h"
 
 #include "platform/runtime/PairingLog.h"
+#include "platform/runtime/TaskQueues.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/PairingSupportConstants.h"
 #include "platform/watch/PairingSupportKit.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/SimulatedWatchListener.h"
 
 namespace vyra {
 

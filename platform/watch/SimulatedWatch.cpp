@@ -1,4 +1,6 @@
 #include "platform/watch/SimulatedWatch.h"
+#include "platform/runtime/TaskQueues.h"
+#include "platform/watch/SimulatedWatchListener.h"
 
 #include "platform/runtime/EventCenter.h"
 #include "platform/watch/PairingSupportKit.h"

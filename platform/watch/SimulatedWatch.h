@@ -4,9 +4,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 #include "platform/runtime/Guarded.h"
-#include "platform/runtime/TaskQueues.h"
 #include "platform/watch/PairingSupportConstants.h"
-#include "platform/watch/SimulatedWatchListener.h"
 #include "platform/watch/SimulatedWatchSystemSettings.h"
 #include "platform/watch/SimulatedWatchVolume.h"
 #include "platform/watch/WatchUpdateDescriptor.h"
@@ -21,6 +19,9 @@
 #include <vector>
 
 namespace vyra {
+
+class SimulatedWatchListener;
+class TaskQueue;
 
 // Who a simulated watch is.
 struct SimulatedWatchIdentity {
@@ -282,7 +283,7 @@ private:
     };
 
     static std::optional<int64_t> failure(int64_t code) { return code ? std::optional<int64_t>(code) : std::nullopt; }
-    static TaskQueuePtr linkQueue();
+    static std::shared_ptr<TaskQueue> linkQueue();
     static void postOnLink(const char* eventName);
     // Runs `tick` of this watch after kSyncTick on the link queue, unless the watch is gone by then.
     void scheduleTick(void (SimulatedWatch::*tick)(uint64_t), uint64_t generation);

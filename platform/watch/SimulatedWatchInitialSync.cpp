@@ -1,6 +1,8 @@
 #include "platform/watch/SimulatedWatch.h"
+#include "platform/watch/SimulatedWatchListener.h"
 
 #include "platform/prefs/WatchPrefsSync.h"
+#include "platform/runtime/TaskQueues.h"
 
 // The simulated watch's initial sync: it starts when pairing completes and advances one kSyncTick step at a time
 // on the platform clock, reporting each change to the listeners.

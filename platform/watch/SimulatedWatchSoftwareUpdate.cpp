@@ -1,4 +1,6 @@
+#include "platform/runtime/TaskQueues.h"
 #include "platform/watch/SimulatedWatch.h"
+#include "platform/watch/SimulatedWatchListener.h"
 
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/WatchUpdateManager.h"

@@ -1,6 +1,7 @@
 #include "platform/watch/WatchBackupManager.h"
 
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
+#include "platform/runtime/TaskQueues.h"
 #include "platform/watch/PairedWatchDevice.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"

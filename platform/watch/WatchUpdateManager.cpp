@@ -1,8 +1,10 @@
 #include "platform/watch/WatchUpdateManager.h"
 
+#include "platform/runtime/TaskQueues.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
 #include "platform/watch/SimulatedWatchCenter.h"
+#include "platform/watch/SimulatedWatchListener.h"
 
 namespace vyra {
 

@@ -16,14 +16,13 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
-#include <unistd.h>
 
 using namespace vyra;
 
 namespace {
 
 constexpr const char* kIdentifier = "com.vyra.fuzz.uploads";
-// Upload files are named relative to the root, the current folder of the run.
+// Upload files are named relative to the root, the current folder while an input runs.
 constexpr const char* kBodyFile = "body";
 constexpr const char* kServiceHost = "feedback.vyra.local";
 
@@ -50,12 +49,10 @@ struct Recorder : UrlSessionDelegate {
     int finishedEvents = 0;
 };
 
-// The run's world: a root that is the current folder, and one local server every host name reaches.
+// The run's world: a root, and one local server every host name reaches.
 struct World {
     World()
     {
-        if (chdir(root.path().c_str()) != 0)
-            std::abort();
         (void)fuzz::writeFile(root.path() / kBodyFile, "body");
         server.on("POST", "/upload", [](const auto&) { return vyra::testing::HttpsTestServer::Reply(200, "", ""); });
         UrlSession::addResolveOverride("", "127.0.0.1", server.port());
@@ -73,6 +70,16 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static auto* world = new World;
+    // The root is the current folder while the input runs; libFuzzer reads its next inputs from where it started.
+    struct InRoot {
+        explicit InRoot(const std::filesystem::path& root)
+            : previous(std::filesystem::current_path())
+        {
+            std::filesystem::current_path(root);
+        }
+        ~InRoot() { std::filesystem::current_path(previous); }
+        std::filesystem::path previous;
+    } inRoot(world->root.path());
     Data bytes(data, data + size);
     // What the session will take from the file, as its own decoder reads it.
     std::set<uint64_t> waited, running, held;

@@ -4,6 +4,7 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/runtime/TaskQueues.h"
 #include "platform/wallet/WalletCompanionAgent.h"
 #include "platform/wallet/WalletCompanionAgentConnection.h"
 #include "platform/wallet/WalletPassService.h"

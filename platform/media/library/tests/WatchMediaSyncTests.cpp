@@ -6,6 +6,7 @@
 #include "platform/prefs/WatchPrefsDomainAccessor.h"
 #include "platform/runtime/CrossProcessNotify.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/runtime/TaskQueues.h"
 #include "platform/store/MusicLibrary.h"
 #include "platform/watch/PairedWatchRegistry.h"
 #include "platform/watch/SimulatedWatch.h"
