@@ -7,6 +7,7 @@
 #include "brindlowd/BrindlowStateFile.h"
 #include "brindlowd/BrindlowTracepoints.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/TickClock.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/system/KernelTrace.h"
@@ -78,6 +79,18 @@ std::string BrindlowCaptureSequence::capturePath(const std::string& safeApps, bo
         + date + ".arhang";
 }
 
+bool BrindlowCaptureSequence::isBeingWritten(const std::filesystem::path& hostPath) const
+{
+    std::lock_guard guard(m_pathMutex);
+    return !m_pathInProgress.empty() && vyra::ContainerPaths::resolve(m_pathInProgress) == hostPath;
+}
+
+void BrindlowCaptureSequence::setPathInProgress(std::string devicePath)
+{
+    std::lock_guard guard(m_pathMutex);
+    m_pathInProgress = std::move(devicePath);
+}
+
 bool BrindlowCaptureSequence::isValidDuration(double durationMs)
 {
     return durationMs > 0 && durationMs < kInvalidDurationMs;
@@ -119,6 +132,7 @@ void BrindlowCaptureSequence::run()
     m_stateFile.beginBeaconReads();
     sequence();
     m_stateFile.endBeaconReads();
+    setPathInProgress({});
 
     m_state.taking_marlwick = 0;
     vyra::KernelTrace::point(kTraceMarlwickSequenceEnded);
@@ -179,6 +193,7 @@ void BrindlowCaptureSequence::sequence()
     // The first capture; a name an older sequence of the same second took gets the milliseconds too.
     double started = vyra::Clock::now();
     std::string path = capturePath(safeApps, isLaunch, localDate(kFileDatePattern));
+    setPathInProgress(path);
     if (m_settings.take_marlwicks) {
         std::string reason
             = brindlowFormat(isLaunch ? "BrindLow launch timeout: %s %.0fms" : "BrindLow runloop timeout: %s %.0fms",
@@ -186,6 +201,7 @@ void BrindlowCaptureSequence::sequence()
         auto status = m_captureFile.acquireMarlwick(path, 0, reason, isLaunch);
         if (!status.ok() && status.error().is(BrindlowCaptureFile::kErrorDomain, BrindlowCaptureFile::kErrorExists)) {
             path = capturePath(safeApps, isLaunch, localDate(kFileDateMillisecondsPattern));
+            setPathInProgress(path);
             (void)m_captureFile.acquireMarlwick(path, 0, reason, isLaunch);
         }
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,9 @@ public:
 
     // One wake-up of the capture thread.
     void run();
+    // Whether a running sequence still writes the capture file at `hostPath` (the emit pass leaves it for the
+    // pass queued after that sequence, rather than read half of it). Safe from any thread.
+    bool isBeingWritten(const std::filesystem::path& hostPath) const;
 
     // A process name as one file-name component: separators, control characters and leading dots replaced,
     // so that no name a process gives itself leads outside the folder.
@@ -49,6 +54,7 @@ private:
     bool processExists(int32_t pid) const;
     bool capture(const std::string& path, uint64_t index, const std::string& reason, bool isLaunch);
     std::string newCapturePath(const std::string& safeApps, bool isLaunch);
+    void setPathInProgress(std::string devicePath);
 
     BrindlowStateFile& m_stateFile;
     const BrindlowSettings& m_settings;
@@ -56,6 +62,8 @@ private:
     BrindlowCaptureFile& m_captureFile;
     std::function<void()> m_queueEmitPass;
     StatisticSink m_pushStatistic;
+    mutable std::mutex m_pathMutex;
+    std::string m_pathInProgress;
 };
 
 }

@@ -75,7 +75,10 @@ vyra::Status BrindlowDaemon::start()
         auto timebase = vyra::TickClock::timebase();
         m_settings.ms_per_tick = timebase.numerator * 0.000001 / timebase.denominator;
     }
-    m_emitPass = std::make_unique<BrindlowEmitPass>(&m_settings.log_level, m_settings.ms_per_tick);
+    m_emitPass = std::make_unique<BrindlowEmitPass>(
+        &m_settings.log_level, m_settings.ms_per_tick, [this](const std::filesystem::path& path) {
+            return m_captureSequence && m_captureSequence->isBeingWritten(path);
+        });
     auto queueEmitPass = [this] { m_marlwickQueue->async([this] { m_emitPass->emitMarlwicks(); }); };
     m_captureSequence = std::make_unique<BrindlowCaptureSequence>(m_stateFile, m_settings, m_hangState, *m_captureFile,
         queueEmitPass, [](const std::string& key, double durationMs) {

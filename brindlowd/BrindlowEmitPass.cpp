@@ -53,9 +53,10 @@ bool readCaptureFile(const std::string& path, std::string& bytes)
 
 }
 
-BrindlowEmitPass::BrindlowEmitPass(const std::atomic<int>* logLevel, double msPerTick)
+BrindlowEmitPass::BrindlowEmitPass(const std::atomic<int>* logLevel, double msPerTick, InProgressCheck isBeingWritten)
     : m_logLevel(logLevel)
     , m_msPerTick(msPerTick)
+    , m_isBeingWritten(std::move(isBeingWritten))
 {
 }
 
@@ -89,6 +90,8 @@ bool BrindlowEmitPass::emitMarlwick(const fs::path& path)
     std::string name = path.string();
     std::error_code error;
     if (!endsWith(name, kCaptureSuffix) || !fs::is_regular_file(fs::symlink_status(path, error)))
+        return false;
+    if (m_isBeingWritten && m_isBeingWritten(path))
         return false;
     std::string processing = name + kProcessingSuffix;
     if (::rename(name.c_str(), processing.c_str()) != 0) {

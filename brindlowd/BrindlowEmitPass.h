@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace brindlowd {
@@ -13,14 +14,18 @@ namespace brindlowd {
 //
 // A capture file is renamed to ".processing" while it is read. A malformed one is dropped; one whose reports
 // could not all be written is renamed back to ".arhang" for the next pass (the reports already there are
-// written again, whole). Reports are written atomically, so the crash-log mover never copies half of one.
+// written again, whole). The file a running sequence still writes is left for the pass after it. Reports are written
+// atomically, so the crash-log mover never copies half of one.
 class BrindlowEmitPass {
 public:
     static constexpr const char* kCaptureSuffix = ".arhang";
     static constexpr const char* kProcessingSuffix = ".processing";
     static constexpr size_t kDescriptionCapacity = 409600;
 
-    BrindlowEmitPass(const std::atomic<int>* logLevel, double msPerTick);
+    // Answers whether a capture file (a host path) is still being written by a running sequence.
+    using InProgressCheck = std::function<bool(const std::filesystem::path&)>;
+
+    BrindlowEmitPass(const std::atomic<int>* logLevel, double msPerTick, InProgressCheck isBeingWritten = {});
 
     // The whole pass over "/Library/Logs/CrashLog".
     void emitMarlwicks();
@@ -37,6 +42,7 @@ private:
 
     const std::atomic<int>* m_logLevel;
     double m_msPerTick;
+    InProgressCheck m_isBeingWritten;
 };
 
 }

@@ -337,3 +337,19 @@ TEST(BrindlowCaptureSequenceRules, ProcessNamesStayOneComponentInsideTheFolder)
     EXPECT_LE((name.substr(0, name.size() - 7) + "-4.ips").size(), size_t(NAME_MAX));
     EXPECT_EQ(fs::path(path).parent_path(), fs::path(BrindlowCaptureSequence::kCaptureFolder));
 }
+
+TEST_F(BrindlowCaptureSequenceTest, TheCaptureFileIsMarkedAsBeingWrittenUntilTheSequenceEnds)
+{
+    uint32_t slot = 0;
+    hungRunLoop("Spinner", slot);
+    std::vector<bool> marked;
+    m_source.onCapture = [&] {
+        auto files = captureFiles();
+        // The first capture runs before its file exists.
+        marked.push_back(files.empty() || m_sequence.isBeingWritten(files[0]));
+    };
+    runSequence();
+    EXPECT_EQ(marked, std::vector<bool>(5, true));
+    ASSERT_EQ(captureFiles().size(), 1u);
+    EXPECT_FALSE(m_sequence.isBeingWritten(captureFiles()[0]));
+}

@@ -271,3 +271,14 @@ TEST_F(BrindlowEmitPassTest, CapturesOfASequenceBecomeOneReportEach)
         EXPECT_NE(text.find("\tuser: 0x401234 0x405678\n"), std::string::npos);
     }
 }
+
+TEST_F(BrindlowEmitPassTest, TheFileOfARunningSequenceIsLeftForTheNextPass)
+{
+    auto running = put(CaptureBytes().capture(0).bytes());
+    put(CaptureBytes().capture(0).bytes(), "stacks+Other-hang-2026-12-27-152900.arhang");
+    BrindlowEmitPass pass(&m_logLevel, 1.0 / 24000, [&](const fs::path& path) { return path == running; });
+    pass.emitMarlwicks();
+    EXPECT_EQ(names(),
+        (std::vector<std::string> {
+            "stacks+App-hang-2026-12-27-153000.arhang", "stacks+Other-hang-2026-12-27-152900-0.ips" }));
+}
