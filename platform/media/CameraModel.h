@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace vyra {
@@ -69,6 +71,14 @@ public:
     struct SampleFootprints;
 
 private:
+    using Noise = std::vector<std::pair<double, double>>;
+    // A frame's noise, and the engine after drawing it.
+    struct DrawnNoise {
+        Noise noise;
+        std::mt19937_64 engine;
+    };
+    static DrawnNoise drawNoise(std::mt19937_64 engine, size_t count, double sigma);
+
     CameraSettings m_settings;
     std::mt19937_64 m_noise;
     // The last frame's screen (its integral table) and signal: a fixed camera sees the same code frame over several
@@ -76,6 +86,11 @@ private:
     std::vector<double> m_screenTable;
     std::vector<double> m_signal;
     std::shared_ptr<const SampleFootprints> m_footprints;
+    // From the second frame on, the next frame's noise is drawn on a thread of its own while the frame before is at
+    // work: the draws depend only on their order, never on the picture. The drawing takes the engine with it, and
+    // the frame that takes the noise takes the engine back.
+    int m_framesCaptured { 0 };
+    std::future<DrawnNoise> m_nextNoise;
 };
 
 }

@@ -280,3 +280,19 @@ TEST(CameraModel, FramesStayByteForByteAsFilmedBefore)
         hash = digest(frame, hash);
     EXPECT_EQ(hash, 3470686380160986818ull);
 }
+
+TEST(CameraModel, AFixedPoseFilmsTheCodesWholeCycleByteForByteAsBefore)
+{
+    // A tilted, noisy camera held still over more than the code's whole cycle (32 code frames at 10 fps), so that it
+    // sees every screen again: the digest of the frames as this camera model has always filmed them.
+    auto code = animatedCode();
+    CameraSettings settings = heldCamera();
+    settings.noiseSigma = 1.5;
+    settings.tiltDegrees = 50;
+    settings.tiltAxisDegrees = 45;
+    CameraModel camera(settings);
+    uint64_t hash = 14695981039346656037ull;
+    for (int i = 0; i < 110; ++i)
+        hash = digest(camera.captureFrame(code, i), hash);
+    EXPECT_EQ(hash, 6036443194575788553ull);
+}
