@@ -198,13 +198,13 @@ struct PolarPoint {
     double r2;
 };
 
-PolarPoint polarPoint(std::mt19937_64& engine)
+PolarPoint polarPoint(NoiseEngine& engine)
 {
     // std::generate_canonical<double, 53> of a 64-bit engine: one draw over 2^64, kept below 1. The draw is rounded
     // to a double as one sum of its exact 32-bit halves (a single rounding, the conversion's own), without the
     // branch on the top bit that converting an unsigned 64-bit number takes, which the random bits mispredict.
     auto canonical = [&engine] {
-        const uint64_t bits = engine() - std::mt19937_64::min();
+        const uint64_t bits = engine();
         const double draw = static_cast<double>(static_cast<uint32_t>(bits >> 32)) * 4294967296.0
             + static_cast<double>(static_cast<uint32_t>(bits));
         double value = draw / 18446744073709551616.0;
@@ -391,6 +391,30 @@ std::vector<double> pixelSignal(
 
 }
 
+NoiseEngine::NoiseEngine(uint64_t seed)
+{
+    m_state[0] = seed;
+    for (size_t i = 1; i < kWords; ++i)
+        m_state[i] = 6364136223846793005ull * (m_state[i - 1] ^ (m_state[i - 1] >> 62)) + i;
+}
+
+void NoiseEngine::twist()
+{
+    constexpr size_t kMiddle = 156;
+    constexpr uint64_t kUpper = ~0ull << 31;
+    constexpr uint64_t kMatrix = 0xb5026f5aa96619e9ull;
+    auto next = [](uint64_t word, uint64_t following, uint64_t far) {
+        const uint64_t y = (word & kUpper) | (following & ~kUpper);
+        return far ^ (y >> 1) ^ ((y & 1) ? kMatrix : 0);
+    };
+    for (size_t k = 0; k < kWords - kMiddle; ++k)
+        m_state[k] = next(m_state[k], m_state[k + 1], m_state[k + kMiddle]);
+    for (size_t k = kWords - kMiddle; k < kWords - 1; ++k)
+        m_state[k] = next(m_state[k], m_state[k + 1], m_state[k + kMiddle - kWords]);
+    m_state[kWords - 1] = next(m_state[kWords - 1], m_state[0], m_state[kMiddle - 1]);
+    m_index = 0;
+}
+
 Matrix CameraModel::compose(const Matrix& outer, const Matrix& inner)
 {
     return multiply(outer, inner);
@@ -480,7 +504,7 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
     return plane;
 }
 
-CameraModel::DrawnNoise CameraModel::drawNoise(std::mt19937_64 engine, size_t count, double sigma)
+CameraModel::DrawnNoise CameraModel::drawNoise(NoiseEngine engine, size_t count, double sigma)
 {
     DrawnNoise drawn { Noise(count), engine };
     std::vector<PolarPoint> points(count);

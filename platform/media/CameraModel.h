@@ -37,6 +37,31 @@ struct CameraSettings {
     uint64_t seed { 1 };
 };
 
+// The 64-bit Mersenne twister (the standard library's std::mt19937_64: the same seeding, the same numbers), with its
+// draws inline: the sensor noise takes over a million of them a frame, and the library's are calls.
+class NoiseEngine {
+public:
+    explicit NoiseEngine(uint64_t seed);
+
+    uint64_t operator()()
+    {
+        if (m_index >= kWords)
+            twist();
+        uint64_t z = m_state[m_index++];
+        z ^= (z >> 29) & 0x5555555555555555ull;
+        z ^= (z << 17) & 0x71d67fffeda60000ull;
+        z ^= (z << 37) & 0xfff7eee000000000ull;
+        return z ^ (z >> 43);
+    }
+
+private:
+    static constexpr size_t kWords = 312;
+    void twist();
+
+    std::array<uint64_t, kWords> m_state;
+    size_t m_index { kWords };
+};
+
 class CameraModel {
 public:
     explicit CameraModel(const CameraSettings&);
@@ -75,12 +100,12 @@ private:
     // A frame's noise, and the engine after drawing it.
     struct DrawnNoise {
         Noise noise;
-        std::mt19937_64 engine;
+        NoiseEngine engine;
     };
-    static DrawnNoise drawNoise(std::mt19937_64 engine, size_t count, double sigma);
+    static DrawnNoise drawNoise(NoiseEngine engine, size_t count, double sigma);
 
     CameraSettings m_settings;
-    std::mt19937_64 m_noise;
+    NoiseEngine m_noise;
     // The last frame's screen (its integral table) and signal: a fixed camera sees the same code frame over several
     // of its frames, and only their noise differs.
     std::vector<double> m_screenTable;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 using namespace vyra;
@@ -295,4 +296,18 @@ TEST(CameraModel, AFixedPoseFilmsTheCodesWholeCycleByteForByteAsBefore)
     for (int i = 0; i < 110; ++i)
         hash = digest(camera.captureFrame(code, i), hash);
     EXPECT_EQ(hash, 6036443194575788553ull);
+}
+
+TEST(CameraModel, TheNoiseEngineDrawsTheStandardTwistersNumbers)
+{
+    for (uint64_t seed : { 1ull, 5489ull, 0xfedcba9876543210ull }) {
+        SCOPED_TRACE(seed);
+        NoiseEngine engine(seed);
+        std::mt19937_64 standard(seed);
+        size_t differing = 0;
+        // Past several regenerations of the state.
+        for (int i = 0; i < 2000; ++i)
+            differing += engine() != standard();
+        EXPECT_EQ(differing, 0u);
+    }
 }
