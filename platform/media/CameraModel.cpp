@@ -405,7 +405,8 @@ void NoiseEngine::twist()
     constexpr uint64_t kMatrix = 0xb5026f5aa96619e9ull;
     auto next = [](uint64_t word, uint64_t following, uint64_t far) {
         const uint64_t y = (word & kUpper) | (following & ~kUpper);
-        return far ^ (y >> 1) ^ ((y & 1) ? kMatrix : 0);
+        // The matrix by a mask, not a branch: the low bits are random, and so would its predictions be.
+        return far ^ (y >> 1) ^ ((0 - (y & 1)) & kMatrix);
     };
     for (size_t k = 0; k < kWords - kMiddle; ++k)
         m_state[k] = next(m_state[k], m_state[k + 1], m_state[k + kMiddle]);
