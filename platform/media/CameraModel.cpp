@@ -198,7 +198,9 @@ struct PolarPoint {
     double r2;
 };
 
-PolarPoint polarPoint(NoiseEngine& engine)
+// One try of the polar method: two draws, a point that is kept only when it falls inside the unit circle (but not on
+// its centre).
+PolarPoint polarTry(NoiseEngine& engine)
 {
     // std::generate_canonical<double, 53> of a 64-bit engine: one draw over 2^64, kept below 1. The draw is rounded
     // to a double as one sum of its exact 32-bit halves (a single rounding, the conversion's own), without the
@@ -211,11 +213,9 @@ PolarPoint polarPoint(NoiseEngine& engine)
         return value >= 1.0 ? std::nextafter(1.0, 0.0) : value;
     };
     PolarPoint point {};
-    do {
-        point.x = 2.0 * canonical() - 1.0;
-        point.y = 2.0 * canonical() - 1.0;
-        point.r2 = point.x * point.x + point.y * point.y;
-    } while (point.r2 > 1.0 || point.r2 == 0.0);
+    point.x = 2.0 * canonical() - 1.0;
+    point.y = 2.0 * canonical() - 1.0;
+    point.r2 = point.x * point.x + point.y * point.y;
     return point;
 }
 
@@ -508,9 +508,14 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
 CameraModel::DrawnNoise CameraModel::drawNoise(NoiseEngine engine, size_t count, double sigma)
 {
     DrawnNoise drawn { Noise(count), engine };
-    std::vector<PolarPoint> points(count);
-    for (auto& point : points)
-        point = polarPoint(drawn.engine);
+    // Every try is written where the next kept point goes and kept by moving on, so that which tries are kept (a
+    // random fifth are not) costs no branch.
+    std::vector<PolarPoint> points(count + 1);
+    for (size_t kept = 0; kept < count;) {
+        const PolarPoint point = polarTry(drawn.engine);
+        points[kept] = point;
+        kept += point.r2 <= 1.0 && point.r2 != 0.0;
+    }
     inBands(0, static_cast<int>(count), kLeastPointsPerBand, [&](int from, int to) {
         for (int i = from; i < to; ++i)
             drawn.noise[static_cast<size_t>(i)] = normalPair(points[static_cast<size_t>(i)], sigma);
