@@ -1,8 +1,8 @@
-// The capture page's work on one camera frame, as BRVMagicCodeScanner does it: the pyramid (four levels, each scaled
-// from the one before by the platform's pixel transfer session, each picture centred in a camera-sized buffer),
-// then the reader on the frame and on each level until one takes a block. Measured apart (the pyramid alone, the
-// reader alone on a pyramid already built) and together (the whole frame), for 1280x720 and 1920x1080 "420f" frames
-// of the simulated camera, one with the watch's code in view and one without.
+// The capture page's work on one camera frame, as BRVMagicCodeScanner does it: the reader on the frame, then on each
+// level of the pyramid until one takes a block, each level (four, each picture centred in a camera-sized buffer)
+// scaled from the one before by the platform's pixel transfer session just before the reader sees it. Measured apart
+// (the whole pyramid alone, the reader alone on a pyramid already built) and together (the whole frame), for
+// 1280x720 and 1920x1080 "420f" frames of the simulated camera, one with the watch's code in view and one without.
 //
 // Printed at the end from the medians of the time per frame: the pyramid and the whole frame as multiples of the
 // reader alone, and the whole frame as a fraction of the 33 ms between frames at 30 fps. The time is the thread's
@@ -88,8 +88,9 @@ struct Scanner {
 
     bool pyramid() { return BRVMagicCodeScanner::refreshPyramidLevels(*session, *frame, levels); }
 
-    // The frame, then each level, until the reader detects the code or fails.
-    void read()
+    // The frame, then each level, until the reader detects the code or fails; with `scaling`, each level scaled
+    // when the loop reaches it, as the scanner does.
+    bool read(bool scaling)
     {
         const auto width = static_cast<uint32_t>(frame->planeWidth(1));
         const auto height = static_cast<uint32_t>(frame->planeHeight(1));
@@ -98,7 +99,11 @@ struct Scanner {
             buffers.push_back(level.get());
         calls = 0;
         detected = false;
-        for (PixelBuffer* buffer : buffers) {
+        bool scaled = true;
+        for (size_t index = 0; index < buffers.size(); ++index) {
+            PixelBuffer* buffer = buffers[index];
+            if (index > 0 && scaling && scaled)
+                scaled = BRVMagicCodeScanner::refreshPyramidLevel(*session, *frame, levels, index - 1);
             SingleFrameDetectorResult result;
             buffer->lockBaseAddress(PixelBuffer::kLockReadOnly);
             ++calls;
@@ -110,6 +115,7 @@ struct Scanner {
                 break;
             }
         }
+        return scaled;
     }
 };
 
@@ -147,10 +153,10 @@ void scannerFrame(benchmark::State& state, Camera camera, bool withCode, Work wo
     bool refused = false;
     for (auto _ : state) {
         double start = threadSeconds();
-        if (work != Work::Reader)
+        if (work == Work::Pyramid)
             refused |= !scanner.pyramid();
-        if (work != Work::Pyramid)
-            scanner.read();
+        else
+            refused |= !scanner.read(work == Work::WholeFrame);
         double elapsed = threadSeconds() - start;
         state.SetIterationTime(elapsed);
         seconds.push_back(elapsed);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <numbers>
+#include <thread>
 #include <utility>
 
 namespace vyra {
@@ -186,29 +189,66 @@ std::vector<double> pixelKernel(double sigma, int perPixel, int& radius)
     return taps;
 }
 
-// Two independent normal samples, drawn exactly as libstdc++'s std::normal_distribution draws a pair on two calls
-// (the polar method: the second call returns the value the first kept), but inline: the library's calls cost more
-// than the draws themselves, a million times a frame.
-std::pair<double, double> normalPair(std::mt19937_64& engine, double sigma)
+// A point of the polar method as libstdc++'s std::normal_distribution draws it for a pair of samples on two calls
+// (the second call returns the value the first kept), but inline: the library's calls cost more than the draws
+// themselves, a million times a frame. Only the draws are in order; turning the point into its pair is not.
+struct PolarPoint {
+    double x;
+    double y;
+    double r2;
+};
+
+// One try of the polar method: two draws, a point that is kept only when it falls inside the unit circle (but not on
+// its centre).
+PolarPoint polarTry(NoiseEngine& engine)
 {
     // std::generate_canonical<double, 53> of a 64-bit engine: one draw over 2^64, kept below 1. The draw is rounded
     // to a double as one sum of its exact 32-bit halves (a single rounding, the conversion's own), without the
     // branch on the top bit that converting an unsigned 64-bit number takes, which the random bits mispredict.
     auto canonical = [&engine] {
-        const uint64_t bits = engine() - std::mt19937_64::min();
+        const uint64_t bits = engine();
         const double draw = static_cast<double>(static_cast<uint32_t>(bits >> 32)) * 4294967296.0
             + static_cast<double>(static_cast<uint32_t>(bits));
         double value = draw / 18446744073709551616.0;
         return value >= 1.0 ? std::nextafter(1.0, 0.0) : value;
     };
-    double x, y, r2;
-    do {
-        x = 2.0 * canonical() - 1.0;
-        y = 2.0 * canonical() - 1.0;
-        r2 = x * x + y * y;
-    } while (r2 > 1.0 || r2 == 0.0);
-    const double mult = std::sqrt(-2 * std::log(r2) / r2);
-    return { y * mult * sigma + 0.0, x * mult * sigma + 0.0 };
+    PolarPoint point {};
+    point.x = 2.0 * canonical() - 1.0;
+    point.y = 2.0 * canonical() - 1.0;
+    point.r2 = point.x * point.x + point.y * point.y;
+    return point;
+}
+
+// Two independent normal samples of deviation `sigma` from a point.
+std::pair<double, double> normalPair(const PolarPoint& point, double sigma)
+{
+    const double mult = std::sqrt(-2 * std::log(point.r2) / point.r2);
+    return { point.y * mult * sigma + 0.0, point.x * mult * sigma + 0.0 };
+}
+
+// Below these a thread costs more than it saves.
+constexpr int kLeastRowsPerBand = 96;
+constexpr int kLeastPointsPerBand = 65536;
+
+// `work` over [begin, end) split into bands of at least `leastPerBand`, one per thread: for loops whose rows are each
+// worked out alone, so the bands give the rows they would give in one pass.
+void inBands(int begin, int end, int leastPerBand, const std::function<void(int, int)>& work)
+{
+    static const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int count = std::clamp((end - begin) / leastPerBand, 1, threads);
+    if (count == 1) {
+        work(begin, end);
+        return;
+    }
+    std::vector<std::future<void>> others;
+    for (int band = 1; band < count; ++band) {
+        const int from = begin + (end - begin) * band / count;
+        const int to = begin + (end - begin) * (band + 1) / count;
+        others.push_back(std::async(std::launch::async, [&work, from, to] { work(from, to); }));
+    }
+    work(begin, begin + (end - begin) / count);
+    for (auto& other : others)
+        other.get();
 }
 
 }
@@ -303,19 +343,7 @@ std::vector<double> pixelSignal(
     const int rows = footprints.rows;
     const SampleSpan& span = footprints.span;
     std::vector<double> samples(static_cast<size_t>(columns) * rows);
-    const ScreenIntegral::Corner* corner = footprints.corners.data();
-    const double* perArea = footprints.perArea.data();
-    for (int j = span.firstRow; j < span.endRow; ++j) {
-        double* out = samples.data() + static_cast<size_t>(j) * columns;
-        for (int i = 0; i < columns; ++i) {
-            if (i < span.firstColumn || i >= span.endColumn) {
-                out[i] = 0;
-                continue;
-            }
-            out[i] = *perArea++ * screen.over(corner[0], corner[1], corner[2], corner[3]);
-            corner += 4;
-        }
-    }
+    const size_t spanWidth = static_cast<size_t>(std::max(0, span.endColumn - span.firstColumn));
     // Pixels whose taps see only samples outside the span stay 0.
     const int tapCount = static_cast<int>(taps.size());
     const int firstX = std::max(0, (span.firstColumn - tapCount + 1) / n);
@@ -323,27 +351,69 @@ std::vector<double> pixelSignal(
     const int firstY = std::max(0, (span.firstRow - tapCount + 1) / n);
     const int endY = std::min(s.height, (span.endRow + n - 1) / n);
     std::vector<double> across(static_cast<size_t>(s.width) * rows, 0);
-    for (int j = span.firstRow; j < span.endRow; ++j) {
-        const double* row = samples.data() + static_cast<size_t>(j) * columns;
-        for (int x = firstX; x < endX; ++x) {
-            double acc = 0;
-            for (size_t t = 0; t < taps.size(); ++t)
-                acc += taps[t] * row[x * n + t];
-            across[static_cast<size_t>(j) * s.width + x] = acc;
+    // Each sample row, then its pixels across.
+    inBands(span.firstRow, span.endRow, kLeastRowsPerBand, [&](int fromRow, int toRow) {
+        const size_t skipped = static_cast<size_t>(fromRow - span.firstRow) * spanWidth;
+        const ScreenIntegral::Corner* corner = footprints.corners.data() + 4 * skipped;
+        const double* perArea = footprints.perArea.data() + skipped;
+        for (int j = fromRow; j < toRow; ++j) {
+            double* out = samples.data() + static_cast<size_t>(j) * columns;
+            for (int i = 0; i < columns; ++i) {
+                if (i < span.firstColumn || i >= span.endColumn) {
+                    out[i] = 0;
+                    continue;
+                }
+                out[i] = *perArea++ * screen.over(corner[0], corner[1], corner[2], corner[3]);
+                corner += 4;
+            }
+            const double* row = out;
+            for (int x = firstX; x < endX; ++x) {
+                double acc = 0;
+                for (size_t t = 0; t < taps.size(); ++t)
+                    acc += taps[t] * row[x * n + t];
+                across[static_cast<size_t>(j) * s.width + x] = acc;
+            }
         }
-    }
+    });
     std::vector<double> signal(static_cast<size_t>(s.width) * s.height, 0);
-    for (int y = firstY; y < endY; ++y) {
-        double* out = signal.data() + static_cast<size_t>(y) * s.width;
-        for (size_t t = 0; t < taps.size(); ++t) {
-            const double* row = across.data() + (static_cast<size_t>(y) * n + t) * s.width;
-            for (int x = firstX; x < endX; ++x)
-                out[x] += taps[t] * row[x];
+    inBands(firstY, endY, kLeastRowsPerBand, [&](int fromY, int toY) {
+        for (int y = fromY; y < toY; ++y) {
+            double* out = signal.data() + static_cast<size_t>(y) * s.width;
+            for (size_t t = 0; t < taps.size(); ++t) {
+                const double* row = across.data() + (static_cast<size_t>(y) * n + t) * s.width;
+                for (int x = firstX; x < endX; ++x)
+                    out[x] += taps[t] * row[x];
+            }
         }
-    }
+    });
     return signal;
 }
 
+}
+
+NoiseEngine::NoiseEngine(uint64_t seed)
+{
+    m_state[0] = seed;
+    for (size_t i = 1; i < kWords; ++i)
+        m_state[i] = 6364136223846793005ull * (m_state[i - 1] ^ (m_state[i - 1] >> 62)) + i;
+}
+
+void NoiseEngine::twist()
+{
+    constexpr size_t kMiddle = 156;
+    constexpr uint64_t kUpper = ~0ull << 31;
+    constexpr uint64_t kMatrix = 0xb5026f5aa96619e9ull;
+    auto next = [](uint64_t word, uint64_t following, uint64_t far) {
+        const uint64_t y = (word & kUpper) | (following & ~kUpper);
+        // The matrix by a mask, not a branch: the low bits are random, and so would its predictions be.
+        return far ^ (y >> 1) ^ ((0 - (y & 1)) & kMatrix);
+    };
+    for (size_t k = 0; k < kWords - kMiddle; ++k)
+        m_state[k] = next(m_state[k], m_state[k + 1], m_state[k + kMiddle]);
+    for (size_t k = kWords - kMiddle; k < kWords - 1; ++k)
+        m_state[k] = next(m_state[k], m_state[k + 1], m_state[k + kMiddle - kWords]);
+    m_state[kWords - 1] = next(m_state[kWords - 1], m_state[0], m_state[kMiddle - 1]);
+    m_index = 0;
 }
 
 Matrix CameraModel::compose(const Matrix& outer, const Matrix& inner)
@@ -402,25 +472,55 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
     }
     const std::vector<double>& signal = m_signal;
 
+    const size_t pixels = static_cast<size_t>(s.width) * s.height;
+    Noise noise;
+    if (s.noiseSigma > 0) {
+        DrawnNoise drawn = m_nextNoise.valid() ? m_nextNoise.get() : drawNoise(m_noise, pixels, s.noiseSigma);
+        noise = std::move(drawn.noise);
+        m_noise = drawn.engine;
+    }
     auto axis = PairingCodeRenderer::chromaAxis();
     double swing = s.amplitude * s.exposure;
     std::vector<uint8_t> plane(static_cast<size_t>(bytesPerRow()) * s.height, 128);
-    for (int y = 0; y < s.height; ++y) {
-        uint8_t* row = plane.data() + static_cast<size_t>(y) * bytesPerRow();
-        for (int x = 0; x < s.width; ++x) {
-            double v = signal[y * s.width + x] * swing;
-            double cb = 128 + s.whiteBalanceCb + v * axis[0];
-            double cr = 128 + s.whiteBalanceCr + v * axis[1];
-            if (s.noiseSigma > 0) {
-                auto [cbNoise, crNoise] = normalPair(m_noise, s.noiseSigma);
-                cb += cbNoise;
-                cr += crNoise;
+    inBands(0, s.height, kLeastRowsPerBand, [&](int fromY, int toY) {
+        for (int y = fromY; y < toY; ++y) {
+            uint8_t* row = plane.data() + static_cast<size_t>(y) * bytesPerRow();
+            for (int x = 0; x < s.width; ++x) {
+                const size_t at = static_cast<size_t>(y) * s.width + x;
+                double v = signal[at] * swing;
+                double cb = 128 + s.whiteBalanceCb + v * axis[0];
+                double cr = 128 + s.whiteBalanceCr + v * axis[1];
+                if (!noise.empty()) {
+                    cb += noise[at].first;
+                    cr += noise[at].second;
+                }
+                row[2 * x] = toLevel(cb);
+                row[2 * x + 1] = toLevel(cr);
             }
-            row[2 * x] = toLevel(cb);
-            row[2 * x + 1] = toLevel(cr);
         }
-    }
+    });
+    if (s.noiseSigma > 0 && ++m_framesCaptured > 1)
+        m_nextNoise = std::async(std::launch::async,
+            [engine = m_noise, pixels, sigma = s.noiseSigma] { return drawNoise(engine, pixels, sigma); });
     return plane;
+}
+
+CameraModel::DrawnNoise CameraModel::drawNoise(NoiseEngine engine, size_t count, double sigma)
+{
+    DrawnNoise drawn { Noise(count), engine };
+    // Every try is written where the next kept point goes and kept by moving on, so that which tries are kept (a
+    // random fifth are not) costs no branch.
+    std::vector<PolarPoint> points(count + 1);
+    for (size_t kept = 0; kept < count;) {
+        const PolarPoint point = polarTry(drawn.engine);
+        points[kept] = point;
+        kept += point.r2 <= 1.0 && point.r2 != 0.0;
+    }
+    inBands(0, static_cast<int>(count), kLeastPointsPerBand, [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            drawn.noise[static_cast<size_t>(i)] = normalPair(points[static_cast<size_t>(i)], sigma);
+    });
+    return drawn;
 }
 
 CameraModel::Pose CameraModel::oracle(const Matrix& windowToImage, double atX, double atY) const

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace vyra {
@@ -33,6 +35,31 @@ struct CameraSettings {
     double framesPerSecond { 30 };
     double exposureTime { 1.0 / 60 };
     uint64_t seed { 1 };
+};
+
+// The 64-bit Mersenne twister (the standard library's std::mt19937_64: the same seeding, the same numbers), with its
+// draws inline: the sensor noise takes over a million of them a frame, and the library's are calls.
+class NoiseEngine {
+public:
+    explicit NoiseEngine(uint64_t seed);
+
+    uint64_t operator()()
+    {
+        if (m_index >= kWords)
+            twist();
+        uint64_t z = m_state[m_index++];
+        z ^= (z >> 29) & 0x5555555555555555ull;
+        z ^= (z << 17) & 0x71d67fffeda60000ull;
+        z ^= (z << 37) & 0xfff7eee000000000ull;
+        return z ^ (z >> 43);
+    }
+
+private:
+    static constexpr size_t kWords = 312;
+    void twist();
+
+    std::array<uint64_t, kWords> m_state;
+    size_t m_index { kWords };
 };
 
 class CameraModel {
@@ -69,13 +96,26 @@ public:
     struct SampleFootprints;
 
 private:
+    using Noise = std::vector<std::pair<double, double>>;
+    // A frame's noise, and the engine after drawing it.
+    struct DrawnNoise {
+        Noise noise;
+        NoiseEngine engine;
+    };
+    static DrawnNoise drawNoise(NoiseEngine engine, size_t count, double sigma);
+
     CameraSettings m_settings;
-    std::mt19937_64 m_noise;
+    NoiseEngine m_noise;
     // The last frame's screen (its integral table) and signal: a fixed camera sees the same code frame over several
     // of its frames, and only their noise differs.
     std::vector<double> m_screenTable;
     std::vector<double> m_signal;
     std::shared_ptr<const SampleFootprints> m_footprints;
+    // From the second frame on, the next frame's noise is drawn on a thread of its own while the frame before is at
+    // work: the draws depend only on their order, never on the picture. The drawing takes the engine with it, and
+    // the frame that takes the noise takes the engine back.
+    int m_framesCaptured { 0 };
+    std::future<DrawnNoise> m_nextNoise;
 };
 
 }

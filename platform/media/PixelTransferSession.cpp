@@ -1,32 +1,33 @@
 #include "platform/media/PixelTransferSession.h"
 
 #include <libyuv/planar_functions.h>
-#include <libyuv/scale.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace vyra {
 
-namespace {
-
-// libyuv's box filter falls back to its bilinear one for these ratios; for stronger reductions it averages boxes of
-// whole pixels (off by up to half a pixel from the area each destination pixel covers).
-bool libyuvServesAxis(int from, int to)
-{
-    return to == from || (to < from && from <= 2 * to);
-}
-
-}
-
 std::unique_ptr<PixelTransferSession> PixelTransferSession::create()
 {
     return std::unique_ptr<PixelTransferSession>(new PixelTransferSession);
 }
 
-bool PixelTransferSession::scalesWithLibyuv(int fromWidth, int fromHeight, int toWidth, int toHeight)
+PixelTransferSession::Method PixelTransferSession::methodFor(int fromWidth, int fromHeight, int toWidth, int toHeight)
 {
-    return libyuvServesAxis(fromWidth, toWidth) && libyuvServesAxis(fromHeight, toHeight);
+    if (fromWidth == toWidth && fromHeight == toHeight)
+        return Method::Copy;
+    if (PlaneReduction::serves(fromWidth, toWidth) && PlaneReduction::serves(fromHeight, toHeight))
+        return Method::Reduction;
+    return Method::AreaAverage;
+}
+
+PlaneReduction& PixelTransferSession::reductionFor(
+    int fromWidth, int fromHeight, int toWidth, int toHeight, int channels)
+{
+    auto& reduction = m_reductions[{ fromWidth, fromHeight, toWidth, toHeight, channels }];
+    if (!reduction)
+        reduction = std::make_unique<PlaneReduction>(fromWidth, fromHeight, toWidth, toHeight, channels);
+    return *reduction;
 }
 
 std::vector<PixelTransferSession::Tap> PixelTransferSession::taps(int from, int to)
@@ -119,31 +120,20 @@ int PixelTransferSession::transferImage(PixelBuffer* source, PixelBuffer* destin
         const int toHeight = destination->planeHeight(plane);
         const auto fromStride = static_cast<int>(source->planeBytesPerRow(plane));
         const auto toStride = static_cast<int>(destination->planeBytesPerRow(plane));
-        if (!scalesWithLibyuv(fromWidth, fromHeight, toWidth, toHeight)) {
+        const int channels = PixelBuffer::planeBytesPerPixel(plane);
+        switch (methodFor(fromWidth, fromHeight, toWidth, toHeight)) {
+        case Method::Copy:
+            libyuv::CopyPlane(from, fromStride, to, toStride, fromWidth * channels, fromHeight);
+            break;
+        case Method::Reduction:
+            reductionFor(fromWidth, fromHeight, toWidth, toHeight, channels)
+                .run(from, static_cast<size_t>(fromStride), to, static_cast<size_t>(toStride));
+            break;
+        case Method::AreaAverage:
             averagePlane(from, fromWidth, fromHeight, static_cast<size_t>(fromStride), to, toWidth, toHeight,
-                static_cast<size_t>(toStride), PixelBuffer::planeBytesPerPixel(plane));
-            continue;
+                static_cast<size_t>(toStride), channels);
+            break;
         }
-        if (plane == 0) {
-            libyuv::ScalePlane(
-                from, fromStride, fromWidth, fromHeight, to, toStride, toWidth, toHeight, libyuv::kFilterBox);
-            continue;
-        }
-        // libyuv's interleaved chroma scaler places its samples off the pixel centres at these ratios (the picture
-        // drifts by up to a few pixels across a camera frame), so each of Cb and Cr is scaled as its own plane.
-        const size_t fromSize = static_cast<size_t>(fromWidth) * fromHeight;
-        const size_t toSize = static_cast<size_t>(toWidth) * toHeight;
-        m_split.resize(2 * (fromSize + toSize));
-        uint8_t* fromCb = m_split.data();
-        uint8_t* fromCr = fromCb + fromSize;
-        uint8_t* toCb = fromCr + fromSize;
-        uint8_t* toCr = toCb + toSize;
-        libyuv::SplitUVPlane(from, fromStride, fromCb, fromWidth, fromCr, fromWidth, fromWidth, fromHeight);
-        libyuv::ScalePlane(
-            fromCb, fromWidth, fromWidth, fromHeight, toCb, toWidth, toWidth, toHeight, libyuv::kFilterBox);
-        libyuv::ScalePlane(
-            fromCr, fromWidth, fromWidth, fromHeight, toCr, toWidth, toWidth, toHeight, libyuv::kFilterBox);
-        libyuv::MergeUVPlane(toCb, toWidth, toCr, toWidth, to, toStride, toWidth, toHeight);
     }
     destination->unlockBaseAddress(0);
     source->unlockBaseAddress(PixelBuffer::kLockReadOnly);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/media/PixelBuffer.h"
+#include "platform/media/PlaneReduction.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <utility>
@@ -12,12 +14,11 @@ namespace vyra {
 // Scales the picture of one pixel buffer into the picture of another, plane by plane (luma, then the interleaved
 // chroma pairs). Extended pixels are neither read nor written. One session may serve one thread at a time.
 //
-// A reduction by at most 2 on both axes (a camera pyramid's levels) is libyuv's filtered scale: each destination
-// pixel interpolated between the source pixels around its centre, which is within two levels of the area-weighted
-// mean of the source pixels under it (libyuv rounds down) wherever the picture has no detail finer than a few
-// pixels. Every other size (a stronger reduction, an enlargement) is the area-weighted mean itself, from weight
-// tables the session keeps per pair of sizes: libyuv has no area filter for those ratios. The same size is libyuv's
-// copy.
+// Each destination sample is the area-weighted mean of the source samples under it. A reduction by at most 2 on
+// both axes (a camera pyramid's levels) is PlaneReduction's fixed-point filter, vectorised, within a level of that
+// mean; every other size (a stronger reduction, an enlargement) is the mean itself in floating point, rounded. The
+// weight tables of each pair of sizes are kept, so that a pyramid's chained levels each keep theirs. The same size
+// is libyuv's copy.
 class PixelTransferSession {
 public:
     static constexpr int kErrorNone = 0;
@@ -30,9 +31,9 @@ public:
     // 0 on success; a buffer missing, of another format, or one that cannot be locked fails and writes nothing.
     int transferImage(PixelBuffer* source, PixelBuffer* destination);
 
-    // Whether a plane of `fromWidth` x `fromHeight` scaled to `toWidth` x `toHeight` is libyuv's copy or filtered
-    // scale (for tests; the other sizes are area-averaged here).
-    static bool scalesWithLibyuv(int fromWidth, int fromHeight, int toWidth, int toHeight);
+    enum class Method { Copy, Reduction, AreaAverage };
+    // How a plane of `fromWidth` x `fromHeight` is scaled to `toWidth` x `toHeight`.
+    static Method methodFor(int fromWidth, int fromHeight, int toWidth, int toHeight);
 
 private:
     struct Tap {
@@ -44,11 +45,12 @@ private:
     void averagePlane(const uint8_t* source, int sourceWidth, int sourceHeight, size_t sourceStride,
         uint8_t* destination, int destinationWidth, int destinationHeight, size_t destinationStride, int channels);
 
+    PlaneReduction& reductionFor(int fromWidth, int fromHeight, int toWidth, int toHeight, int channels);
+
     // One table per pair of sizes: a pyramid's chained levels each keep theirs.
     std::map<std::pair<int, int>, std::vector<Tap>> m_taps;
+    std::map<std::array<int, 5>, std::unique_ptr<PlaneReduction>> m_reductions;
     std::vector<float> m_rows;
-    // Cb and Cr apart, before and after libyuv scales them.
-    std::vector<uint8_t> m_split;
 };
 
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 using namespace vyra;
@@ -279,4 +280,34 @@ TEST(CameraModel, FramesStayByteForByteAsFilmedBefore)
     for (const auto& frame : filmedFrames(camera, code))
         hash = digest(frame, hash);
     EXPECT_EQ(hash, 3470686380160986818ull);
+}
+
+TEST(CameraModel, AFixedPoseFilmsTheCodesWholeCycleByteForByteAsBefore)
+{
+    // A tilted, noisy camera held still over more than the code's whole cycle (32 code frames at 10 fps), so that it
+    // sees every screen again: the digest of the frames as this camera model has always filmed them.
+    auto code = animatedCode();
+    CameraSettings settings = heldCamera();
+    settings.noiseSigma = 1.5;
+    settings.tiltDegrees = 50;
+    settings.tiltAxisDegrees = 45;
+    CameraModel camera(settings);
+    uint64_t hash = 14695981039346656037ull;
+    for (int i = 0; i < 110; ++i)
+        hash = digest(camera.captureFrame(code, i), hash);
+    EXPECT_EQ(hash, 6036443194575788553ull);
+}
+
+TEST(CameraModel, TheNoiseEngineDrawsTheStandardTwistersNumbers)
+{
+    for (uint64_t seed : { 1ull, 5489ull, 0xfedcba9876543210ull }) {
+        SCOPED_TRACE(seed);
+        NoiseEngine engine(seed);
+        std::mt19937_64 standard(seed);
+        size_t differing = 0;
+        // Past several regenerations of the state.
+        for (int i = 0; i < 2000; ++i)
+            differing += engine() != standard();
+        EXPECT_EQ(differing, 0u);
+    }
 }

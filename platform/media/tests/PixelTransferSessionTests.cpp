@@ -110,13 +110,10 @@ PixelBufferPtr centredBuffer(int width, int height, int outerWidth, int outerHei
 }
 
 // The picture of each plane of `source` scaled into `destination`, against the area average of what was written:
-// within rounding (1), or for libyuv's filter, whose fixed-point passes round down, within 2.
+// within rounding (1), whichever way the session scales.
 void expectAreaAverages(PixelTransferSession& session, PixelBuffer& source, PixelBuffer& destination, Picture kind)
 {
-    const int tolerance = PixelTransferSession::scalesWithLibyuv(
-                              source.width(), source.height(), destination.width(), destination.height())
-        ? 2
-        : 1;
+    const int tolerance = 1;
     std::vector<Plane> written;
     source.lockBaseAddress(0);
     for (size_t plane = 0; plane < 2; ++plane) {
@@ -140,41 +137,38 @@ TEST(PixelTransferSession, EachSizeWithinRoundingOfTheAreaAverage)
     struct Case {
         const char* name;
         int fromWidth, fromHeight, toWidth, toHeight;
-        bool libyuv;
+        PixelTransferSession::Method method;
     };
+    using enum PixelTransferSession::Method;
     // Luma sizes; chroma is half of each.
     const Case cases[] = {
-        { "1080p camera to the scanner's first level", 1920, 1080, 1488, 832, true },
-        { "1080p first level to the second", 1488, 832, 1136, 640, true },
-        { "1080p second level to the third", 1136, 640, 880, 496, true },
-        { "1080p third level to the fourth", 880, 496, 672, 384, true },
-        { "720p camera to the scanner's first level", 1280, 720, 992, 560, true },
-        { "720p fourth level from the third", 592, 336, 448, 256, true },
-        { "exact half", 64, 48, 32, 24, true },
-        { "odd chroma planes", 30, 22, 22, 18, true },
-        { "the same size", 40, 30, 40, 30, true },
-        { "one axis kept, the other reduced", 40, 30, 40, 24, true },
-        { "a chroma plane one pair wide", 4, 4, 2, 2, true },
-        { "reduced by three", 96, 48, 32, 16, false },
-        { "reduced by more than two, odd chroma planes", 62, 46, 20, 14, false },
-        { "one axis reduced by more than two", 64, 64, 48, 20, false },
-        { "enlarged", 20, 10, 36, 22, false },
+        { "1080p camera to the scanner's first level", 1920, 1080, 1488, 832, Reduction },
+        { "1080p first level to the second", 1488, 832, 1136, 640, Reduction },
+        { "1080p second level to the third", 1136, 640, 880, 496, Reduction },
+        { "1080p third level to the fourth", 880, 496, 672, 384, Reduction },
+        { "720p camera to the scanner's first level", 1280, 720, 992, 560, Reduction },
+        { "720p fourth level from the third", 592, 336, 448, 256, Reduction },
+        { "exact half", 64, 48, 32, 24, Reduction },
+        { "odd chroma planes", 30, 22, 22, 18, Reduction },
+        { "the same size", 40, 30, 40, 30, Copy },
+        { "one axis kept, the other reduced", 40, 30, 40, 24, Reduction },
+        { "a chroma plane one pair wide", 4, 4, 2, 2, Reduction },
+        { "reduced by nearly two", 2000, 40, 1002, 22, Reduction },
+        { "reduced by three", 96, 48, 32, 16, AreaAverage },
+        { "reduced by more than two, odd chroma planes", 62, 46, 20, 14, AreaAverage },
+        { "one axis reduced by more than two", 64, 64, 48, 20, AreaAverage },
+        { "enlarged", 20, 10, 36, 22, AreaAverage },
     };
     auto session = PixelTransferSession::create();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PixelTransferSession::scalesWithLibyuv(c.fromWidth, c.fromHeight, c.toWidth, c.toHeight), c.libyuv);
+        EXPECT_EQ(PixelTransferSession::methodFor(c.fromWidth, c.fromHeight, c.toWidth, c.toHeight), c.method);
         auto source = PixelBuffer::create(c.fromWidth, c.fromHeight, PixelBuffer::kFormat420f);
         auto destination = PixelBuffer::create(c.toWidth, c.toHeight, PixelBuffer::kFormat420f);
         ASSERT_TRUE(source && destination);
-        {
-            SCOPED_TRACE("smooth picture");
-            expectAreaAverages(*session, *source, *destination, Picture::Smooth);
-        }
-        // The area average itself holds for any picture; libyuv's filter only where there is no finer detail.
-        if (!c.libyuv) {
-            SCOPED_TRACE("detailed picture");
-            expectAreaAverages(*session, *source, *destination, Picture::Detailed);
+        for (Picture kind : { Picture::Smooth, Picture::Detailed }) {
+            SCOPED_TRACE(kind == Picture::Smooth ? "smooth picture" : "detailed picture");
+            expectAreaAverages(*session, *source, *destination, kind);
         }
     }
 }

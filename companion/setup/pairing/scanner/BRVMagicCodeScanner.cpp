@@ -44,7 +44,7 @@ public:
 
     void processFrame(const SampleBuffer& sampleBuffer);
     void rebuildPyramid(const PixelBufferPtr& camera);
-    void refreshPyramid(const PixelBufferPtr& camera);
+    bool canRefreshPyramid(const PixelBufferPtr& camera) const;
 
     void setDelegate(std::weak_ptr<BRVMagicCodeScannerDelegate> delegate)
     {
@@ -362,13 +362,18 @@ std::vector<PixelBufferPtr> BRVMagicCodeScanner::pyramidBuffersForCamera(const P
 bool BRVMagicCodeScanner::refreshPyramidLevels(
     PixelTransferSession& session, PixelBuffer& camera, const std::vector<PixelBufferPtr>& levels)
 {
-    PixelBuffer* source = &camera;
-    for (const auto& level : levels) {
-        if (session.transferImage(source, level.get()) != PixelTransferSession::kErrorNone)
+    for (size_t index = 0; index < levels.size(); ++index) {
+        if (!refreshPyramidLevel(session, camera, levels, index))
             return false;
-        source = level.get();
     }
     return true;
+}
+
+bool BRVMagicCodeScanner::refreshPyramidLevel(
+    PixelTransferSession& session, PixelBuffer& camera, const std::vector<PixelBufferPtr>& levels, size_t index)
+{
+    PixelBuffer* source = index == 0 ? &camera : levels[index - 1].get();
+    return session.transferImage(source, levels[index].get()) == PixelTransferSession::kErrorNone;
 }
 
 void BRVMagicCodeScanner::CaptureState::rebuildPyramid(const PixelBufferPtr& camera)
@@ -381,13 +386,13 @@ void BRVMagicCodeScanner::CaptureState::rebuildPyramid(const PixelBufferPtr& cam
     m_pixelBufferPyramidArray = pyramidBuffersForCamera(*camera);
 }
 
-void BRVMagicCodeScanner::CaptureState::refreshPyramid(const PixelBufferPtr& camera)
+bool BRVMagicCodeScanner::CaptureState::canRefreshPyramid(const PixelBufferPtr& camera) const
 {
     if (!camera || !m_pixelTransferSession) {
         PAIRING_LOG_WARNING("Invalid parameter");
-        return;
+        return false;
     }
-    refreshPyramidLevels(*m_pixelTransferSession, *camera, m_pixelBufferPyramidArray);
+    return true;
 }
 
 void BRVMagicCodeScanner::CaptureState::processFrame(const SampleBuffer& sampleBuffer)
@@ -426,14 +431,19 @@ void BRVMagicCodeScanner::CaptureState::processFrame(const SampleBuffer& sampleB
         progress = 0;
     }
 
-    refreshPyramid(camera);
+    // Each level is scaled from the one before when the decode loop reaches it, so a frame whose code is found
+    // early scales no more than it reads; after a refused scale the later levels keep their content.
+    bool scaling = canRefreshPyramid(camera);
 
     SingleFrameDetectorResult result;
     int code = 0;
     std::vector<PixelBuffer*> buffers { camera.get() };
     for (auto& level : m_pixelBufferPyramidArray)
         buffers.push_back(level.get());
-    for (PixelBuffer* buffer : buffers) {
+    for (size_t index = 0; index < buffers.size(); ++index) {
+        PixelBuffer* buffer = buffers[index];
+        if (index > 0 && scaling)
+            scaling = refreshPyramidLevel(*m_pixelTransferSession, *camera, m_pixelBufferPyramidArray, index - 1);
         result = SingleFrameDetectorResult {};
         if (buffer->lockBaseAddress(PixelBuffer::kLockReadOnly) == 0) {
             ++m_decodeCalls;

@@ -83,6 +83,9 @@ public:
     // Each level scaled from the one before (the first from the camera frame); false when the scaler refuses one.
     static bool refreshPyramidLevels(vyra::PixelTransferSession& session, vyra::PixelBuffer& camera,
         const std::vector<vyra::PixelBufferPtr>& levels);
+    // Level `index` alone, from the one before it.
+    static bool refreshPyramidLevel(vyra::PixelTransferSession& session, vyra::PixelBuffer& camera,
+        const std::vector<vyra::PixelBufferPtr>& levels, size_t index);
     // Whether a frame with reader progress `progress` at time `now` resets the reader opened at `watermark`.
     static bool progressWindowExpired(float progress, double now, double watermark);
     // The text of a payload: its bytes before the first NUL, none when they are not valid UTF-8.
