@@ -1,4 +1,5 @@
 #include "platform/launcher/LauncherCommands.h"
+#include "platform/launcher/ViewToolkitCommands.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/View.h"
@@ -373,14 +374,17 @@ LauncherCommands::Registration quitCommand(
     [](ScriptContext&, const ScriptLine& line) -> Status { return needsNone(line); }, needsNone);
 
 LauncherCommands::Registration screenCommand(
-    "screen", "screen - prints the screen text now (the lines of covered views end in \"(covered)\")",
+    "screen",
+    "screen [small|medium|large|tablet|untold] - prints the screen text now (the lines of covered views end in "
+    "\"(covered)\"); with a model, sets the device's kind and display before launch (untold: a phone-sized device "
+    "that does not tell its kind)",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
-        if (auto status = needsNone(line); !status.ok())
-            return status;
+        if (!line.arguments.empty())
+            return setScreenModel(context, line);
         context.print(context.driver.screenText());
         return Status::success();
     },
-    needsNone);
+    [](const ScriptLine& line) { return line.arguments.empty() ? Status::success() : checkScreenModel(line); });
 
 }
 

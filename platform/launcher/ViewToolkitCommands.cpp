@@ -1,7 +1,7 @@
 // The toolkit's device and editing lines: "undo" and "redo" in the focused field, "tilt X Y" for motion effects,
 // "rotate left|right|portrait" for the device's orientation, "screen MODEL" for the device's kind and display.
+#include "platform/launcher/ViewToolkitCommands.h"
 #include "platform/foundation/DeviceInfo.h"
-#include "platform/launcher/LauncherCommands.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/MotionEffect.h"
 #include "platform/ui/Screen.h"
@@ -145,29 +145,25 @@ const ScreenChoice* screenChoice(const ScriptLine& line)
     return nullptr;
 }
 
-Status checkScreen(const ScriptLine& line)
+}
+
+Status checkScreenModel(const ScriptLine& line)
 {
     return screenChoice(line) ? Status::success() : invalid("\"screen\" takes small, medium, large, tablet or untold");
 }
 
-LauncherCommands::Registration screenCommand(
-    "screen",
-    "screen small|medium|large|tablet|untold - the device and its display, set before launch (untold: a phone-sized "
-    "device that does not tell its kind)",
-    [](ScriptContext& context, const ScriptLine& line) -> Status {
-        const ScreenChoice* choice = screenChoice(line);
-        if (!choice)
-            return checkScreen(line);
-        Screen::setMainScreenModel(choice->model);
-        if (auto set = DeviceInfo::setDeviceClass(choice->deviceClass); !set.ok())
-            return set;
-        Size size = Screen::sizeForModel(choice->model);
-        context.print(std::string("the device is a ") + choice->name + " one of " + std::to_string(int(size.width))
-            + " by " + std::to_string(int(size.height)) + " points");
-        return Status::success();
-    },
-    checkScreen);
-
+Status setScreenModel(ScriptContext& context, const ScriptLine& line)
+{
+    const ScreenChoice* choice = screenChoice(line);
+    if (!choice)
+        return checkScreenModel(line);
+    Screen::setMainScreenModel(choice->model);
+    if (auto set = DeviceInfo::setDeviceClass(choice->deviceClass); !set.ok())
+        return set;
+    Size size = Screen::sizeForModel(choice->model);
+    context.print(std::string("the device is a ") + choice->name + " one of " + std::to_string(int(size.width)) + " by "
+        + std::to_string(int(size.height)) + " points");
+    return Status::success();
 }
 
 }

@@ -1,6 +1,7 @@
 #include "signin/Mobile/Common/Sources/ZRMLocale.h"
 
 #include "platform/foundation/StringTables.h"
+#include "signin/Mobile/Common/Sources/ZRMImageKind.h"
 #include "signin/Mobile/Common/Sources/ZRMLocaleTables.h"
 
 #include <mutex>
@@ -44,9 +45,13 @@ ZRMLocale::ZRMLocale(const std::string& identifier)
 
 void ZRMLocale::initResources()
 {
-    std::lock_guard lock(registryMutex());
-    for (size_t i = 0; i < kZRMEmbeddedTableCount; ++i)
-        registry().insert(std::string("ZRMLocale_") + kZRMEmbeddedTables[i].identifier);
+    {
+        std::lock_guard lock(registryMutex());
+        for (size_t i = 0; i < kZRMEmbeddedTableCount; ++i)
+            registry().insert(std::string("ZRMLocale_") + kZRMEmbeddedTables[i].identifier);
+    }
+    // The embedded images are resources of the library too.
+    ZRMImageKind::initResources();
 }
 
 std::vector<std::string> ZRMLocale::registeredKindNames()
