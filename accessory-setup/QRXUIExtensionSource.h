@@ -41,6 +41,10 @@ public:
         = 0;
 };
 
+// The call a configuration extension makes once its remote view is up (its host-side interface calls follow).
+inline constexpr const char* kRemoteViewInterface = "RemoteViewController";
+inline constexpr const char* kDidConnect = "viewServiceDidConnect";
+
 // Where the bundle finds the extension: the platform's extension runtime, unless a test put a stand-in of the
 // extension's side in its place (one per process, shared by the bundle and whatever loaded it).
 class QRXUIExtensionSource {

@@ -2,6 +2,7 @@
 #include "accessory-setup/QRXLogging.h"
 #include "accessory-setup/QRXWiFiUnconfiguredAccessoryBrowser.h"
 #include "accessory-setup/testing/FakeQRXUIExtension.h"
+#include "accessory-setup/testing/QRXNoticeRecorder.h"
 
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/prefs/PrefsDomainStore.h"
@@ -19,19 +20,12 @@
 using namespace qrx;
 using qrx::testing::FakeQRXUIExtension;
 using qrx::testing::FakeQRXUIExtensionSource;
+using qrx::testing::namesOf;
 using vyra::Array;
 using vyra::Value;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string namesOf(const QRXAccessorySet& set)
-{
-    std::string text;
-    for (const auto& record : set.sortedObjects())
-        text += (text.empty() ? "" : ",") + record->name().value_or("?");
-    return text;
-}
 
 // Writes down every callback, and on which queue it came.
 class RecordingDelegate : public QRXWiFiUnconfiguredAccessoryBrowserDelegate {

@@ -2,6 +2,7 @@
 #include "accessory-setup/ArdenloftQRXUIBits/QRXWiFiUnconfiguredAccessoryBrowserManager.h"
 #include "accessory-setup/QRXConstants.h"
 #include "accessory-setup/testing/FakeQRXUIExtension.h"
+#include "accessory-setup/testing/QRXNoticeRecorder.h"
 
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/runtime/EventCenter.h"
@@ -15,61 +16,18 @@
 using namespace qrx;
 using qrx::testing::FakeQRXUIExtension;
 using qrx::testing::FakeQRXUIExtensionSource;
+using qrx::testing::finishedNotice;
+using qrx::testing::namesOf;
+using qrx::testing::Notice;
+using qrx::testing::stateNotice;
 using vyra::Array;
 using vyra::Dictionary;
 using vyra::Value;
 
 namespace {
 
-// A notice as a browser would see it: its name, and what it carries in short.
-struct Notice {
-    std::string name;
-    std::string detail;
-    bool operator==(const Notice&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Notice& notice)
-{
-    return out << notice.name << " [" << notice.detail << "]";
-}
-
-std::string namesOf(const QRXAccessorySet& set)
-{
-    std::vector<std::string> names;
-    for (const auto& record : set.allObjects())
-        names.push_back(record->name().value_or("?"));
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const auto& name : names)
-        text += (text.empty() ? "" : ",") + name;
-    return text;
-}
-
 class ManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_token = vyra::EventCenter::defaultCenter().observe("", [this](const vyra::Notification& notification) {
-            if (notification.name.rfind("QRX", 0) != 0)
-                return;
-            std::string detail;
-            if (auto state = notification.userInfo.find(QRXWiFiUnconfiguredAccessoryNotificationBrowserState);
-                state != notification.userInfo.end())
-                detail = "state " + std::to_string(state->second.toInteger());
-            if (auto status = notification.userInfo.find(QRXWiFiUnconfiguredAccessoryBrowserConfigurationStatus);
-                status != notification.userInfo.end())
-                detail = "status " + std::to_string(status->second.toInteger());
-            if (auto set = notification.objectInfo.find(QRXWiFiUnconfiguredAccessoriesSet);
-                set != notification.objectInfo.end())
-                detail = namesOf(static_cast<const QRXAccessorySet&>(*set->second));
-            if (auto record = notification.objectInfo.find(QRXWiFiUnconfiguredAccessoryConfigured);
-                record != notification.objectInfo.end())
-                detail += " " + static_cast<const QRXWiFiUnconfiguredAccessory&>(*record->second).name().value_or("?");
-            std::lock_guard lock(m_mutex);
-            m_notices.push_back({ notification.name, detail });
-        });
-    }
-
     std::shared_ptr<FakeQRXUIExtension> fake() { return install.source->extension; }
 
     // A manager whose session is up.
@@ -103,8 +61,7 @@ protected:
     std::vector<Notice> takeNotices()
     {
         environment.runUntilIdle();
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_notices, {});
+        return m_notices.take();
     }
 
     // A screen in a window, to present the configuration interface from.
@@ -132,17 +89,11 @@ protected:
     FakeQRXUIExtensionSource::Install install;
 
 private:
-    std::mutex m_mutex;
-    std::vector<Notice> m_notices;
-    vyra::EventCenter::TokenPtr m_token;
+    qrx::testing::QRXNoticeRecorder m_notices;
     std::shared_ptr<vyra::Window> m_window;
 };
 
 const Notice kPurge { QRXWiFiUnconfiguredAccessoryBrowserPurgeAccessoriesSet, "" };
-Notice stateNotice(int state)
-{
-    return { QRXWiFiUnconfiguredAccessoryBrowserDidUpdateState, "state " + std::to_string(state) };
-}
 
 TEST_F(ManagerTest, SetupOpensOneRequestWithOneEmptyItem)
 {
@@ -244,10 +195,7 @@ TEST_F(ManagerTest, EachDismissalStatusEndsTheConfiguration)
         std::vector<Notice> notices;
     };
     const Notice removal { QRXWiFiUnconfiguredAccessoriesRemoved, "Lamp" };
-    auto finished = [](int status) {
-        return Notice { QRXWiFiUnconfiguredAccessoryBrowserFinishedConfiguringAccessory,
-            "status " + std::to_string(status) + " Lamp" };
-    };
+    auto finished = [](int status) { return finishedNotice(status, "Lamp"); };
     const Case cases[] = {
         { "success removes the record, then finishes with 0", kErrorNone, true, { removal, finished(0) } },
         { "the user's cancel finishes with 1", kErrorUserCanceled, true, { finished(1) } },
@@ -323,9 +271,7 @@ TEST_F(ManagerTest, ACrashMidConfigurationEndsItAndSetsUpAgain)
         install.source->extension = std::make_shared<FakeQRXUIExtension>();
         crashed->interrupt();
         environment.advance(1);
-        EXPECT_EQ(takeNotices(),
-            (std::vector<Notice> { kPurge, stateNotice(1),
-                { QRXWiFiUnconfiguredAccessoryBrowserFinishedConfiguringAccessory, "status 2 Lamp" } }));
+        EXPECT_EQ(takeNotices(), (std::vector<Notice> { kPurge, stateNotice(1), finishedNotice(2, "Lamp") }));
         EXPECT_FALSE(manager->isConfiguring());
         EXPECT_FALSE(presenter()->presentedViewController());
         // The manager keeps its own records; a new session takes the later commands.

@@ -1,0 +1,105 @@
+// A stand-in for the configuration interface extension "com.quelm.Ardenloft.QRXUI", for the accessory tests. It
+// follows a script, the property list "/var/tmp/QRXUITestExtension.plist" under the root (every key optional):
+// "Devices" (the device dictionaries a search finds; two by default), "Configure" (what a configuration ends in:
+// "success", "cancel", "fail", "crash", "shutdown" (Wi-Fi goes off) or "wait" (for the host's cancel); "success"
+// by default).
+#include "platform/foundation/BundleClassFactory.h"
+#include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/PropertyListCodec.h"
+#include "platform/runtime/ExtensionRuntime.h"
+
+#include <cstdlib>
+
+namespace {
+
+using vyra::Array;
+using vyra::Dictionary;
+using vyra::ExtensionRemoteCall;
+using vyra::Value;
+
+constexpr const char* kScriptPath = "/var/tmp/QRXUITestExtension.plist";
+
+Dictionary device(const char* name, const char* ssid, const char* mac)
+{
+    return Dictionary { { "qrxFriendlyName", Value(name) }, { "qrxSSID", Value(ssid) },
+        { "qrxManufacturerName", Value("Quelm") }, { "qrxModelName", Value("Q1") }, { "qrxMACAddress", Value(mac) },
+        { "qrxSupportsJoskey", Value(true) } };
+}
+
+class QRXUITestExtension : public vyra::ExtensionRequestHandler {
+public:
+    std::string className() const override { return "QRXUITestExtension"; }
+
+    void beginRequestWithExtensionContext(const std::shared_ptr<vyra::ExtensionContext>& context) override
+    {
+        auto script = vyra::PropertyListCodec::readFile(vyra::ContainerPaths::resolve(kScriptPath));
+        if (script.ok() && script->isDictionary())
+            m_script = *script;
+        m_context = context;
+        context->setMessageHandler([this](const Dictionary& payload) {
+            auto call = ExtensionRemoteCall::decode(payload);
+            if (call.ok() && call->interface == "QRXUIServiceProtocol")
+                perform(call->selector);
+        });
+        tell("RemoteViewController", "viewServiceDidConnect", {});
+    }
+
+private:
+    void perform(const std::string& selector)
+    {
+        if (selector == "backendStartSearch") {
+            report("updateState:", { Value(int64_t(2)) });
+            Array devices = { Value(device("Lamp", "QRX-Lamp", "00:11")), Value(device("Plug", "QRX-Plug", "00:22")) };
+            if (m_script["Devices"].isArray())
+                devices = m_script["Devices"].array();
+            report("backendFoundNewQRXDevices:andRemovedQRXDevices:", { Value(devices), Value(Array {}) });
+        } else if (selector == "backendStopSearch") {
+            report("updateState:", { Value(int64_t(1)) });
+        } else if (selector == "backendConfigureBrellingAssistantWithTargetMACAddress:") {
+            report("updateState:", { Value(int64_t(3)) });
+            report("_signalPresentationComplete", {});
+            configure(m_script["Configure"].toString("success"));
+        } else if (selector == "cancelActiveConfiguration") {
+            finish(-6723);
+        }
+    }
+
+    void configure(const std::string& outcome)
+    {
+        if (outcome == "crash")
+            std::abort();
+        if (outcome == "shutdown")
+            report("wifiDidShutdown", {});
+        else if (outcome == "success")
+            finish(0);
+        else if (outcome == "cancel")
+            finish(-6723);
+        else if (outcome == "fail")
+            finish(-6736);
+    }
+
+    void finish(int64_t status)
+    {
+        report("dismissWithStatus:", { Value(status) });
+        report("updateState:", { Value(int64_t(1)) });
+    }
+
+    void report(const char* selector, Array arguments) { tell("QRXUIHostProtocol", selector, std::move(arguments)); }
+    void tell(const char* interface, const char* selector, Array arguments)
+    {
+        if (auto context = m_context.lock())
+            context->sendMessage(ExtensionRemoteCall { interface, selector, std::move(arguments) }.encode());
+    }
+
+    Value m_script;
+    std::weak_ptr<vyra::ExtensionContext> m_context;
+};
+
+}
+
+VYRA_BUNDLE_CLASSES(VYRA_BUNDLE_CLASS(QRXUITestExtension));
+
+int main(int argc, char** argv)
+{
+    return vyra::ExtensionRuntime::extensionMain(argc, argv);
+}
