@@ -5,6 +5,7 @@
 #include "platform/runtime/ExtensionRuntime.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskQueues.h"
+#include "platform/ui/RemoteViewController.h"
 
 #include <map>
 #include <mutex>
@@ -92,7 +93,7 @@ public:
         std::lock_guard lock(m_mutex);
         auto request = m_extension->beginExtensionRequestWithInputItems(items);
         if (request.ok())
-            m_views[*request] = { std::move(host), std::move(connected) };
+            m_views[*request] = { std::move(host), std::move(connected), nullptr };
         return request;
     }
 
@@ -100,6 +101,7 @@ private:
     struct View {
         std::weak_ptr<QRXUIHostProtocol> host;
         ConnectedHandler connected;
+        std::shared_ptr<vyra::RemoteViewController> remote;
     };
 
     void receive(const std::string& request, const Dictionary& payload)
@@ -107,14 +109,18 @@ private:
         auto call = ExtensionRemoteCall::decode(payload);
         std::shared_ptr<QRXUIHostProtocol> host;
         ConnectedHandler connected;
+        std::shared_ptr<vyra::RemoteViewController> remote;
         {
             std::lock_guard lock(m_mutex);
             auto found = m_views.find(request);
             if (found == m_views.end())
                 return;
             host = found->second.host.lock();
-            if (call.ok() && call->interface == kRemoteViewInterface && call->selector == kDidConnect)
+            if (call.ok() && call->interface == kRemoteViewInterface && call->selector == kDidConnect) {
                 connected = std::move(found->second.connected);
+                found->second.remote = std::make_shared<vyra::RemoteViewController>();
+            }
+            remote = found->second.remote;
         }
         if (!call.ok() || !host) {
             refuse(payload);
@@ -122,9 +128,29 @@ private:
         }
         if (connected) {
             auto service = std::make_shared<RemoteService>(m_extension, request);
-            vyra::TaskQueues::main()->async([connected, request, service] {
-                connected(request, { nullptr, service });
+            std::weak_ptr<vyra::Extension> weakExtension = m_extension;
+            vyra::TaskQueues::main()->async([connected, request, service, remote, weakExtension] {
+                remote->remoteView()->setTapHandler([weakExtension, request](vyra::Point point) {
+                    if (auto extension = weakExtension.lock())
+                        (void)extension->sendMessageForRequest(request,
+                            ExtensionRemoteCall {
+                                kRemoteViewInterface, kTapAtPoint, { Value(point.x), Value(point.y) } }
+                                .encode());
+                });
+                connected(request, { remote, service });
             });
+            return;
+        }
+        if (call->interface == kRemoteViewInterface && call->selector == kDisplayFrame && remote) {
+            auto frame = call->arguments.size() == 1 && call->arguments[0].isDictionary()
+                ? vyra::RemoteViewFrame::decode(call->arguments[0].dictionary())
+                : vyra::Result<vyra::RemoteViewFrame>(vyra::Error::withDescription("QRX", 1, "no frame"));
+            if (!frame.ok()) {
+                refuse(payload);
+                return;
+            }
+            vyra::TaskQueues::main()->async(
+                [remote, frame = std::move(*frame)] { remote->remoteView()->displayFrame(frame); });
             return;
         }
         if (call->interface != kHostInterface || !dispatch(*host, *call))
@@ -164,8 +190,9 @@ private:
 
     void refuse(const Dictionary& payload) const
     {
-        vyra::SystemConsoleLog::logf(vyra::LogLevel::Warning, kQRXLogSubsystem, "QRX UI extension %s sent no call: %s",
-            identifier().c_str(), Value(payload).description().c_str());
+        // A frame's picture can be large: the start of the message says enough.
+        vyra::SystemConsoleLog::logf(vyra::LogLevel::Warning, kQRXLogSubsystem,
+            "QRX UI extension %s sent no call: %.200s", identifier().c_str(), Value(payload).description().c_str());
     }
 
     std::shared_ptr<vyra::Extension> m_extension;

@@ -41,9 +41,12 @@ public:
         = 0;
 };
 
-// The call a configuration extension makes once its remote view is up (its host-side interface calls follow).
+// The remote view's own calls: the extension's once its view is up (its host-side interface calls follow).
 inline constexpr const char* kRemoteViewInterface = "RemoteViewController";
 inline constexpr const char* kDidConnect = "viewServiceDidConnect";
+// Each frame the extension draws (a RemoteViewFrame), and the host's taps on it (x, y in the frame).
+inline constexpr const char* kDisplayFrame = "displayFrame:";
+inline constexpr const char* kTapAtPoint = "tapAtPoint:";
 
 // Where the bundle finds the extension: the platform's extension runtime, unless a test put a stand-in of the
 // extension's side in its place (one per process, shared by the bundle and whatever loaded it).

@@ -87,11 +87,18 @@ public:
     // Whether `notice` came within `seconds` of real time (another process posts it), running `drain` between.
     template <typename Drain> bool waitFor(const Notice& notice, Drain drain, double seconds = 30)
     {
+        return waitUntil(
+            [&] { return std::find(m_notices.begin(), m_notices.end(), notice) != m_notices.end(); }, drain, seconds);
+    }
+
+    // Whether `done` (asked under the recorder's lock) came true within `seconds` of real time.
+    template <typename Done, typename Drain> bool waitUntil(Done done, Drain drain, double seconds = 30)
+    {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         for (;;) {
             drain();
             std::unique_lock lock(m_mutex);
-            if (std::find(m_notices.begin(), m_notices.end(), notice) != m_notices.end())
+            if (done())
                 return true;
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;

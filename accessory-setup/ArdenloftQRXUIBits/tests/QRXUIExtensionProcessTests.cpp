@@ -12,6 +12,7 @@
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/UIDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,31 @@ TEST_F(ExtensionProcessTest, AHostCancelEndsAWaitingConfiguration)
     ASSERT_TRUE(waitFor(stateNotice(3)));
     manager->cancelActiveConfiguration();
     EXPECT_TRUE(waitFor(finishedNotice(1, "Lamp")));
+}
+
+}
+
+namespace {
+
+TEST_F(ExtensionProcessTest, TheConfigurationScreenIsReadAndTappedThroughTheRemoteView)
+{
+    script({ { "Configure", Value("wait") } });
+    auto manager = searchingManager();
+    ASSERT_TRUE(manager);
+    manager->configureAccessoryWithConfigurationUIOnViewController(lamp(*manager), window->rootViewController());
+    ASSERT_TRUE(waitFor(stateNotice(3)));
+    vyra::testing::UIDriver driver(window, &environment);
+    ASSERT_TRUE(notices.waitUntil([&] { return driver.isShowing("Set up 00:11"); }, [&] { environment.advance(1); }))
+        << driver.screenText();
+    EXPECT_EQ(manager->remoteViewController()->modalPresentationStyle(), vyra::ModalPresentationStyle::FormSheet);
+    // Kept in the build folder, to be looked at.
+    fs::create_directories(VYRA_QRX_SCREENS_DIR);
+    auto picture = fs::path(VYRA_QRX_SCREENS_DIR) / "configuration.png";
+    EXPECT_TRUE(driver.renderPNG(picture).ok());
+    EXPECT_TRUE(fs::file_size(picture) > 0);
+    EXPECT_TRUE(driver.tap("Fail").ok());
+    EXPECT_TRUE(waitFor(finishedNotice(2, "Lamp")));
+    EXPECT_FALSE(window->rootViewController()->presentedViewController());
 }
 
 }

@@ -7,6 +7,13 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/PropertyListCodec.h"
 #include "platform/runtime/ExtensionRuntime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RemoteViewFrame.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <cstdlib>
 
@@ -38,14 +45,19 @@ public:
         m_context = context;
         context->setMessageHandler([this](const Dictionary& payload) {
             auto call = ExtensionRemoteCall::decode(payload);
-            if (call.ok() && call->interface == "QRXUIServiceProtocol")
-                perform(call->selector);
+            if (!call.ok())
+                return;
+            if (call->interface == "QRXUIServiceProtocol")
+                perform(call->selector, call->arguments);
+            else if (call->interface == "RemoteViewController" && call->selector == "tapAtPoint:"
+                && call->arguments.size() == 2)
+                tapAt({ call->arguments[0].toReal(), call->arguments[1].toReal() });
         });
         tell("RemoteViewController", "viewServiceDidConnect", {});
     }
 
 private:
-    void perform(const std::string& selector)
+    void perform(const std::string& selector, const Array& arguments)
     {
         if (selector == "backendStartSearch") {
             report("updateState:", { Value(int64_t(2)) });
@@ -57,6 +69,7 @@ private:
             report("updateState:", { Value(int64_t(1)) });
         } else if (selector == "backendConfigureBrellingAssistantWithTargetMACAddress:") {
             report("updateState:", { Value(int64_t(3)) });
+            showConfiguration(arguments.empty() ? std::string() : arguments.front().toString());
             report("_signalPresentationComplete", {});
             configure(m_script["Configure"].toString("success"));
         } else if (selector == "cancelActiveConfiguration") {
@@ -78,6 +91,51 @@ private:
             finish(-6736);
     }
 
+    // The configuration screen, in a window of this process whose frames go to the host.
+    void showConfiguration(const std::string& macAddress)
+    {
+        m_window = std::make_shared<vyra::Window>(vyra::Rect(0, 0, 540, 620));
+        auto controller = std::make_shared<vyra::ViewController>();
+        m_window->setRootViewController(controller);
+        m_window->makeKeyAndVisible();
+        auto view = controller->view();
+        view->setBackgroundColor(vyra::Color::white(1));
+        auto title = std::make_shared<vyra::Label>(vyra::Rect(20, 40, 500, 40));
+        title->setText("Set up " + macAddress);
+        view->addSubview(title);
+        struct Choice {
+            const char* title;
+            int64_t status;
+        };
+        double y = 120;
+        for (auto choice : { Choice { "Finish", 0 }, Choice { "Cancel", -6723 }, Choice { "Fail", -6736 } }) {
+            auto button = vyra::Button::buttonWithType(vyra::ButtonType::System);
+            button->setTitle(choice.title);
+            button->setFrame(vyra::Rect(20, y, 500, 44));
+            button->addAction([this, status = choice.status](vyra::Control&) { finish(status); },
+                vyra::ControlEvents::kTouchUpInside);
+            view->addSubview(button);
+            y += 60;
+        }
+        sendFrame();
+    }
+
+    void sendFrame()
+    {
+        if (!m_window)
+            return;
+        m_window->layoutIfNeeded();
+        tell("RemoteViewController", "displayFrame:", { Value(vyra::RemoteViewFrame::capture(*m_window).encode()) });
+    }
+
+    void tapAt(vyra::Point point)
+    {
+        if (!m_window)
+            return;
+        m_window->sendTouches(vyra::TouchPhase::Began, { { 1, point } });
+        m_window->sendTouches(vyra::TouchPhase::Ended, { { 1, point } });
+    }
+
     void finish(int64_t status)
     {
         report("dismissWithStatus:", { Value(status) });
@@ -92,6 +150,7 @@ private:
     }
 
     Value m_script;
+    std::shared_ptr<vyra::Window> m_window;
     std::weak_ptr<vyra::ExtensionContext> m_context;
 };
 
