@@ -410,8 +410,13 @@ void QRXWiFiUnconfiguredAccessoryBrowserManager::dismissWithStatus(long status)
             record = std::move(self->m_accessoryBeingConfigured);
             self->m_accessoryBeingConfigured = nullptr;
         }
-        if (target && target->presentedViewController())
-            target->dismissViewController(true);
+        // A screen inside a container presents through its outermost parent.
+        for (auto presenter = target; presenter; presenter = presenter->parentViewController()) {
+            if (presenter->presentedViewController()) {
+                presenter->dismissViewController(true);
+                break;
+            }
+        }
         long result = QRXWiFiUnconfiguredAccessoryErrorUnexpectedCode;
         if (status == kErrorNone) {
             if (record)

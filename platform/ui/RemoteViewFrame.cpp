@@ -121,7 +121,7 @@ RemoteViewFrame RemoteViewFrame::capture(Window& window)
 {
     RemoteViewFrame frame;
     frame.size = window.bounds().size;
-    if (auto image = ViewRenderer::renderImage(window, 1)) {
+    if (auto image = ViewRenderer::renderImage(window, kPictureScale)) {
         if (auto png = image->pngData(); png.ok())
             frame.png = std::move(*png);
     }

@@ -31,6 +31,8 @@ struct RemoteViewFrame {
     static constexpr size_t kMaxElements = 4096;
     static constexpr size_t kMaxTextBytes = 4096;
     static constexpr double kMaxExtent = 16384;
+    // Pixels per point of a captured picture (the screens' own scale); the host draws it into its view's bounds.
+    static constexpr double kPictureScale = 2;
 
     Size size;
     // PNG bytes; empty for a frame without picture.
@@ -40,7 +42,7 @@ struct RemoteViewFrame {
     Dictionary encode() const;
     static Result<RemoteViewFrame> decode(const Dictionary& frame);
 
-    // What the window shows now: its picture at scale 1 and every visible view with a text or identifier.
+    // What the window shows now: its picture and every visible view with a text or identifier.
     static RemoteViewFrame capture(Window& window);
 };
 

@@ -8,6 +8,7 @@
 #include "platform/runtime/EventCenter.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -64,15 +65,22 @@ protected:
         return m_notices.take();
     }
 
-    // A screen in a window, to present the configuration interface from.
+    // A screen inside a navigation controller in a window, to present the configuration interface from.
     std::shared_ptr<vyra::ViewController> presenter()
     {
         if (!m_window) {
             m_window = std::make_shared<vyra::Window>(vyra::Rect { { 0, 0 }, { 375, 667 } });
-            m_window->setRootViewController(std::make_shared<vyra::ViewController>());
+            m_screen = std::make_shared<vyra::ViewController>();
+            m_window->setRootViewController(vyra::NavigationController::createWithRootViewController(m_screen));
             m_window->makeKeyAndVisible();
         }
-        return m_window->rootViewController();
+        return m_screen;
+    }
+    // What the window shows over the screen (presented through the navigation controller).
+    std::shared_ptr<vyra::ViewController> presentedSheet()
+    {
+        presenter();
+        return m_window->rootViewController()->presentedViewController();
     }
 
     QRXAccessoryPtr heldRecord(QRXWiFiUnconfiguredAccessoryBrowserManager& manager, const std::string& name)
@@ -91,6 +99,7 @@ protected:
 private:
     qrx::testing::QRXNoticeRecorder m_notices;
     std::shared_ptr<vyra::Window> m_window;
+    std::shared_ptr<vyra::ViewController> m_screen;
 };
 
 const Notice kPurge { QRXWiFiUnconfiguredAccessoryBrowserPurgeAccessoriesSet, "" };
@@ -169,7 +178,7 @@ TEST_F(ManagerTest, TwoConfiguresInARowRunOnlyTheFirst)
     environment.runUntilIdle();
     EXPECT_EQ(fake()->commands(), (std::vector<std::string> { "configure 00:11" }));
     EXPECT_TRUE(manager->isConfiguring());
-    EXPECT_EQ(presenter()->presentedViewController(), manager->remoteViewController());
+    EXPECT_EQ(presentedSheet(), manager->remoteViewController());
     EXPECT_EQ(manager->remoteViewController()->modalPresentationStyle(), vyra::ModalPresentationStyle::FormSheet);
 }
 
@@ -217,7 +226,7 @@ TEST_F(ManagerTest, EachDismissalStatusEndsTheConfiguration)
         EXPECT_EQ(takeNotices(), c.notices);
         EXPECT_FALSE(manager->isConfiguring());
         EXPECT_FALSE(manager->accessoryBeingConfigured());
-        EXPECT_FALSE(presenter()->presentedViewController());
+        EXPECT_FALSE(presentedSheet());
         EXPECT_EQ(manager->unconfiguredAccessories()->count(), c.extensionStatus == kErrorNone ? 0u : 1u);
         // Nothing holds the later commands.
         manager->startSearchingForUnconfiguredAccessories();
@@ -273,7 +282,7 @@ TEST_F(ManagerTest, ACrashMidConfigurationEndsItAndSetsUpAgain)
         environment.advance(1);
         EXPECT_EQ(takeNotices(), (std::vector<Notice> { kPurge, stateNotice(1), finishedNotice(2, "Lamp") }));
         EXPECT_FALSE(manager->isConfiguring());
-        EXPECT_FALSE(presenter()->presentedViewController());
+        EXPECT_FALSE(presentedSheet());
         // The manager keeps its own records; a new session takes the later commands.
         EXPECT_EQ(manager->unconfiguredAccessories()->count(), 1u);
         EXPECT_EQ(fake()->requestCount(), 1);

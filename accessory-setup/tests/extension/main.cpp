@@ -1,8 +1,8 @@
 // A stand-in for the configuration interface extension "com.quelm.Ardenloft.QRXUI", for the accessory tests. It
 // follows a script, the property list "/var/tmp/QRXUITestExtension.plist" under the root (every key optional):
 // "Devices" (the device dictionaries a search finds; two by default), "Configure" (what a configuration ends in:
-// "success", "cancel", "fail", "crash", "shutdown" (Wi-Fi goes off) or "wait" (for the host's cancel); "success"
-// by default).
+// "success", "cancel", "fail", "crash", "shutdown" (Wi-Fi goes off) or "wait" (for a tap or the host's cancel);
+// "success" by default).
 #include "platform/foundation/BundleClassFactory.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/PropertyListCodec.h"
@@ -11,6 +11,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RemoteViewFrame.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -71,7 +72,7 @@ private:
             report("updateState:", { Value(int64_t(3)) });
             showConfiguration(arguments.empty() ? std::string() : arguments.front().toString());
             report("_signalPresentationComplete", {});
-            configure(m_script["Configure"].toString("success"));
+            configure(m_script["Configure"].toString("wait"));
         } else if (selector == "cancelActiveConfiguration") {
             finish(-6723);
         }
@@ -94,13 +95,15 @@ private:
     // The configuration screen, in a window of this process whose frames go to the host.
     void showConfiguration(const std::string& macAddress)
     {
-        m_window = std::make_shared<vyra::Window>(vyra::Rect(0, 0, 540, 620));
+        // The device's screen, which the host's sheet covers on a phone.
+        m_window = std::make_shared<vyra::Window>(vyra::Screen::mainScreen().bounds());
         auto controller = std::make_shared<vyra::ViewController>();
         m_window->setRootViewController(controller);
         m_window->makeKeyAndVisible();
         auto view = controller->view();
         view->setBackgroundColor(vyra::Color::white(1));
-        auto title = std::make_shared<vyra::Label>(vyra::Rect(20, 40, 500, 40));
+        double width = m_window->bounds().size.width - 40;
+        auto title = std::make_shared<vyra::Label>(vyra::Rect(20, 40, width, 40));
         title->setText("Set up " + macAddress);
         view->addSubview(title);
         struct Choice {
@@ -111,7 +114,7 @@ private:
         for (auto choice : { Choice { "Finish", 0 }, Choice { "Cancel", -6723 }, Choice { "Fail", -6736 } }) {
             auto button = vyra::Button::buttonWithType(vyra::ButtonType::System);
             button->setTitle(choice.title);
-            button->setFrame(vyra::Rect(20, y, 500, 44));
+            button->setFrame(vyra::Rect(20, y, width, 44));
             button->addAction([this, status = choice.status](vyra::Control&) { finish(status); },
                 vyra::ControlEvents::kTouchUpInside);
             view->addSubview(button);
