@@ -257,7 +257,8 @@ endfunction()
 # info property list and its executable <Name>, whose main hands its arguments to ExtensionRuntime's extension
 # main and whose sources declare the principal class with VYRA_BUNDLE_CLASSES. The folder is installed under
 # <prefix>/root/ in the extensions' folder, and <build>/installed-bundles/<Name>.extension.bundle-install records
-# it for the launcher as a bundle's record does (not with NO_INSTALL: an extension that only tests start).
+# it for the launcher as a bundle's record does (not with NO_INSTALL: an extension that only tests start, or a
+# launcher script installs with "install-bundle <Name>.extension").
 function(vyra_add_extension_bundle)
   cmake_parse_arguments(ARG "NO_INSTALL"
     "NAME;IDENTIFIER;EXTENSION_POINT;PRINCIPAL_CLASS;DATA_CONTAINER;VERSION;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
@@ -288,6 +289,8 @@ function(vyra_add_extension_bundle)
   vyra_write_bundle_info(${bundle_dir}/Info.plist "${ARG_IDENTIFIER}"
     "  <key>ExtensionPointIdentifier</key>\n  <string>${ARG_EXTENSION_POINT}</string>\n${container_entry}"
     "${ARG_PRINCIPAL_CLASS}" "${ARG_VERSION}" "${ARG_NAME}")
+  # Described for the launcher's "install-bundle" script line, as every built bundle is.
+  file(WRITE ${CMAKE_BINARY_DIR}/built-bundles/${ARG_NAME}.extension.bundle-build "bundle=${bundle_dir}\n")
 
   if(ARG_NO_INSTALL)
     return()

@@ -30,6 +30,8 @@ public:
     static constexpr const char* kExecutableKey = "Executable";
     // The strings table that localizes values of the info dictionary.
     static constexpr const char* kInfoStringsTable = "InfoPlist";
+    // The folder of a bundle (a framework, say) that holds the plug-in bundles it ships with.
+    static constexpr const char* kPlugInsFolderName = "PlugIns";
 
     // The bundle at a device path (resolved under the root); nullptr when there is no such folder.
     // One object per folder for the life of the process.
@@ -68,6 +70,8 @@ public:
     std::string principalClassName() const;
     // The bundle's shared library when its info names one and the file exists.
     std::optional<std::filesystem::path> executablePath() const;
+    // The folder of the plug-ins the bundle ships with (which need not exist).
+    std::filesystem::path builtInPlugInsPath() const { return m_path / kPlugInsFolderName; }
 
     // A resource by name and extension ("icon", "png" or "icon.png", ""), optionally in a subfolder and for one
     // localization. Without a localization the unlocalized file wins, then the search order of the strings.

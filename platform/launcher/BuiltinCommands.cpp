@@ -6,9 +6,11 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UIDriver.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 namespace vyra::launcher {
 
@@ -27,6 +29,8 @@ Status needsOne(const ScriptLine& line, const char* usage)
 
 // The time a person leaves between steps: lets transitions and animations finish.
 constexpr double kSettleSeconds = 1.0;
+// The clock's step between two looks of "wait-for".
+constexpr double kWaitForStepSeconds = 0.05;
 // How far back "expect-log" looks.
 constexpr size_t kRecentLogLines = 1000;
 
@@ -169,6 +173,36 @@ LauncherCommands::Registration expectCommand(
             kPlatformErrorDomain, kErrorNotFound, "expected \"" + line.arguments[0] + "\" on the screen");
     },
     needsText);
+
+// What another process draws (an extension's remote view) arrives in real time, not on the script's clock: the
+// line lets the clock run in small steps until the text shows or the real time is up.
+Status checkWaitFor(const ScriptLine& line)
+{
+    double seconds = 0;
+    if (line.arguments.empty() || line.arguments.size() > 2 || line.arguments[0].empty()
+        || (line.arguments.size() == 2 && !parseDuration(line.arguments[1], seconds)))
+        return usageError(line, "a text and optionally a duration such as 10s");
+    return Status::success();
+}
+
+LauncherCommands::Registration waitForCommand(
+    "wait-for", "wait-for \"TEXT\" [DURATION] - waits (10s by default, in real time) until TEXT shows",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        double seconds = 10;
+        if (line.arguments.size() == 2)
+            parseDuration(line.arguments[1], seconds);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            context.environment.advance(kWaitForStepSeconds);
+            if (context.driver.uncoveredScreenText().find(line.arguments[0]) != std::string::npos)
+                return Status::success();
+            if (std::chrono::steady_clock::now() >= deadline)
+                return Error::withDescription(kPlatformErrorDomain, kErrorNotFound,
+                    "waited for \"" + line.arguments[0] + "\" on the screen in vain");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    },
+    checkWaitFor);
 
 LauncherCommands::Registration expectLogCommand(
     "expect-log", "expect-log \"TEXT\" - fails unless one of the system log's recent lines contains TEXT",

@@ -3,6 +3,7 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/launcher/BuildDescription.h"
 #include "platform/launcher/LauncherCommands.h"
+#include "platform/runtime/ExtensionRuntime.h"
 #include "platform/ui/SettingsBundleLoader.h"
 
 namespace vyra::launcher {
@@ -10,6 +11,8 @@ namespace vyra::launcher {
 namespace {
 
 constexpr const char* kBundleExtension = ".bundle";
+// A built app extension's name ends so (its folder's name).
+constexpr const char* kAppExtensionExtension = ".extension";
 
 Status commandError(const std::string& text)
 {
@@ -23,7 +26,8 @@ bool endsWith(const std::string& text, const std::string& end)
 
 LauncherCommands::Registration installBundleCommand("install-bundle",
     "install-bundle NAME [DEVICE PATH] - installs the bundle NAME the build made, in the settings plug-in folder "
-    "or at DEVICE PATH (a folder, or a path ending in .bundle)",
+    "or at DEVICE PATH (a folder, or a path ending in .bundle); an app extension (NAME.extension) in the extensions' "
+    "folder or at DEVICE PATH",
     [](ScriptContext& context, const ScriptLine& line) -> Status {
         if (line.arguments.empty() || line.arguments.size() > 2)
             return commandError("\"install-bundle\" takes a bundle name and optionally a device path");
@@ -38,15 +42,16 @@ LauncherCommands::Registration installBundleCommand("install-bundle",
             return Error::withDescription(
                 kPlatformErrorDomain, kErrorNotFound, "the build made no bundle named \"" + name + "\"");
 
-        std::string devicePath = line.arguments.size() == 2
-            ? line.arguments[1]
-            : std::string(SettingsBundleLoader::kWatchApplicationsBundlePath);
+        bool appExtension = endsWith(name, kAppExtensionExtension);
+        std::string devicePath = line.arguments.size() == 2 ? line.arguments[1]
+            : appExtension                                  ? std::string(ExtensionRuntime::kExtensionsFolder)
+                           : std::string(SettingsBundleLoader::kWatchApplicationsBundlePath);
         if (devicePath.empty() || devicePath.front() != '/')
             return commandError("\"" + devicePath + "\" is no device path");
-        if (!endsWith(devicePath, kBundleExtension)) {
+        if (!endsWith(devicePath, appExtension ? kAppExtensionExtension : kBundleExtension)) {
             if (devicePath.back() != '/')
                 devicePath += '/';
-            devicePath += name + kBundleExtension;
+            devicePath += appExtension ? name : name + kBundleExtension;
         }
         auto target = ContainerPaths::resolve(devicePath);
         if (target == ContainerPaths::resolve("/"))

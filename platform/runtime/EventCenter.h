@@ -5,6 +5,7 @@
 #include "platform/runtime/TaskQueues.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,8 @@ struct Notification {
     std::string name;
     ObjectPtr object;
     Dictionary userInfo;
+    // Details that are objects rather than values (a set of records, say), by key.
+    std::map<std::string, ObjectPtr> objectInfo {};
 };
 
 // A value carried as a notification's object (an event whose object is a number, say).

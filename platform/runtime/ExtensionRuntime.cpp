@@ -43,10 +43,15 @@ constexpr const char* kItemsKey = "Items";
 constexpr const char* kErrorDomainKey = "ErrorDomain";
 constexpr const char* kErrorCodeKey = "ErrorCode";
 constexpr const char* kErrorDetailsKey = "ErrorDetails";
+constexpr const char* kPayloadKey = "Payload";
+constexpr const char* kInterfaceKey = "Interface";
+constexpr const char* kSelectorKey = "Selector";
+constexpr const char* kArgumentsKey = "Arguments";
 
 constexpr const char* kBeginRequest = "BeginRequest";
 constexpr const char* kCompleteRequest = "CompleteRequest";
 constexpr const char* kCancelRequest = "CancelRequest";
+constexpr const char* kRequestMessage = "RequestMessage";
 
 Error runtimeError(ExtensionRuntime::ErrorCode code, std::string description)
 {
@@ -139,6 +144,10 @@ Dictionary ExtensionRuntimeMessage::encode() const
         message[kErrorCodeKey] = Value(error.code);
         message[kErrorDetailsKey] = Value(error.details);
         break;
+    case Kind::RequestMessage:
+        message[kMessageKey] = Value(kRequestMessage);
+        message[kPayloadKey] = Value(payload);
+        break;
     }
     return message;
 }
@@ -177,7 +186,36 @@ Result<ExtensionRuntimeMessage> ExtensionRuntimeMessage::decode(const Dictionary
         decoded.error = Error(domain->string(), code->toInteger(), details ? details->dictionary() : Dictionary {});
         return decoded;
     }
+    if (name == kRequestMessage) {
+        const Value* payload = field(kPayloadKey);
+        if (!payload || !payload->isDictionary())
+            return refuse("no payload");
+        decoded.kind = Kind::RequestMessage;
+        decoded.payload = payload->dictionary();
+        return decoded;
+    }
     return refuse("unknown kind");
+}
+
+Dictionary ExtensionRemoteCall::encode() const
+{
+    return Dictionary { { kInterfaceKey, Value(interface) }, { kSelectorKey, Value(selector) },
+        { kArgumentsKey, Value(arguments) } };
+}
+
+Result<ExtensionRemoteCall> ExtensionRemoteCall::decode(const Dictionary& payload)
+{
+    auto text = [&](const char* key) -> const Value* {
+        auto found = payload.find(key);
+        return found == payload.end() || !found->second.isString() ? nullptr : &found->second;
+    };
+    auto arguments = payload.find(kArgumentsKey);
+    const Value* interface = text(kInterfaceKey);
+    const Value* selector = text(kSelectorKey);
+    if (!interface || !selector || arguments == payload.end() || !arguments->second.isArray())
+        return Error::withDescription(
+            kPlatformErrorDomain, kErrorParse, "remote call: no interface, method or arguments");
+    return ExtensionRemoteCall { interface->string(), selector->string(), arguments->second.array() };
 }
 
 // MARK: - Host side
@@ -220,6 +258,29 @@ void Extension::setRequestInterruptionHandler(InterruptionHandler handler)
 {
     std::lock_guard lock(m_mutex);
     m_interruption = std::move(handler);
+}
+
+void Extension::setRequestMessageHandler(MessageHandler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_message = std::move(handler);
+}
+
+Status Extension::sendMessageForRequest(const std::string& request, const Dictionary& payload)
+{
+    std::shared_ptr<ServiceIpcConnection> connection;
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_requests.find(request);
+        if (found == m_requests.end() || found->second->finished)
+            return runtimeError(ExtensionRuntime::kErrorInterrupted, "no running request " + request);
+        connection = found->second->connection;
+    }
+    ExtensionRuntimeMessage message { ExtensionRuntimeMessage::Kind::RequestMessage, request, {}, {}, payload };
+    auto sent = connection->send(ServiceIpcMessage(message.encode()));
+    if (!sent.ok())
+        return sent.error();
+    return Status::success();
 }
 
 Result<std::string> Extension::beginExtensionRequestWithInputItems(const Array& items)
@@ -292,6 +353,18 @@ Result<std::string> Extension::beginExtensionRequestWithInputItems(const Array& 
                 || message->kind == ExtensionRuntimeMessage::Kind::BeginRequest) {
                 SystemConsoleLog::logf(LogLevel::Warning, kLogSubsystem, "extension %s sent no answer: %s",
                     self->m_identifier.c_str(), event.message.description().c_str());
+                return;
+            }
+            if (message->kind == ExtensionRuntimeMessage::Kind::RequestMessage) {
+                MessageHandler handler;
+                {
+                    std::lock_guard lock(self->m_mutex);
+                    if (request->finished)
+                        return;
+                    handler = self->m_message;
+                }
+                if (handler)
+                    handler(request->identifier, message->payload);
                 return;
             }
             if (message->kind == ExtensionRuntimeMessage::Kind::CompleteRequest) {
@@ -402,6 +475,29 @@ void ExtensionContext::cancelRequestWithError(const Error& error)
     });
 }
 
+void ExtensionContext::sendMessage(const Dictionary& payload)
+{
+    m_reply(ExtensionRuntimeMessage { ExtensionRuntimeMessage::Kind::RequestMessage, m_identifier, {}, {}, payload }
+                .encode());
+}
+
+void ExtensionContext::setMessageHandler(MessageHandler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_messageHandler = std::move(handler);
+}
+
+void ExtensionContext::deliverMessage(const Dictionary& payload)
+{
+    MessageHandler handler;
+    {
+        std::lock_guard lock(m_mutex);
+        handler = m_messageHandler;
+    }
+    if (handler)
+        handler(payload);
+}
+
 int ExtensionRuntime::extensionMain(int argc, char** argv)
 {
     int fd = -1;
@@ -435,7 +531,8 @@ int ExtensionRuntime::extensionMain(int argc, char** argv)
     }
 
     std::weak_ptr<ServiceIpcConnection> weakConnection = connection;
-    connection->setEventHandler([handler, weakConnection](const ServiceIpcEvent& event) {
+    auto contexts = std::make_shared<std::map<std::string, std::shared_ptr<ExtensionContext>>>();
+    connection->setEventHandler([handler, weakConnection, contexts](const ServiceIpcEvent& event) {
         if (event.type == ServiceIpcEvent::Type::Error) {
             RunLoop::main().stop();
             return;
@@ -443,6 +540,11 @@ int ExtensionRuntime::extensionMain(int argc, char** argv)
         if (event.type != ServiceIpcEvent::Type::Message)
             return;
         auto message = ExtensionRuntimeMessage::decode(event.message.values());
+        if (message.ok() && message->kind == ExtensionRuntimeMessage::Kind::RequestMessage) {
+            if (auto found = contexts->find(message->request); found != contexts->end())
+                found->second->deliverMessage(message->payload);
+            return;
+        }
         if (!message.ok() || message->kind != ExtensionRuntimeMessage::Kind::BeginRequest) {
             SystemConsoleLog::logf(
                 LogLevel::Warning, kLogSubsystem, "not a request: %s", event.message.description().c_str());
@@ -457,6 +559,7 @@ int ExtensionRuntime::extensionMain(int argc, char** argv)
                     SystemConsoleLog::logf(LogLevel::Error, kLogSubsystem, "cannot answer the host: %s",
                         sent.error().description().c_str());
             });
+        (*contexts)[context->requestIdentifier()] = context;
         handler->beginRequestWithExtensionContext(context);
     });
     connection->start();

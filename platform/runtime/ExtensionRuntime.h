@@ -65,6 +65,7 @@ public:
     using CompletionHandler = std::function<void(const std::string& request, const Array& items)>;
     using CancellationHandler = std::function<void(const std::string& request, const Error& error)>;
     using InterruptionHandler = std::function<void(const std::string& request)>;
+    using MessageHandler = std::function<void(const std::string& request, const Dictionary& payload)>;
 
     Extension(std::string identifier, std::filesystem::path bundlePath, Dictionary info);
     ~Extension();
@@ -79,6 +80,10 @@ public:
     void setRequestCancellationHandler(CancellationHandler handler);
     // The process ended or the connection broke first.
     void setRequestInterruptionHandler(InterruptionHandler handler);
+    // What the extension tells the host while a request runs (the calls of a remote interface, say), in order.
+    void setRequestMessageHandler(MessageHandler handler);
+    // Sends a message to the request's process; an error once the request is over.
+    Status sendMessageForRequest(const std::string& request, const Dictionary& payload);
 
     // Starts a process for the request and hands it the items; the request's identifier.
     Result<std::string> beginExtensionRequestWithInputItems(const Array& items);
@@ -98,6 +103,7 @@ private:
     CompletionHandler m_completion;
     CancellationHandler m_cancellation;
     InterruptionHandler m_interruption;
+    MessageHandler m_message;
     std::map<std::string, std::shared_ptr<Request>> m_requests;
     uint64_t m_nextRequest = 1;
 };
@@ -106,6 +112,7 @@ private:
 class ExtensionContext {
 public:
     using Reply = std::function<void(const Dictionary& message)>;
+    using MessageHandler = std::function<void(const Dictionary& payload)>;
     ExtensionContext(std::string identifier, Array inputItems, Reply reply);
 
     const std::string& requestIdentifier() const { return m_identifier; }
@@ -113,12 +120,18 @@ public:
     // The first answer counts; later ones are ignored.
     void completeRequestReturningItems(const Array& items);
     void cancelRequestWithError(const Error& error);
+    // Messages to the host while the request runs, and the host's to this request (on the main run loop).
+    void sendMessage(const Dictionary& payload);
+    void setMessageHandler(MessageHandler handler);
+    void deliverMessage(const Dictionary& payload);
 
 private:
     std::string m_identifier;
     Array m_inputItems;
     Reply m_reply;
     std::once_flag m_answered;
+    std::mutex m_mutex;
+    MessageHandler m_messageHandler;
 };
 
 // What an extension's principal class is.
@@ -130,16 +143,31 @@ public:
 
 // The messages between host and extension, each a dictionary of values.
 struct ExtensionRuntimeMessage {
-    enum class Kind { BeginRequest, CompleteRequest, CancelRequest };
+    enum class Kind { BeginRequest, CompleteRequest, CancelRequest, RequestMessage };
     Kind kind = Kind::BeginRequest;
     std::string request;
     // Input items (begin) or returned items (complete).
     Array items;
     Error error;
+    // What one side tells the other during the request (RequestMessage).
+    Dictionary payload {};
 
     Dictionary encode() const;
-    // Anything that is not one of the three messages, whole, is refused.
+    // Anything that is not one of the four messages, whole, is refused.
     static Result<ExtensionRuntimeMessage> decode(const Dictionary& message);
+};
+
+// A call of a remote interface (a remote view controller's service- or host-side interface) as the payload of a
+// request message: the interface's name, the method's keyed name and its arguments.
+struct ExtensionRemoteCall {
+    std::string interface;
+    std::string selector;
+    Array arguments;
+
+    Dictionary encode() const;
+    // A payload without the three fields, each of its type, is refused; what the arguments mean is the
+    // receiver's to check.
+    static Result<ExtensionRemoteCall> decode(const Dictionary& payload);
 };
 
 }

@@ -490,3 +490,10 @@ void Application::setMakingLaunchSnapshot(bool making)
 }
 
 }
+
+// The did-enter-background notice's name as a C symbol, for code that finds it in the toolkit's library at run
+// time (the accessory framework's browsers).
+extern "C" {
+__attribute__((visibility("default"))) extern const char* const VyraApplicationDidEnterBackgroundNotification;
+const char* const VyraApplicationDidEnterBackgroundNotification = vyra::kApplicationDidEnterBackgroundNotification;
+}

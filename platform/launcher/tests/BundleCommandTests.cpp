@@ -1,5 +1,6 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/launcher/LauncherCommands.h"
+#include "platform/runtime/ExtensionRuntime.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/SettingsBundleLoader.h"
 #include "platform/ui/testing/UIDriver.h"
@@ -29,6 +30,10 @@ protected:
         fs::create_directories(m_build / "built-bundles");
         std::ofstream(m_build / "built-bundles/Sample.bundle-build")
             << "bundle=" << (m_build / "bundles/Sample.bundle").string() << "\n";
+        fs::create_directories(m_build / "extensions/Sample.extension");
+        std::ofstream(m_build / "extensions/Sample.extension/Info.plist") << "extension";
+        std::ofstream(m_build / "built-bundles/Sample.extension.bundle-build")
+            << "bundle=" << (m_build / "extensions/Sample.extension").string() << "\n";
     }
     void TearDown() override { fs::remove_all(m_build); }
 
@@ -81,6 +86,17 @@ TEST_F(InstallBundleCommandTest, InstallsIntoThePlugInFolderOrTheGivenPathReplac
         ASSERT_TRUE(run(std::string("install-bundle Sample \"") + c.devicePath + "\"").ok());
         EXPECT_TRUE(fs::exists(ContainerPaths::resolve(c.installed) / "Info.plist"));
     }
+}
+
+TEST_F(InstallBundleCommandTest, InstallsAnAppExtensionInTheExtensionsFolderOrTheGivenPath)
+{
+    ASSERT_TRUE(run("install-bundle Sample.extension").ok());
+    EXPECT_TRUE(
+        fs::exists(ContainerPaths::resolve(ExtensionRuntime::kExtensionsFolder) / "Sample.extension" / "Info.plist"));
+    ASSERT_TRUE(run("install-bundle Sample.extension /Library/Extensions").ok());
+    EXPECT_TRUE(fs::exists(ContainerPaths::resolve("/Library/Extensions/Sample.extension/Info.plist")));
+    ASSERT_TRUE(run("install-bundle Sample.extension /Library/Renamed.extension").ok());
+    EXPECT_TRUE(fs::exists(ContainerPaths::resolve("/Library/Renamed.extension/Info.plist")));
 }
 
 TEST_F(InstallBundleCommandTest, RefusesWhatItCannotOrMustNotInstall)
