@@ -313,6 +313,12 @@ std::string SigninTestServer::certificatePem(const std::string& realm, const std
     return key ? key->certificatePem : std::string();
 }
 
+std::string SigninTestServer::issueRealmCertificatePem(
+    const std::string& commonName, double fromDays, double toDays) const
+{
+    return m_authority->issue(commonName, fromDays, toDays).certificatePem;
+}
+
 std::string SigninTestServer::realmAuthorityPem() const
 {
     return m_authority->certificatePem();
@@ -411,6 +417,18 @@ void SigninTestServer::setOfferedCertificatePem(std::optional<std::string> pem)
 {
     std::lock_guard lock(m_mutex);
     m_offeredPem = std::move(pem);
+}
+
+void SigninTestServer::setTokenEditor(Editor editor)
+{
+    std::lock_guard lock(m_mutex);
+    m_tokenEditor = std::move(editor);
+}
+
+void SigninTestServer::setReplyEditor(Editor editor)
+{
+    std::lock_guard lock(m_mutex);
+    m_replyEditor = std::move(editor);
 }
 
 void SigninTestServer::setClock(std::function<uint64_t()> clock)
@@ -578,6 +596,8 @@ vyra::Dictionary SigninTestServer::authenticate(const vyra::Dictionary& body, co
     m_sessions[session] = { account->name, *integer(*source, "m") };
     vyra::Dictionary token { { "e", vyra::Value(int64_t(now() + kSessionLifetimeMilliseconds)) },
         { "q", vyra::Value(session) }, { "b", vyra::Value(account->name) }, { "c", vyra::Value(realm.name) } };
+    if (m_tokenEditor)
+        m_tokenEditor(token);
     auto tokenBytes = vyra::PropertyListCodec::serialize(vyra::Value(token), vyra::PropertyListCodec::Format::Xml);
     std::string keyText
         = passwordHash + text(*source, "h") + std::to_string(*created) + text(*source, "o") + text(*source, "a");
@@ -593,6 +613,8 @@ vyra::Dictionary SigninTestServer::authenticate(const vyra::Dictionary& body, co
         auto pem = m_offeredPem ? *m_offeredPem : certificatePem(realm.name, realm.currentKeyVersion);
         response["dp"] = vyra::Value(pem);
     }
+    if (m_replyEditor)
+        m_replyEditor(response);
     return response;
 }
 

@@ -115,6 +115,8 @@ public:
     void applyDeploymentOverrides() const;
     // The authority that signs the realm certificates (PEM).
     std::string realmAuthorityPem() const;
+    // A certificate of the realm authority valid from `fromDays` to `toDays` around now (PEM).
+    std::string issueRealmCertificatePem(const std::string& commonName, double fromDays, double toDays) const;
     // The certificate of a realm's key of that version (PEM); empty when there is none.
     std::string certificatePem(const std::string& realm, const std::string& version) const;
 
@@ -129,6 +131,10 @@ public:
     void setCurrentKeyVersion(const std::string& realm, const std::string& version);
     // Sends this PEM as "dp" in place of the realm's current certificate.
     void setOfferedCertificatePem(std::optional<std::string> pem);
+    // Changes the SSO token before it is encrypted, or the whole reply of a successful sign-in.
+    using Editor = std::function<void(vyra::Dictionary&)>;
+    void setTokenEditor(Editor editor);
+    void setReplyEditor(Editor editor);
     // The server's clock (ms since 1970); the platform clock's wall date by default.
     void setClock(std::function<uint64_t()> clock);
 
@@ -169,6 +175,8 @@ private:
     std::deque<Script> m_scripts;
     std::optional<std::string> m_offeredPem;
     std::function<uint64_t()> m_clock;
+    Editor m_tokenEditor;
+    Editor m_replyEditor;
     std::vector<Recorded> m_recorded;
     std::map<std::string, Session> m_sessions;
     std::shared_ptr<HeldState> m_held = std::make_shared<HeldState>();
