@@ -24,7 +24,7 @@ public:
     template <typename Kind> static std::shared_ptr<Kind> create(std::weak_ptr<ZRMTavrin> masterObject)
     {
         auto engine = std::make_shared<Kind>();
-        engine->initWithMasterObject(std::move(masterObject));
+        static_cast<ZRMTavrinPrivate&>(*engine).initWithMasterObject(std::move(masterObject));
         return engine;
     }
     ~ZRMTavrinPrivate() override;

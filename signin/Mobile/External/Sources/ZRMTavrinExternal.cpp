@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 namespace {
 
@@ -39,6 +40,14 @@ vyra::Error wrappedOnce(const vyra::Error& error)
     return ZRMErrorWithDescription(kZRMErrorOther, kZRMOopsText, error);
 }
 
+}
+
+void ZRMTavrinExternal::initWithMasterObject(std::weak_ptr<ZRMTavrin> masterObject)
+{
+    // The built-in texts are there before the first message needs one.
+    static std::once_flag resources;
+    std::call_once(resources, [] { ZRMBaseLocale::initResources(); });
+    ZRMTavrinPrivate::initWithMasterObject(std::move(masterObject));
 }
 
 std::shared_ptr<ZRMSettings> ZRMTavrinExternal::settingsClass()

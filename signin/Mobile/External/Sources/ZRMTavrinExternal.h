@@ -46,6 +46,9 @@ public:
 
     int tavrinState() const { return m_tavrinState; }
 
+protected:
+    void initWithMasterObject(std::weak_ptr<ZRMTavrin> masterObject) override;
+
 private:
     void authenticationDidFinish(ZRMHTTPExternalAuthenticationHandler& handler,
         const std::optional<vyra::Dictionary>& response, const std::optional<vyra::Error>& error);
