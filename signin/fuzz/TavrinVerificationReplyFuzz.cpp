@@ -1,5 +1,5 @@
 // Replies of the ticket verification: any body ends in exactly one outcome, and the person's number read from
-// any "pid" is the unsigned number its text spells or the value unchanged.
+// any "pid" is the unsigned number its text spells ("-0" too) or the value unchanged.
 #include "platform/foundation/PropertyListCodec.h"
 #include "platform/foundation/fuzz/FuzzTarget.h"
 #include "signin/Framework/SubProjects/Core/Sources/ZRFLog.h"
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (std::holds_alternative<uint64_t>(pid)) {
         VYRA_FUZZ_CHECK(found != reply->end() && found->second.isString());
         const auto& text = found->second.string();
-        VYRA_FUZZ_CHECK(!text.empty() && text.find_first_not_of("+0123456789") == std::string::npos);
+        VYRA_FUZZ_CHECK(!text.empty() && text.find_first_not_of("+-0123456789") == std::string::npos);
     } else {
         VYRA_FUZZ_CHECK(std::get<vyra::Value>(pid) == (found == reply->end() ? vyra::Value() : found->second));
     }

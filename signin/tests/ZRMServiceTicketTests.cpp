@@ -154,6 +154,7 @@ TEST_F(ZRMServiceTicketTest, ThePersonsNumberFromWhatThePidIs)
         { "a real as it is", vyra::Value(2.5), ZRMPersonDSID(vyra::Value(2.5)) },
         { "an unsigned text", vyra::Value("18446744073709551615"), ZRMPersonDSID(uint64_t(18446744073709551615ull)) },
         { "a signed text", vyra::Value("+42"), ZRMPersonDSID(uint64_t(42)) },
+        { "minus zero is zero", vyra::Value("-0"), ZRMPersonDSID(uint64_t(0)) },
         { "a negative text unchanged", vyra::Value("-42"), ZRMPersonDSID(vyra::Value("-42")) },
         { "other text unchanged", vyra::Value("12abc"), ZRMPersonDSID(vyra::Value("12abc")) },
         { "none", vyra::Value(), ZRMPersonDSID(vyra::Value()) },
