@@ -1,6 +1,7 @@
 #include "brindlowd/reports/CrashReport.h"
 
 #include "brindlowd/BrindlowLog.h"
+#include "brindlowd/reports/OSActivityInfo.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -44,12 +45,6 @@ constexpr int32_t kExcGuard = 12;
 constexpr int kSigAbrt = 6;
 constexpr int kSigKill = 9;
 constexpr uint32_t kDirtyLaunchInProgress = 8;
-
-void logLine(LogLevel level, std::string text)
-{
-    QuelmErrorReport::logSafely(
-        [level, text = std::move(text)] { vyra::SystemConsoleLog::log(level, kLogSubsystem, text); });
-}
 
 std::shared_ptr<vyra::PrefsDomainStore> crashLogPreferences()
 {
@@ -113,7 +108,7 @@ void CrashReport::captureProcess()
         auto task = vyra::ProcessInspector::taskForPid(m_pid);
         if (!task) {
             int error = errno;
-            logLine(LogLevel::Error,
+            QuelmErrorReport::logLineSafely(LogLevel::Error,
                 brindlowFormat("task_for_pid(%d) failed with error %d: %s", m_pid, error, std::strerror(error)));
             return;
         }
@@ -122,7 +117,7 @@ void CrashReport::captureProcess()
     if (m_pid == 0) {
         auto pid = vyra::ProcessInspector::pidForTask(m_task);
         if (!pid) {
-            logLine(LogLevel::Error,
+            QuelmErrorReport::logLineSafely(LogLevel::Error,
                 brindlowFormat("pid_for_task(%x) failed with error %d: %s", static_cast<unsigned>(m_task), ESRCH,
                     std::strerror(ESRCH)));
             return;
@@ -131,11 +126,12 @@ void CrashReport::captureProcess()
     }
     if ((m_givenExceptionType == kExcBadAccess || m_givenExceptionType == kExcCrash) && m_pid) {
         if (int error = vyra::ProcessInspector::attachAsDebugger(m_pid))
-            logLine(LogLevel::Error,
+            QuelmErrorReport::logLineSafely(LogLevel::Error,
                 brindlowFormat("ptrace() attach failed with error %d: %s", error, std::strerror(error)));
     }
     if (m_signal == kSigAbrt)
-        logLine(LogLevel::Error, brindlowFormat("proc_get_dirty(%d) failed with error %d", m_pid, ENOTSUP));
+        QuelmErrorReport::logLineSafely(
+            LogLevel::Error, brindlowFormat("proc_get_dirty(%d) failed with error %d", m_pid, ENOTSUP));
     if (auto record = vyra::ProcessInspector::processRecord(m_pid)) {
         m_ppid = record->parentPid;
         m_uid = record->effectiveUid;
@@ -160,15 +156,17 @@ void CrashReport::captureProcess()
         m_procTableName = info->tableName;
         m_userAppName = info->executablePath;
     } else {
-        logLine(LogLevel::Error, brindlowFormat("Unable to create process info object for pid %d", m_pid));
+        QuelmErrorReport::logLineSafely(
+            LogLevel::Error, brindlowFormat("Unable to create process info object for pid %d", m_pid));
     }
     if (auto parent = vyra::SymbolResolver::processInfo(m_ppid))
         m_parentProcessName = parent->name;
     else
-        logLine(LogLevel::Warning, brindlowFormat("Unable to create process info object for pid %d", m_ppid));
+        QuelmErrorReport::logLineSafely(
+            LogLevel::Warning, brindlowFormat("Unable to create process info object for pid %d", m_ppid));
 
     if (m_task == 0) {
-        logLine(
+        QuelmErrorReport::logLineSafely(
             LogLevel::Warning, brindlowFormat("Failed to determine task_t for %s[%d]", m_procInfoName.c_str(), m_pid));
     } else if (auto symbolicator = Symbolicator::create(m_pid)) {
         extractLastExceptionBacktrace(*symbolicator);
@@ -176,10 +174,22 @@ void CrashReport::captureProcess()
         extractBacktraceInfo(*symbolicator);
         captureZimbetInfo();
     } else {
-        logLine(LogLevel::Warning,
+        QuelmErrorReport::logLineSafely(LogLevel::Warning,
             brindlowFormat("Unable to create symbolicator for %s[%d]", m_procInfoName.c_str(), m_pid));
     }
+    if (m_procInfoName == "diagnosticsd")
+        return;
+    bool exists = false;
+    bool wanted = vyra::PrefsDomainStore::forDomain(kPreferencesDomain, "user", vyra::PrefsDomainStore::Host::Current)
+                      ->boolForKey("Diagnostics", &exists);
+    if (exists && !wanted)
+        return;
+    m_activityInfo = OSActivityInfo::create(m_pid, m_thread, m_task);
+    if (!m_activityInfo)
+        QuelmErrorReport::logLineSafely(LogLevel::Error, "Failed while requesting activity/breadcrumb diagnostics");
 }
+
+CrashReport::~CrashReport() = default;
 
 void CrashReport::captureZimbetInfo()
 {
@@ -378,7 +388,7 @@ void CrashReport::extractCrashAnnotations(const Symbolicator& symbolicator, cons
     if (hints.empty())
         return;
     if (hints.size() >= 2)
-        logLine(LogLevel::Warning,
+        QuelmErrorReport::logLineSafely(LogLevel::Warning,
             brindlowFormat(
                 "Found more than one __crashlog_binary_image_hints__ symbol for symbolOwner %s in process %s[%d]",
                 owner.path.c_str(), m_procInfoName.c_str(), m_pid));
@@ -426,7 +436,8 @@ void CrashReport::extractBacktraceInfo(Symbolicator& symbolicator)
     bool symbolicate = symbolicateCrashes();
     auto samples = symbolicator.sampleThreads();
     if (samples.empty())
-        logLine(LogLevel::Warning, brindlowFormat("Unable to sample stacks of %s[%d]", m_procInfoName.c_str(), m_pid));
+        QuelmErrorReport::logLineSafely(
+            LogLevel::Warning, brindlowFormat("Unable to sample stacks of %s[%d]", m_procInfoName.c_str(), m_pid));
     size_t deepest = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
         const auto& sample = samples[i];
@@ -462,7 +473,7 @@ void CrashReport::extractBacktraceInfo(Symbolicator& symbolicator)
                             std::copy_n(state->words.begin(), m_threadStateCount, m_threadState.begin());
                         } else {
                             int error = errno;
-                            logLine(LogLevel::Error,
+                            QuelmErrorReport::logLineSafely(LogLevel::Error,
                                 brindlowFormat(
                                     "thread_get_state() failed with result %d: %s", error, std::strerror(error)));
                         }
@@ -487,7 +498,7 @@ bool CrashReport::symbolicateCrashes()
     bool exists = false;
     bool wanted = crashLogPreferences()->boolForKey("SymbolicateCrashes", &exists) && exists;
     if (wanted)
-        logLine(LogLevel::Notice, "Symbolication has been requested by preference.");
+        QuelmErrorReport::logLineSafely(LogLevel::Notice, "Symbolication has been requested by preference.");
     s_symbolicate.store(wanted ? 1 : 0);
     return wanted;
 }
@@ -793,6 +804,8 @@ std::string CrashReport::backtraceDescription()
             out += "\n";
         }
         out += "\n";
+        if (crashed && m_activityInfo && m_activityInfo->hasCrashedThreadActivity())
+            out += m_activityInfo->crashedThreadActivityDescriptionWithBinaryImages(binaryImages());
     }
     if (out.empty())
         return "Backtrace not available\n\n";
@@ -819,6 +832,11 @@ std::string CrashReport::binaryImagesDescription()
     } else {
         out = "Binary Images:\n";
         for (const auto& image : images)
+            appendToDescription(out, image);
+    }
+    if (m_activityInfo && !m_activityInfo->externalBinaryImages().empty()) {
+        out += "\nExternal Binary Images:\n";
+        for (const auto& image : m_activityInfo->externalBinaryImages())
             appendToDescription(out, image);
     }
     return out;
@@ -1063,7 +1081,7 @@ std::string CrashReport::description()
     brindlowAppendFormat(out,
         "Date/Time:           %s\nLaunch Time:         %s\nOS Version:          %s\n%sReport Version:      %s\n\n",
         formatDate(m_date, datePattern).c_str(), formatDate(launch, datePattern).c_str(), systemVersionText().c_str(),
-        systemIDWithDescription(true).c_str(), "104");
+        systemIDWithDescription(true).c_str(), m_activityInfo ? "105" : "104");
     std::string signalPart = m_signal ? " (" + signalName() + ")" : std::string();
     brindlowAppendFormat(out, "Exception Type:  %s%s\n%s\n", exceptionTypeDescription().c_str(), signalPart.c_str(),
         exceptionCodesDescriptionWithPrefix(true).c_str());
@@ -1090,6 +1108,11 @@ std::string CrashReport::description()
     if (!m_lastExceptionBacktrace.empty())
         brindlowAppendFormat(out, "Last Exception Backtrace:\n%s\n\n", m_lastExceptionBacktrace.c_str());
     if (!m_execFailureError) {
+        if (m_activityInfo && m_activityInfo->hasBreadcrumbs())
+            brindlowAppendFormat(out, "Breadcrumb Trail: (reverse chronological seconds)\n%s\n",
+                m_activityInfo->breadcrumbDescription().c_str());
+        if (m_activityInfo && m_activityInfo->hasGlobalTraceBuffer())
+            out += m_activityInfo->globalTraceBufferDescriptionWithBinaryImages(binaryImages());
         out += backtraceDescription();
         out += threadStateDescription();
         out += "\n";

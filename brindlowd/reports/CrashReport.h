@@ -7,12 +7,15 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace brindlowd {
+
+class OSActivityInfo;
 
 // One loaded image of the crashed process.
 struct BinaryImageInfo {
@@ -59,6 +62,7 @@ public:
 
     CrashReport(int task, int32_t exceptionType, const int64_t* exceptionCode, uint32_t exceptionCodeCount, int thread,
         int32_t threadStateFlavor, const uint32_t* threadState, uint32_t threadStateCount);
+    ~CrashReport() override;
     std::string className() const override { return "CrashReport"; }
 
     void loadBundleInfo();
@@ -94,6 +98,8 @@ public:
     const std::string& zimbetErrorString() const { return m_zimbetErrorString; }
     const std::string& lastExceptionBacktrace() const { return m_lastExceptionBacktrace; }
     const std::vector<std::vector<BacktraceFrame>>& backtraces() const { return m_backtraces; }
+    // None when they were not asked for or could not be.
+    OSActivityInfo* activityInfo() const { return m_activityInfo.get(); }
 
     // Completed (identifiers and display names from the paths) and sorted by start, once.
     const std::vector<BinaryImageInfo>& binaryImages();
@@ -194,6 +200,7 @@ protected:
     bool m_is_beta = false;
     bool m_is_first_party = false;
     int32_t m_givenExceptionType = 0;
+    std::unique_ptr<OSActivityInfo> m_activityInfo;
 };
 
 }

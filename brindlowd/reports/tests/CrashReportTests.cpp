@@ -5,15 +5,19 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/TaskEnvironment.h"
+#include "platform/system/ActivityTraceReader.h"
 #include "platform/system/ProcessInspector.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <link.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -392,13 +396,16 @@ class CrashedChild : public CrashReportTest {
 protected:
     static constexpr uintptr_t kFaultAddress = 0x10;
 
-    pid_t crash(const std::string& annotationFile)
+    // `record` runs in the child before it faults.
+    pid_t crash(const std::string& annotationFile, const std::function<void()>& record = {})
     {
         static std::string fileName;
         fileName = annotationFile;
         pid_t pid = ::fork();
         if (pid == 0) {
             ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            if (record)
+                record();
             ___crashlog_info__ = "info left by the child";
             ___crashlog_file__ = fileName.c_str();
             BrindlowChildFaultsHere(reinterpret_cast<volatile int*>(kFaultAddress));
@@ -501,6 +508,62 @@ TEST_F(CrashedChild, WithoutThePreferenceFramesCarryAddressesOnly)
     auto frame = text.substr(crashed, text.find('\n', crashed + 18) - crashed);
     EXPECT_NE(frame.find(" + "), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(note));
+}
+
+// The child marks what it does and crashes inside its activity, which has traced from its own code and from two
+// libraries it unloaded before the fault (so the report knows neither).
+TEST_F(CrashedChild, ActivityDiagnosticsOfARecordingChild)
+{
+    using vyra::ActivityTraceReader;
+    std::vector<std::string> unloadable;
+    for (const char* name : { "libBrokenLocale.so.1", "libanl.so.1", "libutil.so.1", "libcrypt.so.1" }) {
+        if (!::dlopen(name, RTLD_LAZY | RTLD_NOLOAD) && unloadable.size() < 2)
+            unloadable.push_back(name);
+    }
+    ASSERT_EQ(unloadable.size(), 2u) << "two system libraries this process has not loaded";
+    std::string text = report(crash("", [&] {
+        ActivityTraceReader::resetForTesting();
+        ActivityTraceReader::addBreadcrumb("Launched");
+        ActivityTraceReader::traceMessage("before any activity");
+        auto activity = ActivityTraceReader::beginActivity("Sync inbox");
+        ActivityTraceReader::addBreadcrumb("Syncing\nnow");
+        for (const auto& name : unloadable) {
+            void* handle = ::dlopen(name.c_str(), RTLD_NOW);
+            link_map* map = nullptr;
+            if (handle && ::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map)
+                ActivityTraceReader::traceMessageAt(reinterpret_cast<void*>(map->l_addr + 0x40), "from " + name);
+            if (handle)
+                ::dlclose(handle);
+        }
+        ActivityTraceReader::traceMessage("fetched %d items", 12);
+        ActivityTraceReader::setFailureReason(activity, "network down");
+    }));
+    EXPECT_NE(text.find("Report Version:      105\n"), std::string::npos);
+    EXPECT_NE(text.find("Breadcrumb Trail: (reverse chronological seconds)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" Syncing now (Activity ID: 0x0000000000000001)\n"), std::string::npos);
+    EXPECT_NE(text.find(" Launched\n"), std::string::npos);
+    EXPECT_EQ(text.find("Global Trace Buffer"), std::string::npos) << "the crashed thread ran an activity";
+    EXPECT_EQ(text.find("before any activity"), std::string::npos);
+    auto activity = text.find("\nActivity ID:             0x0000000000000001\nActivity Name:           Sync inbox\n"
+                              "Activity Breadcrumb:     Syncing now\nActivity Running Time:   ");
+    ASSERT_NE(activity, std::string::npos);
+    EXPECT_GT(activity, text.find("Thread 0 Crashed:"));
+    EXPECT_NE(text.find(" sec\nActivity Failure Reason: network down\n\nTrace Messages (reverse chronological "
+                        "seconds):\n"),
+        std::string::npos);
+    auto own = text.find("fetched 12 items\n");
+    ASSERT_NE(own, std::string::npos);
+    std::string ownLine = text.substr(text.rfind('\n', own) + 1, own - text.rfind('\n', own) - 1);
+    EXPECT_NE(ownLine.find(" " + executableName() + " "), std::string::npos) << ownLine;
+    for (size_t i = 0; i < unloadable.size(); ++i) {
+        SCOPED_TRACE(unloadable[i]);
+        std::string start = i == 0 ? "0xffff000000000000" : "0xffff000100000000";
+        std::string end = i == 0 ? "0xffff0000ffffffff" : "0xffff0001ffffffff";
+        std::string address = i == 0 ? "0xffff000000000040" : "0xffff000100000040";
+        EXPECT_NE(text.find("\t" + address + " from " + unloadable[i] + "\n"), std::string::npos);
+        EXPECT_NE(text.find(start + " - " + end + " " + unloadable[i] + " arm  <"), std::string::npos);
+    }
+    EXPECT_NE(text.find("\nExternal Binary Images:\n0xffff000000000000 - "), std::string::npos);
 }
 
 }
