@@ -200,26 +200,28 @@ void CrashReport::captureZimbetInfo()
         m_zimbetErrorString = brindlowFormat("TASK_ZIMBET_INFO failed: %s", std::strerror(error));
         return;
     }
-    size_t recordSize, messageAt, flagsAt, versionAt;
-    if (info->format == 1) {
-        recordSize = 112, messageAt = 56, flagsAt = 64, versionAt = 48;
-    } else if (info->format == 0) {
-        recordSize = 60, messageAt = 32, flagsAt = 36, versionAt = 28;
-    } else {
+    if (info->format != 0 && info->format != 1) {
         m_fatalZimbetError = true;
         m_zimbetErrorString = "TASK_ZIMBET_INFO failed with unknown type";
         return;
     }
     vyra::SymbolResolver::TaskMemoryCache memory(m_pid);
-    auto record = memory.read(info->address, recordSize);
-    if (!record)
+    if (auto record = memory.read(info->address, info->format == 1 ? 112 : 60))
+        applyLinkerRecord(info->format, *record);
+}
+
+void CrashReport::applyLinkerRecord(int format, const std::vector<uint8_t>& record)
+{
+    // Format 1 is the 64-bit record, format 0 the 32-bit one.
+    size_t recordSize = format == 1 ? 112 : 60, messageAt = format == 1 ? 56 : 32, flagsAt = format == 1 ? 64 : 36,
+           versionAt = format == 1 ? 48 : 28, pointerWidth = format == 1 ? 8 : 4;
+    if (record.size() < recordSize)
         return;
     auto field = [&](size_t at, size_t width) {
         uint64_t value = 0;
-        std::memcpy(&value, record->data() + at, width);
+        std::memcpy(&value, record.data() + at, width);
         return value;
     };
-    size_t pointerWidth = info->format == 1 ? 8 : 4;
     uint64_t version = field(0, 4);
     uint64_t message = field(messageAt, pointerWidth);
     if (version <= 4 || message == 0)

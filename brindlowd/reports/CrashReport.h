@@ -91,6 +91,8 @@ public:
     const std::string& bundle_id() const { return m_bundle_id; }
     const std::string& bundle_vers() const { return m_bundle_vers; }
     const std::string& short_vers() const { return m_short_vers; }
+    const std::string& cohort_id() const { return m_cohort_id; }
+    int64_t tarrock_id() const { return m_tarrock_id; }
     bool is_beta() const { return m_is_beta; }
     bool is_first_party() const { return m_is_first_party; }
     int32_t crashedThreadNumber() const { return m_crashedThreadNumber; }
@@ -143,6 +145,8 @@ protected:
 
     void captureProcess();
     void captureZimbetInfo();
+    // The linker's error state from its record (format 1: 64-bit, 0: 32-bit), read out of the task.
+    void applyLinkerRecord(int format, const std::vector<uint8_t>& record);
     void extractLastExceptionBacktrace(const vyra::SymbolResolver::TaskSymbolicator& symbolicator);
     void extractBinaryImageInfo(const vyra::SymbolResolver::TaskSymbolicator& symbolicator);
     void extractBacktraceInfo(vyra::SymbolResolver::TaskSymbolicator& symbolicator);

@@ -3,6 +3,7 @@
 // ptrace at its signal.
 #include "brindlowd/reports/CrashReport.h"
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/PropertyListCodec.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/system/ActivityTraceReader.h"
@@ -48,16 +49,19 @@ public:
         : CrashReport(-1, type, codes.data(), static_cast<uint32_t>(codes.size()), -1, 0, nullptr, 0)
     {
     }
+    using CrashReport::applyLinkerRecord;
     using CrashReport::backtraceDescription;
     using CrashReport::m_backtraces;
     using CrashReport::m_binaryImages;
     using CrashReport::m_crashedThreadNumber;
+    using CrashReport::m_execFailureError;
     using CrashReport::m_is64Bit;
     using CrashReport::m_pid;
     using CrashReport::m_procDirtyFlags;
     using CrashReport::m_signal;
     using CrashReport::m_threadStateCount;
     using CrashReport::m_threadStateFlavor;
+    using CrashReport::m_userAppName;
     using CrashReport::threadStateDescription;
 };
 
@@ -350,6 +354,98 @@ TEST_F(CrashReportTest, MicroSamplesTree)
         report.microSampleDescription(reinterpret_cast<uint8_t*>(&bad), 4, 3).rfind("Bad magic 0x12345678\n", 0), 0u);
 }
 
+TEST_F(CrashReportTest, LinkerRecordVersions)
+{
+    static const char message[] = "Library not loaded: libgone.so";
+    static const char version[] = "vyra-ld 2.1";
+    struct Case {
+        const char* name;
+        int format;
+        uint32_t recordVersion;
+        uint64_t messagePointer;
+        uint8_t flags;
+        bool fatal;
+        bool execFailure;
+        const char* text;
+    } cases[] = {
+        { "version 5 with a message", 1, 5, reinterpret_cast<uintptr_t>(message), 0, true, false,
+            "Library not loaded: libgone.so\n  Zimbet Version: vyra-ld 2.1\n" },
+        { "exec failure flag", 1, 15, reinterpret_cast<uintptr_t>(message), 1, true, true,
+            "Library not loaded: libgone.so\n  Zimbet Version: vyra-ld 2.1\n" },
+        { "version 4 ignored", 1, 4, reinterpret_cast<uintptr_t>(message), 1, false, false, "" },
+        { "no message", 1, 9, 0, 1, false, false, "" },
+        { "32-bit record, unreadable message", 0, 5, 0x10, 0, true, false, "\n  Zimbet Version: \n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GivenReport report(5, {});
+        report.m_pid = ::getpid();
+        std::vector<uint8_t> record(c.format == 1 ? 112 : 60, 0);
+        std::memcpy(record.data(), &c.recordVersion, 4);
+        if (c.format == 1) {
+            uint64_t versionPointer = reinterpret_cast<uintptr_t>(version);
+            std::memcpy(record.data() + 48, &versionPointer, 8);
+            std::memcpy(record.data() + 56, &c.messagePointer, 8);
+            record[64] = c.flags;
+        } else {
+            uint32_t pointer = static_cast<uint32_t>(c.messagePointer);
+            std::memcpy(record.data() + 32, &pointer, 4);
+            record[36] = c.flags;
+        }
+        report.applyLinkerRecord(c.format, record);
+        EXPECT_EQ(report.isZimbetError(), c.fatal);
+        EXPECT_EQ(report.m_execFailureError, c.execFailure);
+        EXPECT_EQ(report.zimbetErrorString(), c.text);
+    }
+    GivenReport shortRecord(5, {});
+    shortRecord.applyLinkerRecord(1, std::vector<uint8_t>(60, 0xff));
+    EXPECT_FALSE(shortRecord.isZimbetError());
+}
+
+TEST_F(CrashReportTest, BundleFacts)
+{
+    auto bundle = [&](const std::string& folder, vyra::Dictionary info) {
+        auto path = root.path() / folder.substr(1);
+        std::filesystem::create_directories(path);
+        EXPECT_TRUE(vyra::PropertyListCodec::writeFile(
+            vyra::Value(std::move(info)), path / "Info.plist", vyra::PropertyListCodec::Format::Xml)
+                        .ok());
+        return path;
+    };
+    using vyra::Value;
+    auto mail = bundle("/var/apps/Mail.app",
+        { { "BundleIdentifier", Value("com.quelm.mail") }, { "BundleVersion", Value("7") },
+            { "BundleShortVersionString", Value("1.2") }, { "ApplicationType", Value("User") },
+            { "StoreItemID", Value(int64_t(99)) },
+            { "Entitlements", Value(vyra::Dictionary { { "beta-reports-active", Value(true) } }) } });
+    auto share = bundle("/var/apps/Mail.app/PlugIns/Share.appex",
+        { { "BundleIdentifier", Value("com.quelm.mail.share") }, { "BundleVersion", Value("3") } });
+    auto tool = bundle("/usr/libexec/Tool.bundle", { { "BundleIdentifier", Value("com.quelm.tool") } });
+    struct Case {
+        std::filesystem::path executable;
+        const char* identifier;
+        const char* version;
+        bool beta;
+        bool firstParty;
+        int64_t item;
+    } cases[] = {
+        { mail / "Mail", "com.quelm.mail", "7 (1.2)", true, false, 99 },
+        { share / "Share", "com.quelm.mail.share", "3", true, false, 99 },
+        { tool / "bin" / "tool", "com.quelm.tool", "???", false, true, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable.string());
+        GivenReport report(5, {});
+        report.m_userAppName = c.executable.string();
+        report.loadBundleInfo();
+        EXPECT_EQ(report.bundle_id(), c.identifier);
+        EXPECT_EQ(report.processVersion(), c.version);
+        EXPECT_EQ(report.is_beta(), c.beta);
+        EXPECT_EQ(report.is_first_party(), c.firstParty);
+        EXPECT_EQ(report.tarrock_id(), c.item);
+    }
+}
+
 // The annotation file checks, on files of this user.
 class CrashLogFile : public CrashReportTest {
 protected:
@@ -564,6 +660,35 @@ TEST_F(CrashedChild, ActivityDiagnosticsOfARecordingChild)
         EXPECT_NE(text.find(start + " - " + end + " " + unloadable[i] + " arm  <"), std::string::npos);
     }
     EXPECT_NE(text.find("\nExternal Binary Images:\n0xffff000000000000 - "), std::string::npos);
+}
+
+TEST_F(CrashedChild, TaskFoundFromTheCodesAndNoDiagnosticsWhenTurnedOff)
+{
+    ASSERT_TRUE(vyra::PrefsDomainStore::forDomain(
+        CrashReport::kPreferencesDomain, "user", vyra::PrefsDomainStore::Host::Current)
+                    ->setBoolForKey(false, "Diagnostics")
+                    .ok());
+    pid_t pid = crash("");
+    children.push_back(pid);
+    int64_t codes[] = { (int64_t(SIGSEGV) << 24) | (1 << 20) | 1, pid };
+    CrashReport report(-1, 10, codes, 2, pid, 0, nullptr, 0);
+    EXPECT_EQ(report.pid(), pid);
+    EXPECT_EQ(report.task(), pid);
+    EXPECT_EQ(report.activityInfo(), nullptr);
+    std::string text = report.description();
+    EXPECT_NE(
+        text.find("Process:             " + executableName() + " [" + std::to_string(pid) + "]\n"), std::string::npos);
+    EXPECT_NE(text.find("Report Version:      104\n"), std::string::npos);
+    EXPECT_NE(text.find("No thread state (register information) available\n"), std::string::npos);
+}
+
+TEST_F(CrashedChild, TaskOfAPidThatIsGoneEndsTheCapture)
+{
+    int64_t codes[] = { (int64_t(SIGSEGV) << 24) | 1, 0x3FFFFFFE };
+    CrashReport report(-1, 10, codes, 2, -1, 0, nullptr, 0);
+    EXPECT_EQ(report.pid(), 0x3FFFFFFE);
+    EXPECT_EQ(report.task(), -1);
+    EXPECT_EQ(report.description().find("Process:             ??? [1073741822]\n") != std::string::npos, true);
 }
 
 }
