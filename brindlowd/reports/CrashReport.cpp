@@ -109,7 +109,7 @@ void CrashReport::captureProcess()
         if (!task) {
             int error = errno;
             QuelmErrorReport::logLineSafely(LogLevel::Error,
-                brindlowFormat("task_for_pid(%d) failed with error %d: %s", m_pid, error, std::strerror(error)));
+                brindlowFormat("Unable to find the task of pid %d: error %d (%s)", m_pid, error, std::strerror(error)));
             return;
         }
         m_task = *task;
@@ -129,9 +129,15 @@ void CrashReport::captureProcess()
             QuelmErrorReport::logLineSafely(LogLevel::Error,
                 brindlowFormat("ptrace() attach failed with error %d: %s", error, std::strerror(error)));
     }
-    if (m_signal == kSigAbrt)
-        QuelmErrorReport::logLineSafely(
-            LogLevel::Error, brindlowFormat("proc_get_dirty(%d) failed with error %d", m_pid, ENOTSUP));
+    if (m_signal == kSigAbrt) {
+        if (auto flags = vyra::ProcessInspector::dirtyFlags(m_pid)) {
+            m_procDirtyFlags = *flags;
+        } else {
+            int error = errno;
+            QuelmErrorReport::logLineSafely(LogLevel::Error,
+                brindlowFormat("Unable to read the dirty state of pid %d: result -1, errno %d", m_pid, error));
+        }
+    }
     if (auto record = vyra::ProcessInspector::processRecord(m_pid)) {
         m_ppid = record->parentPid;
         m_uid = record->effectiveUid;
@@ -476,8 +482,8 @@ void CrashReport::extractBacktraceInfo(Symbolicator& symbolicator)
                         } else {
                             int error = errno;
                             QuelmErrorReport::logLineSafely(LogLevel::Error,
-                                brindlowFormat(
-                                    "thread_get_state() failed with result %d: %s", error, std::strerror(error)));
+                                brindlowFormat("Unable to read the registers of the aborting thread: result %d (%s)",
+                                    error, std::strerror(error)));
                         }
                     }
                     frame.symbol = name;
@@ -608,7 +614,12 @@ std::string CrashReport::signalName() const
         "SIGPROF", "SIGWINCH", "SIGINFO", "SIGUSR1", "SIGUSR2" };
     if (m_signal < 0 || m_signal >= static_cast<int32_t>(std::size(kNames)))
         return brindlowFormat("Signal %d", m_signal);
-    // A process killed for its signature would say so in its code-signing status; this system keeps none.
+    if (m_signal == kSigKill) {
+        constexpr uint32_t kKilledForInvalidSignature = 1u << 24;
+        auto status = vyra::ProcessInspector::codeSigningStatus(m_pid);
+        if (status && (*status & kKilledForInvalidSignature))
+            return "SIGKILL - CODESIGNING";
+    }
     return kNames[m_signal];
 }
 

@@ -201,6 +201,18 @@ std::optional<ProcessInspector::ThreadState> ProcessInspector::threadState(pid_t
     return state;
 }
 
+std::optional<uint32_t> ProcessInspector::dirtyFlags(pid_t)
+{
+    errno = ENOTSUP;
+    return std::nullopt;
+}
+
+std::optional<uint32_t> ProcessInspector::codeSigningStatus(pid_t)
+{
+    errno = ENOTSUP;
+    return std::nullopt;
+}
+
 std::string ProcessInspector::hardwareMachineName()
 {
     utsname names {};

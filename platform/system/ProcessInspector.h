@@ -55,6 +55,11 @@ public:
     // Needs the thread stopped under the caller's trace; none (errno set) otherwise.
     static std::optional<ThreadState> threadState(pid_t tid);
 
+    // A process's dirty-state flags and its code-signing status flags: this kernel keeps neither, so both
+    // fail (ENOTSUP).
+    static std::optional<uint32_t> dirtyFlags(pid_t pid);
+    static std::optional<uint32_t> codeSigningStatus(pid_t pid);
+
     // The machine's hardware name (uname).
     static std::string hardwareMachineName();
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -689,6 +690,31 @@ TEST_F(CrashedChild, TaskOfAPidThatIsGoneEndsTheCapture)
     EXPECT_EQ(report.pid(), 0x3FFFFFFE);
     EXPECT_EQ(report.task(), -1);
     EXPECT_EQ(report.description().find("Process:             ??? [1073741822]\n") != std::string::npos, true);
+}
+
+// An abort names no thread: the one whose frames hold "abort" becomes the crashed thread, with its registers.
+TEST_F(CrashedChild, AbortingThreadBecomesTheCrashedOne)
+{
+    symbolicate();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        std::abort();
+    }
+    children.push_back(pid);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGABRT);
+    int64_t codes[] = { int64_t(SIGABRT) << 24, 0 };
+    CrashReport report(pid, 10, codes, 2, -1, 0, nullptr, 0);
+    EXPECT_EQ(report.crashedThreadNumber(), 0);
+    std::string text = report.description();
+    EXPECT_NE(text.find("Exception Type:  EXC_CRASH (SIGABRT)\nException Codes: 0x0000000000000000, "
+                        "0x0000000000000000\nTriggered by Thread:  0\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" abort + "), std::string::npos);
+    EXPECT_NE(text.find("Thread 0 crashed with unknown flavor: 0, state_count: 54\n"), std::string::npos);
 }
 
 }
