@@ -176,8 +176,17 @@ void CrashReport::captureProcess()
             LogLevel::Warning, brindlowFormat("Failed to determine task_t for %s[%d]", m_procInfoName.c_str(), m_pid));
     } else if (auto symbolicator = Symbolicator::create(m_pid)) {
         extractLastExceptionBacktrace(*symbolicator);
-        extractBinaryImageInfo(*symbolicator);
-        extractBacktraceInfo(*symbolicator);
+        // What a walk gathered before it failed stays; the failure is told in the text.
+        try {
+            extractBinaryImageInfo(*symbolicator);
+        } catch (const std::exception& exception) {
+            noteException("[CrashReport _extractBinaryImageInfoUsingSymbolicator] caught exception: %s %s", exception);
+        }
+        try {
+            extractBacktraceInfo(*symbolicator);
+        } catch (const std::exception& exception) {
+            noteException("[CrashReport _extractBacktraceInfoUsingSymbolicator:] caught exception: %s %s", exception);
+        }
         captureZimbetInfo();
     } else {
         QuelmErrorReport::logLineSafely(LogLevel::Warning,
@@ -196,6 +205,18 @@ void CrashReport::captureProcess()
 }
 
 CrashReport::~CrashReport() = default;
+
+std::string CrashReport::descriptionForException(const std::exception& exception)
+{
+    // Its description, then one line per return address; a C++ exception carries none.
+    return std::string(exception.what()) + "\n";
+}
+
+void CrashReport::noteException(const char* format, const std::exception& exception)
+{
+    QuelmErrorReport::logLineSafely(LogLevel::Error, brindlowFormat(format, exception.what(), ""));
+    m_internalError = descriptionForException(exception);
+}
 
 void CrashReport::captureZimbetInfo()
 {

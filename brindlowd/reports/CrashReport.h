@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -145,6 +146,8 @@ protected:
 
     void captureProcess();
     void captureZimbetInfo();
+    static std::string descriptionForException(const std::exception& exception);
+    void noteException(const char* format, const std::exception& exception) __attribute__((format(printf, 2, 0)));
     // The linker's error state from its record (format 1: 64-bit, 0: 32-bit), read out of the task.
     void applyLinkerRecord(int format, const std::vector<uint8_t>& record);
     void extractLastExceptionBacktrace(const vyra::SymbolResolver::TaskSymbolicator& symbolicator);

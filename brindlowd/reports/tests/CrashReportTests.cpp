@@ -56,13 +56,17 @@ public:
     using CrashReport::m_binaryImages;
     using CrashReport::m_crashedThreadNumber;
     using CrashReport::m_execFailureError;
+    using CrashReport::m_fatalZimbetError;
+    using CrashReport::m_internalError;
     using CrashReport::m_is64Bit;
+    using CrashReport::m_lastExceptionBacktrace;
     using CrashReport::m_pid;
     using CrashReport::m_procDirtyFlags;
     using CrashReport::m_signal;
     using CrashReport::m_threadStateCount;
     using CrashReport::m_threadStateFlavor;
     using CrashReport::m_userAppName;
+    using CrashReport::m_zimbetErrorString;
     using CrashReport::threadStateDescription;
 };
 
@@ -291,6 +295,26 @@ TEST_F(CrashReportTest, UnknownProcessTextShowsPlaceholders)
     EXPECT_NE(text.find("Triggered by Thread:  Unknown\n\n"), std::string::npos);
     EXPECT_NE(text.find("Backtrace not available\n\n"), std::string::npos);
     EXPECT_NE(text.find("Binary images description not available\n\n"), std::string::npos);
+}
+
+TEST_F(CrashReportTest, ErrorSectionsInOrder)
+{
+    GivenReport report(1, { 1, 0x10 });
+    report.setApplicationSpecificInformation("note");
+    report.m_internalError = "walk failed\n";
+    report.m_fatalZimbetError = true;
+    report.m_zimbetErrorString = "Library not loaded";
+    report.m_lastExceptionBacktrace = "(0x1000)";
+    std::string text = report.description();
+    EXPECT_NE(
+        text.find("Triggered by Thread:  Unknown\n\nApplication Specific Information:\nnote\n\n"
+                  "Error Formulating Crash Report:\nwalk failed\n\nZimbet Error Message:\n  Library not loaded\n\n"
+                  "Last Exception Backtrace:\n(0x1000)\n\nBacktrace not available\n"),
+        std::string::npos)
+        << text;
+    report.m_execFailureError = true;
+    text = report.description();
+    EXPECT_EQ(text.find("Backtrace not available"), std::string::npos) << "an executable that never ran has no stacks";
 }
 
 TEST_F(CrashReportTest, MicroSamplesTree)
