@@ -959,7 +959,7 @@ std::string CrashReport::microSampleDescription(const uint8_t* data, size_t size
             }
             at += length;
         } else if (magic == 0xFEEDFACE) {
-            if (size - at < 324) {
+            if (size - at < 316) {
                 overrun = true;
                 break;
             }

@@ -370,6 +370,18 @@ TEST_F(CrashReportTest, MicroSamplesTree)
         "       *1 ??? [0xffff0001]\n"
         "      1 app 0x1000 + 17 [0x1011]\n"
         "       *1 ??? [0xffff0001]\n\n");
+    // A last thread without frames is whole at its 316 bytes.
+    auto whole = data.size();
+    data.clear();
+    header(3000);
+    process(77);
+    thread({});
+    EXPECT_NE(report.microSampleDescription(data.data(), data.size(), 3).find(" (from "), std::string::npos);
+    data.clear();
+    header(1000);
+    process(77);
+    thread({ 0x1010, 0x1020, 0x1030, 0x1fff, 0x1ffe });
+    ASSERT_LT(data.size(), whole);
     data.resize(data.size() - 1);
     EXPECT_NE(
         report.microSampleDescription(data.data(), data.size(), 3).find("Micromarlwick error: data inconsistant.\n"),
