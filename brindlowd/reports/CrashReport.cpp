@@ -139,6 +139,7 @@ void CrashReport::captureProcess()
         }
     }
     if (auto record = vyra::ProcessInspector::processRecord(m_pid)) {
+        m_processRecordRead = true;
         m_ppid = record->parentPid;
         m_uid = record->effectiveUid;
         m_is64Bit = record->is64Bit;
@@ -407,7 +408,8 @@ void CrashReport::extractCrashAnnotations(const Symbolicator& symbolicator, cons
         if (!pointer || !*pointer)
             continue;
         auto path = copyStringFromTask(*pointer);
-        if (!path || path->empty())
+        // Without the process's record its user is unknown, and 0 would pass for root's files.
+        if (!path || path->empty() || !m_processRecordRead)
             continue;
         auto text = readAndRemoveCrashLogFile(*path, m_uid);
         if (text && !text->empty())

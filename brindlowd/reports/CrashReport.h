@@ -175,6 +175,7 @@ protected:
     pid_t m_pid = 0;
     pid_t m_ppid = 0;
     uid_t m_uid = 0;
+    bool m_processRecordRead = false;
     int32_t m_startSeconds = 0;
     int32_t m_startMicroseconds = 0;
     bool m_is64Bit = false;
