@@ -3,6 +3,7 @@
 #include "brindlowd/BrindlowLog.h"
 #include "brindlowd/reports/OSActivityInfo.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/CodecSupport.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/PropertyListCodec.h"
@@ -441,7 +442,7 @@ void CrashReport::extractBinaryImageInfo(const Symbolicator& symbolicator)
     for (const auto& owner : symbolicator.symbolOwners()) {
         BinaryImageInfo image;
         if (!owner.name.empty())
-            image.identifier = owner.name;
+            image.identifier = vyra::CodecSupport::isValidUtf8(owner.name) ? owner.name : std::string("unknown-binary");
         image.executablePath = owner.path.empty() ? "" : std::filesystem::path(owner.path).lexically_normal().string();
         image.uuid = owner.uuid;
         image.architecture = owner.architecture;

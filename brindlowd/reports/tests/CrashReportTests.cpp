@@ -53,6 +53,7 @@ public:
     using CrashReport::applyLinkerRecord;
     using CrashReport::backtraceDescription;
     using CrashReport::m_backtraces;
+    using CrashReport::m_binaryImageHints;
     using CrashReport::m_binaryImages;
     using CrashReport::m_crashedThreadNumber;
     using CrashReport::m_execFailureError;
@@ -246,6 +247,18 @@ TEST_F(CrashReportTest, ImageBoundsAndLookup)
     ASSERT_EQ(sorted.size(), 3u);
     EXPECT_EQ(sorted[1].executablePath, "/lib/a.so");
     EXPECT_EQ(sorted[2].executablePath, "/lib/b.so");
+}
+
+TEST_F(CrashReportTest, CompletionTakesNamesFromPathsAndDisplayNamesFromHints)
+{
+    GivenReport report(5, {});
+    report.m_binaryImages = { image("/lib/hinted.so", 0x2000, 0x10), image("/lib/plain.so", 0x1000, 0x10) };
+    report.m_binaryImageHints["/lib/hinted.so"] = { { "BundleDisplayName", vyra::Value("Hinted Library") } };
+    const auto& images = report.binaryImages();
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].identifier, "plain.so");
+    EXPECT_EQ(images[0].displayName, "plain.so");
+    EXPECT_EQ(images[1].displayName, "Hinted Library");
 }
 
 TEST_F(CrashReportTest, BacktraceNamesCutAndPadded)
