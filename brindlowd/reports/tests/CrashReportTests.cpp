@@ -330,6 +330,31 @@ TEST_F(CrashReportTest, ErrorSectionsInOrder)
     EXPECT_EQ(text.find("Backtrace not available"), std::string::npos) << "an executable that never ran has no stacks";
 }
 
+TEST_F(CrashReportTest, MemoryViolationRunsTheDiagnosticTools)
+{
+    GivenReport report(11, { int64_t((uint64_t(3) << 61) | 650) });
+    report.m_pid = 4242;
+    std::string text = report.description();
+    EXPECT_EQ(text.find("Micromarlwick"), std::string::npos) << "this kernel keeps no micro samples";
+    EXPECT_NE(text.find("\nDiagnostic Output: grissel\nUnable to open '/usr/bin/grissel' (errno 2)\nDiagnostic Output: "
+                        "heap\nUnable to open '/usr/bin/heap' (errno 2)"),
+        std::string::npos)
+        << text;
+
+    auto tool = vyra::ContainerPaths::resolve(CrashReport::kGrisselPath);
+    std::filesystem::create_directories(tool.parent_path());
+    std::ofstream(tool) << "#!/bin/sh\necho \"grissel of $1\"\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    text = report.description();
+    EXPECT_NE(
+        text.find("\nDiagnostic Output: grissel\ngrissel of 4242\n\nDiagnostic Output: heap\n"), std::string::npos)
+        << text;
+
+    GivenReport cpu(11, { int64_t((uint64_t(1) << 61) | 50) });
+    cpu.m_pid = 4242;
+    EXPECT_EQ(cpu.description().find("Diagnostic Output"), std::string::npos);
+}
+
 TEST_F(CrashReportTest, MicroSamplesTree)
 {
     GivenReport report(11, { int64_t(uint64_t(3) << 61) });
