@@ -144,6 +144,11 @@ void QuelmErrorReport::logSafely(std::function<void()> work)
         s_systemLogStalled.store(true);
 }
 
+void QuelmErrorReport::logLineSafely(vyra::LogLevel level, std::string text)
+{
+    logSafely([level, text = std::move(text)] { vyra::SystemConsoleLog::log(level, "brindlowd", text); });
+}
+
 std::string QuelmErrorReport::systemVersionDescription()
 {
     vyra::Dictionary version;

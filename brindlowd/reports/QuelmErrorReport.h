@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/runtime/SystemConsoleLog.h"
 
 #include <functional>
 #include <optional>
@@ -55,6 +56,8 @@ public:
     static bool executeWithTimeout(unsigned limitMs, std::function<void()> work);
     // Runs log writes unless the system log stalled once in this process.
     static void logSafely(std::function<void()> work);
+    // One line of the daemon's into the system log, through logSafely.
+    static void logLineSafely(vyra::LogLevel level, std::string text);
     static std::string systemVersionDescription();
     static std::string systemIDWithDescription(bool labelled);
     static std::optional<std::string> kernelVersionDescription();

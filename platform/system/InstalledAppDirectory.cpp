@@ -24,7 +24,26 @@ std::vector<InstalledAppDirectory::Record> InstalledAppDirectory::installedAppli
         auto bundle = ResourceBundle::bundleWithHostPath(entry);
         if (!bundle || bundle->bundleIdentifier().empty())
             continue;
-        records.push_back({ bundle->bundleIdentifier(), ContainerPaths::devicePath(entry) });
+        Record record;
+        record.bundleIdentifier = bundle->bundleIdentifier();
+        record.bundleLocation = ContainerPaths::devicePath(entry);
+        auto text = [&](const char* key) {
+            auto value = bundle->objectForInfoDictionaryKey(key);
+            return value.isString() ? value.toString() : std::string();
+        };
+        if (auto type = text(kApplicationTypeKey); !type.empty())
+            record.applicationType = type;
+        if (auto item = bundle->objectForInfoDictionaryKey(kStoreItemIDKey); item.isInteger())
+            record.storeItemID = item.toInteger();
+        record.vendorIdentifier = text(kVendorIdentifierKey);
+        record.storeCohortData = text(kStoreCohortDataKey);
+        if (auto entitlements = bundle->objectForInfoDictionaryKey(kEntitlementsKey); entitlements.isDictionary()) {
+            for (const auto& [name, value] : entitlements.dictionary()) {
+                if (value.isBool() && value.toBool())
+                    record.entitlements.push_back(name);
+            }
+        }
+        records.push_back(std::move(record));
     }
     return records;
 }
@@ -35,6 +54,22 @@ std::optional<InstalledAppDirectory::Record> InstalledAppDirectory::applicationR
     for (auto& record : installedApplications()) {
         if (record.bundleIdentifier == bundleIdentifier)
             return record;
+    }
+    return std::nullopt;
+}
+
+std::optional<InstalledAppDirectory::Record> InstalledAppDirectory::containingApplicationForPlugInIdentifier(
+    const std::string& plugInIdentifier)
+{
+    namespace fs = std::filesystem;
+    for (auto& record : installedApplications()) {
+        fs::path plugIns = ContainerPaths::resolve(record.bundleLocation) / kPlugInsFolder;
+        std::error_code error;
+        for (fs::directory_iterator it(plugIns, error), end; !error && it != end; it.increment(error)) {
+            auto bundle = ResourceBundle::bundleWithHostPath(it->path());
+            if (bundle && bundle->bundleIdentifier() == plugInIdentifier)
+                return record;
+        }
     }
     return std::nullopt;
 }

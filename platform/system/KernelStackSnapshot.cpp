@@ -541,6 +541,9 @@ Result<size_t> KernelStackSnapshot::capture(
 {
     if (!buffer && size > 0)
         return Error::withDescription(kErrorDomain, kErrorInvalid, "no buffer");
+    // The kernel here keeps no compact samples of processes past their resource limits.
+    if (flags & kFlagMicroSamples)
+        return Error::withDescription(kErrorDomain, ENOTSUP, std::strerror(ENOTSUP));
     StackSnapshotWriter writer(size);
     if (flags & kFlagGlobalMemoryStats)
         writer.memory(memoryFacts());

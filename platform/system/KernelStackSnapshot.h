@@ -31,6 +31,8 @@ public:
     // Capture flags.
     static constexpr uint32_t kFlagImageLoadInfo = 2;
     static constexpr uint32_t kFlagGlobalMemoryStats = 4;
+    // Compact samples of processes past their resource limits: none here, the call fails.
+    static constexpr uint32_t kFlagMicroSamples = 16;
     static constexpr uint32_t kFlagImportanceDonors = 0x2000;
 
     // Record magics and the sizes of their fixed parts.

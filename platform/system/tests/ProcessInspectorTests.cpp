@@ -91,3 +91,32 @@ TEST(ProcessInspector, OwnProcessAndPidsThatNameNoProcess)
         EXPECT_FALSE(ProcessInspector::isAlive(pid));
     }
 }
+
+TEST(ProcessInspector, RecordOfThisProcess)
+{
+    auto record = ProcessInspector::processRecord(::getpid());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->parentPid, ::getppid());
+    EXPECT_EQ(record->effectiveUid, ::geteuid());
+    EXPECT_EQ(record->is64Bit, sizeof(void*) == 8);
+    EXPECT_GT(record->startSeconds, 0);
+    EXPECT_FALSE(ProcessInspector::processRecord(0));
+    EXPECT_FALSE(ProcessInspector::dirtyFlags(::getpid()));
+}
+
+TEST(ProcessInspector, MemoryAndTheLinkersRecord)
+{
+    static const char text[] = "read me back";
+    char copy[sizeof text] = {};
+    EXPECT_EQ(
+        ProcessInspector::readMemory(::getpid(), reinterpret_cast<uintptr_t>(text), copy, sizeof copy), sizeof copy);
+    EXPECT_STREQ(copy, text);
+    EXPECT_EQ(ProcessInspector::readMemory(::getpid(), 0x10, copy, sizeof copy), 0u);
+    auto linker = ProcessInspector::linkerInformation(::getpid());
+    ASSERT_TRUE(linker);
+    EXPECT_EQ(linker->format, 1);
+    uint32_t version = 0;
+    ASSERT_EQ(ProcessInspector::readMemory(::getpid(), linker->address, &version, sizeof version), sizeof version);
+    EXPECT_GE(version, 1u);
+    EXPECT_LE(version, 4u) << "a record of a linker that carries no error message";
+}
