@@ -2,8 +2,8 @@
 // build is there), with the test app started as an app beside it.
 #include "brindlowd/BrindlowSettings.h"
 #include "brindlowd/BrindlowStateFile.h"
-#include "platform/foundation/testing/TestProcess.h"
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/testing/TestProcess.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/system/AggregateCounters.h"
 #include "platform/system/AppStateService.h"

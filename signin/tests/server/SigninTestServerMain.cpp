@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         SigninTestServer server(*fixture);
         server.applyDeploymentOverrides();
         // Other processes on the root reach the server through the resolve file and the anchors folder.
-    server.https().publish(root);
+        server.https().publish(root);
         std::cout << "ready" << std::endl;
         int received = 0;
         sigwait(&signals, &received);
