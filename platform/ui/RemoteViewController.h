@@ -19,6 +19,8 @@ class RemoteView : public View {
 public:
     using TapHandler = std::function<void(Point pointInFrame)>;
 
+    // Blank, not the window's black, until the extension's first frame arrives.
+    RemoteView() { setBackgroundColor(Color::whiteColor()); }
     std::string className() const override { return "RemoteView"; }
     void setTapHandler(TapHandler handler) { m_tapHandler = std::move(handler); }
     // Call on the main thread.
