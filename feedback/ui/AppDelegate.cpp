@@ -8,12 +8,15 @@
 #include "feedback/core/settings/PLXSharedConstants.h"
 #include "feedback/core/settings/uPLXConstants.h"
 #include "feedback/core/store/PLXData.h"
+#include "feedback/ui/PLXEmptyViewController.h"
+#include "feedback/ui/PLXProjectListViewController.h"
 #include "feedback/ui/PLXRootSplitViewController.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ClassRegistry.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 
@@ -21,6 +24,8 @@
 
 VYRA_REGISTER_CLASS(AppDelegate);
 VYRA_REGISTER_CLASS(PLXRootSplitViewController);
+VYRA_REGISTER_CLASS(PLXEmptyViewController);
+VYRA_REGISTER_CLASS(PLXProjectListViewController);
 
 namespace {
 
@@ -105,6 +110,11 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(vyra::Application& ap
     if (rootController) {
         rootController->setPreferredDisplayMode(vyra::SplitViewControllerDisplayMode::AllVisible);
         rootController->setDelegate(sharedAs<AppDelegate>());
+        // The storyboard collapsed the root before it had a delegate: collapse it again now that one answers.
+        if (rootController->isCollapsed()) {
+            rootController->updateForHorizontalSizeClass(vyra::UserInterfaceSizeClass::Regular);
+            rootController->updateForHorizontalSizeClass(vyra::UserInterfaceSizeClass::Compact);
+        }
         auto bounds = rootController->view()->bounds();
         double side = std::max(bounds.size.width, bounds.size.height);
         m_blurView = std::make_shared<vyra::View>(vyra::Rect { { 0, 0 }, { side, side } });
@@ -309,4 +319,16 @@ void AppDelegate::hideNetworkActivityIndicator()
 {
     if (auto application = vyra::Application::shared())
         application->setNetworkActivityIndicatorVisible(false);
+}
+
+bool AppDelegate::splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
+    vyra::SplitViewController&, const std::shared_ptr<vyra::ViewController>& secondary,
+    const std::shared_ptr<vyra::ViewController>& primary)
+{
+    auto secondaryStack = std::dynamic_pointer_cast<vyra::NavigationController>(secondary);
+    auto primaryStack = std::dynamic_pointer_cast<vyra::NavigationController>(primary);
+    if (!secondaryStack || !primaryStack || secondaryStack->viewControllers().empty())
+        return false;
+    return std::dynamic_pointer_cast<PLXEmptyViewController>(secondaryStack->viewControllers().front())
+        && std::dynamic_pointer_cast<PLXProjectListViewController>(primaryStack->topViewController());
 }

@@ -62,6 +62,11 @@ public:
     void showNetworkActivityIndicator() override;
     void hideNetworkActivityIndicator() override;
 
+    // The empty detail column beside the project list is dropped; anything else collapses the platform's way.
+    bool splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(vyra::SplitViewController&,
+        const std::shared_ptr<vyra::ViewController>& secondary,
+        const std::shared_ptr<vyra::ViewController>& primary) override;
+
     const std::shared_ptr<PLXURLAction>& pendingAction() const { return m_pendingAction; }
     bool canRefresh() const { return m_canRefresh; }
     const std::shared_ptr<vyra::View>& blurView() const { return m_blurView; }

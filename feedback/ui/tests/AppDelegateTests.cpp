@@ -1,9 +1,12 @@
 #include "feedback/core/model/PLXFormResponse.h"
 #include "feedback/core/tests/PortalFixture.h"
 #include "feedback/ui/AppDelegate.h"
+#include "feedback/ui/PLXEmptyViewController.h"
+#include "feedback/ui/PLXProjectListViewController.h"
 #include "feedback/ui/PLXRootSplitViewController.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -101,10 +104,38 @@ TEST_F(AppDelegateTest, LaunchMakesTheRootAndItsCover)
     EXPECT_EQ(cover.size.width, std::max(bounds.size.width, bounds.size.height));
     EXPECT_EQ(cover.size.height, cover.size.width);
 
+    // One column on the phone: the empty detail is dropped and the project list stands alone.
+    ASSERT_TRUE(root->isCollapsed());
+    auto primary = std::dynamic_pointer_cast<vyra::NavigationController>(root->viewControllers().front());
+    ASSERT_TRUE(primary);
+    ASSERT_EQ(primary->viewControllers().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PLXProjectListViewController>(primary->topViewController()));
+
     m_app->enterBackground();
     EXPECT_EQ(delegate->blurView()->superview(), delegate->window());
     m_app->enterForeground();
     EXPECT_FALSE(delegate->blurView()->superview());
+}
+
+TEST_F(AppDelegateTest, OnlyTheEmptyDetailBesideTheProjectsIsDropped)
+{
+    auto delegate = std::make_shared<AppDelegate>();
+    vyra::SplitViewController split;
+    auto stack = [](vyra::ViewControllerPtr first) {
+        auto navigation = std::make_shared<vyra::NavigationController>();
+        navigation->setViewControllers({ std::move(first) }, false);
+        return navigation;
+    };
+    auto projects = stack(std::make_shared<PLXProjectListViewController>());
+    auto empty = stack(std::make_shared<PLXEmptyViewController>());
+    EXPECT_TRUE(
+        delegate->splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(split, empty, projects));
+    EXPECT_FALSE(delegate->splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
+        split, stack(std::make_shared<vyra::ViewController>()), projects));
+    EXPECT_FALSE(delegate->splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
+        split, empty, stack(std::make_shared<vyra::ViewController>())));
+    EXPECT_FALSE(delegate->splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(
+        split, std::make_shared<PLXEmptyViewController>(), projects));
 }
 
 TEST_F(AppDelegateTest, RejectedLinkAlertsAndKeepsRefreshing)
