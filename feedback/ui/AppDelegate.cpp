@@ -23,7 +23,6 @@
 #include <algorithm>
 
 VYRA_REGISTER_CLASS(AppDelegate);
-VYRA_REGISTER_CLASS(PLXRootSplitViewController);
 VYRA_REGISTER_CLASS(PLXEmptyViewController);
 VYRA_REGISTER_CLASS(PLXProjectListViewController);
 

@@ -71,8 +71,19 @@ protected:
     {
         m_app = vyra::Application::launch("", "AppDelegate");
         EXPECT_TRUE(m_app);
-        m_environment.runUntilIdle();
+        settle();
+        // Whatever gate the start-up asked for is taken away: these tests look at the roads of links.
+        if (auto root = AppDelegate::rootSplitViewController())
+            root->clearBlockingUI();
+        settle();
         return m_app ? std::dynamic_pointer_cast<AppDelegate>(m_app->delegate()) : nullptr;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            m_environment.runUntilIdle();
+            m_environment.advance(1);
+        }
     }
     std::shared_ptr<PLXFormResponse> storedResponse(int64_t remoteID, bool completed, int64_t stage)
     {
