@@ -2,6 +2,7 @@
 
 #include "feedback/core/model/PLXBugForm.h"
 #include "feedback/core/model/PLXFormResponse.h"
+#include "feedback/core/model/PLXImport.h"
 #include "feedback/core/model/PLXProject.h"
 #include "feedback/core/session/PLXLoginManager.h"
 #include "feedback/core/settings/PLXLog.h"
@@ -25,15 +26,6 @@
 VYRA_REGISTER_CLASS(AppDelegate);
 VYRA_REGISTER_CLASS(PLXEmptyViewController);
 VYRA_REGISTER_CLASS(PLXProjectListViewController);
-
-namespace {
-
-std::string localized(const char* key)
-{
-    return vyra::ResourceBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
-}
-
-}
 
 AppDelegate::StartupRoute AppDelegate::routeForStartup(uint64_t errorFlags, uint64_t startupFlags)
 {
@@ -206,8 +198,8 @@ bool AppDelegate::applicationOpenURLOptions(vyra::Application&, const std::strin
         m_canRefresh = false;
         return true;
     }
-    auto message = localized("URL_SCHEME_ERROR_MESSAGE");
-    showSimpleAlertWithErrorTitleMessage(localized("ERROR"), message);
+    auto message = PLXImport::localized("URL_SCHEME_ERROR_MESSAGE");
+    showSimpleAlertWithErrorTitleMessage(PLXImport::localized("ERROR"), message);
     PLX_LOG_ERROR("%s: <%s>", message.c_str(), url.c_str());
     m_canRefresh = true;
     return false;
@@ -251,7 +243,7 @@ void AppDelegate::beginFeedbackWithURLActionTryAgain(const std::shared_ptr<PLXUR
     }
     // Nothing opens: activation refreshes again.
     m_canRefresh = true;
-    showSimpleAlertWithErrorTitleMessage(localized("ERROR"), localized("COULD_NOT_LOAD_DRAFT"));
+    showSimpleAlertWithErrorTitleMessage(PLXImport::localized("ERROR"), PLXImport::localized("COULD_NOT_LOAD_DRAFT"));
 }
 
 void AppDelegate::runPendingURLActions()

@@ -1,5 +1,6 @@
 #include "feedback/ui/uPLXLegalViewController.h"
 
+#include "feedback/core/model/PLXImport.h"
 #include "feedback/core/settings/PLXLog.h"
 #include "feedback/core/settings/PLXSharedConstants.h"
 #include "feedback/core/settings/uPLXConstants.h"
@@ -11,15 +12,6 @@
 #include "platform/ui/TextView.h"
 
 VYRA_REGISTER_CLASS(uPLXLegalViewController);
-
-namespace {
-
-std::string localized(const char* key)
-{
-    return vyra::ResourceBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
-}
-
-}
 
 const vyra::MethodTable& uPLXLegalViewController::classMethodTable()
 {
@@ -39,9 +31,9 @@ void uPLXLegalViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     if (auto decline = declineButton())
-        decline->setTitle(localized("DECLINE"));
+        decline->setTitle(PLXImport::localized("DECLINE"));
     if (auto accept = acceptButton())
-        accept->setTitle(localized("ACCEPT"));
+        accept->setTitle(PLXImport::localized("ACCEPT"));
 }
 
 void uPLXLegalViewController::accept(const std::shared_ptr<vyra::Object>&)
@@ -57,7 +49,7 @@ void uPLXLegalViewController::accept(const std::shared_ptr<vyra::Object>&)
 
 void uPLXLegalViewController::decline(const std::shared_ptr<vyra::Object>&)
 {
-    auto alert = vyra::AlertController::create("", localized("AGREEMENT_REQUIREMENT"));
-    alert->addAction(vyra::AlertAction::create(localized("OK"), vyra::AlertActionStyle::Cancel));
+    auto alert = vyra::AlertController::create("", PLXImport::localized("AGREEMENT_REQUIREMENT"));
+    alert->addAction(vyra::AlertAction::create(PLXImport::localized("OK"), vyra::AlertActionStyle::Cancel));
     presentViewController(alert, true);
 }
