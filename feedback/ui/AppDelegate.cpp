@@ -25,7 +25,6 @@
 
 VYRA_REGISTER_CLASS(AppDelegate);
 VYRA_REGISTER_CLASS(PLXEmptyViewController);
-VYRA_REGISTER_CLASS(PLXProjectListViewController);
 
 AppDelegate::StartupRoute AppDelegate::routeForStartup(uint64_t errorFlags, uint64_t startupFlags)
 {
