@@ -2,12 +2,14 @@
 #include "feedback/core/tests/FeedbackStoreFixture.h"
 #include "feedback/ui/PLXEmptyViewController.h"
 #include "feedback/ui/PLXLoginFlowViewController.h"
+#include "feedback/ui/PLXLoginViewController.h"
 #include "feedback/ui/PLXRootSplitViewController.h"
 #include "feedback/ui/uPLXLegalViewController.h"
 #include "feedback/ui/uPLXNonParticipantViewController.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
@@ -240,6 +242,83 @@ TEST_F(RootSplitGatesTest, ResetOnTwoColumnsGivesAFreshEmptyDetail)
     ASSERT_TRUE(detail);
     EXPECT_NE(detail, oldDetail);
     EXPECT_TRUE(std::dynamic_pointer_cast<PLXEmptyViewController>(detail->topViewController()));
+}
+
+TEST_F(RootSplitGatesTest, SignInOutcomesLeaveTheFlowOrStartOver)
+{
+    struct Case {
+        const char* name;
+        bool success;
+        uint64_t flags;
+        const char* notice;
+        bool alert;
+    };
+    const Case cases[] = {
+        { "signed in", true, 0, nullptr, false },
+        { "outdated", false, 2, "Update Required", false },
+        { "not a participant", false, 4, "Not a Participant", false },
+        { "outdated wins", false, 6, "Update Required", false },
+        { "anything else", false, 1, nullptr, true },
+    };
+    for (auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        m_root->presentStartupUI(4);
+        settle();
+        auto flow = presented<PLXLoginFlowViewController>(m_root);
+        ASSERT_TRUE(flow);
+        auto login = std::dynamic_pointer_cast<PLXLoginViewController>(flow->topViewController());
+        ASSERT_TRUE(login);
+        EXPECT_TRUE(flow->isNavigationBarHidden());
+        login->finishLoginWithSuccessFlags(item.success, item.flags);
+        settle();
+        if (item.alert) {
+            // The flow presents for its sign-in screen.
+            auto alert = presented<vyra::AlertController>(flow);
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->title(), "Sign In Failed");
+            EXPECT_EQ(presented<PLXLoginFlowViewController>(m_root), flow);
+            alert->dismissViewController(false);
+        } else if (item.notice) {
+            auto notice = presented<PLXSimpleTextNoticeController>(m_root);
+            ASSERT_TRUE(notice);
+            EXPECT_EQ(notice->titleLabel()->text(), item.notice);
+        } else {
+            EXPECT_FALSE(m_root->presentedViewController());
+        }
+        m_root->clearBlockingUI();
+        settle();
+    }
+}
+
+TEST_F(RootSplitGatesTest, SignInScreenLayout)
+{
+    m_root->presentStartupUI(4);
+    settle();
+    auto flow = presented<PLXLoginFlowViewController>(m_root);
+    ASSERT_TRUE(flow);
+    auto login = std::dynamic_pointer_cast<PLXLoginViewController>(flow->topViewController());
+    ASSERT_TRUE(login);
+    // Production hides the staging marker.
+    EXPECT_TRUE(login->stagingLabelContainer()->isHidden());
+    auto position = login->widgetPosition();
+    EXPECT_EQ(position.x, (login->view()->frame().width() - 320) / 2);
+    EXPECT_EQ(position.y, login->plxNameLabel()->frame().maxY() + 8);
+    EXPECT_EQ(login->supportedInterfaceOrientations(),
+        vyra::InterfaceOrientationMask::kPortrait | vyra::InterfaceOrientationMask::kPortraitUpsideDown);
+
+    m_root->clearBlockingUI();
+    settle();
+    ASSERT_TRUE(vyra::PrefsDomainStore::standard()->setObjectForKey(vyra::Value("staging"), PLXEnvironmentKey).ok());
+    PLXSharedConstants::resetCachedValues();
+    m_root->presentStartupUI(4);
+    settle();
+    flow = presented<PLXLoginFlowViewController>(m_root);
+    ASSERT_TRUE(flow);
+    login = std::dynamic_pointer_cast<PLXLoginViewController>(flow->topViewController());
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(login->stagingLabelContainer()->isHidden());
+    EXPECT_EQ(login->stagingLabelContainer()->layer()->cornerRadius(), 12);
+    PLXSharedConstants::resetCachedValues();
 }
 
 }
