@@ -1,4 +1,5 @@
 #include "feedback/core/model/PLXFormResponse.h"
+#include "feedback/core/session/PLXLoginManager.h"
 #include "feedback/core/tests/PortalFixture.h"
 #include "feedback/ui/AppDelegate.h"
 #include "feedback/ui/PLXEmptyViewController.h"
@@ -243,6 +244,23 @@ TEST_F(AppDelegateTest, PendingActionRetriesOnceAfterDataChange)
     EXPECT_FALSE(delegate->pendingAction());
     EXPECT_TRUE(std::dynamic_pointer_cast<vyra::SplitViewController>(
         AppDelegate::rootSplitViewController()->presentedViewController()));
+}
+
+TEST_F(AppDelegateTest, ALinkDroppedAfterAFailedStartUpLeavesRefreshOn)
+{
+    auto delegate = launch();
+    ASSERT_TRUE(delegate);
+    auto manager = PLXData::sharedInstance()->loginManager();
+    manager->backgroundStartupWithCompletion([](bool) {});
+    settle();
+    ASSERT_EQ(manager->loginState(), PLXLoginStateBackgroundStartupFailed);
+
+    EXPECT_TRUE(m_app->deliverURL("quelmfeedback://newSurvey?id=3"));
+    EXPECT_FALSE(delegate->canRefresh());
+    settle();
+    EXPECT_TRUE(delegate->canRefresh());
+    EXPECT_FALSE(delegate->pendingAction());
+    EXPECT_FALSE(AppDelegate::rootSplitViewController()->presentedViewController());
 }
 
 }
