@@ -381,6 +381,17 @@ vyra::Status PLXProject::setPropertiesFromJSONObject(const vyra::Value& json)
     return vyra::Status::success();
 }
 
+std::vector<std::shared_ptr<PLXBugForm>> PLXProject::activeBugForms()
+{
+    std::vector<std::shared_ptr<PLXBugForm>> active;
+    for (auto& form : as<PLXBugForm>(objectsForKey("bugForms"))) {
+        if (form->valueForKey("active").toBool())
+            active.push_back(form);
+    }
+    std::sort(active.begin(), active.end(), [](auto& a, auto& b) { return a->ID() < b->ID(); });
+    return active;
+}
+
 std::shared_ptr<PLXBugForm> PLXProject::activeBugFormWithType(int64_t type)
 {
     std::shared_ptr<PLXBugForm> chosen;

@@ -10,6 +10,9 @@ public:
     vyra::Status setPropertiesFromJSONObject(const vyra::Value& json) override;
 
     bool isActive() { return valueForKey("status") == vyra::Value("Active"); }
+    bool isPublic() { return valueForKey("is_public").toBool(); }
+    // The project's active forms, by ID.
+    std::vector<std::shared_ptr<PLXBugForm>> activeBugForms();
     // The active form of that type with the lowest ID.
     std::shared_ptr<PLXBugForm> activeBugFormWithType(int64_t type);
     bool canStartBugFormWithType(int64_t type);

@@ -113,13 +113,18 @@ TEST_F(EntityReaderTest, ProjectsBuildsAndTheBuildQuestion)
                          {"id":2,"name":"14A10","seed_date":"2020-01-01T00:00:00Z"}],
         "forms":[{"id":5,"form_type":"Bug","is_active":1,"question_groups":[{"id":9,"questions":[
             {"id":90,"tat":":build","choice_set":{"server_side_resolver":"AmbrelFeedback::Resolver::BuildsForProject","choice_options":[]}}]}]},
-                 {"id":4,"form_type":"Bug","is_active":1}],
+                 {"id":4,"form_type":"Bug","is_active":1},{"id":2,"form_type":"ER","is_active":0}],
         "technology":{"technology_issue_types":[{"id":1,"display_name":"Crash"}]},
         "area_skivra_keywords":[{"id":8,"keyword":"maps","display_name":"Maps"}]})"));
     ASSERT_TRUE(project);
     EXPECT_TRUE(project->isActive());
     EXPECT_EQ(project->maxBuild(), "14A20");
     EXPECT_EQ(project->activeBugFormWithType(0)->ID(), 4);
+    auto active = project->activeBugForms();
+    ASSERT_EQ(active.size(), 2u);
+    EXPECT_EQ(active[0]->ID(), 4);
+    EXPECT_EQ(active[1]->ID(), 5);
+    EXPECT_TRUE(project->isPublic());
     EXPECT_TRUE(project->canStartBugforms());
     EXPECT_EQ(project->objectsForKey("issueTypes").size(), 1u);
     EXPECT_TRUE(project->objectsForKey("issueDefinitions").empty());

@@ -1,0 +1,324 @@
+#include "feedback/core/settings/PLXSharedConstants.h"
+#include "feedback/core/tests/FeedbackStoreFixture.h"
+#include "feedback/ui/PLXEmptyViewController.h"
+#include "feedback/ui/PLXLoginFlowViewController.h"
+#include "feedback/ui/PLXLoginViewController.h"
+#include "feedback/ui/PLXRootSplitViewController.h"
+#include "feedback/ui/uPLXLegalViewController.h"
+#include "feedback/ui/uPLXNonParticipantViewController.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The root from the app's own storyboard in a key window, without the app delegate's start-up.
+class RootSplitGatesTest : public FeedbackStoreTest {
+protected:
+    void SetUp() override { makeRoot(); }
+    void TearDown() override
+    {
+        settle();
+        m_window.reset();
+        m_root.reset();
+        vyra::Screen::setMainScreenModel(vyra::Screen::Model::Medium);
+        settle();
+    }
+    void makeRoot()
+    {
+        auto bundle = vyra::ResourceBundle::mainBundle();
+        auto storyboard = vyra::Storyboard::load(std::filesystem::path(PLEXA_RESOURCE_DIR) / "Main.storyboard",
+            [bundle](const std::string& key, const std::string& table) {
+                return bundle->localizedStringForKey(key, key, table);
+            });
+        ASSERT_TRUE(storyboard.ok()) << storyboard.error().description();
+        auto root = (*storyboard)->instantiateViewControllerWithIdentifier("PLXRootSplit");
+        ASSERT_TRUE(root.ok());
+        m_root = std::dynamic_pointer_cast<PLXRootSplitViewController>(root.value());
+        ASSERT_TRUE(m_root);
+        m_window = std::make_shared<vyra::Window>(vyra::Screen::mainScreen().bounds());
+        m_window->setRootViewController(m_root);
+        m_window->makeKeyAndVisible();
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            m_environment.runUntilIdle();
+            m_environment.advance(1);
+        }
+    }
+    template <typename T> std::shared_ptr<T> presented(const vyra::ViewControllerPtr& from)
+    {
+        return from ? std::dynamic_pointer_cast<T>(from->presentedViewController()) : nullptr;
+    }
+    std::shared_ptr<uPLXLegalViewController> legalOver(const std::shared_ptr<PLXLoginFlowViewController>& flow)
+    {
+        auto stack = presented<vyra::NavigationController>(flow);
+        return stack ? std::dynamic_pointer_cast<uPLXLegalViewController>(stack->topViewController()) : nullptr;
+    }
+    std::shared_ptr<PLXRootSplitViewController> m_root;
+    std::shared_ptr<vyra::Window> m_window;
+};
+
+TEST_F(RootSplitGatesTest, StartupFlagsWithoutSignInOrAgreementPresentNothing)
+{
+    for (uint64_t flags : { 0u, 1u, 8u }) {
+        SCOPED_TRACE(flags);
+        m_root->presentStartupUI(flags);
+        settle();
+        EXPECT_FALSE(m_root->presentedViewController());
+        EXPECT_EQ(m_root->pendingStartupUI(), 0u);
+    }
+}
+
+TEST_F(RootSplitGatesTest, AgreementAloneUnwindsOnceAccepted)
+{
+    vyra::PrefsDomainStore::standard()->setIntegerForKey(4, PLXAgreedLegalVersionKey).ok();
+    m_root->presentStartupUI(2);
+    settle();
+    auto flow = presented<PLXLoginFlowViewController>(m_root);
+    ASSERT_TRUE(flow);
+    EXPECT_EQ(m_root->presentedSegueName(), PLXRootSplitViewController::kLoginFlowSegue);
+    EXPECT_EQ(m_root->pendingStartupUI(), 0u);
+    EXPECT_EQ(flow->pendingUI(), 0u);
+    auto legal = legalOver(flow);
+    ASSERT_TRUE(legal);
+    EXPECT_EQ(legal->acceptButton()->title(), "Agree");
+    EXPECT_EQ(legal->declineButton()->title(), "Disagree");
+
+    legal->accept(nullptr);
+    settle();
+    EXPECT_EQ(vyra::PrefsDomainStore::standard()->integerForKey(PLXAgreedLegalVersionKey), 5);
+    EXPECT_FALSE(m_root->presentedViewController());
+    EXPECT_FALSE(m_root->presentedSegueName());
+}
+
+TEST_F(RootSplitGatesTest, AgreementThenSignInStaysOnTheSignInScreen)
+{
+    m_root->presentStartupUI(6);
+    settle();
+    auto flow = presented<PLXLoginFlowViewController>(m_root);
+    ASSERT_TRUE(flow);
+    auto legal = legalOver(flow);
+    ASSERT_TRUE(legal);
+    legal->accept(nullptr);
+    settle();
+    EXPECT_EQ(presented<PLXLoginFlowViewController>(m_root), flow);
+    EXPECT_FALSE(flow->presentedViewController());
+    EXPECT_EQ(flow->pendingUI(), 4u);
+}
+
+TEST_F(RootSplitGatesTest, DecliningKeepsTheAgreement)
+{
+    m_root->presentStartupUI(2);
+    settle();
+    auto flow = presented<PLXLoginFlowViewController>(m_root);
+    auto legal = legalOver(flow);
+    ASSERT_TRUE(legal);
+    legal->decline(nullptr);
+    settle();
+    auto alert = presented<vyra::AlertController>(flow->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "You must agree to the terms to take part.");
+    EXPECT_EQ(alert->title(), "");
+    alert->dismissViewController(false);
+    settle();
+    EXPECT_EQ(legalOver(flow), legal);
+}
+
+TEST_F(RootSplitGatesTest, StartupFlagsUnderANoticeAreDropped)
+{
+    m_root->displayNonParticipant();
+    settle();
+    auto notice = presented<uPLXNonParticipantViewController>(m_root);
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->signOutButton());
+    EXPECT_EQ(notice->titleLabel()->text(), "Not a Participant");
+    m_root->presentStartupUI(6);
+    settle();
+    EXPECT_EQ(presented<uPLXNonParticipantViewController>(m_root), notice);
+    EXPECT_EQ(m_root->pendingStartupUI(), 0u);
+}
+
+TEST_F(RootSplitGatesTest, ConnectionNoticeReplacesTheOutdatedOneAndStays)
+{
+    m_root->presentVersionOutdatedUI();
+    settle();
+    auto outdated = presented<PLXSimpleTextNoticeController>(m_root);
+    ASSERT_TRUE(outdated);
+    EXPECT_EQ(outdated->titleLabel()->text(), "Update Required");
+    m_root->presentConnectionErrorUI();
+    settle();
+    auto connection = presented<PLXSimpleTextNoticeController>(m_root);
+    ASSERT_TRUE(connection);
+    EXPECT_NE(connection, outdated);
+    EXPECT_EQ(connection->titleLabel()->text(), "Cannot Connect");
+    EXPECT_EQ(m_root->presentedSegueName(), PLXRootSplitViewController::kConnectivityErrorSegue);
+    m_root->presentConnectionErrorUI();
+    settle();
+    EXPECT_EQ(presented<PLXSimpleTextNoticeController>(m_root), connection);
+
+    m_root->clearBlockingUI();
+    settle();
+    EXPECT_FALSE(m_root->presentedViewController());
+    EXPECT_FALSE(m_root->presentedSegueName());
+}
+
+TEST_F(RootSplitGatesTest, OutdatedNoticeShowsOnceAfterItsUnwind)
+{
+    m_root->presentStartupUI(4);
+    settle();
+    auto flow = presented<PLXLoginFlowViewController>(m_root);
+    ASSERT_TRUE(flow);
+    ASSERT_TRUE(
+        flow->topViewController()->performSegueWithIdentifierSender("PLXUnwindToOutdatedVersion", nullptr).ok());
+    settle();
+    auto notice = presented<PLXSimpleTextNoticeController>(m_root);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(m_root->presentedSegueName(), PLXRootSplitViewController::kVersionOutdatedSegue);
+    EXPECT_EQ(notice->titleLabel()->text(), "Update Required");
+    EXPECT_FALSE(m_root->hasPerformOnAppear());
+
+    m_root->clearBlockingUI();
+    settle();
+    m_root->displayLoginSplash();
+    settle();
+    ASSERT_TRUE(presented<PLXLoginFlowViewController>(m_root));
+    m_root->clearBlockingUI();
+    settle();
+    EXPECT_FALSE(m_root->presentedViewController());
+}
+
+TEST_F(RootSplitGatesTest, SignOutAsksForTheSignInFlow)
+{
+    PLXData::sharedInstance()->notificationCenter().post(PLXUserDidLogOut);
+    settle();
+    auto flow = presented<PLXLoginFlowViewController>(m_root);
+    ASSERT_TRUE(flow);
+    EXPECT_EQ(flow->pendingUI(), 4u);
+    m_root->clearBlockingUI();
+    settle();
+    PLXData::sharedInstance()->notificationCenter().post(PLXUserNoProjects);
+    settle();
+    EXPECT_TRUE(presented<uPLXNonParticipantViewController>(m_root));
+}
+
+TEST_F(RootSplitGatesTest, ResetOnOneColumnPopsToTheProjects)
+{
+    ASSERT_TRUE(m_root->isCollapsed());
+    auto primary = std::dynamic_pointer_cast<vyra::NavigationController>(m_root->viewControllers().front());
+    ASSERT_TRUE(primary);
+    primary->pushViewController(std::make_shared<vyra::ViewController>(), false);
+    settle();
+    m_root->resetViewControllers();
+    settle();
+    EXPECT_EQ(primary->viewControllers().size(), 1u);
+    EXPECT_EQ(m_root->viewControllers().front(), primary);
+}
+
+TEST_F(RootSplitGatesTest, ResetOnTwoColumnsGivesAFreshEmptyDetail)
+{
+    vyra::Screen::setMainScreenModel(vyra::Screen::Model::Tablet);
+    makeRoot();
+    ASSERT_FALSE(m_root->isCollapsed());
+    ASSERT_EQ(m_root->viewControllers().size(), 2u);
+    auto primary = std::dynamic_pointer_cast<vyra::NavigationController>(m_root->viewControllers().front());
+    auto oldDetail = m_root->viewControllers().back();
+    primary->pushViewController(std::make_shared<vyra::ViewController>(), false);
+    settle();
+    m_root->resetViewControllers();
+    settle();
+    EXPECT_EQ(primary->viewControllers().size(), 1u);
+    ASSERT_EQ(m_root->viewControllers().size(), 2u);
+    auto detail = std::dynamic_pointer_cast<vyra::NavigationController>(m_root->viewControllers().back());
+    ASSERT_TRUE(detail);
+    EXPECT_NE(detail, oldDetail);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PLXEmptyViewController>(detail->topViewController()));
+}
+
+TEST_F(RootSplitGatesTest, SignInOutcomesLeaveTheFlowOrStartOver)
+{
+    struct Case {
+        const char* name;
+        bool success;
+        uint64_t flags;
+        const char* notice;
+        bool alert;
+    };
+    const Case cases[] = {
+        { "signed in", true, 0, nullptr, false },
+        { "outdated", false, 2, "Update Required", false },
+        { "not a participant", false, 4, "Not a Participant", false },
+        { "outdated wins", false, 6, "Update Required", false },
+        { "anything else", false, 1, nullptr, true },
+    };
+    for (auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        m_root->presentStartupUI(4);
+        settle();
+        auto flow = presented<PLXLoginFlowViewController>(m_root);
+        ASSERT_TRUE(flow);
+        auto login = std::dynamic_pointer_cast<PLXLoginViewController>(flow->topViewController());
+        ASSERT_TRUE(login);
+        EXPECT_TRUE(flow->isNavigationBarHidden());
+        login->finishLoginWithSuccessFlags(item.success, item.flags);
+        settle();
+        if (item.alert) {
+            // The flow presents for its sign-in screen.
+            auto alert = presented<vyra::AlertController>(flow);
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->title(), "Sign In Failed");
+            EXPECT_EQ(presented<PLXLoginFlowViewController>(m_root), flow);
+            alert->dismissViewController(false);
+        } else if (item.notice) {
+            auto notice = presented<PLXSimpleTextNoticeController>(m_root);
+            ASSERT_TRUE(notice);
+            EXPECT_EQ(notice->titleLabel()->text(), item.notice);
+        } else {
+            EXPECT_FALSE(m_root->presentedViewController());
+        }
+        m_root->clearBlockingUI();
+        settle();
+    }
+}
+
+TEST_F(RootSplitGatesTest, SignInScreenLayout)
+{
+    m_root->presentStartupUI(4);
+    settle();
+    auto flow = presented<PLXLoginFlowViewController>(m_root);
+    ASSERT_TRUE(flow);
+    auto login = std::dynamic_pointer_cast<PLXLoginViewController>(flow->topViewController());
+    ASSERT_TRUE(login);
+    // Production hides the staging marker.
+    EXPECT_TRUE(login->stagingLabelContainer()->isHidden());
+    auto position = login->widgetPosition();
+    EXPECT_EQ(position.x, (login->view()->frame().width() - 320) / 2);
+    EXPECT_EQ(position.y, login->plxNameLabel()->frame().maxY() + 8);
+    EXPECT_EQ(login->supportedInterfaceOrientations(),
+        vyra::InterfaceOrientationMask::kPortrait | vyra::InterfaceOrientationMask::kPortraitUpsideDown);
+
+    m_root->clearBlockingUI();
+    settle();
+    ASSERT_TRUE(vyra::PrefsDomainStore::standard()->setObjectForKey(vyra::Value("staging"), PLXEnvironmentKey).ok());
+    PLXSharedConstants::resetCachedValues();
+    m_root->presentStartupUI(4);
+    settle();
+    flow = presented<PLXLoginFlowViewController>(m_root);
+    ASSERT_TRUE(flow);
+    login = std::dynamic_pointer_cast<PLXLoginViewController>(flow->topViewController());
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(login->stagingLabelContainer()->isHidden());
+    EXPECT_EQ(login->stagingLabelContainer()->layer()->cornerRadius(), 12);
+    PLXSharedConstants::resetCachedValues();
+}
+
+}
