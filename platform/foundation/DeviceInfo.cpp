@@ -3,6 +3,7 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/PropertyListCodec.h"
 
+#include <cctype>
 #include <mutex>
 #include <random>
 #include <system_error>
@@ -68,6 +69,8 @@ Value defaultAnswer(std::string_view key)
         return DeviceInfo::kDefaultDeviceName;
     if (key == DeviceInfo::kInternalInstallKey || key == DeviceInfo::kInternalBuildKey)
         return false;
+    if (key == DeviceInfo::kFoundationVersionNumberKey)
+        return DeviceInfo::kDefaultFoundationVersionNumber;
     return {};
 }
 
@@ -152,6 +155,21 @@ std::string DeviceInfo::uniqueDeviceIdentifier()
     // A device keeps its identifier: made once and written down, so every process of this root agrees.
     std::string identifier = randomIdentifier();
     (void)writeAnswer(kDeviceInfoPath, kUniqueDeviceIDKey, Value(identifier));
+    return identifier;
+}
+
+std::string DeviceInfo::identifierForVendor()
+{
+    std::lock_guard lock(writeMutex());
+    Dictionary contents = readDictionary(kDeviceInfoPath);
+    if (auto it = contents.find(kIdentifierForVendorKey); it != contents.end() && it->second.isString())
+        return it->second.string();
+    std::string hex = randomIdentifier();
+    for (auto& c : hex)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::string identifier = hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-"
+        + hex.substr(16, 4) + "-" + hex.substr(20, 12);
+    (void)writeAnswer(kDeviceInfoPath, kIdentifierForVendorKey, Value(identifier));
     return identifier;
 }
 

@@ -34,6 +34,8 @@ public:
     static constexpr const char* kInternalInstallKey = "quelm-internal-install";
     // Another name of the internal-install answer.
     static constexpr const char* kInternalBuildKey = "InternalBuild";
+    static constexpr const char* kFoundationVersionNumberKey = "FoundationVersionNumber";
+    static constexpr const char* kIdentifierForVendorKey = "IdentifierForVendor";
 
     // Defaults of a device whose files say nothing.
     static constexpr const char* kDefaultProductName = "Vyra";
@@ -42,6 +44,8 @@ public:
     static constexpr const char* kDefaultDeviceClass = "Phone";
     static constexpr const char* kDefaultProductType = "Phone1,1";
     static constexpr const char* kDefaultDeviceName = "Phone";
+    // Systems from 994 on have the newer look; below it the older one.
+    static constexpr double kDefaultFoundationVersionNumber = 1000;
 
     // The answer to a question; null when the device has none.
     static Value answer(std::string_view key);
@@ -56,8 +60,12 @@ public:
     static bool isInternalInstall();
     // The device's network host name: the answer when set, else this machine's own.
     static std::string hostName();
-    // 40 lowercase hexadecimal digits; made once per device (root) and kept in the device file.
+    // 40 lowercase hexadecimal digits; made once per device (root) and kept in the device file. A device that
+    // withholds it (set to empty) answers an empty text.
     static std::string uniqueDeviceIdentifier();
+    // The identifier apps get where the device's own is withheld: an upper-case UUID text, made once per device.
+    static std::string identifierForVendor();
+    static double foundationVersionNumber() { return answer(kFoundationVersionNumberKey).toReal(0); }
 
     // ProductName, ProductVersion, ProductBuildVersion (defaults filled in).
     static Dictionary systemVersionDictionary();
@@ -77,6 +85,10 @@ public:
     static Status setDeviceName(std::string name) { return setAnswer(kDeviceNameKey, Value(std::move(name))); }
     static Status setHostName(std::string name) { return setAnswer(kHostNameKey, Value(std::move(name))); }
     static Status setInternalInstall(bool internal) { return setAnswer(kInternalInstallKey, Value(internal)); }
+    static Status setFoundationVersionNumber(double number)
+    {
+        return setAnswer(kFoundationVersionNumberKey, Value(number));
+    }
     static Status setUniqueDeviceIdentifier(std::string identifier)
     {
         return setAnswer(kUniqueDeviceIDKey, Value(std::move(identifier)));

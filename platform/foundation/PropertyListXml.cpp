@@ -433,21 +433,27 @@ public:
                 out += "<dict/>\n";
                 return true;
             }
-            out += "<dict>\n";
-            for (auto& [key, item] : value.dictionary()) {
-                indent(depth + 1);
-                out += "<key>";
-                if (!appendEscaped(key))
-                    return false;
-                out += "</key>\n";
-                if (!write(item, depth + 1))
-                    return false;
-            }
-            indent(depth);
-            out += "</dict>\n";
-            return true;
+            return writeDictionary(value.dictionary(), depth);
         }
         return fail("unknown value type");
+    }
+
+    // A non-empty dictionary's entries in the caller's order.
+    template <typename Entries> bool writeDictionary(const Entries& entries, int depth)
+    {
+        out += "<dict>\n";
+        for (auto& [key, item] : entries) {
+            indent(depth + 1);
+            out += "<key>";
+            if (!appendEscaped(key))
+                return false;
+            out += "</key>\n";
+            if (!write(item, depth + 1))
+                return false;
+        }
+        indent(depth);
+        out += "</dict>\n";
+        return true;
     }
 };
 
@@ -493,6 +499,18 @@ Result<Value> parse(const Data& bytes)
     if (!result)
         return parseError(offsetOf(root), "empty <plist>");
     return std::move(*result);
+}
+
+Result<Data> serializeOrderedDictionary(const std::vector<std::pair<std::string, Value>>& entries)
+{
+    if (entries.empty())
+        return serialize(Value(Dictionary {}));
+    Writer writer;
+    writer.out = kHeader;
+    if (!writer.writeDictionary(entries, 0))
+        return *writer.error;
+    writer.out += kFooter;
+    return Data(writer.out.begin(), writer.out.end());
 }
 
 Result<Data> serialize(const Value& value)

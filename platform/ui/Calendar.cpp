@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -106,6 +107,28 @@ int TimeZone::secondsFromGMTInNamedZone(const std::string& name, Date date)
     if (U_FAILURE(status))
         return 0;
     return (raw + daylight) / 1000;
+}
+
+std::string TimeZone::name() const
+{
+    if (m_name)
+        return *m_name;
+    if (m_fixedOffset) {
+        if (*m_fixedOffset == 0)
+            return "GMT";
+        int minutes = std::abs(*m_fixedOffset) / 60;
+        char text[16];
+        std::snprintf(text, sizeof text, "GMT%c%02d%02d", *m_fixedOffset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+        return text;
+    }
+    if (auto device = deviceZoneName(); !device.empty())
+        return device;
+    std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
+    icu::UnicodeString identifier;
+    std::string name;
+    if (host)
+        host->getID(identifier).toUTF8String(name);
+    return name.empty() ? "GMT" : name;
 }
 
 int TimeZone::secondsFromGMTForDate(Date date) const

@@ -34,6 +34,9 @@ public:
     }
 
     bool isLocal() const { return !m_fixedOffset && !m_name; }
+    // The zone database's name ("Europe/Paris"): the device zone's or the host's for the local zone; "GMT" or
+    // "GMT+0130" for a fixed offset.
+    std::string name() const;
     int secondsFromGMTForDate(Date date) const;
 
     friend bool operator==(const TimeZone&, const TimeZone&) = default;

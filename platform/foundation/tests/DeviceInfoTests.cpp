@@ -73,3 +73,25 @@ TEST(DeviceInfo, MalformedFileGivesDefaults)
     ASSERT_TRUE(DeviceInfo::setDeviceName("Kitchen").ok());
     EXPECT_EQ(DeviceInfo::deviceName(), "Kitchen");
 }
+
+TEST(DeviceInfo, FoundationVersionNumberDefaultsToTheNewerLook)
+{
+    vyra::testing::ScopedRoot root;
+    EXPECT_GT(DeviceInfo::foundationVersionNumber(), 993);
+    ASSERT_TRUE(DeviceInfo::setFoundationVersionNumber(993.1).ok());
+    EXPECT_DOUBLE_EQ(DeviceInfo::foundationVersionNumber(), 993.1);
+}
+
+TEST(DeviceInfo, IdentifierForVendorIsAUuidMadeOnce)
+{
+    vyra::testing::ScopedRoot root;
+    std::string first = DeviceInfo::identifierForVendor();
+    ASSERT_EQ(first.size(), 36u);
+    EXPECT_EQ(first[8], '-');
+    EXPECT_EQ(first.find_first_not_of("0123456789ABCDEF-"), std::string::npos);
+    EXPECT_EQ(DeviceInfo::identifierForVendor(), first);
+    // A withheld device identifier reads empty; the vendor's stays.
+    ASSERT_TRUE(DeviceInfo::setUniqueDeviceIdentifier("").ok());
+    EXPECT_EQ(DeviceInfo::uniqueDeviceIdentifier(), "");
+    EXPECT_EQ(DeviceInfo::identifierForVendor(), first);
+}

@@ -1,5 +1,6 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/PropertyListCodec.h"
+#include "platform/foundation/PropertyListXml.h"
 
 #include <gtest/gtest.h>
 
@@ -724,4 +725,23 @@ TEST(PropertyListBinary, RealsAreSharedOnlyWhenTheirBitsAgree)
         EXPECT_EQ(parsed->array()[i].type(), values[i].type());
         EXPECT_EQ(bitsOf(parsed->array()[i]), bitsOf(values[i]));
     }
+}
+
+TEST(PropertyListXml, OrderedDictionaryKeepsTheCallersKeyOrder)
+{
+    auto written = PropertyListXml::serializeOrderedDictionary(
+        { { "b", Value("two") }, { "a", Value(int64_t(1)) }, { "c", Value(Data { 1, 2 }) } });
+    ASSERT_TRUE(written);
+    std::string text(written->begin(), written->end());
+    auto b = text.find("<key>b</key>"), a = text.find("<key>a</key>"), c = text.find("<key>c</key>");
+    ASSERT_NE(c, std::string::npos);
+    EXPECT_LT(b, a);
+    EXPECT_LT(a, c);
+    auto read = PropertyListCodec::parse(*written);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(
+        *read, Value(Dictionary { { "a", Value(int64_t(1)) }, { "b", Value("two") }, { "c", Value(Data { 1, 2 }) } }));
+    auto empty = PropertyListXml::serializeOrderedDictionary({});
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(*PropertyListCodec::parse(*empty), Value(Dictionary {}));
 }

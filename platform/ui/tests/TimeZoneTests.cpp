@@ -74,3 +74,15 @@ TEST(DateTextTest, VeryShortWeekdaySymbolsStartOnSunday)
         EXPECT_EQ(DateText::veryShortWeekdaySymbols(c.locale), c.symbols);
     }
 }
+
+TEST(TimeZoneTest, NamesOfZones)
+{
+    EXPECT_EQ(TimeZone::withName("Asia/Tokyo").name(), "Asia/Tokyo");
+    EXPECT_EQ(TimeZone::gmt().name(), "GMT");
+    EXPECT_EQ(TimeZone::withSecondsFromGMT(-(5 * 3600 + 30 * 60)).name(), "GMT-0530");
+    TimeZone::setDeviceZoneName("Europe/Paris");
+    EXPECT_EQ(TimeZone::local().name(), "Europe/Paris");
+    TimeZone::setDeviceZoneName("");
+    // The host's zone: some name of the zone database.
+    EXPECT_FALSE(TimeZone::local().name().empty());
+}

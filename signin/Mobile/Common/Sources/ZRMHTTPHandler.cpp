@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "signin/Framework/SubProjects/Core/Sources/ZRFLog.h"
 #include "signin/Mobile/Common/Sources/ZRMBaseLocale.h"
+#include "signin/Mobile/Common/Sources/ZRMError.h"
 #include "signin/Mobile/Common/Sources/ZRMErrorCode.h"
 #include "signin/Mobile/Common/Sources/ZRMLocaleConstants.h"
 
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kOops = "Oops, an error occurred. Thanks for your patience, please try again later.";
 constexpr const char* kWrongCredentials = "Your Vellor or password was entered incorrectly.";
 constexpr const char* kWrongTime = "The current time on this device seems to be incorrect. You can fix it by going to "
                                    "Settings > General > Date & Time, then try again.";
@@ -25,27 +25,9 @@ constexpr const char* kOffline = "You appear to be offline. Please connect to th
 // The service ticket of a request body: never written to the log.
 constexpr const char* kServiceTicketKey = "st";
 
-std::string passwordResetText()
-{
-    return std::string("To protect your security, it\u2019s time to reset your password. It\u2019s easy, just go to ")
-        + PasswordResetHost + ".";
-}
-
-std::string disabledAccountText()
-{
-    return std::string("This Vellor has been disabled for security reasons. You can reset your password at ")
-        + PasswordResetHost + ".";
-}
-
 bool isIn(int64_t code, std::initializer_list<int64_t> codes)
 {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
-vyra::Value errorAsValue(const vyra::Error& error)
-{
-    return vyra::Value(vyra::Dictionary { { "domain", vyra::Value(error.domain) }, { "code", vyra::Value(error.code) },
-        { "details", vyra::Value(error.details) } });
 }
 
 std::optional<std::string> detailText(const vyra::Error& error, const char* key)
@@ -62,13 +44,13 @@ std::pair<int64_t, std::optional<std::string>> conversion(const vyra::Error& err
     if (error.domain == kHTTPServerErrorDomain) {
         int64_t code = error.code;
         if (code == -1)
-            return { kZRMErrorOther, std::string(kOops) };
+            return { kZRMErrorOther, std::string(kZRMOopsText) };
         if (isIn(code, { -80003, -20200, -20101 }))
             return { kZRMErrorWrongCredentials, std::string(kWrongCredentials) };
         if (isIn(code, { -90005, -21515, -21093, -21092, -20105, -20104 }))
-            return { kZRMErrorPasswordResetRequired, passwordResetText() };
+            return { kZRMErrorPasswordResetRequired, ZRMPasswordResetText() };
         if (code == -20209)
-            return { kZRMErrorAccountDisabled, disabledAccountText() };
+            return { kZRMErrorAccountDisabled, ZRMDisabledAccountText() };
         if (code == -21096)
             return { kZRMErrorWrongDeviceTime, std::string(kWrongTime) };
         if (code >= -90003 && code <= -90000)
@@ -79,7 +61,7 @@ std::pair<int64_t, std::optional<std::string>> conversion(const vyra::Error& err
         if (error.code == vyra::UrlSession::kErrorNotConnectedToInternet)
             return { kZRMErrorNotConnected, std::string(kOffline) };
         if (isIn(error.code, { -1008, -1006, -1005, -1004, -1003, -1001 }))
-            return { kZRMErrorNetworkFailure, std::string(kOops) };
+            return { kZRMErrorNetworkFailure, std::string(kZRMOopsText) };
     }
     return { kZRMErrorOther, std::nullopt };
 }
@@ -184,7 +166,7 @@ vyra::Error ZRMHTTPHandler::convertToZRMError(const vyra::Error& error)
     auto [code, text] = conversion(error);
     auto description = text ? std::optional<std::string>(ZRMBaseLocale::localizedString(*text))
                             : detailText(error, vyra::Error::kDescriptionKey);
-    vyra::Dictionary details { { vyra::Error::kUnderlyingErrorKey, errorAsValue(error) } };
+    vyra::Dictionary details { { vyra::Error::kUnderlyingErrorKey, ZRMErrorAsValue(error) } };
     if (description) {
         details[vyra::Error::kDescriptionKey] = vyra::Value(*description);
         if (auto reason = detailText(error, kZRMFailureReasonKey))

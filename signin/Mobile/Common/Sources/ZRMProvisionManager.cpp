@@ -41,6 +41,26 @@ std::shared_ptr<ZRMProvisionManagerProtocol> ZRMProvisionManager::sharedInstance
 
 std::vector<std::shared_ptr<vyra::Certificate>> ZRMProvisionManager::realmAnchorCertificates()
 {
+    return deploymentRealmAnchors();
+}
+
+bool ZRMProvisionManager::isTrustedServerCertificate(const std::shared_ptr<vyra::Certificate>& certificate,
+    const std::vector<std::shared_ptr<vyra::Certificate>>& anchors, std::string* reason)
+{
+    if (!certificate)
+        return false;
+    vyra::CertificateTrust trust({ certificate });
+    trust.setAnchorCertificates(anchors);
+    trust.setAnchorCertificatesOnly(true);
+    if (vyra::CertificateTrust::isTrusted(trust.evaluate()))
+        return true;
+    if (reason)
+        *reason = trust.failureReason();
+    return false;
+}
+
+std::vector<std::shared_ptr<vyra::Certificate>> ZRMProvisionManager::deploymentRealmAnchors()
+{
     std::vector<std::shared_ptr<vyra::Certificate>> anchors;
     auto configured = ZRFDeployment::valueForKey(ZRFDeployment::kRealmAnchorsKey);
     for (auto& entry : configured.array()) {
@@ -68,13 +88,10 @@ std::shared_ptr<vyra::Certificate> ZRMProvisionManager::storedCertificateForReal
     auto certificate = der ? vyra::Certificate::createWithData(*der) : nullptr;
     if (!certificate)
         return nullptr;
-    vyra::CertificateTrust trust({ certificate });
-    trust.setAnchorCertificates(realmAnchorCertificates());
-    trust.setAnchorCertificatesOnly(true);
-    auto verdict = trust.evaluate();
-    if (!vyra::CertificateTrust::isTrusted(verdict)) {
+    std::string reason;
+    if (!isTrustedServerCertificate(certificate, realmAnchorCertificates(), &reason)) {
         ZRF_LOG(kZRFLogWarning, "Stored server certificate of realm %s is not trusted (%s): the built-in one is used",
-            realm.c_str(), trust.failureReason().c_str());
+            realm.c_str(), reason.c_str());
         return nullptr;
     }
     return certificate;

@@ -25,6 +25,10 @@ public:
 
     // What a stored server certificate must chain to: the deployment's realm anchors.
     virtual std::vector<std::shared_ptr<vyra::Certificate>> realmAnchorCertificates();
+    static std::vector<std::shared_ptr<vyra::Certificate>> deploymentRealmAnchors();
+    // Whether a server certificate chains to the realm anchors alone and is valid now; the reason when not.
+    static bool isTrustedServerCertificate(const std::shared_ptr<vyra::Certificate>& certificate,
+        const std::vector<std::shared_ptr<vyra::Certificate>>& anchors, std::string* reason = nullptr);
 
 protected:
     // The stored certificate of the realm, when it is there and trusted.
