@@ -1,0 +1,105 @@
+#include "signin/Mobile/Common/Sources/ZRMFieldEditTracking.h"
+
+#include "platform/runtime/EventCenter.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/UndoManager.h"
+
+#include <algorithm>
+
+void ZRMFieldEditTracking::acceptChange(
+    const vyra::TextField& field, bool isAccountField, vyra::TextRange range, const std::string& replacement)
+{
+    auto text = field.text();
+    size_t start = std::min(range.location, text.size());
+    size_t length = std::min(range.length, text.size() - start);
+    text.replace(start, length, replacement);
+    auto caret = static_cast<uint32_t>(start + replacement.size());
+    if (isAccountField) {
+        accountNameText = std::move(text);
+        accountNameFieldCursorPosition = caret;
+    } else {
+        passwordText = std::move(text);
+        passwordFieldCursorPosition = caret;
+    }
+}
+
+void ZRMFieldEditTracking::acceptClear(bool isAccountField)
+{
+    if (isAccountField) {
+        accountNameText = std::string();
+        accountNameFieldCursorPosition = 0;
+    } else {
+        passwordText = std::string();
+        passwordFieldCursorPosition = 0;
+    }
+}
+
+void ZRMFieldEditTracking::beginEditing(vyra::TextField& field, bool isAccountField)
+{
+    undoRedoField = isAccountField ? kUndoRedoAccount : kUndoRedoPassword;
+    textFieldValueBeforeEditing = field.text();
+    field.undoManager()->setLevelsOfUndo(1);
+}
+
+namespace {
+
+void showAccepted(vyra::TextField* field, const std::optional<std::string>& accepted, uint32_t caret)
+{
+    if (!field || ZRMFieldEditTracking::sameText(field->text(), accepted))
+        return;
+    field->setText(accepted.value_or(""));
+    // A caret past the accepted text stays where setting the text put it.
+    if (accepted.value_or("").size() >= caret)
+        field->setSelectedRange({ caret, 0 });
+}
+
+}
+
+void ZRMFieldEditTracking::checkTextFields(vyra::TextField* accountField, vyra::TextField* passwordField) const
+{
+    showAccepted(accountField, accountNameText, accountNameFieldCursorPosition);
+    showAccepted(passwordField, passwordText, passwordFieldCursorPosition);
+}
+
+void ZRMFieldEditTracking::undo(vyra::TextField* accountField, vyra::TextField* passwordField)
+{
+    auto* field = undoRedoField == kUndoRedoAccount ? accountField
+        : undoRedoField == kUndoRedoPassword        ? passwordField
+                                                    : nullptr;
+    if (!field || sameText(field->text(), textFieldValueBeforeEditing))
+        return;
+    textFieldValueAfterEditing = field->text();
+    (undoRedoField == kUndoRedoAccount ? accountNameText : passwordText) = textFieldValueBeforeEditing;
+    field->setText(textFieldValueBeforeEditing.value_or(""));
+}
+
+void ZRMFieldEditTracking::redo(vyra::TextField* accountField, vyra::TextField* passwordField)
+{
+    auto* field = undoRedoField == kUndoRedoAccount ? accountField
+        : undoRedoField == kUndoRedoPassword        ? passwordField
+                                                    : nullptr;
+    // Without an undo before it there is nothing to bring back; going on would empty the field.
+    if (!field || !textFieldValueAfterEditing || sameText(field->text(), textFieldValueAfterEditing))
+        return;
+    textFieldValueBeforeEditing = field->text();
+    (undoRedoField == kUndoRedoAccount ? accountNameText : passwordText) = textFieldValueAfterEditing;
+    field->setText(textFieldValueAfterEditing.value_or(""));
+}
+
+void ZRMFieldEditTracking::clear()
+{
+    accountNameText.reset();
+    passwordText.reset();
+    textFieldValueBeforeEditing.reset();
+    textFieldValueAfterEditing.reset();
+}
+
+void ZRMFieldEditTracking::observeUndoNotices(
+    const std::shared_ptr<vyra::Object>& owner, std::function<void()> didUndo, std::function<void()> didRedo)
+{
+    auto& center = vyra::EventCenter::defaultCenter();
+    center.addObserver(
+        owner, vyra::kUndoManagerDidUndoChangeNotification, [didUndo = std::move(didUndo)](const auto&) { didUndo(); });
+    center.addObserver(
+        owner, vyra::kUndoManagerDidRedoChangeNotification, [didRedo = std::move(didRedo)](const auto&) { didRedo(); });
+}
