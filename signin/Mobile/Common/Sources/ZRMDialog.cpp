@@ -1,6 +1,7 @@
 #include "signin/Mobile/Common/Sources/ZRMDialog.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -19,6 +20,11 @@ ZRMDialog::~ZRMDialog()
     for (auto& retry : m_retries)
         retry->invalidate();
     s_dialogOnFlight = false;
+}
+
+bool ZRMDialog::isTablet()
+{
+    return vyra::Device::currentDevice()->kind() == vyra::DeviceKind::Tablet;
 }
 
 bool ZRMDialog::dialogOnFlight()

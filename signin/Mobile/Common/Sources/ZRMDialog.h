@@ -31,6 +31,10 @@ public:
     ~ZRMDialog() override;
     std::string className() const override { return "ZRMDialog"; }
 
+    // Sizes that depend on the device kind take the tablet value on a tablet and the phone value otherwise,
+    // also on a device that does not tell its kind.
+    static bool isTablet();
+
     static bool dialogOnFlight();
     static void setDialogOnFlight(bool onFlight);
 
