@@ -6,14 +6,49 @@
 
 #include <algorithm>
 
-void ZRMFieldEditTracking::acceptChange(
-    const vyra::TextField& field, bool isAccountField, vyra::TextRange range, const std::string& replacement)
+namespace {
+
+// The field's text with the range (clamped to it) replaced.
+std::string changedText(const vyra::TextField& field, vyra::TextRange range, const std::string& replacement)
 {
     auto text = field.text();
     size_t start = std::min(range.location, text.size());
-    size_t length = std::min(range.length, text.size() - start);
-    text.replace(start, length, replacement);
-    auto caret = static_cast<uint32_t>(start + replacement.size());
+    text.replace(start, std::min(range.length, text.size() - start), replacement);
+    return text;
+}
+
+}
+
+size_t ZRMFieldEditTracking::characterCount(const std::string& text)
+{
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string ZRMFieldEditTracking::firstCharacters(const std::string& text, size_t count)
+{
+    size_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;
+        if (seen == count)
+            return text.substr(0, i);
+        ++seen;
+    }
+    return text;
+}
+
+bool ZRMFieldEditTracking::changeExceedsLength(
+    const vyra::TextField& field, vyra::TextRange range, const std::string& replacement, size_t limit)
+{
+    return characterCount(changedText(field, range, replacement)) > limit;
+}
+
+void ZRMFieldEditTracking::acceptChange(
+    const vyra::TextField& field, bool isAccountField, vyra::TextRange range, const std::string& replacement)
+{
+    auto text = changedText(field, range, replacement);
+    auto caret = static_cast<uint32_t>(std::min(range.location, field.text().size()) + replacement.size());
     if (isAccountField) {
         accountNameText = std::move(text);
         accountNameFieldCursorPosition = caret;

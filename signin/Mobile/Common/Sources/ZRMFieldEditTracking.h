@@ -58,6 +58,13 @@ struct ZRMFieldEditTracking {
             });
     }
 
+    // Whether the change would make the field's text longer than `limit` characters.
+    static bool changeExceedsLength(
+        const vyra::TextField& field, vyra::TextRange range, const std::string& replacement, size_t limit);
+    // Characters (code points) of a UTF-8 text, and its first `count` of them.
+    static size_t characterCount(const std::string& text);
+    static std::string firstCharacters(const std::string& text, size_t count);
+
     static bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b)
     {
         return a.value_or("") == b.value_or("");

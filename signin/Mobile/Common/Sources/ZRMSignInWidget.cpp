@@ -22,12 +22,6 @@ constexpr double kRowFontSize = 16;
 // Named as written: this title is not looked up.
 constexpr const char* kOmbridButtonTitle = "Ombrid…";
 
-size_t characterCount(const std::string& text)
-{
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
-}
-
 std::shared_ptr<vyra::Label> rowLabel(std::string text)
 {
     auto label = std::make_shared<vyra::Label>(Rect(8, 7, 120, 30));
@@ -279,14 +273,8 @@ bool ZRMSignInWidget::textFieldShouldChangeCharactersInRangeReplacementString(
     vyra::TextField& field, vyra::TextRange range, const std::string& replacement)
 {
     bool isAccount = &field == m_accountField.get();
-    if (!isAccount) {
-        const auto& text = field.text();
-        size_t start = std::min(range.location, text.size());
-        size_t length = std::min(range.length, text.size() - start);
-        size_t replaced = characterCount(text.substr(start, length));
-        if (characterCount(text) + characterCount(replacement) - replaced > size_t(kMaxPasswordLength))
-            return false;
-    }
+    if (!isAccount && ZRMFieldEditTracking::changeExceedsLength(field, range, replacement, kMaxPasswordLength))
+        return false;
     m_tracking.acceptChange(field, isAccount, range, replacement);
     return true;
 }
