@@ -54,6 +54,8 @@ class SignInTestHostScreen : public ViewController, public ZRMExternalTavrinDele
 public:
     std::string className() const override { return "SignInTestHostScreen"; }
 
+    void viewDidLoad() override { view()->setBackgroundColor(Color::whiteColor()); }
+
     void viewDidAppear(bool animated) override
     {
         ViewController::viewDidAppear(animated);
