@@ -141,7 +141,13 @@ int TimeZone::secondsFromGMTForDate(Date date) const
         return secondsFromGMTInNamedZone(device, date);
     static std::once_flag once;
     std::call_once(once, [] { tzset(); });
-    auto t = static_cast<time_t>(std::floor(date.unixTime()));
+    // Years 1 to 9999, as dates are written: a hostile date (NaN, 1e19) must not overflow the conversion.
+    double unix = date.unixTime();
+    if (!(unix >= -62135596800.0))
+        unix = -62135596800.0;
+    if (unix > 253402300799.0)
+        unix = 253402300799.0;
+    auto t = static_cast<time_t>(std::floor(unix));
     struct tm local { };
     if (!localtime_r(&t, &local))
         return 0;

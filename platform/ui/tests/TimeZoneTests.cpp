@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace vyra;
 
 namespace {
@@ -49,6 +51,16 @@ TEST(TimeZoneTest, TheDeviceZoneIsTheLocalOneUntilCleared)
     EXPECT_EQ(local.dateByAddingDays(start, 1), utc(2026, 3, 9, 7));
     TimeZone::setDeviceZoneName("");
     EXPECT_EQ(TimeZone::deviceZoneName(), "");
+}
+
+TEST(TimeZoneTest, TheLocalZoneTakesAnyDate)
+{
+    // Dates read from files (crash reports' samples) can be anything; none may overflow the conversion.
+    TimeZone::setDeviceZoneName("");
+    for (double unix : { 1.8e19, -1.8e19, std::nan(""), 1e300 }) {
+        int offset = TimeZone::local().secondsFromGMTForDate(Date::fromUnixTime(unix));
+        EXPECT_LE(std::abs(offset), 18 * 3600) << unix;
+    }
 }
 
 TEST(DateTextTest, FixedPatternsInTheCalendarsZone)
