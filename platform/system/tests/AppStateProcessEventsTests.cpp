@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +157,19 @@ TEST(AppStateProcessEvents, AChildStartedAsAnAppIsLaunchedThenTerminated)
     }
 }
 
+// Only does something when started by the test below: injects a change as user 65534.
+TEST(AppStateProcessEventsHelper, InjectAsAnotherUser)
+{
+    const char* root = std::getenv("VYRA_APPSTATE_HELPER_ROOT");
+    if (!root)
+        GTEST_SKIP() << "helper of the process-change tests";
+    ContainerPaths::setRoot(root);
+    ASSERT_EQ(::setresgid(65534, 65534, 65534), 0);
+    ASSERT_EQ(::setresuid(65534, 65534, 65534), 0);
+    auto change = AppStateService::processChange(AppStateService::kProcessStateLaunching, 777001, "com.quelm.x");
+    ASSERT_TRUE(AppStateService::injectProcessChange(change).ok());
+}
+
 TEST(AppStateProcessEvents, ChangesFromAnotherUserAreIgnored)
 {
     if (::geteuid() != 0)
@@ -173,13 +188,18 @@ TEST(AppStateProcessEvents, ChangesFromAnotherUserAreIgnored)
     for (const auto& entry : fs::directory_iterator(folder))
         fs::permissions(entry.path(), fs::perms::all);
 
-    pid_t child = ::fork();
-    if (child == 0) {
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
-            _exit(2);
-        auto change = AppStateService::processChange(AppStateService::kProcessStateLaunching, 777001, "com.quelm.x");
-        _exit(AppStateService::injectProcessChange(change).ok() ? 0 : 1);
-    }
+    // The stranger is a process of its own (a helper run of this binary), not a fork of this threaded one.
+    std::string exe = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=AppStateProcessEventsHelper.InjectAsAnotherUser";
+    std::string rootVariable = std::string("VYRA_APPSTATE_HELPER_ROOT=") + root.path().string();
+    std::vector<char*> argv { exe.data(), filter.data(), nullptr };
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(rootVariable.data());
+    envp.push_back(nullptr);
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
