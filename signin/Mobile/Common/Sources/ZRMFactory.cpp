@@ -1,7 +1,5 @@
 #include "signin/Mobile/Common/Sources/ZRMFactory.h"
 
-#include "signin/Mobile/Common/Sources/ZRMSystemInfo.h"
-
 #include <mutex>
 
 namespace {
@@ -30,11 +28,4 @@ void ZRMFactory::setDefaultFactory(std::weak_ptr<ZRMFactoryProtocol> factory)
 {
     std::lock_guard lock(factoryMutex());
     registered() = std::move(factory);
-}
-
-bool ZRMFactory::isRunningOnModernMobileSystem()
-{
-    auto factory = defaultFactory();
-    auto info = factory ? factory->systemInfo() : nullptr;
-    return info ? info->isRunningOnModernMobileSystem() : ZRMSystemInfo().isRunningOnModernMobileSystem();
 }
