@@ -218,9 +218,11 @@ TEST_F(FitnessThreeRingCacheTest, TheThirtyFirstWeekEvictsOneAndStopsItsObserver
 {
     Calendar utc(CalendarIdentifier::Gregorian, TimeZone::gmt());
     auto first = localMidnight(2025, 1, 5);
-    for (int week = 0; week < 31; ++week)
+    // One after the other, so the first week is the oldest whatever order loads end in on a busy machine.
+    for (int week = 0; week < 31; ++week) {
         FitnessThreeRingCache::loadWeekFromStartDate(utc.dateByAddingDays(first, 7 * week));
-    settle();
+        settle();
+    }
     EXPECT_EQ(FitnessThreeRingCache::cachedWeekCount(), 30u);
     EXPECT_EQ(m_posts.size(), 31u);
 
