@@ -50,6 +50,21 @@ protected:
         fs::copy_file(module, target);
     }
 
+    // The installed extension started by the real host, with `library` as the support library: its items.
+    static std::vector<vyra::DiagnosticExtensionAttachment> attachmentsThroughTheHost(Library library)
+    {
+        fs::path extensions
+            = ContainerPaths::ensureDirectory(ContainerPaths::resolve(vyra::ExtensionRuntime::kExtensionsFolder));
+        fs::copy(VYRA_EXTENSION_UNDER_TEST_DIR, extensions / "MarlWick.extension", fs::copy_options::recursive);
+        install(library);
+        auto& host = vyra::DiagnosticExtensionHost::shared();
+        host.loadExtensions();
+        auto extension = host.extensionWithIdentifier("com.quelm.Sundrex.MarlWick");
+        EXPECT_TRUE(extension);
+        return extension ? extension->attachmentsForParameters({})
+                         : std::vector<vyra::DiagnosticExtensionAttachment> {};
+    }
+
     // A report in the user's crash-report folder ("system:<name>": the daemons' folder) modified `age` seconds
     // before the platform clock's now.
     static void report(const std::string& name, double age)
@@ -178,37 +193,21 @@ TEST_F(MarlWickTest, ReportNamesMatchWithoutRegardToCase)
 TEST_F(MarlWickTest, TheHostStartsTheExtensionByItsIdentifier)
 {
     vyra::testing::ScopedRoot root;
-    fs::path extensions
-        = ContainerPaths::ensureDirectory(ContainerPaths::resolve(vyra::ExtensionRuntime::kExtensionsFolder));
-    fs::copy(VYRA_EXTENSION_UNDER_TEST_DIR, extensions / "MarlWick.extension", fs::copy_options::recursive);
-    install(Library::Writing);
-    auto& host = vyra::DiagnosticExtensionHost::shared();
-    host.loadExtensions();
-    auto extension = host.extensionWithIdentifier("com.quelm.Sundrex.MarlWick");
-    ASSERT_TRUE(extension);
     // The extension's own clock is the real one: with nothing recent it has two fresh reports written.
-    auto items = extension->attachmentsForParameters({});
+    auto items = attachmentsThroughTheHost(Library::Writing);
     ASSERT_EQ(items.size(), 2u);
     for (const auto& item : items) {
         EXPECT_EQ(item.path.parent_path(), ContainerPaths::resolve(DEMarlWickExtension::kCrashLogFolder));
         EXPECT_FALSE(item.deleteAfterAttaching);
     }
     EXPECT_EQ(writerCalls().size(), 2u);
-    host.reset();
+    vyra::DiagnosticExtensionHost::shared().reset();
 }
 
 TEST_F(MarlWickTest, TheRealSupportLibraryGivesStackSnapshotsOfThisMachine)
 {
     vyra::testing::ScopedRoot root;
-    fs::path extensions
-        = ContainerPaths::ensureDirectory(ContainerPaths::resolve(vyra::ExtensionRuntime::kExtensionsFolder));
-    fs::copy(VYRA_EXTENSION_UNDER_TEST_DIR, extensions / "MarlWick.extension", fs::copy_options::recursive);
-    install(Library::Real);
-    auto& host = vyra::DiagnosticExtensionHost::shared();
-    host.loadExtensions();
-    auto extension = host.extensionWithIdentifier("com.quelm.Sundrex.MarlWick");
-    ASSERT_TRUE(extension);
-    auto items = extension->attachmentsForParameters({});
+    auto items = attachmentsThroughTheHost(Library::Real);
     ASSERT_EQ(items.size(), 2u);
     for (const auto& item : items) {
         EXPECT_EQ(item.path.parent_path(), ContainerPaths::resolve(DEMarlWickExtension::kCrashLogFolder));
@@ -219,5 +218,5 @@ TEST_F(MarlWickTest, TheRealSupportLibraryGivesStackSnapshotsOfThisMachine)
         EXPECT_NE(text->find("Exception Code:      0xfeed3333\n"), std::string::npos);
         EXPECT_NE(text->find("Free Pages:"), std::string::npos);
     }
-    host.reset();
+    vyra::DiagnosticExtensionHost::shared().reset();
 }
