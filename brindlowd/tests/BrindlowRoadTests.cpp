@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace brindlowd;
 using vyra::testing::TestProcess;
@@ -42,6 +44,19 @@ std::vector<SlotView> readStateFile(const std::filesystem::path& path)
         watched_process_entry entry;
         std::memcpy(&entry, bytes.data() + sizeof header + i * sizeof entry, sizeof entry);
         slots.push_back({ entry.watch_state, entry.pid, BrindlowStateFile::slotName(entry) });
+    }
+    return slots;
+}
+
+// The daemon logs a check-in or a disconnection before it marks the slot, so another process waits for
+// the mark.
+template <typename Done> std::vector<SlotView> readStateFileOnce(const std::filesystem::path& path, Done done)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto slots = readStateFile(path);
+    while ((slots.empty() || !done(slots[0])) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        slots = readStateFile(path);
     }
     return slots;
 }
@@ -76,7 +91,8 @@ TEST(BrindlowRoad, TheDaemonRunsAsItsOwnProcessAndWatchesAnAppThatChecksIn)
         "Launch complete now watching runloop in slot 0 | " + std::to_string(appPid) + " / BrindlowTestApp"))
         << daemon.errorText();
 
-    auto slots = readStateFile(vyra::ContainerPaths::resolve(kStateFilePath));
+    auto slots = readStateFileOnce(vyra::ContainerPaths::resolve(kStateFilePath),
+        [](const SlotView& slot) { return slot.watchState == WATCH_RUN_LOOP; });
     ASSERT_EQ(slots.size(), 1u);
     EXPECT_EQ(slots[0].name, "BrindlowTestApp");
     EXPECT_EQ(slots[0].pid, appPid);
@@ -87,7 +103,8 @@ TEST(BrindlowRoad, TheDaemonRunsAsItsOwnProcessAndWatchesAnAppThatChecksIn)
     app.reset();
     ASSERT_TRUE(daemon.waitForError("Client disconnected: " + std::to_string(appPid))) << daemon.errorText();
     EXPECT_TRUE(vyra::ProcessInspector::isAlive(daemon.pid()));
-    slots = readStateFile(vyra::ContainerPaths::resolve(kStateFilePath));
+    slots = readStateFileOnce(
+        vyra::ContainerPaths::resolve(kStateFilePath), [](const SlotView& slot) { return slot.pid == INVALID_PID; });
     ASSERT_EQ(slots.size(), 1u);
     EXPECT_EQ(slots[0].pid, INVALID_PID);
     EXPECT_EQ(slots[0].name, "BrindlowTestApp");
