@@ -2,18 +2,26 @@
 
 #include "feedback/core/model/PLXImport.h"
 #include "feedback/core/session/PLXLoginManager.h"
+#include "feedback/core/settings/PLXLog.h"
 #include "feedback/core/settings/PLXSharedConstants.h"
+#include "feedback/core/settings/uPLXConstants.h"
 #include "feedback/core/store/PLXData.h"
 #include "feedback/ui/AppDelegate.h"
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ClassRegistry.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TraitCollection.h"
+#include "signin/Mobile/Common/Sources/ZRMRequest.h"
+#include "signin/Mobile/Common/Sources/ZRMTavrin.h"
 
 VYRA_REGISTER_CLASS(PLXLoginViewController);
 
@@ -55,6 +63,62 @@ void PLXLoginViewController::viewWillAppear(bool animated)
         navigation->setNavigationBarHidden(true, animated);
 }
 
+void PLXLoginViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    startTavrinWithUser(vyra::PrefsDomainStore::standard()->stringForKey(PLXLastSuccessfulLoginKey));
+}
+
+void PLXLoginViewController::startTavrinWithUser(const std::optional<std::string>& userName)
+{
+    auto request = ZRMRequest::externalAuthenticationRequest();
+    request->setUserName(userName.value_or(""));
+    request->setRealm(uPLXConstants::DSAuthRequestRealm());
+    request->setAppID(uPLXConstants::DSAuthAppID());
+    request->setAppIDKey(uPLXConstants::DSAuthAppKey());
+    auto tavrin = ZRMTavrin::sharedInstance();
+    tavrin->setDelegate(weakAs<PLXLoginViewController>());
+    tavrin->authenticate(request);
+}
+
+void PLXLoginViewController::tavrinAuthenticationDidEndWithResponse(
+    ZRMTavrin& tavrin, const std::shared_ptr<ZRMAuthenticationResponse>& response)
+{
+    if (!response)
+        return;
+    if (response->error()) {
+        PLX_LOG_ERROR("ZRME error: %s", response->error()->description().c_str());
+        return;
+    }
+    // The facade outlives every screen; the failure roads cancel its requests.
+    m_tavrin = tavrin.weak_from_this();
+    loginWithUserNameTicket(response->userName().value_or(""), response->token().value_or(""));
+}
+
+std::shared_ptr<vyra::ViewController> PLXLoginViewController::tavrinParentViewController(ZRMTavrin&)
+{
+    return sharedAs<PLXLoginViewController>();
+}
+
+std::shared_ptr<vyra::Image> PLXLoginViewController::tavrinStandardLogoImage(ZRMTavrin&)
+{
+    return vyra::Image::named(
+        "PLX.png", vyra::ResourceBundle::mainBundle()->bundlePath(), vyra::Screen::mainScreen().scale());
+}
+
+void PLXLoginViewController::tavrinSignInDialogDidBecomeDisabled(ZRMTavrin&)
+{
+    if (m_spinner)
+        m_spinner->startAnimating();
+}
+
+void PLXLoginViewController::tavrinSignInDialogWillBecomeEnabled(ZRMTavrin&)
+{
+    if (m_spinner)
+        m_spinner->stopAnimating();
+    startTavrinWithUser(std::string());
+}
+
 vyra::Point PLXLoginViewController::widgetPosition()
 {
     double nameBottom = m_plxNameLabel ? m_plxNameLabel->frame().maxY() : 0;
@@ -78,9 +142,12 @@ void PLXLoginViewController::loginWithUserNameTicket(const std::string& userName
 void PLXLoginViewController::finishLoginWithSuccessFlags(bool success, uint64_t errorFlags)
 {
     if (success) {
+        (void)ZRMTavrin::sharedInstance()->hideTavrinSignInDialog();
         (void)performSegueWithIdentifierSender(kUnwindLoginFlow, nullptr);
         return;
     }
+    if (auto tavrin = m_tavrin.lock())
+        tavrin->cancelRequests();
     if (errorFlags & AppDelegate::kVersionOutdatedFlag) {
         (void)performSegueWithIdentifierSender(kUnwindToOutdatedVersion, nullptr);
         return;
@@ -95,4 +162,5 @@ void PLXLoginViewController::finishLoginWithSuccessFlags(bool success, uint64_t 
     presentViewController(alert, true);
     if (m_spinner)
         m_spinner->stopAnimating();
+    startTavrinWithUser(std::string());
 }

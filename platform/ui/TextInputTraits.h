@@ -12,11 +12,11 @@ enum class KeyboardType {
     NamePhonePad,
     EmailAddress,
     DecimalPad,
-    Twitter,
+    ShortMessage,
     WebSearch
 };
 enum class KeyboardAppearance { Default, Dark, Light };
-enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall, Continue };
+enum class ReturnKeyType { Default, Go, WebLookup, Join, Next, Route, Search, Send, SiteSearch, Done, EmergencyCall, Continue };
 enum class TextAutocapitalizationType { None, Words, Sentences, AllCharacters };
 enum class TextAutocorrectionType { Default, No, Yes };
 

@@ -6,14 +6,17 @@
 #include "feedback/ui/PLXRootSplitViewController.h"
 #include "feedback/ui/uPLXLegalViewController.h"
 #include "feedback/ui/uPLXNonParticipantViewController.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
+#include "signin/Mobile/Common/Sources/ZRMTavrin.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,8 @@ protected:
         m_root.reset();
         vyra::Screen::setMainScreenModel(vyra::Screen::Model::Medium);
         settle();
+        // Every sign-in screen starts an authentication in the process's one facade.
+        ZRMTavrin::resetSharedInstanceForTesting();
     }
     void makeRoot()
     {
@@ -58,6 +63,17 @@ protected:
     template <typename T> std::shared_ptr<T> presented(const vyra::ViewControllerPtr& from)
     {
         return from ? std::dynamic_pointer_cast<T>(from->presentedViewController()) : nullptr;
+    }
+    // The sign-in flow with its screen, as start-up presents it.
+    void presentSignIn(
+        std::shared_ptr<PLXLoginFlowViewController>& flow, std::shared_ptr<PLXLoginViewController>& login)
+    {
+        m_root->presentStartupUI(4);
+        settle();
+        flow = presented<PLXLoginFlowViewController>(m_root);
+        ASSERT_TRUE(flow);
+        login = std::dynamic_pointer_cast<PLXLoginViewController>(flow->topViewController());
+        ASSERT_TRUE(login);
     }
     std::shared_ptr<uPLXLegalViewController> legalOver(const std::shared_ptr<PLXLoginFlowViewController>& flow)
     {
@@ -292,12 +308,9 @@ TEST_F(RootSplitGatesTest, SignInOutcomesLeaveTheFlowOrStartOver)
 
 TEST_F(RootSplitGatesTest, SignInScreenLayout)
 {
-    m_root->presentStartupUI(4);
-    settle();
-    auto flow = presented<PLXLoginFlowViewController>(m_root);
-    ASSERT_TRUE(flow);
-    auto login = std::dynamic_pointer_cast<PLXLoginViewController>(flow->topViewController());
-    ASSERT_TRUE(login);
+    std::shared_ptr<PLXLoginFlowViewController> flow;
+    std::shared_ptr<PLXLoginViewController> login;
+    ASSERT_NO_FATAL_FAILURE(presentSignIn(flow, login));
     // Production hides the staging marker.
     EXPECT_TRUE(login->stagingLabelContainer()->isHidden());
     auto position = login->widgetPosition();
@@ -310,15 +323,49 @@ TEST_F(RootSplitGatesTest, SignInScreenLayout)
     settle();
     ASSERT_TRUE(vyra::PrefsDomainStore::standard()->setObjectForKey(vyra::Value("staging"), PLXEnvironmentKey).ok());
     PLXSharedConstants::resetCachedValues();
-    m_root->presentStartupUI(4);
-    settle();
-    flow = presented<PLXLoginFlowViewController>(m_root);
-    ASSERT_TRUE(flow);
-    login = std::dynamic_pointer_cast<PLXLoginViewController>(flow->topViewController());
-    ASSERT_TRUE(login);
+    ASSERT_NO_FATAL_FAILURE(presentSignIn(flow, login));
     EXPECT_FALSE(login->stagingLabelContainer()->isHidden());
     EXPECT_EQ(login->stagingLabelContainer()->layer()->cornerRadius(), 12);
     PLXSharedConstants::resetCachedValues();
+}
+
+TEST_F(RootSplitGatesTest, SignInScreenAnswersTheLibraryAndLogsItsErrors)
+{
+    std::shared_ptr<PLXLoginFlowViewController> flow;
+    std::shared_ptr<PLXLoginViewController> login;
+    ASSERT_NO_FATAL_FAILURE(presentSignIn(flow, login));
+    // Each appearance starts an authentication with the screen as the library's delegate.
+    auto tavrin = ZRMTavrin::sharedInstance();
+    EXPECT_EQ(tavrin->delegate().get(), static_cast<ZRMExternalTavrinDelegate*>(login.get()));
+
+    EXPECT_EQ(login->tavrinUseCustomAppearance(*tavrin), true);
+    EXPECT_EQ(login->tavrinParentViewController(*tavrin), login);
+    EXPECT_EQ(login->tavrinShouldAuthenticateOnUserInput(*tavrin), true);
+    EXPECT_EQ(login->tavrinCanHideSignInDialog(*tavrin), false);
+    EXPECT_EQ(login->tavrinPasswordFieldsReturnKeyType(*tavrin), vyra::ReturnKeyType::Go);
+    EXPECT_FALSE(login->tavrinStandardLicenseText(*tavrin));
+    auto logo = login->tavrinStandardLogoImage(*tavrin);
+    ASSERT_TRUE(logo);
+    EXPECT_GT(logo->size().width, 0);
+
+    login->tavrinSignInDialogDidBecomeDisabled(*tavrin);
+    EXPECT_TRUE(login->spinner()->isAnimating());
+    login->tavrinSignInDialogWillBecomeEnabled(*tavrin);
+    EXPECT_FALSE(login->spinner()->isAnimating());
+
+    // A 768-point view centres the 320-point widget at 224.
+    auto frame = login->view()->frame();
+    login->view()->setFrame({ frame.origin, { 768, frame.height() } });
+    EXPECT_EQ(login->tavrinWidgetPosition(*tavrin)->x, 224);
+    login->view()->setFrame(frame);
+
+    // The library reports its own failures; the screen only logs them and stays.
+    auto response = std::make_shared<ZRMAuthenticationResponse>();
+    response->setError(vyra::Error("ZRMErrorDomain", -200050, {}));
+    login->tavrinAuthenticationDidEndWithResponse(*tavrin, response);
+    settle();
+    EXPECT_EQ(presented<PLXLoginFlowViewController>(m_root), flow);
+    EXPECT_FALSE(flow->presentedViewController());
 }
 
 }
