@@ -162,7 +162,7 @@ TEST_F(SettingsRootListTest, TitlesSortByTheLocalesCollationIgnoringCase)
     const std::pair<const char*, const char*> bundles[] = {
         { "Zed", "zebra" },
         { "Eclair", "Éclair" },
-        { "Apple", "Apple" },
+        { "Apricot", "Apricot" },
         { "Banana", "banana" },
     };
     for (const auto& [name, title] : bundles)
@@ -170,7 +170,7 @@ TEST_F(SettingsRootListTest, TitlesSortByTheLocalesCollationIgnoringCase)
     showRootList();
     EXPECT_EQ(pluginRowIdentifiers(),
         (std::vector<std::string> {
-            "com.example.Apple", "com.example.Banana", "com.example.Eclair", "com.example.Zed" }));
+            "com.example.Apricot", "com.example.Banana", "com.example.Eclair", "com.example.Zed" }));
     // Among the fixed rows too: the accented title sits by its letter, not after every plain one.
     EXPECT_LT(indexOf("com.example.Eclair"), indexOf("com.quelm.reminders"));
     EXPECT_LT(indexOf("com.quelm.reminders"), indexOf("com.example.Zed"));
