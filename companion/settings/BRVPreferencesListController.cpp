@@ -83,22 +83,20 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
     // The folder's links are resolved once; an entry that is a link itself is resolved on its own.
     fs::path folder = fs::canonical(ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder), error);
     // An unreadable folder lists nothing; the rest of the list is unaffected.
-    std::vector<fs::directory_entry> entries;
+    std::vector<std::pair<std::string, fs::directory_entry>> entries;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        entries.push_back(*it);
+        entries.emplace_back(it->path().filename().string(), *it);
     // By name, so that of two entries with one identifier (a link beside its bundle, a copy) the same one is kept.
-    std::sort(entries.begin(), entries.end());
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     Array items;
     std::set<std::string> listed;
-    for (const auto& entry : entries) {
-        std::string entryName = entry.path().filename().string();
+    for (const auto& [entryName, entry] : entries) {
         auto [bundleName, extension] = splitPathExtension(entryName);
         if (extension == "dSYM" || bundleName.empty())
             continue;
         std::error_code typeError;
-        auto bundle = entry.is_symlink(typeError) || typeError
-            ? ResourceBundle::bundleWithHostPath(entry.path())
-            : ResourceBundle::bundleWithResolvedHostPath(entry.path());
+        auto bundle = entry.is_symlink(typeError) || typeError ? ResourceBundle::bundleWithHostPath(entry.path())
+                                                               : ResourceBundle::bundleWithResolvedEntry(entry);
         if (!bundle) {
             SystemConsoleLog::logf(LogLevel::Warning, kLogSubsystem,
                 "Skipping plug-in folder entry %s: it is no bundle folder", entryName.c_str());
@@ -138,7 +136,7 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
     options.target = std::static_pointer_cast<BRVPreferencesListController>(shared_from_this());
     options.parent = specifier();
     // Titles are texts already (display names or their localized fallback).
-    options.localize = [](const std::string& key, const std::string&) { return key; };
+    options.localize = nullptr;
     return ListFile::specifiersFromDictionary(description, options).specifiers;
 }
 

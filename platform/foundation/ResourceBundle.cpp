@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 namespace vyra {
 
@@ -17,6 +18,8 @@ namespace {
 struct BundleRegistry {
     std::mutex mutex;
     std::map<fs::path, std::shared_ptr<ResourceBundle>> byPath;
+    // The same bundles by path text: a scan looks every entry up, and path comparison goes element by element.
+    std::unordered_map<std::string, std::shared_ptr<ResourceBundle>> byText;
     std::vector<std::string> extraFolders;
     std::shared_ptr<ResourceBundle> main;
 };
@@ -73,21 +76,39 @@ std::shared_ptr<ResourceBundle> ResourceBundle::bundleWithHostPath(const fs::pat
     return bundleWithResolvedHostPath(normalizedPath(hostPath));
 }
 
+namespace {
+
+std::shared_ptr<ResourceBundle> registeredBundle(const fs::path& path)
+{
+    auto& r = registry();
+    {
+        std::lock_guard lock(r.mutex);
+        if (auto it = r.byText.find(path.native()); it != r.byText.end())
+            return it->second;
+    }
+    auto bundle = std::make_shared<ResourceBundle>(path);
+    std::lock_guard lock(r.mutex);
+    auto it = r.byPath.emplace(path, bundle).first;
+    r.byText.emplace(path.native(), it->second);
+    return it->second;
+}
+
+}
+
 std::shared_ptr<ResourceBundle> ResourceBundle::bundleWithResolvedHostPath(const fs::path& path)
 {
     std::error_code ec;
     if (!fs::is_directory(path, ec))
         return nullptr;
-    auto& r = registry();
-    {
-        std::lock_guard lock(r.mutex);
-        if (auto it = r.byPath.find(path); it != r.byPath.end())
-            return it->second;
-    }
-    auto bundle = std::make_shared<ResourceBundle>(path);
-    std::lock_guard lock(r.mutex);
-    auto [it, inserted] = r.byPath.emplace(path, bundle);
-    return it->second;
+    return registeredBundle(path);
+}
+
+std::shared_ptr<ResourceBundle> ResourceBundle::bundleWithResolvedEntry(const fs::directory_entry& entry)
+{
+    std::error_code ec;
+    if (!entry.is_directory(ec))
+        return nullptr;
+    return registeredBundle(entry.path());
 }
 
 std::shared_ptr<ResourceBundle> ResourceBundle::bundleWithPath(std::string_view devicePath)

@@ -206,7 +206,15 @@ std::shared_ptr<ResourceBundle> ListController::bundle() const
     std::filesystem::path path = bundleResourcePath();
     if (path.empty())
         return ResourceBundle::mainBundle();
-    return ResourceBundle::bundleWithHostPath(path);
+    // Every localized text of a list asks; resolving the path each time costs a walk of the file system.
+    if (m_resolvedBundle && m_resolvedBundlePath == path)
+        return m_resolvedBundle;
+    auto resolved = ResourceBundle::bundleWithHostPath(path);
+    if (resolved) {
+        m_resolvedBundlePath = std::move(path);
+        m_resolvedBundle = resolved;
+    }
+    return resolved;
 }
 
 std::string ListController::localizedString(const std::string& key, const std::string& table) const

@@ -250,6 +250,8 @@ private:
     SpecifierPtr m_specifier;
     std::shared_ptr<TableView> m_table;
     std::filesystem::path m_bundleResourcePath;
+    mutable std::filesystem::path m_resolvedBundlePath;
+    mutable std::shared_ptr<ResourceBundle> m_resolvedBundle;
     ListAppearance m_listAppearance;
     std::optional<double> m_desiredVerticalOffset;
     std::string m_spinnerIdentifier;
