@@ -132,11 +132,21 @@ void AlertController::addTextFieldWithConfigurationHandler(std::function<void(Te
         SystemConsoleLog::log(LogLevel::Error, "ui", "Text fields can only be added to an alert");
         return;
     }
-    auto field = std::make_shared<TextField>(Rect(0, 0, 240, 28));
-    field->setBorderStyle(TextBorderStyle::Line);
+    auto field = std::make_shared<TextField>();
     field->setFont(Font::systemFont(13));
     if (configuration)
         configuration(*field);
+    addTextField(field);
+}
+
+void AlertController::addTextField(const std::shared_ptr<TextField>& field)
+{
+    if (m_style != AlertControllerStyle::Alert) {
+        SystemConsoleLog::log(LogLevel::Error, "ui", "Text fields can only be added to an alert");
+        return;
+    }
+    field->setFrame(Rect(0, 0, 240, 28));
+    field->setBorderStyle(TextBorderStyle::Line);
     m_textFields.push_back(field);
     rebuild();
 }

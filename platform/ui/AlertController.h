@@ -79,6 +79,8 @@ public:
     void setPreferredAction(const AlertActionPtr& action) { m_preferredAction = action; }
     // Alerts only.
     void addTextFieldWithConfigurationHandler(std::function<void(TextField&)> configuration = {});
+    // Shows a field its owner made and keeps (the older alert's own fields), in the alert's field look.
+    void addTextField(const std::shared_ptr<TextField>& field);
     const std::vector<std::shared_ptr<TextField>>& textFields() const { return m_textFields; }
 
     // Actions in the order shown: in an alert with two actions the cancel action comes first; otherwise

@@ -1,5 +1,6 @@
 #include "platform/ui/AlertView.h"
 
+#include "platform/runtime/EventCenter.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -174,13 +175,20 @@ void AlertView::show()
         });
         m_controller->addAction(action);
     }
+    m_fieldObservations.clear();
     for (auto& field : m_textFields) {
-        auto source = field;
-        m_controller->addTextFieldWithConfigurationHandler(
-            [source](TextField& f) { f.setSecureTextEntry(source->isSecureTextEntry()); });
+        m_controller->addTextField(field);
+        m_fieldObservations.push_back(EventCenter::defaultCenter().observe(
+            kTextFieldTextDidChangeNotification,
+            [weak](const Notification&) {
+                if (auto self = weak.lock())
+                    self->updateFirstOtherButton();
+            },
+            field.get()));
     }
     if (auto delegate = m_delegate.lock())
         delegate->willPresentAlertView(*this);
+    updateFirstOtherButton();
     m_visible = true;
     m_selfWhileShown = self;
     auto& shown = shownAlerts();
@@ -204,6 +212,19 @@ void AlertView::show()
     });
 }
 
+void AlertView::updateFirstOtherButton()
+{
+    auto delegate = m_delegate.lock();
+    long index = firstOtherButtonIndex();
+    if (!m_controller || index < 0)
+        return;
+    // The actions were added in the buttons' order.
+    const auto& actions = m_controller->actions();
+    if (static_cast<size_t>(index) < actions.size())
+        actions[static_cast<size_t>(index)]->setEnabled(
+            !delegate || delegate->alertViewShouldEnableFirstOtherButton(*this));
+}
+
 void AlertView::clickButtonAtIndex(long index)
 {
     if (!m_visible)
@@ -224,13 +245,12 @@ void AlertView::dismiss(long index, bool animated, bool clicked)
         return;
     auto keep = std::static_pointer_cast<AlertView>(shared_from_this());
     auto delegate = m_delegate.lock();
-    // The text of the controller's fields goes back to the alert view's.
-    if (m_controller) {
-        for (size_t i = 0; i < m_textFields.size() && i < m_controller->textFields().size(); ++i)
-            m_textFields[i]->setText(m_controller->textFields()[i]->text());
-    }
+    m_fieldObservations.clear();
     if (clicked && delegate)
         delegate->alertViewClickedButtonAtIndex(*this, index);
+    // The delegate closed it meanwhile, with its own button index.
+    if (!m_visible)
+        return;
     if (delegate)
         delegate->alertViewWillDismissWithButtonIndex(*this, index);
     m_visible = false;

@@ -34,6 +34,10 @@ enum class AlertViewStyle { Default, SecureTextInput, PlainTextInput, LoginAndPa
 // one fades that one out (alpha 0) until it closes; the fading goes through setAlpha, which a subclass may
 // override to hear of it.
 //
+// The text fields of the input styles are the alert's own: they are shown in it as they are (delegate, placeholder
+// and traits kept), and after each change of their text the delegate decides whether the first other button is
+// enabled.
+//
 // From the will-present callback on, its owner may place the alert's box itself (frame, center, bounds, the
 // button views) and add views of its own into it, as the older text-entry look did; the alert keeps them there.
 class AlertView : public Object {
@@ -86,6 +90,8 @@ public:
 
 private:
     void dismiss(long index, bool animated, bool clicked);
+    // Asks the delegate whether the first other button is enabled.
+    void updateFirstOtherButton();
     // The box, its geometry kept from now on; none before the will-present callback.
     std::shared_ptr<View> ownedPanel() const;
 
@@ -103,6 +109,7 @@ private:
     std::weak_ptr<AlertView> m_covered;
     std::shared_ptr<AlertController> m_controller;
     std::shared_ptr<AlertView> m_selfWhileShown;
+    std::vector<std::shared_ptr<void>> m_fieldObservations;
 };
 
 }

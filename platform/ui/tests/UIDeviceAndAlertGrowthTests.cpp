@@ -291,3 +291,50 @@ TEST_F(RunningAppTest, TheOwnerPlacesTheBoxItsButtonsAndItsOwnFields)
     alert->dismissWithClickedButtonIndex(0, false);
     env.advance(1);
 }
+
+namespace {
+
+// Enables Sign In only while the password has text, and closes the alert itself with button 0 on Sign In.
+class InputDelegate : public AlertViewDelegate {
+public:
+    bool alertViewShouldEnableFirstOtherButton(AlertView& alert) override
+    {
+        return !alert.textFieldAtIndex(0)->text().empty();
+    }
+    void alertViewClickedButtonAtIndex(AlertView& alert, long index) override
+    {
+        if (index == 1)
+            alert.dismissWithClickedButtonIndex(0, false);
+    }
+    void alertViewDidDismissWithButtonIndex(AlertView&, long index) override { dismissals.push_back(index); }
+    std::vector<long> dismissals;
+};
+
+}
+
+TEST_F(RunningAppTest, TheInputFieldsAreTheAlertsOwnAndDecideTheFirstOtherButton)
+{
+    auto input = std::make_shared<InputDelegate>();
+    auto alert
+        = std::make_shared<AlertView>("Vellor password", "", input, "Cancel", std::vector<std::string> { "Sign In" });
+    alert->setAlertViewStyle(AlertViewStyle::SecureTextInput);
+    auto field = alert->textFieldAtIndex(0);
+    field->setPlaceholder("Password");
+    alert->show();
+    env.advance(1);
+    ASSERT_EQ(alert->alertController()->textFields().size(), 1u);
+    EXPECT_EQ(alert->alertController()->textFields()[0], field);
+    auto signIn = alert->alertController()->actions()[1];
+    EXPECT_FALSE(signIn->isEnabled());
+    vyra::testing::UIDriver driver(&env);
+    EXPECT_NE(driver.screenText().find("placeholder \"Password\""), std::string::npos) << driver.screenText();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->insertText("pw");
+    EXPECT_TRUE(signIn->isEnabled());
+    EXPECT_EQ(driver.screenText().find("pw\""), std::string::npos) << driver.screenText();
+    // The delegate closed it with its own index while hearing of the click: one dismissal, with that index.
+    alert->clickButtonAtIndex(1);
+    env.advance(1);
+    EXPECT_EQ(input->dismissals, std::vector<long> { 0 });
+    EXPECT_FALSE(alert->isVisible());
+}
