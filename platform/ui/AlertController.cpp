@@ -185,9 +185,11 @@ void AlertController::chooseAction(const AlertActionPtr& action)
     if (std::find(m_actions.begin(), m_actions.end(), action) == m_actions.end())
         return;
     m_choosing = true;
-    auto keep = std::static_pointer_cast<AlertController>(shared_from_this());
-    dismissViewController(true, [keep, action] {
-        keep->m_choosing = false;
+    // Held weakly: the dismissal keeps this completion inside this controller until it ends.
+    std::weak_ptr<AlertController> weak = std::static_pointer_cast<AlertController>(shared_from_this());
+    dismissViewController(true, [weak, action] {
+        if (auto self = weak.lock())
+            self->m_choosing = false;
         if (action->handler())
             action->handler()(*action);
     });

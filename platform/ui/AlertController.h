@@ -103,6 +103,9 @@ public:
     // A view of the owner's inside the box, kept there when the box is rebuilt.
     void addPanelSubview(const std::shared_ptr<View>& view);
     const std::vector<std::shared_ptr<View>>& ownerPanelSubviews() const { return m_ownerViews; }
+    // The object this alert shows for (the older alert), kept alive by the alert while its owner wants it; the
+    // owner refers back to the alert weakly.
+    void setOwner(std::shared_ptr<Object> owner) { m_owner = std::move(owner); }
 
 private:
     void rebuild();
@@ -121,6 +124,7 @@ private:
     bool m_keepsPanelGeometry = false;
     bool m_panelLaidOut = false;
     std::vector<std::shared_ptr<View>> m_ownerViews;
+    std::shared_ptr<Object> m_owner;
 };
 
 using AlertControllerPtr = std::shared_ptr<AlertController>;

@@ -86,7 +86,8 @@ public:
     void dismissWithClickedButtonIndex(long index, bool animated);
     // What tapping a button does: clicked, will dismiss, dismissal, did dismiss.
     void clickButtonAtIndex(long index);
-    std::shared_ptr<AlertController> alertController() const { return m_controller; }
+    // The controller that shows the alert, while it exists (from show() until the dismissal has ended).
+    std::shared_ptr<AlertController> alertController() const { return m_controller.lock(); }
 
 private:
     void dismiss(long index, bool animated, bool clicked);
@@ -107,8 +108,8 @@ private:
     double m_alpha = 1;
     // The alert this one faded out when it was shown.
     std::weak_ptr<AlertView> m_covered;
-    std::shared_ptr<AlertController> m_controller;
-    std::shared_ptr<AlertView> m_selfWhileShown;
+    // The controller owns the alert while it is shown, so the alert holds it weakly.
+    std::weak_ptr<AlertController> m_controller;
     std::vector<std::shared_ptr<void>> m_fieldObservations;
 };
 

@@ -338,3 +338,44 @@ TEST_F(RunningAppTest, TheInputFieldsAreTheAlertsOwnAndDecideTheFirstOtherButton
     EXPECT_EQ(input->dismissals, std::vector<long> { 0 });
     EXPECT_FALSE(alert->isVisible());
 }
+
+// The presented controller owns a shown alert and the alert refers back weakly, so nothing keeps itself alive:
+// an alert still up, or one whose animated dismissal never ended, goes with the screen that shows it.
+TEST_F(RunningAppTest, AnAlertUpOrHalfwayClosedGoesWithItsScreen)
+{
+    struct Case {
+        const char* what;
+        bool dismissing;
+        bool tapped;
+    } cases[] = {
+        { "still shown", false, false },
+        { "closing by its owner, the animation unfinished", true, false },
+        { "closing by a tap, the animation unfinished", true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = std::make_shared<ViewController>();
+        auto holder = std::make_shared<Window>(Rect(0, 0, 320, 568));
+        holder->setRootViewController(screen);
+        holder->makeKeyAndVisible();
+        env.runUntilIdle();
+        auto alert = std::make_shared<AlertView>("Title", "Message", std::weak_ptr<AlertViewDelegate>(), "OK");
+        alert->show();
+        env.advance(1);
+        std::weak_ptr<AlertView> weakAlert = alert;
+        std::weak_ptr<AlertController> weakController = alert->alertController();
+        ASSERT_FALSE(weakController.expired());
+        alert.reset();
+        // Shown: its controller keeps it.
+        EXPECT_FALSE(weakAlert.expired());
+        if (c.dismissing && c.tapped)
+            weakController.lock()->chooseAction(weakController.lock()->actions()[0]);
+        else if (c.dismissing)
+            weakAlert.lock()->dismissWithClickedButtonIndex(0, true);
+        window->makeKeyAndVisible();
+        screen.reset();
+        holder.reset();
+        EXPECT_TRUE(weakController.expired());
+        EXPECT_TRUE(weakAlert.expired());
+    }
+}
