@@ -77,6 +77,8 @@ AlertAction::AlertAction(std::string title, AlertActionStyle style, Handler hand
 
 void AlertAction::setEnabled(bool enabled)
 {
+    if (m_enabled == enabled)
+        return;
     m_enabled = enabled;
     if (m_changeHandler)
         m_changeHandler();
@@ -206,20 +208,40 @@ void AlertController::loadView()
     rebuild();
 }
 
+void AlertController::setOlderLook(bool older)
+{
+    m_olderLook = older;
+    rebuild();
+}
+
 void AlertController::rebuild()
 {
     if (!m_panel)
         return;
+    // With the owner's geometry kept no layout pass places the new views: they take the old ones' frames.
+    bool keepFrames = m_keepsPanelGeometry && m_panelLaidOut;
+    std::optional<Rect> titleFrame, messageFrame;
+    std::vector<Rect> buttonFrames;
+    if (keepFrames) {
+        titleFrame = m_titleLabel ? std::optional<Rect>(m_titleLabel->frame()) : std::nullopt;
+        messageFrame = m_messageLabel ? std::optional<Rect>(m_messageLabel->frame()) : std::nullopt;
+        for (auto& button : m_buttons)
+            buttonFrames.push_back(button->frame());
+    }
     for (auto& sub : std::vector<std::shared_ptr<View>>(m_panel->subviews()))
         sub->removeFromSuperview();
     m_buttons.clear();
+    Color textColor = m_olderLook ? Color::whiteColor() : Color::black();
+    m_panel->setBackgroundColor(m_olderLook ? Color::rgb255(24, 44, 92).withAlpha(0.94) : Color::white(0.97));
     m_titleLabel = std::make_shared<Label>();
+    m_titleLabel->setTextColor(textColor);
     m_titleLabel->setFont(Font::systemFont(17, Font::Weight::Semibold));
     m_titleLabel->setTextAlignment(TextAlignment::Center);
     m_titleLabel->setNumberOfLines(0);
     m_titleLabel->setText(title());
     m_panel->addSubview(m_titleLabel);
     m_messageLabel = std::make_shared<Label>();
+    m_messageLabel->setTextColor(textColor);
     m_messageLabel->setFont(Font::systemFont(13));
     m_messageLabel->setTextAlignment(TextAlignment::Center);
     m_messageLabel->setNumberOfLines(0);
@@ -236,6 +258,8 @@ void AlertController::rebuild()
         button->setEnabled(action->isEnabled());
         if (action->style() == AlertActionStyle::Destructive)
             button->setTitleColor(Color::rgb255(255, 59, 48));
+        else if (m_olderLook)
+            button->setTitleColor(Color::whiteColor());
         if (action->style() == AlertActionStyle::Cancel || action == m_preferredAction)
             button->titleLabel()->setFont(Font::systemFont(17, Font::Weight::Semibold));
         std::weak_ptr<AlertAction> weakAction = action;
@@ -247,9 +271,18 @@ void AlertController::rebuild()
                     self->chooseAction(action);
             },
             ControlEvents::kTouchUpInside);
+        if (keepFrames && m_buttons.size() < buttonFrames.size())
+            button->setFrame(buttonFrames[m_buttons.size()]);
         m_buttons.push_back(button);
         m_panel->addSubview(button);
     }
+    if (titleFrame) {
+        // The title keeps its place and width; its height follows its text.
+        Size fitted = m_titleLabel->sizeThatFits({ titleFrame->width(), 0 });
+        m_titleLabel->setFrame({ titleFrame->x(), titleFrame->y(), titleFrame->width(), fitted.height });
+    }
+    if (messageFrame)
+        m_messageLabel->setFrame(*messageFrame);
     if (auto v = viewIfLoaded())
         v->setNeedsLayout();
 }
@@ -286,7 +319,7 @@ void AlertController::layoutPanel()
     m_panelLaidOut = true;
     Rect b = backdrop->bounds();
     bool sheet = m_style == AlertControllerStyle::ActionSheet;
-    double width = sheet ? b.width() - 20 : 270;
+    double width = sheet ? b.width() - 20 : (m_olderLook ? 284 : 270);
     double inner = width - 32;
     double y = 20;
     Size t = m_titleLabel->sizeThatFits({ inner, 0 });

@@ -99,7 +99,11 @@ public:
     // box's geometry, layout passes leave the box and everything in it where the owner put them.
     std::shared_ptr<View> panel();
     const std::vector<std::shared_ptr<Button>>& buttonViews() const { return m_buttons; }
+    // Once kept, a rebuild (a new title, an action enabled) puts the new views where the old ones were.
     void setKeepsPanelGeometry(bool keeps) { m_keepsPanelGeometry = keeps; }
+    // The older alert's look: a dark box 284 points wide with white texts, as its own fields expect.
+    void setOlderLook(bool older);
+    bool hasOlderLook() const { return m_olderLook; }
     // A view of the owner's inside the box, kept there when the box is rebuilt.
     void addPanelSubview(const std::shared_ptr<View>& view);
     const std::vector<std::shared_ptr<View>>& ownerPanelSubviews() const { return m_ownerViews; }
@@ -123,6 +127,7 @@ private:
     bool m_choosing = false;
     bool m_keepsPanelGeometry = false;
     bool m_panelLaidOut = false;
+    bool m_olderLook = false;
     std::vector<std::shared_ptr<View>> m_ownerViews;
     std::shared_ptr<Object> m_owner;
 };

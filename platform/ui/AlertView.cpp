@@ -36,6 +36,20 @@ std::vector<std::weak_ptr<AlertView>>& shownAlerts()
 
 AlertView::~AlertView() = default;
 
+void AlertView::setTitle(std::string title)
+{
+    m_title = std::move(title);
+    if (auto controller = m_controller.lock())
+        controller->setTitle(m_title);
+}
+
+void AlertView::setMessage(std::string message)
+{
+    m_message = std::move(message);
+    if (auto controller = m_controller.lock())
+        controller->setMessage(m_message);
+}
+
 void AlertView::setAlpha(double alpha)
 {
     m_alpha = alpha;
@@ -169,6 +183,7 @@ void AlertView::show()
     }
     auto self = std::static_pointer_cast<AlertView>(shared_from_this());
     auto controller = AlertController::create(m_title, m_message);
+    controller->setOlderLook(true);
     m_controller = controller;
     std::weak_ptr<AlertView> weak = self;
     for (long i = 0; i < numberOfButtons(); ++i) {

@@ -30,7 +30,8 @@ public:
 enum class AlertViewStyle { Default, SecureTextInput, PlainTextInput, LoginAndPasswordInput };
 
 // The older alert: buttons by index (in the order added), a cancel button index, a delegate. It is shown
-// through an AlertController presented on the key window's front-most controller. An alert shown over a visible
+// through an AlertController presented on the key window's front-most controller, in the older look (a dark box
+// with white texts). An alert shown over a visible
 // one fades that one out (alpha 0) until it closes; the fading goes through setAlpha, which a subclass may
 // override to hear of it.
 //
@@ -48,9 +49,10 @@ public:
     std::string className() const override { return "AlertView"; }
 
     const std::string& title() const { return m_title; }
-    void setTitle(std::string title) { m_title = std::move(title); }
+    // While shown, the alert's box shows the new text at once.
+    void setTitle(std::string title);
     const std::string& message() const { return m_message; }
-    void setMessage(std::string message) { m_message = std::move(message); }
+    void setMessage(std::string message);
     std::weak_ptr<AlertViewDelegate> delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<AlertViewDelegate> delegate) { m_delegate = std::move(delegate); }
     AlertViewStyle alertViewStyle() const { return m_style; }

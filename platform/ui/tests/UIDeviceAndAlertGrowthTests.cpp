@@ -379,3 +379,39 @@ TEST_F(RunningAppTest, AnAlertUpOrHalfwayClosedGoesWithItsScreen)
         EXPECT_TRUE(weakAlert.expired());
     }
 }
+
+// Under the owner's geometry a rebuild of the box (an action enabled, a new title) puts the new title and buttons
+// where the old ones were, so they still show; the older alert draws its box dark and its texts white.
+TEST_F(RunningAppTest, TheOwnersGeometryHoldsThroughARebuildInTheOlderLook)
+{
+    auto placing = std::make_shared<PlacingDelegate>();
+    auto alert = std::make_shared<AlertView>(
+        "Vellor password\n\n\n\n", "", placing, "Cancel", std::vector<std::string> { "Sign In" });
+    alert->show();
+    env.advance(1);
+    auto controller = alert->alertController();
+    ASSERT_TRUE(controller->hasOlderLook());
+    EXPECT_EQ(alert->frame().width(), 284);
+    auto buttons = alert->buttonViews();
+    ASSERT_EQ(buttons.size(), 2u);
+    std::vector<Rect> placed;
+    for (auto& button : buttons) {
+        button->setFrame(button->frame().offsetBy(0, 20));
+        placed.push_back(button->frame());
+    }
+    EXPECT_EQ(buttons[1]->currentTitleColor(), Color::whiteColor());
+
+    controller->actions()[1]->setEnabled(false);
+    alert->setTitle("Vellor password, once more\n\n\n\n");
+    auto rebuilt = alert->buttonViews();
+    ASSERT_EQ(rebuilt.size(), 2u);
+    EXPECT_NE(rebuilt[1], buttons[1]);
+    for (size_t i = 0; i < rebuilt.size(); ++i)
+        EXPECT_EQ(rebuilt[i]->frame(), placed[i]) << i;
+    EXPECT_FALSE(rebuilt[1]->isEnabled());
+    vyra::testing::UIDriver driver(&env);
+    EXPECT_NE(driver.screenText().find("Vellor password, once more"), std::string::npos) << driver.screenText();
+    EXPECT_TRUE(driver.findByText("Cancel"));
+    alert->dismissWithClickedButtonIndex(0, false);
+    env.advance(1);
+}
