@@ -247,8 +247,12 @@ void AlertController::rebuild()
     m_messageLabel->setNumberOfLines(0);
     m_messageLabel->setText(m_message);
     m_panel->addSubview(m_messageLabel);
-    for (auto& field : m_textFields)
+    for (auto& field : m_textFields) {
+        // Dark text on the older box's dark blue would not read: its input fields are white.
+        if (m_olderLook)
+            field->setBackgroundColor(Color::whiteColor());
         m_panel->addSubview(field);
+    }
     for (auto& view : m_ownerViews)
         m_panel->addSubview(view);
     std::weak_ptr<AlertController> weak = std::static_pointer_cast<AlertController>(shared_from_this());

@@ -118,7 +118,8 @@ class SignInTestHostScreen : public ViewController, public ZRMExternalTavrinDele
 public:
     std::string className() const override { return "SignInTestHostScreen"; }
 
-    void viewDidLoad() override { view()->setBackgroundColor(Color::whiteColor()); }
+    // A grouped list's grey, so that the widget's white rows show on the host's screen.
+    void viewDidLoad() override { view()->setBackgroundColor(Color::white(0.93)); }
 
     void viewDidAppear(bool animated) override
     {
@@ -313,6 +314,13 @@ Status act(launcher::ScriptContext& context, const std::string& what, const std:
             return failure("\"" + rest[0] + "\" is still on the screen");
         return {};
     }
+    // No line of the system log holds TEXT (a password, say).
+    if (what == "unlogged" && rest.size() == 1) {
+        for (const auto& logged : SystemConsoleLog::recentLines())
+            if (logged.find(rest[0]) != std::string::npos)
+                return failure("the system log holds \"" + rest[0] + "\"");
+        return {};
+    }
     return failure("\"signin-host " + what + "\" is not a line the host knows");
 }
 
@@ -322,7 +330,7 @@ launcher::LauncherCommands::Registration hostCommand("signin-host",
     "host's answers and the look; "
     "after it: signin-host authenticate|hide|cancel | signin-host sign-in PASSWORD | signin-host await WHAT "
     "[DURATION] | signin-host alerts N [DURATION] | signin-host heard \"WHAT...\" | signin-host opened "
-    "URL|reset-link|none | signin-host absent TEXT",
+    "URL|reset-link|none | signin-host absent TEXT | signin-host unlogged TEXT",
     [](launcher::ScriptContext& context, const launcher::ScriptLine& line) -> Status {
         if (line.arguments.empty())
             return failure("\"signin-host\" takes what to set or do");

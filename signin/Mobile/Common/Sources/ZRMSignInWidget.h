@@ -65,6 +65,9 @@ public:
     void undoManagerDidRedo();
 
     long tableViewNumberOfRowsInSection(vyra::TableView&, long) override { return 2; }
+    // The grouped list's top margin, so that both rows fit the widget's height.
+    double tableViewHeightForHeaderInSection(vyra::TableView&, long) override { return kGroupTopMargin; }
+    static constexpr double kGroupTopMargin = 10;
     std::shared_ptr<vyra::TableViewCell> tableViewCellForRowAtIndexPath(
         vyra::TableView&, const vyra::IndexPath& indexPath) override;
     std::optional<vyra::IndexPath> tableViewWillSelectRowAtIndexPath(vyra::TableView&, const vyra::IndexPath&) override
