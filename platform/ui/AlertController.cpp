@@ -235,7 +235,8 @@ void AlertController::rebuild()
     m_panel->setBackgroundColor(m_olderLook ? Color::rgb255(24, 44, 92).withAlpha(0.94) : Color::white(0.97));
     m_titleLabel = std::make_shared<Label>();
     m_titleLabel->setTextColor(textColor);
-    m_titleLabel->setFont(Font::systemFont(17, Font::Weight::Semibold));
+    m_titleLabel->setFont(
+        m_olderLook ? Font::systemFont(16, Font::Weight::Bold) : Font::systemFont(17, Font::Weight::Semibold));
     m_titleLabel->setTextAlignment(TextAlignment::Center);
     m_titleLabel->setNumberOfLines(0);
     m_titleLabel->setText(title());
@@ -324,16 +325,18 @@ void AlertController::layoutPanel()
     Rect b = backdrop->bounds();
     bool sheet = m_style == AlertControllerStyle::ActionSheet;
     double width = sheet ? b.width() - 20 : (m_olderLook ? 284 : 270);
-    double inner = width - 32;
+    // The older box keeps 12-point margins, which its owner's own fields (12 points in) line up with.
+    double margin = m_olderLook ? 12 : 16;
+    double inner = width - 2 * margin;
     double y = 20;
     Size t = m_titleLabel->sizeThatFits({ inner, 0 });
-    m_titleLabel->setFrame({ 16, y, inner, t.height });
+    m_titleLabel->setFrame({ margin, y, inner, t.height });
     y += t.height + (t.height > 0 ? 4 : 0);
     Size m = m_messageLabel->sizeThatFits({ inner, 0 });
-    m_messageLabel->setFrame({ 16, y, inner, m.height });
+    m_messageLabel->setFrame({ margin, y, inner, m.height });
     y += m.height + 16;
     for (auto& field : m_textFields) {
-        field->setFrame({ 16, y, inner, 28 });
+        field->setFrame({ margin, y, inner, 28 });
         y += 36;
     }
     // Two actions share a row while both titles fit their half, shrunk if need be; otherwise they stack.
