@@ -77,6 +77,8 @@ AlertAction::AlertAction(std::string title, AlertActionStyle style, Handler hand
 
 void AlertAction::setEnabled(bool enabled)
 {
+    if (m_enabled == enabled)
+        return;
     m_enabled = enabled;
     if (m_changeHandler)
         m_changeHandler();
@@ -132,11 +134,21 @@ void AlertController::addTextFieldWithConfigurationHandler(std::function<void(Te
         SystemConsoleLog::log(LogLevel::Error, "ui", "Text fields can only be added to an alert");
         return;
     }
-    auto field = std::make_shared<TextField>(Rect(0, 0, 240, 28));
-    field->setBorderStyle(TextBorderStyle::Line);
+    auto field = std::make_shared<TextField>();
     field->setFont(Font::systemFont(13));
     if (configuration)
         configuration(*field);
+    addTextField(field);
+}
+
+void AlertController::addTextField(const std::shared_ptr<TextField>& field)
+{
+    if (m_style != AlertControllerStyle::Alert) {
+        SystemConsoleLog::log(LogLevel::Error, "ui", "Text fields can only be added to an alert");
+        return;
+    }
+    field->setFrame(Rect(0, 0, 240, 28));
+    field->setBorderStyle(TextBorderStyle::Line);
     m_textFields.push_back(field);
     rebuild();
 }
@@ -175,9 +187,11 @@ void AlertController::chooseAction(const AlertActionPtr& action)
     if (std::find(m_actions.begin(), m_actions.end(), action) == m_actions.end())
         return;
     m_choosing = true;
-    auto keep = std::static_pointer_cast<AlertController>(shared_from_this());
-    dismissViewController(true, [keep, action] {
-        keep->m_choosing = false;
+    // Held weakly: the dismissal keeps this completion inside this controller until it ends.
+    std::weak_ptr<AlertController> weak = std::static_pointer_cast<AlertController>(shared_from_this());
+    dismissViewController(true, [weak, action] {
+        if (auto self = weak.lock())
+            self->m_choosing = false;
         if (action->handler())
             action->handler()(*action);
     });
@@ -194,27 +208,52 @@ void AlertController::loadView()
     rebuild();
 }
 
+void AlertController::setOlderLook(bool older)
+{
+    m_olderLook = older;
+    rebuild();
+}
+
 void AlertController::rebuild()
 {
     if (!m_panel)
         return;
+    // With the owner's geometry kept no layout pass places the new views: they take the old ones' frames.
+    bool keepFrames = m_keepsPanelGeometry && m_panelLaidOut;
+    std::optional<Rect> titleFrame, messageFrame;
+    std::vector<Rect> buttonFrames;
+    if (keepFrames) {
+        titleFrame = m_titleLabel ? std::optional<Rect>(m_titleLabel->frame()) : std::nullopt;
+        messageFrame = m_messageLabel ? std::optional<Rect>(m_messageLabel->frame()) : std::nullopt;
+        for (auto& button : m_buttons)
+            buttonFrames.push_back(button->frame());
+    }
     for (auto& sub : std::vector<std::shared_ptr<View>>(m_panel->subviews()))
         sub->removeFromSuperview();
     m_buttons.clear();
+    Color textColor = m_olderLook ? Color::whiteColor() : Color::black();
+    m_panel->setBackgroundColor(m_olderLook ? Color::rgb255(24, 44, 92).withAlpha(0.94) : Color::white(0.97));
     m_titleLabel = std::make_shared<Label>();
-    m_titleLabel->setFont(Font::systemFont(17, Font::Weight::Semibold));
+    m_titleLabel->setTextColor(textColor);
+    m_titleLabel->setFont(
+        m_olderLook ? Font::systemFont(16, Font::Weight::Bold) : Font::systemFont(17, Font::Weight::Semibold));
     m_titleLabel->setTextAlignment(TextAlignment::Center);
     m_titleLabel->setNumberOfLines(0);
     m_titleLabel->setText(title());
     m_panel->addSubview(m_titleLabel);
     m_messageLabel = std::make_shared<Label>();
+    m_messageLabel->setTextColor(textColor);
     m_messageLabel->setFont(Font::systemFont(13));
     m_messageLabel->setTextAlignment(TextAlignment::Center);
     m_messageLabel->setNumberOfLines(0);
     m_messageLabel->setText(m_message);
     m_panel->addSubview(m_messageLabel);
-    for (auto& field : m_textFields)
+    for (auto& field : m_textFields) {
+        // Dark text on the older box's dark blue would not read: its input fields are white.
+        if (m_olderLook)
+            field->setBackgroundColor(Color::whiteColor());
         m_panel->addSubview(field);
+    }
     for (auto& view : m_ownerViews)
         m_panel->addSubview(view);
     std::weak_ptr<AlertController> weak = std::static_pointer_cast<AlertController>(shared_from_this());
@@ -224,6 +263,8 @@ void AlertController::rebuild()
         button->setEnabled(action->isEnabled());
         if (action->style() == AlertActionStyle::Destructive)
             button->setTitleColor(Color::rgb255(255, 59, 48));
+        else if (m_olderLook)
+            button->setTitleColor(Color::whiteColor());
         if (action->style() == AlertActionStyle::Cancel || action == m_preferredAction)
             button->titleLabel()->setFont(Font::systemFont(17, Font::Weight::Semibold));
         std::weak_ptr<AlertAction> weakAction = action;
@@ -235,9 +276,18 @@ void AlertController::rebuild()
                     self->chooseAction(action);
             },
             ControlEvents::kTouchUpInside);
+        if (keepFrames && m_buttons.size() < buttonFrames.size())
+            button->setFrame(buttonFrames[m_buttons.size()]);
         m_buttons.push_back(button);
         m_panel->addSubview(button);
     }
+    if (titleFrame) {
+        // The title keeps its place and width; its height follows its text.
+        Size fitted = m_titleLabel->sizeThatFits({ titleFrame->width(), 0 });
+        m_titleLabel->setFrame({ titleFrame->x(), titleFrame->y(), titleFrame->width(), fitted.height });
+    }
+    if (messageFrame)
+        m_messageLabel->setFrame(*messageFrame);
     if (auto v = viewIfLoaded())
         v->setNeedsLayout();
 }
@@ -274,17 +324,19 @@ void AlertController::layoutPanel()
     m_panelLaidOut = true;
     Rect b = backdrop->bounds();
     bool sheet = m_style == AlertControllerStyle::ActionSheet;
-    double width = sheet ? b.width() - 20 : 270;
-    double inner = width - 32;
+    double width = sheet ? b.width() - 20 : (m_olderLook ? 284 : 270);
+    // The older box keeps 12-point margins, which its owner's own fields (12 points in) line up with.
+    double margin = m_olderLook ? 12 : 16;
+    double inner = width - 2 * margin;
     double y = 20;
     Size t = m_titleLabel->sizeThatFits({ inner, 0 });
-    m_titleLabel->setFrame({ 16, y, inner, t.height });
+    m_titleLabel->setFrame({ margin, y, inner, t.height });
     y += t.height + (t.height > 0 ? 4 : 0);
     Size m = m_messageLabel->sizeThatFits({ inner, 0 });
-    m_messageLabel->setFrame({ 16, y, inner, m.height });
+    m_messageLabel->setFrame({ margin, y, inner, m.height });
     y += m.height + 16;
     for (auto& field : m_textFields) {
-        field->setFrame({ 16, y, inner, 28 });
+        field->setFrame({ margin, y, inner, 28 });
         y += 36;
     }
     // Two actions share a row while both titles fit their half, shrunk if need be; otherwise they stack.

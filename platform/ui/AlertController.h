@@ -79,6 +79,8 @@ public:
     void setPreferredAction(const AlertActionPtr& action) { m_preferredAction = action; }
     // Alerts only.
     void addTextFieldWithConfigurationHandler(std::function<void(TextField&)> configuration = {});
+    // Shows a field its owner made and keeps (the older alert's own fields), in the alert's field look.
+    void addTextField(const std::shared_ptr<TextField>& field);
     const std::vector<std::shared_ptr<TextField>>& textFields() const { return m_textFields; }
 
     // Actions in the order shown: in an alert with two actions the cancel action comes first; otherwise
@@ -97,10 +99,17 @@ public:
     // box's geometry, layout passes leave the box and everything in it where the owner put them.
     std::shared_ptr<View> panel();
     const std::vector<std::shared_ptr<Button>>& buttonViews() const { return m_buttons; }
+    // Once kept, a rebuild (a new title, an action enabled) puts the new views where the old ones were.
     void setKeepsPanelGeometry(bool keeps) { m_keepsPanelGeometry = keeps; }
+    // The older alert's look: a dark box 284 points wide with white texts, as its own fields expect.
+    void setOlderLook(bool older);
+    bool hasOlderLook() const { return m_olderLook; }
     // A view of the owner's inside the box, kept there when the box is rebuilt.
     void addPanelSubview(const std::shared_ptr<View>& view);
     const std::vector<std::shared_ptr<View>>& ownerPanelSubviews() const { return m_ownerViews; }
+    // The object this alert shows for (the older alert), kept alive by the alert while its owner wants it; the
+    // owner refers back to the alert weakly.
+    void setOwner(std::shared_ptr<Object> owner) { m_owner = std::move(owner); }
 
 private:
     void rebuild();
@@ -118,7 +127,9 @@ private:
     bool m_choosing = false;
     bool m_keepsPanelGeometry = false;
     bool m_panelLaidOut = false;
+    bool m_olderLook = false;
     std::vector<std::shared_ptr<View>> m_ownerViews;
+    std::shared_ptr<Object> m_owner;
 };
 
 using AlertControllerPtr = std::shared_ptr<AlertController>;

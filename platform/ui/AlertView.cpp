@@ -1,5 +1,6 @@
 #include "platform/ui/AlertView.h"
 
+#include "platform/runtime/EventCenter.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -35,25 +36,42 @@ std::vector<std::weak_ptr<AlertView>>& shownAlerts()
 
 AlertView::~AlertView() = default;
 
+void AlertView::setTitle(std::string title)
+{
+    m_title = std::move(title);
+    if (auto controller = m_controller.lock())
+        controller->setTitle(m_title);
+}
+
+void AlertView::setMessage(std::string message)
+{
+    m_message = std::move(message);
+    if (auto controller = m_controller.lock())
+        controller->setMessage(m_message);
+}
+
 void AlertView::setAlpha(double alpha)
 {
     m_alpha = alpha;
-    if (m_controller && m_controller->isViewLoaded())
-        m_controller->view()->setAlpha(alpha);
+    auto controller = m_controller.lock();
+    if (controller && controller->isViewLoaded())
+        controller->view()->setAlpha(alpha);
 }
 
 std::shared_ptr<View> AlertView::ownedPanel() const
 {
-    if (!m_controller)
+    auto controller = m_controller.lock();
+    if (!controller)
         return nullptr;
-    auto panel = m_controller->panel();
-    m_controller->setKeepsPanelGeometry(true);
+    auto panel = controller->panel();
+    controller->setKeepsPanelGeometry(true);
     return panel;
 }
 
 Rect AlertView::frame() const
 {
-    auto panel = m_controller ? m_controller->panel() : nullptr;
+    auto controller = m_controller.lock();
+    auto panel = controller ? controller->panel() : nullptr;
     return panel ? panel->frame() : Rect {};
 }
 
@@ -76,7 +94,8 @@ void AlertView::setCenter(Point center)
 
 Rect AlertView::bounds() const
 {
-    auto panel = m_controller ? m_controller->panel() : nullptr;
+    auto controller = m_controller.lock();
+    auto panel = controller ? controller->panel() : nullptr;
     return panel ? panel->bounds() : Rect {};
 }
 
@@ -90,14 +109,13 @@ std::vector<std::shared_ptr<Button>> AlertView::buttonViews() const
 {
     if (!ownedPanel())
         return {};
-    return m_controller->buttonViews();
+    return m_controller.lock()->buttonViews();
 }
 
 void AlertView::addSubview(const std::shared_ptr<View>& view)
 {
-    if (!m_controller)
-        return;
-    m_controller->addPanelSubview(view);
+    if (auto controller = m_controller.lock())
+        controller->addPanelSubview(view);
 }
 
 void AlertView::setAlertViewStyle(AlertViewStyle style)
@@ -164,7 +182,9 @@ void AlertView::show()
         return;
     }
     auto self = std::static_pointer_cast<AlertView>(shared_from_this());
-    m_controller = AlertController::create(m_title, m_message);
+    auto controller = AlertController::create(m_title, m_message);
+    controller->setOlderLook(true);
+    m_controller = controller;
     std::weak_ptr<AlertView> weak = self;
     for (long i = 0; i < numberOfButtons(); ++i) {
         auto style = i == m_cancelButtonIndex ? AlertActionStyle::Cancel : AlertActionStyle::Default;
@@ -172,17 +192,25 @@ void AlertView::show()
             if (auto self = weak.lock())
                 self->dismiss(i, false, true);
         });
-        m_controller->addAction(action);
+        controller->addAction(action);
     }
+    m_fieldObservations.clear();
     for (auto& field : m_textFields) {
-        auto source = field;
-        m_controller->addTextFieldWithConfigurationHandler(
-            [source](TextField& f) { f.setSecureTextEntry(source->isSecureTextEntry()); });
+        controller->addTextField(field);
+        m_fieldObservations.push_back(EventCenter::defaultCenter().observe(
+            kTextFieldTextDidChangeNotification,
+            [weak](const Notification&) {
+                if (auto self = weak.lock())
+                    self->updateFirstOtherButton();
+            },
+            field.get()));
     }
     if (auto delegate = m_delegate.lock())
         delegate->willPresentAlertView(*this);
+    updateFirstOtherButton();
     m_visible = true;
-    m_selfWhileShown = self;
+    // The presented controller keeps the alert while it is shown; the alert refers to it weakly.
+    controller->setOwner(self);
     auto& shown = shownAlerts();
     std::erase_if(shown, [](const std::weak_ptr<AlertView>& alert) { return alert.expired(); });
     if (!shown.empty()) {
@@ -193,15 +221,29 @@ void AlertView::show()
     }
     shown.push_back(self);
     if (m_alpha != 1)
-        m_controller->view()->setAlpha(m_alpha);
+        controller->view()->setAlpha(m_alpha);
     auto presenter = root->visibleDescendant();
-    presenter->presentViewController(m_controller, true, [weak] {
+    presenter->presentViewController(controller, true, [weak] {
         auto self = weak.lock();
         if (!self)
             return;
         if (auto delegate = self->m_delegate.lock())
             delegate->didPresentAlertView(*self);
     });
+}
+
+void AlertView::updateFirstOtherButton()
+{
+    auto delegate = m_delegate.lock();
+    long index = firstOtherButtonIndex();
+    auto controller = m_controller.lock();
+    if (!controller || index < 0)
+        return;
+    // The actions were added in the buttons' order.
+    const auto& actions = controller->actions();
+    if (static_cast<size_t>(index) < actions.size())
+        actions[static_cast<size_t>(index)]->setEnabled(
+            !delegate || delegate->alertViewShouldEnableFirstOtherButton(*this));
 }
 
 void AlertView::clickButtonAtIndex(long index)
@@ -224,13 +266,12 @@ void AlertView::dismiss(long index, bool animated, bool clicked)
         return;
     auto keep = std::static_pointer_cast<AlertView>(shared_from_this());
     auto delegate = m_delegate.lock();
-    // The text of the controller's fields goes back to the alert view's.
-    if (m_controller) {
-        for (size_t i = 0; i < m_textFields.size() && i < m_controller->textFields().size(); ++i)
-            m_textFields[i]->setText(m_controller->textFields()[i]->text());
-    }
+    m_fieldObservations.clear();
     if (clicked && delegate)
         delegate->alertViewClickedButtonAtIndex(*this, index);
+    // The delegate closed it meanwhile, with its own button index.
+    if (!m_visible)
+        return;
     if (delegate)
         delegate->alertViewWillDismissWithButtonIndex(*this, index);
     m_visible = false;
@@ -241,7 +282,7 @@ void AlertView::dismiss(long index, bool animated, bool clicked)
     if (auto covered = m_covered.lock(); covered && covered->isVisible())
         covered->setAlpha(1);
     m_covered.reset();
-    auto controller = m_controller;
+    auto controller = m_controller.lock();
     std::weak_ptr<AlertView> weak = keep;
     auto finished = [weak, index] {
         auto self = weak.lock();
@@ -249,7 +290,8 @@ void AlertView::dismiss(long index, bool animated, bool clicked)
             return;
         if (auto delegate = self->m_delegate.lock())
             delegate->alertViewDidDismissWithButtonIndex(*self, index);
-        self->m_selfWhileShown.reset();
+        if (auto shown = self->m_controller.lock())
+            shown->setOwner(nullptr);
     };
     if (controller && controller->presentingViewController())
         controller->dismissViewController(animated, finished);

@@ -30,9 +30,14 @@ public:
 enum class AlertViewStyle { Default, SecureTextInput, PlainTextInput, LoginAndPasswordInput };
 
 // The older alert: buttons by index (in the order added), a cancel button index, a delegate. It is shown
-// through an AlertController presented on the key window's front-most controller. An alert shown over a visible
+// through an AlertController presented on the key window's front-most controller, in the older look (a dark box
+// with white texts). An alert shown over a visible
 // one fades that one out (alpha 0) until it closes; the fading goes through setAlpha, which a subclass may
 // override to hear of it.
+//
+// The text fields of the input styles are the alert's own: they are shown in it as they are (delegate, placeholder
+// and traits kept), and after each change of their text the delegate decides whether the first other button is
+// enabled.
 //
 // From the will-present callback on, its owner may place the alert's box itself (frame, center, bounds, the
 // button views) and add views of its own into it, as the older text-entry look did; the alert keeps them there.
@@ -44,9 +49,10 @@ public:
     std::string className() const override { return "AlertView"; }
 
     const std::string& title() const { return m_title; }
-    void setTitle(std::string title) { m_title = std::move(title); }
+    // While shown, the alert's box shows the new text at once.
+    void setTitle(std::string title);
     const std::string& message() const { return m_message; }
-    void setMessage(std::string message) { m_message = std::move(message); }
+    void setMessage(std::string message);
     std::weak_ptr<AlertViewDelegate> delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<AlertViewDelegate> delegate) { m_delegate = std::move(delegate); }
     AlertViewStyle alertViewStyle() const { return m_style; }
@@ -82,10 +88,13 @@ public:
     void dismissWithClickedButtonIndex(long index, bool animated);
     // What tapping a button does: clicked, will dismiss, dismissal, did dismiss.
     void clickButtonAtIndex(long index);
-    std::shared_ptr<AlertController> alertController() const { return m_controller; }
+    // The controller that shows the alert, while it exists (from show() until the dismissal has ended).
+    std::shared_ptr<AlertController> alertController() const { return m_controller.lock(); }
 
 private:
     void dismiss(long index, bool animated, bool clicked);
+    // Asks the delegate whether the first other button is enabled.
+    void updateFirstOtherButton();
     // The box, its geometry kept from now on; none before the will-present callback.
     std::shared_ptr<View> ownedPanel() const;
 
@@ -101,8 +110,9 @@ private:
     double m_alpha = 1;
     // The alert this one faded out when it was shown.
     std::weak_ptr<AlertView> m_covered;
-    std::shared_ptr<AlertController> m_controller;
-    std::shared_ptr<AlertView> m_selfWhileShown;
+    // The controller owns the alert while it is shown, so the alert holds it weakly.
+    std::weak_ptr<AlertController> m_controller;
+    std::vector<std::shared_ptr<void>> m_fieldObservations;
 };
 
 }

@@ -162,20 +162,14 @@ void Label::drawRect(GraphicsContext& context, const Rect&)
         return;
     Rect r = textRectForBounds(bounds());
     TextLayout layout = layoutForWidth(bounds().width(), true);
+    // The layout is as wide as the label, so its alignment places the text (and the shadow) within it.
     double x = r.x();
-    if (m_numberOfLines == 1) {
-        // Unwrapped text aligns within the label's width.
-        double w = layout.size().width;
-        if (m_textAlignment == TextAlignment::Center)
-            x += (bounds().width() - w) / 2;
-        else if (m_textAlignment == TextAlignment::Right)
-            x += bounds().width() - w;
-    }
     context.save();
     context.clipToRect(bounds());
     if (m_shadowColor) {
         TextLayout::Options options;
-        options.width = m_numberOfLines == 1 ? 0 : bounds().width();
+        // Laid out as the text itself is, so the alignment places both alike.
+        options.width = bounds().width();
         options.numberOfLines = m_numberOfLines;
         options.lineBreakMode = m_lineBreakMode;
         options.alignment = m_textAlignment;

@@ -373,7 +373,14 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     }
 
     std::weak_ptr<ViewController> weakPresenter = presenter;
-    auto finish = [weakPresenter, controller, covers, completion]() {
+    // The finish is kept by the dismissed controller itself until its transition ends, so it holds the
+    // controller weakly (the presenter keeps it until then); a strong hold would never be let go if the
+    // transition never ended.
+    std::weak_ptr<ViewController> weakController = controller;
+    auto finish = [weakPresenter, weakController, covers, completion]() {
+        auto controller = weakController.lock();
+        if (!controller)
+            return;
         if (auto view = controller->viewIfLoaded())
             view->removeFromSuperview();
         controller->endAppearanceTransition();

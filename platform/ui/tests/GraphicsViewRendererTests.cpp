@@ -1,6 +1,7 @@
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/View.h"
@@ -110,4 +111,40 @@ TEST(GraphicsViewRenderer, DrawsBackgroundsSubviewsLayersAndTextToPNG)
     EXPECT_GT(bodyInk, 200);
     if (const char* keep = std::getenv("VYRA_KEEP_RENDER"))
         (void)(*image)->writePNG(keep);
+}
+
+TEST(GraphicsViewRenderer, ACentredLabelWiderThanItsTextDrawsTextAndShadowInItsMiddle)
+{
+    vyra::testing::ScopedRoot root;
+    auto screen = std::make_shared<View>(Rect(0, 0, 200, 40));
+    screen->setBackgroundColor(Color::whiteColor());
+    auto label = std::make_shared<Label>(Rect(0, 0, 200, 40));
+    label->setText("Sign In");
+    label->setTextAlignment(TextAlignment::Center);
+    label->setTextColor(Color::black());
+    label->setShadowColor(Color::rgb(1, 0, 0));
+    label->setShadowOffset({ 0, -1 });
+    screen->addSubview(label);
+    auto path = ContainerPaths::ensureDirectory(ContainerPaths::temporaryDirectory()) / "label.png";
+    ASSERT_TRUE(ViewRenderer::renderPNG(*screen, path, 1).ok());
+    auto image = Image::loadPNG(path);
+    ASSERT_TRUE(image.ok()) << image.error();
+    // The ink of the text and of its shadow, each as the span of columns it covers.
+    int textLeft = 200, textRight = -1, shadowLeft = 200, shadowRight = -1;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            auto pixel = (*image)->pixelAt(x, y);
+            if (pixel.red < 0.3 && pixel.green < 0.3) {
+                textLeft = std::min(textLeft, x);
+                textRight = std::max(textRight, x);
+            } else if (pixel.red > 0.7 && pixel.green < 0.3) {
+                shadowLeft = std::min(shadowLeft, x);
+                shadowRight = std::max(shadowRight, x);
+            }
+        }
+    }
+    ASSERT_GE(textRight, 0);
+    ASSERT_GE(shadowRight, 0);
+    EXPECT_NEAR((textLeft + textRight) / 2.0, 100, 3);
+    EXPECT_NEAR((shadowLeft + shadowRight) / 2.0, 100, 3);
 }

@@ -291,3 +291,127 @@ TEST_F(RunningAppTest, TheOwnerPlacesTheBoxItsButtonsAndItsOwnFields)
     alert->dismissWithClickedButtonIndex(0, false);
     env.advance(1);
 }
+
+namespace {
+
+// Enables Sign In only while the password has text, and closes the alert itself with button 0 on Sign In.
+class InputDelegate : public AlertViewDelegate {
+public:
+    bool alertViewShouldEnableFirstOtherButton(AlertView& alert) override
+    {
+        return !alert.textFieldAtIndex(0)->text().empty();
+    }
+    void alertViewClickedButtonAtIndex(AlertView& alert, long index) override
+    {
+        if (index == 1)
+            alert.dismissWithClickedButtonIndex(0, false);
+    }
+    void alertViewDidDismissWithButtonIndex(AlertView&, long index) override { dismissals.push_back(index); }
+    std::vector<long> dismissals;
+};
+
+}
+
+TEST_F(RunningAppTest, TheInputFieldsAreTheAlertsOwnAndDecideTheFirstOtherButton)
+{
+    auto input = std::make_shared<InputDelegate>();
+    auto alert
+        = std::make_shared<AlertView>("Vellor password", "", input, "Cancel", std::vector<std::string> { "Sign In" });
+    alert->setAlertViewStyle(AlertViewStyle::SecureTextInput);
+    auto field = alert->textFieldAtIndex(0);
+    field->setPlaceholder("Password");
+    alert->show();
+    env.advance(1);
+    ASSERT_EQ(alert->alertController()->textFields().size(), 1u);
+    EXPECT_EQ(alert->alertController()->textFields()[0], field);
+    auto signIn = alert->alertController()->actions()[1];
+    EXPECT_FALSE(signIn->isEnabled());
+    vyra::testing::UIDriver driver(&env);
+    EXPECT_NE(driver.screenText().find("placeholder \"Password\""), std::string::npos) << driver.screenText();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->insertText("pw");
+    EXPECT_TRUE(signIn->isEnabled());
+    EXPECT_EQ(driver.screenText().find("pw\""), std::string::npos) << driver.screenText();
+    // The delegate closed it with its own index while hearing of the click: one dismissal, with that index.
+    alert->clickButtonAtIndex(1);
+    env.advance(1);
+    EXPECT_EQ(input->dismissals, std::vector<long> { 0 });
+    EXPECT_FALSE(alert->isVisible());
+}
+
+// The presented controller owns a shown alert and the alert refers back weakly, so nothing keeps itself alive:
+// an alert still up, or one whose animated dismissal never ended, goes with the screen that shows it.
+TEST_F(RunningAppTest, AnAlertUpOrHalfwayClosedGoesWithItsScreen)
+{
+    struct Case {
+        const char* what;
+        bool dismissing;
+        bool tapped;
+    } cases[] = {
+        { "still shown", false, false },
+        { "closing by its owner, the animation unfinished", true, false },
+        { "closing by a tap, the animation unfinished", true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = std::make_shared<ViewController>();
+        auto holder = std::make_shared<Window>(Rect(0, 0, 320, 568));
+        holder->setRootViewController(screen);
+        holder->makeKeyAndVisible();
+        env.runUntilIdle();
+        auto alert = std::make_shared<AlertView>("Title", "Message", std::weak_ptr<AlertViewDelegate>(), "OK");
+        alert->show();
+        env.advance(1);
+        std::weak_ptr<AlertView> weakAlert = alert;
+        std::weak_ptr<AlertController> weakController = alert->alertController();
+        ASSERT_FALSE(weakController.expired());
+        alert.reset();
+        // Shown: its controller keeps it.
+        EXPECT_FALSE(weakAlert.expired());
+        if (c.dismissing && c.tapped)
+            weakController.lock()->chooseAction(weakController.lock()->actions()[0]);
+        else if (c.dismissing)
+            weakAlert.lock()->dismissWithClickedButtonIndex(0, true);
+        window->makeKeyAndVisible();
+        screen.reset();
+        holder.reset();
+        EXPECT_TRUE(weakController.expired());
+        EXPECT_TRUE(weakAlert.expired());
+    }
+}
+
+// Under the owner's geometry a rebuild of the box (an action enabled, a new title) puts the new title and buttons
+// where the old ones were, so they still show; the older alert draws its box dark and its texts white.
+TEST_F(RunningAppTest, TheOwnersGeometryHoldsThroughARebuildInTheOlderLook)
+{
+    auto placing = std::make_shared<PlacingDelegate>();
+    auto alert = std::make_shared<AlertView>(
+        "Vellor password\n\n\n\n", "", placing, "Cancel", std::vector<std::string> { "Sign In" });
+    alert->show();
+    env.advance(1);
+    auto controller = alert->alertController();
+    ASSERT_TRUE(controller->hasOlderLook());
+    EXPECT_EQ(alert->frame().width(), 284);
+    auto buttons = alert->buttonViews();
+    ASSERT_EQ(buttons.size(), 2u);
+    std::vector<Rect> placed;
+    for (auto& button : buttons) {
+        button->setFrame(button->frame().offsetBy(0, 20));
+        placed.push_back(button->frame());
+    }
+    EXPECT_EQ(buttons[1]->currentTitleColor(), Color::whiteColor());
+
+    controller->actions()[1]->setEnabled(false);
+    alert->setTitle("Vellor password, once more\n\n\n\n");
+    auto rebuilt = alert->buttonViews();
+    ASSERT_EQ(rebuilt.size(), 2u);
+    EXPECT_NE(rebuilt[1], buttons[1]);
+    for (size_t i = 0; i < rebuilt.size(); ++i)
+        EXPECT_EQ(rebuilt[i]->frame(), placed[i]) << i;
+    EXPECT_FALSE(rebuilt[1]->isEnabled());
+    vyra::testing::UIDriver driver(&env);
+    EXPECT_NE(driver.screenText().find("Vellor password, once more"), std::string::npos) << driver.screenText();
+    EXPECT_TRUE(driver.findByText("Cancel"));
+    alert->dismissWithClickedButtonIndex(0, false);
+    env.advance(1);
+}

@@ -1,5 +1,7 @@
 #include "signin/Mobile/Common/Sources/ZRMFactory.h"
 
+#include "signin/Mobile/Common/Sources/ZRMSystemInfo.h"
+
 #include <mutex>
 
 namespace {
@@ -28,4 +30,11 @@ void ZRMFactory::setDefaultFactory(std::weak_ptr<ZRMFactoryProtocol> factory)
 {
     std::lock_guard lock(factoryMutex());
     registered() = std::move(factory);
+}
+
+bool ZRMFactory::isRunningOnModernMobileSystem()
+{
+    auto factory = defaultFactory();
+    auto info = factory ? factory->systemInfo() : nullptr;
+    return info ? info->isRunningOnModernMobileSystem() : ZRMSystemInfo().isRunningOnModernMobileSystem();
 }

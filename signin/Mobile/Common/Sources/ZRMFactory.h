@@ -10,4 +10,6 @@ class ZRMFactory {
 public:
     static std::shared_ptr<ZRMFactoryProtocol> defaultFactory();
     static void setDefaultFactory(std::weak_ptr<ZRMFactoryProtocol> factory);
+    // Whether the dialogs take their newer look: the default factory's system information, else this device's.
+    static bool isRunningOnModernMobileSystem();
 };

@@ -1,6 +1,10 @@
 #include "signin/Mobile/External/Sources/ZRMTavrinExternal.h"
 
 #include "platform/runtime/EventCenter.h"
+#include "platform/runtime/TaskQueues.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "signin/Framework/SubProjects/Core/Sources/ZRFLog.h"
 #include "signin/Framework/SubProjects/Foundation/Sources/ZRFEncoding.h"
 #include "signin/Mobile/Common/Sources/ZRMBaseLocale.h"
@@ -10,6 +14,9 @@
 #include "signin/Mobile/Common/Sources/ZRMProvisionManagerProtocol.h"
 #include "signin/Mobile/Common/Sources/ZRMSSOToken.h"
 #include "signin/Mobile/Common/Sources/ZRMServiceTicket.h"
+#include "signin/Mobile/Common/Sources/ZRMSignInDialogCustom.h"
+#include "signin/Mobile/Common/Sources/ZRMSignInDialogSimple.h"
+#include "signin/Mobile/Common/Sources/ZRMSonnikSignInDialog.h"
 #include "signin/Mobile/Common/Sources/ZRMTavrin.h"
 #include "signin/Mobile/External/Sources/ZRMExternalInitialToken.h"
 #include "signin/Mobile/External/Sources/ZRMExternalProvisionManager.h"
@@ -40,6 +47,31 @@ vyra::Error wrappedOnce(const vyra::Error& error)
     return ZRMErrorWithDescription(kZRMErrorOther, kZRMOopsText, error);
 }
 
+// The request as the dialogs take it: a client's request, or one made from a plain request's fields.
+std::shared_ptr<ZRMExternalAuthenticationRequest> externalRequest(
+    const std::shared_ptr<ZRMBaseAuthenticationRequest>& request)
+{
+    if (auto external = std::dynamic_pointer_cast<ZRMExternalAuthenticationRequest>(request))
+        return external;
+    auto made = std::make_shared<ZRMExternalAuthenticationRequestImpl>();
+    made->setRealm(request->realm());
+    made->setUserName(request->userName());
+    made->setAppID(request->appID());
+    made->setAppIDKey(request->appIDKey());
+    made->setServerResponseTimeout(request->serverResponseTimeout());
+    return made;
+}
+
+}
+
+ZRMTavrinExternal::~ZRMTavrinExternal()
+{
+    if (m_backgroundObservation)
+        m_backgroundObservation->remove();
+    if (m_signInDialog)
+        m_signInDialog->setDelegate({});
+    for (auto& alert : m_shownAlerts)
+        alert->setDelegate({});
 }
 
 void ZRMTavrinExternal::initWithMasterObject(std::weak_ptr<ZRMTavrin> masterObject)
@@ -48,6 +80,12 @@ void ZRMTavrinExternal::initWithMasterObject(std::weak_ptr<ZRMTavrin> masterObje
     static std::once_flag resources;
     std::call_once(resources, [] { ZRMBaseLocale::initResources(); });
     ZRMTavrinPrivate::initWithMasterObject(std::move(masterObject));
+    std::weak_ptr<ZRMTavrinPrivate> weakSelf = weak_from_this();
+    m_backgroundObservation = vyra::EventCenter::defaultCenter().observe(
+        vyra::kApplicationDidEnterBackgroundNotification, [weakSelf](auto&) {
+            if (auto self = std::static_pointer_cast<ZRMTavrinExternal>(weakSelf.lock()))
+                self->applicationDidEnterBackground();
+        });
 }
 
 std::shared_ptr<ZRMSettings> ZRMTavrinExternal::settingsClass()
@@ -73,7 +111,217 @@ void ZRMTavrinExternal::authenticateRunningOnMainThreadWithRequest(
             ZRMErrorWithDescription(kZRMErrorInvalidRequest, kZRMInvalidParametersText), ResponseKind::Authentication);
         return;
     }
-    // The dialog roads (choosing, showing and driving the dialog) start here.
+    auto client = externalRequest(request);
+    if (client->useAlertView()) {
+        auto alertDialog = ZRMSonnikSignInDialog::dialog();
+        alertDialog->setUserNameEditable(client->userName().value_or("").empty());
+        m_signInDialog = alertDialog;
+        m_signInDialog->setDelegate(std::static_pointer_cast<ZRMTavrinExternal>(shared_from_this()));
+    } else if (!m_signInDialog) {
+        makeSignInDialog();
+    }
+    m_signInDialog->setRequest(client);
+    showSignIn();
+}
+
+void ZRMTavrinExternal::makeSignInDialog()
+{
+    auto client = delegate();
+    auto facade = masterObject();
+    if (client && facade && client->tavrinUseCustomAppearance(*facade).value_or(false)) {
+        auto custom = std::make_shared<ZRMSignInDialogCustom>();
+        if (auto position = client->tavrinWidgetPosition(*facade))
+            custom->setWidgetPosition(*position);
+        if (auto label = client->tavrinAccountLabel(*facade); label && !label->empty())
+            custom->setWidgetAccountLabel(*label);
+        if (auto type = client->tavrinPasswordFieldsReturnKeyType(*facade))
+            custom->setWidgetPasswordReturnKeyType(*type);
+        auto signIn = client->tavrinSignInButton(*facade);
+        bool tookSignIn = false;
+        if (auto item = std::dynamic_pointer_cast<vyra::BarButtonItem>(signIn)) {
+            custom->setSignInBarButton(item);
+            tookSignIn = true;
+        } else if (auto button = std::dynamic_pointer_cast<vyra::Button>(signIn)) {
+            custom->setSignInButton(button);
+            tookSignIn = true;
+        }
+        if (tookSignIn) {
+            if (auto onInput = client->tavrinShouldAuthenticateOnUserInput(*facade))
+                custom->setShouldAuthenticateOnUserInput(*onInput);
+        }
+        auto cancel = client->tavrinCancelButton(*facade);
+        if (auto item = std::dynamic_pointer_cast<vyra::BarButtonItem>(cancel))
+            custom->setCancelBarButton(item);
+        else if (auto button = std::dynamic_pointer_cast<vyra::Button>(cancel))
+            custom->setCancelButton(button);
+        m_signInDialog = custom;
+    } else {
+        auto standard = ZRMSignInDialogSimple::dialog();
+        if (client && facade) {
+            if (auto logo = client->tavrinStandardLogoImage(*facade))
+                standard->setLogo(logo);
+            if (auto text = client->tavrinStandardLicenseText(*facade))
+                standard->setLicenseText(*text);
+            if (auto color = client->tavrinStandardLicenseTextColor(*facade))
+                standard->setLicenseTextColor(*color);
+            if (auto color = client->tavrinStandardBackgroundColor(*facade))
+                standard->setBackgroundColor(color);
+            if (auto placeholder = client->tavrinStandardAccountNameFieldPlaceholder(*facade))
+                standard->setAccountNameFieldPlaceholder(placeholder);
+        }
+        m_signInDialog = standard;
+    }
+    m_signInDialog->setDelegate(std::static_pointer_cast<ZRMTavrinExternal>(shared_from_this()));
+}
+
+std::shared_ptr<vyra::ViewController> ZRMTavrinExternal::parentViewController()
+{
+    auto client = delegate();
+    auto facade = masterObject();
+    return client && facade ? client->tavrinParentViewController(*facade) : nullptr;
+}
+
+bool ZRMTavrinExternal::signInAnimated()
+{
+    auto client = delegate();
+    auto facade = masterObject();
+    return client && facade ? client->tavrinSignInAnimated(*facade).value_or(true) : true;
+}
+
+void ZRMTavrinExternal::showSignIn()
+{
+    if (m_tavrinState == kTavrinStateKeepsDialog && m_signInDialog) {
+        m_signInDialog->disableControls(false);
+        m_tavrinState = kTavrinStateNormal;
+        return;
+    }
+    auto client = delegate();
+    auto facade = masterObject();
+    ZRF_LOG(kZRFLogDebug, "Tavrin will show SignIn dialog and inform delegate");
+    if (client && facade)
+        client->tavrinWillShowSignInDialog(*facade);
+    m_signInDialog->showWithParentViewControllerAnimated(parentViewController(), signInAnimated());
+    ZRF_LOG(kZRFLogDebug, "Tavrin has shown SignIn dialog and would inform delegate");
+    if (client && facade)
+        client->tavrinDidShowSignInDialog(*facade);
+}
+
+void ZRMTavrinExternal::hideSignIn()
+{
+    if (!m_signInDialog)
+        return;
+    auto client = delegate();
+    auto facade = masterObject();
+    ZRF_LOG(kZRFLogDebug, "Tavrin will hide SignIn dialog and inform delegate");
+    if (client && facade)
+        client->tavrinWillHideSignInDialog(*facade);
+    auto dialog = m_signInDialog;
+    dialog->hideWithParentViewControllerAnimated(parentViewController(), signInAnimated());
+    dialog->setDelegate({});
+    m_signInDialog.reset();
+    // Dropped after the current event, which may be one of its own.
+    vyra::TaskQueues::main()->async([dialog] {});
+    ZRF_LOG(kZRFLogDebug, "Tavrin has hidden SignIn dialog and would inform delegate");
+    if (client && facade)
+        client->tavrinDidHideSignInDialog(*facade);
+}
+
+void ZRMTavrinExternal::onSignInWithPassword(ZRMSignInDialog& dialog, const std::string& password)
+{
+    auto request = dialog.request();
+    if (!request || request->userName().value_or("").empty()) {
+        reportError(ZRMErrorWithDescription(kZRMErrorOther, kZRMEmptyUserNameText));
+        return;
+    }
+    if (password.empty()) {
+        reportError(ZRMErrorWithDescription(kZRMErrorOther, kZRMEmptyPasswordText));
+        return;
+    }
+    sendAuthenticationRequestPassword(request, password);
+    dialog.disableControls(true);
+}
+
+void ZRMTavrinExternal::onSignInCancel(ZRMSignInDialog&)
+{
+    ZRF_LOG(kZRFLogDebug, "Sign in cancelled");
+    returnErrorWithSelectorWithResponseClass(
+        ZRMErrorWithDescription(kZRMErrorCanceledByUser, kZRMCanceledByUserText), ResponseKind::Authentication);
+}
+
+void ZRMTavrinExternal::onOmbrid(ZRMSignInDialog& dialog)
+{
+    auto request = dialog.request();
+    auto application = vyra::Application::shared();
+    if (!request || !application)
+        return;
+    application->openURL(settings()->OmbridLinkForRealm(request->realm().value_or("")));
+}
+
+namespace {
+
+void forwardNotice(const char* what, ZRMExternalTavrinDelegate* client, ZRMTavrin* facade,
+    void (ZRMExternalTavrinDelegate::*callback)(ZRMTavrin&))
+{
+    ZRF_LOG(kZRFLogDebug, "Tavrin will try inform delegate that SignIn %s", what);
+    if (!client || !facade)
+        return;
+    ZRF_LOG(kZRFLogDebug, "Inform delegate that SignIn %s", what);
+    (client->*callback)(*facade);
+}
+
+}
+
+void ZRMTavrinExternal::signInDialogWillBecomeEnabled()
+{
+    forwardNotice("will become enabled", delegate().get(), masterObject().get(),
+        &ZRMExternalTavrinDelegate::tavrinSignInDialogWillBecomeEnabled);
+}
+
+void ZRMTavrinExternal::signInDialogDidBecomeEnabled()
+{
+    forwardNotice("did become enabled", delegate().get(), masterObject().get(),
+        &ZRMExternalTavrinDelegate::tavrinSignInDialogDidBecomeEnabled);
+}
+
+void ZRMTavrinExternal::signInDialogWillBecomeDisabled()
+{
+    forwardNotice("will become disabled", delegate().get(), masterObject().get(),
+        &ZRMExternalTavrinDelegate::tavrinSignInDialogWillBecomeDisabled);
+}
+
+void ZRMTavrinExternal::signInDialogDidBecomeDisabled()
+{
+    forwardNotice("did become disabled", delegate().get(), masterObject().get(),
+        &ZRMExternalTavrinDelegate::tavrinSignInDialogDidBecomeDisabled);
+}
+
+void ZRMTavrinExternal::alertViewDidDismissWithButtonIndex(vyra::AlertView& alert, long index)
+{
+    if (index == alert.cancelButtonIndex() && alert.tag() == kOmbridAlertTag && m_signInDialog)
+        onOmbrid(*m_signInDialog);
+    std::erase_if(m_shownAlerts, [&](const auto& shown) { return shown.get() == &alert; });
+    if (m_signInDialog)
+        m_signInDialog->disableControls(false);
+}
+
+void ZRMTavrinExternal::dismissShownAlerts()
+{
+    auto alerts = m_shownAlerts;
+    for (auto& alert : alerts) {
+        // Button 1 of a reset alert is "OK", so no reset page opens.
+        alert->dismissWithClickedButtonIndex(alert->tag() == kOmbridAlertTag ? 1 : 0, false);
+        std::erase(m_shownAlerts, alert);
+    }
+}
+
+void ZRMTavrinExternal::applicationDidEnterBackground()
+{
+    if (!m_signInDialog || !m_signInDialog->request()
+        || !m_signInDialog->request()->automaticallyCancelWhenSwitchingToBackground())
+        return;
+    dismissShownAlerts();
+    if (m_signInDialog)
+        m_signInDialog->applicationDidEnterBackground();
 }
 
 void ZRMTavrinExternal::authenticateWithRequestPassword(
@@ -233,11 +481,27 @@ void ZRMTavrinExternal::returnErrorWithSelectorWithResponseClass(const vyra::Err
 
 void ZRMTavrinExternal::returnAuthenticationResponse(const std::shared_ptr<ZRMAuthenticationResponse>& response)
 {
-    // Without a dialog on screen the response is delivered with nothing kept.
-    m_tavrinState = kTavrinStateNormal;
-    ZRF_LOG(kZRFLogDebug, "Try inform delegate about result");
     auto client = delegate();
     auto facade = masterObject();
+    bool hideNow = !m_signInDialog || (m_signInDialog->request() && m_signInDialog->request()->useAlertView())
+        || response->error() || !client || !facade;
+    if (!hideNow) {
+        ZRF_LOG(kZRFLogDebug, "Try ask delegate for permission to hide SignIn dialog");
+        auto answer = client->tavrinCanHideSignInDialog(*facade);
+        hideNow = answer.value_or(true);
+        if (answer)
+            ZRF_LOG(
+                kZRFLogDebug, "Delegate told that SignIn dialog %s be hidden immediately", hideNow ? "can" : "can not");
+    }
+    m_tavrinState = hideNow ? kTavrinStateNormal : kTavrinStateKeepsDialog;
+    if (hideNow) {
+        ZRF_LOG(kZRFLogDebug, "Tavrin will hide SignIn dialog immediately");
+        hideSignIn();
+    } else {
+        ZRF_LOG(kZRFLogDebug,
+            "Tavrin will not hide SignIn dialog immediately. It would be hidden by clien application manually");
+    }
+    ZRF_LOG(kZRFLogDebug, "Try inform delegate about result");
     if (!client || !facade)
         return;
     ZRF_LOG(kZRFLogDebug, "Inform delegate about result");
@@ -256,6 +520,40 @@ void ZRMTavrinExternal::returnTicketVerificationResponse(const std::shared_ptr<Z
 void ZRMTavrinExternal::reportError(const vyra::Error& error)
 {
     ZRF_LOG(kZRFLogDebug, "Reporting about error %s", error.description().c_str());
+    if (m_signInDialog) {
+        std::string message;
+        std::string cancelTitle = ZRMBaseLocale::localizedString("OK");
+        std::vector<std::string> others;
+        long tag = error.code;
+        switch (error.code) {
+        case kZRMErrorWrongCredentials:
+        case kZRMErrorPasswordResetRequired:
+        case kZRMErrorAccountDisabled:
+            message = error.description();
+            cancelTitle = ZRMBaseLocale::localizedString("Ombrid…");
+            others = { ZRMBaseLocale::localizedString("OK") };
+            tag = kOmbridAlertTag;
+            break;
+        case kZRMErrorWrongDeviceTime:
+        case kZRMErrorNotConnected:
+            message = error.description();
+            break;
+        case kZRMErrorInvalidRequest:
+        case kZRMErrorCanceledByUser:
+        case kZRMErrorCanceledByApplication:
+            returnErrorWithSelectorWithResponseClass(error, ResponseKind::Authentication);
+            return;
+        default:
+            message = ZRMBaseLocale::localizedString(kZRMOopsText);
+            break;
+        }
+        auto alert = std::make_shared<vyra::AlertView>(std::string(), message,
+            std::static_pointer_cast<ZRMTavrinExternal>(shared_from_this()), cancelTitle, others);
+        alert->setTag(tag);
+        m_shownAlerts.push_back(alert);
+        alert->show();
+        return;
+    }
     auto response = std::make_shared<ZRMAuthenticationResponseImpl>();
     response->setError(wrappedOnce(error));
     returnAuthenticationResponse(response);
@@ -265,6 +563,13 @@ void ZRMTavrinExternal::cancelRequests()
 {
     ZRF_LOG(kZRFLogDebug, "Sign in cancelled");
     vyra::EventCenter::defaultCenter().post(ZRMHTTPHandler::kCancelRequestsNotification);
+    if (m_signInDialog) {
+        dismissShownAlerts();
+        if (m_signInDialog) {
+            m_signInDialog->signInDialogShouldClosed();
+            hideSignIn();
+        }
+    }
     m_tavrinState = kTavrinStateNormal;
     returnErrorWithSelectorWithResponseClass(
         ZRMErrorWithDescription(kZRMErrorCanceledByApplication, kZRMCanceledByApplicationText),
@@ -276,6 +581,7 @@ std::optional<vyra::Error> ZRMTavrinExternal::hideTavrinSignInDialog()
     ZRF_LOG(kZRFLogDebug, "Client application tries hide Tavrin SignIn dialog manually");
     if (m_tavrinState == kTavrinStateKeepsDialog) {
         ZRF_LOG(kZRFLogDebug, "Tavrin in proper state and will hide  SignIn dialog manually");
+        hideSignIn();
         m_tavrinState = kTavrinStateNormal;
         return std::nullopt;
     }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/runtime/EventCenter.h"
+#include "platform/ui/AlertView.h"
+#include "signin/Mobile/Common/Sources/ZRMAuthenticationRequest.h"
 #include "signin/Mobile/Common/Sources/ZRMAuthenticationResponse.h"
+#include "signin/Mobile/Common/Sources/ZRMSignInDialog.h"
 #include "signin/Mobile/Common/Sources/ZRMTavrinPrivate.h"
 #include "signin/Mobile/Common/Sources/ZRMTicketVerificationResponse.h"
 
@@ -10,10 +14,20 @@ class ZRMInitialToken;
 class ZRMServiceTicket;
 class ZRMSSOToken;
 
-// The client-app engine behind the facade: it checks requests, sends the authentication and verification
-// exchanges through the request pool and turns every outcome into exactly one delegate callback. Main thread.
-class ZRMTavrinExternal : public ZRMTavrinPrivate {
+namespace vyra {
+class ViewController;
+}
+
+// The client-app engine behind the facade: it checks requests, chooses and drives the sign-in dialog from the
+// client's answers, sends the authentication and verification exchanges through the request pool and turns every
+// outcome into exactly one delegate callback, or an alert while a dialog is on screen. Main thread.
+class ZRMTavrinExternal : public ZRMTavrinPrivate, public ZRMSignInDialogDelegate, public vyra::AlertViewDelegate {
 public:
+    // The tag of the alerts that offer the password-reset page.
+    static constexpr long kOmbridAlertTag = -100102;
+
+    ~ZRMTavrinExternal() override;
+
     // Which callback, and which response record, an outcome goes to.
     enum class ResponseKind { Authentication, TicketVerification };
     enum TavrinState { kTavrinStateNormal = 0, kTavrinStateKeepsDialog = 1 };
@@ -45,6 +59,20 @@ public:
     void reportError(const vyra::Error& error);
 
     int tavrinState() const { return m_tavrinState; }
+    std::shared_ptr<ZRMSignInDialog> signInDialog() const { return m_signInDialog; }
+    const std::vector<std::shared_ptr<vyra::AlertView>>& shownAlerts() const { return m_shownAlerts; }
+    void showSignIn();
+    void hideSignIn();
+
+    void onSignInWithPassword(ZRMSignInDialog& dialog, const std::string& password) override;
+    void onSignInCancel(ZRMSignInDialog& dialog) override;
+    void onOmbrid(ZRMSignInDialog& dialog) override;
+    void signInDialogWillBecomeEnabled() override;
+    void signInDialogDidBecomeEnabled() override;
+    void signInDialogWillBecomeDisabled() override;
+    void signInDialogDidBecomeDisabled() override;
+
+    void alertViewDidDismissWithButtonIndex(vyra::AlertView& alert, long index) override;
 
 protected:
     void initWithMasterObject(std::weak_ptr<ZRMTavrin> masterObject) override;
@@ -55,6 +83,17 @@ private:
     void ticketVerificationDidFinish(ZRMHTTPTicketVerificationHandler& handler,
         const std::optional<vyra::Dictionary>& response, const std::optional<vyra::Error>& error);
     bool useOldEncryptionFormat();
+    // The dialog the client's answers ask for, when none exists and the alert style was not asked for.
+    void makeSignInDialog();
+    std::shared_ptr<vyra::ViewController> parentViewController();
+    bool signInAnimated();
+    // Closes every shown alert without opening the password-reset page.
+    void dismissShownAlerts();
+    void applicationDidEnterBackground();
+
+    std::shared_ptr<ZRMSignInDialog> m_signInDialog;
+    std::vector<std::shared_ptr<vyra::AlertView>> m_shownAlerts;
+    vyra::EventCenter::TokenPtr m_backgroundObservation;
 
     int m_tavrinState = kTavrinStateNormal;
 };
