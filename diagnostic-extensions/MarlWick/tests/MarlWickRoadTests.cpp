@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 
 namespace fs = std::filesystem;
 using vyra::ContainerPaths;
@@ -44,6 +46,23 @@ protected:
             = PLXManagedFeedbackObject::importFromJSONObjectIntoContext("FileRequirement", Value(body), *m_context);
         EXPECT_TRUE(object);
         return object ? std::dynamic_pointer_cast<PLXFileRequirement>(*object) : nullptr;
+    }
+
+    // A new collector's requirement row gathered from the stack-snapshot extension: the files it got by name.
+    std::map<std::string, fs::path> gather()
+    {
+        auto collector = PLXAttachmentCollector::createWithRequirements({ requirement() });
+        EXPECT_EQ(collector->attachments().size(), 2u) << "the requirement's row and the button row";
+        auto row = collector->attachments().front();
+        bool completed = false;
+        collector->gatherFilesForAttachmentAnswersWithCompletion(row, {}, [&] { completed = true; });
+        m_environment.runUntilIdle();
+        EXPECT_TRUE(completed);
+        EXPECT_EQ(row->gatherState(), PLXGatherStateGathered);
+        if (!row->fileURL())
+            return {};
+        EXPECT_EQ(row->fileURL()->parent_path(), *collector->submissionDir());
+        return filesIn(*row->fileURL());
     }
 
     // The regular files under `path` (itself when it is one) by name.
@@ -93,25 +112,31 @@ TEST_F(MarlWickRoad, AHungAppsReportReachesTheSubmissionFolderUnchanged)
     app.signal(SIGKILL);
     (void)app.end();
 
-    auto collector = PLXAttachmentCollector::createWithRequirements({ requirement() });
-    ASSERT_EQ(collector->attachments().size(), 2u) << "the requirement's row and the button row";
-    auto row = collector->attachments().front();
-    bool completed = false;
-    collector->gatherFilesForAttachmentAnswersWithCompletion(row, {}, [&] { completed = true; });
-    m_environment.runUntilIdle();
-    ASSERT_TRUE(completed);
-    ASSERT_EQ(row->gatherState(), PLXGatherStateGathered);
-    ASSERT_TRUE(row->fileURL());
-    EXPECT_EQ(row->fileURL()->parent_path(), *collector->submissionDir());
-    auto files = filesIn(*row->fileURL());
-    ASSERT_TRUE(files.count(name)) << "gathered: " << row->fileURL()->string();
+    auto files = gather();
+    ASSERT_TRUE(files.count(name)) << daemon.errorText();
     auto copied = vyra::FileUtilities::readTextFile(files[name]);
     ASSERT_TRUE(copied.ok());
     EXPECT_EQ(*copied, *written);
     EXPECT_NE(copied->find("Reason:              BrindLow runloop timeout: +BrindlowTestApp "), std::string::npos);
     // The extension left the report where the user's reports are, moved there with its name.
-    EXPECT_TRUE(fs::exists(ContainerPaths::resolve("/var/user/Library/Logs/CrashLog") / name));
+    EXPECT_TRUE(fs::exists(ContainerPaths::resolve(vyra::CrashLogSupport::kUserCrashLogFolder) / name));
 
     daemon.signal(SIGTERM);
     (void)daemon.end();
+
+    // Half an hour on, nothing is recent: the support library the launcher installed writes two fresh reports of
+    // this machine, and those are what the submission gets.
+    for (const char* folder :
+        { vyra::CrashLogSupport::kSystemCrashLogFolder, vyra::CrashLogSupport::kUserCrashLogFolder })
+        for (const auto& entry : fs::directory_iterator(ContainerPaths::resolve(folder)))
+            fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::minutes(31));
+    auto fresh = gather();
+    ASSERT_EQ(fresh.size(), 2u);
+    for (const auto& [freshName, path] : fresh) {
+        EXPECT_EQ(freshName.rfind("stacks-", 0), 0u) << freshName;
+        auto text = vyra::FileUtilities::readTextFile(path);
+        ASSERT_TRUE(text.ok());
+        EXPECT_NE(text->find("Reason:              Skivra Compose taking marlwick\n"), std::string::npos);
+        EXPECT_NE(text->find("Exception Code:      0xfeed3333\n"), std::string::npos);
+    }
 }
