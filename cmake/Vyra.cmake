@@ -391,6 +391,23 @@ function(vyra_add_program)
     CONTENT "executable=$<TARGET_FILE:${ARG_NAME}>\n${identifier_entry}")
 endfunction()
 
+# vyra_depend_on_installed_bundles(<target>)
+# For a test that runs programs through the launcher, which installs every bundle the build installs on the device
+# before it starts one: <target> depends on all of them, known once every folder is configured.
+function(vyra_depend_on_installed_bundles target)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL _vyra_depend_on_installed_bundles \"${target}\")")
+endfunction()
+function(_vyra_depend_on_installed_bundles target)
+  file(GLOB installed ${CMAKE_BINARY_DIR}/installed-bundles/*.bundle-install)
+  foreach(description ${installed})
+    get_filename_component(bundle ${description} NAME_WE)
+    if(TARGET ${bundle})
+      add_dependencies(${target} ${bundle})
+    endif()
+  endforeach()
+endfunction()
+
 # vyra_add_test_server(NAME <name> TARGET <executable target>), or vyra_add_test_server(<name> <target>)
 # A test-only server program that a launcher script starts with "test-server <name> FIXTURE": writes
 # <build>/programs/<name>.test-server, naming TARGET's executable.

@@ -10,8 +10,11 @@
 #include "platform/system/KernelTrace.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -101,6 +104,16 @@ std::string commandOf(uint32_t thread)
     return found == tables().threads.end() ? std::string() : std::string(found->second.command);
 }
 
+// The thread's command into `command` (17 characters), empty without an entry.
+void copyCommand(uint32_t thread, char* command)
+{
+    auto found = tables().threads.find(thread);
+    if (found == tables().threads.end())
+        command[0] = 0;
+    else
+        std::memcpy(command, found->second.command, sizeof found->second.command);
+}
+
 // A raw file of verbose mode: a name of its own, 0600, never through a link.
 void writeDebugFile(const char* stem, const void* bytes, size_t size)
 {
@@ -134,30 +147,71 @@ uint32_t readLittle32(const uint8_t* at)
     return value;
 }
 
+// The base64 alphabet's values by character; 64 for every other character.
+constexpr std::array<uint8_t, 256> kBase64Values = [] {
+    std::array<uint8_t, 256> values {};
+    values.fill(64);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (uint8_t i = 0; i < 64; ++i)
+        values[static_cast<unsigned char>(alphabet[i])] = i;
+    return values;
+}();
+
 int base64Value(unsigned char c)
 {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
+    return kBase64Values[c] < 64 ? kBase64Values[c] : -1;
 }
 
-// The duration column: "(%-10.1f)" with the closing parenthesis moved to follow the last digit.
-std::string durationText(double microseconds)
+// "%W.1f" of `value` (W = `width`), as printf writes it, ended by a zero; `text` holds kNumberRoom characters.
+constexpr size_t kNumberRoom = 384;
+void formatTenths(char* text, double value, int width)
 {
-    std::string text;
-    brindlowAppendFormat(text, "(%-10.1f)", microseconds);
-    size_t last = text.find_last_not_of(' ', text.size() - 2);
-    std::string moved = text.substr(0, last + 1) + ")";
-    moved.resize(text.size(), ' ');
-    return moved;
+    auto written = std::to_chars(text, text + kNumberRoom - 16, value, std::chars_format::fixed, 1);
+    if (written.ec != std::errc()) {
+        std::snprintf(text, kNumberRoom, "%*.1f", width, value);
+        return;
+    }
+    size_t length = static_cast<size_t>(written.ptr - text);
+    size_t wanted = static_cast<size_t>(width);
+    if (length < wanted) {
+        std::memmove(text + (wanted - length), text, length);
+        std::memset(text, ' ', wanted - length);
+        length = wanted;
+    }
+    text[length] = 0;
+}
+
+// The duration column: "(%-10.1f)" with the closing parenthesis moved to follow the last digit; `text` holds
+// kNumberRoom characters.
+void formatDuration(char* text, double microseconds)
+{
+    formatTenths(text + 1, microseconds, 0);
+    size_t length = std::strlen(text + 1);
+    text[0] = '(';
+    text[length + 1] = ')';
+    size_t end = std::max<size_t>(length, 10) + 2;
+    std::memset(text + length + 2, ' ', end - length - 2);
+    text[end] = 0;
+}
+
+// Where a line goes: a whole line of the table is formatted in one call, straight into the text's room.
+void appendLine(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendLine(std::string& out, const char* format, ...)
+{
+    constexpr size_t kLineRoom = 512;
+    size_t start = out.size();
+    out.resize(start + kLineRoom);
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(out.data() + start, kLineRoom, format, args);
+    va_end(args);
+    if (length >= 0 && static_cast<size_t>(length) >= kLineRoom) {
+        out.resize(start + static_cast<size_t>(length) + 1);
+        va_start(args, format);
+        std::vsnprintf(out.data() + start, static_cast<size_t>(length) + 1, format, args);
+        va_end(args);
+    }
+    out.resize(start + static_cast<size_t>(std::max(length, 0)));
 }
 
 bool loadCodes(const std::filesystem::path& path, bool verbose)
@@ -279,8 +333,24 @@ int KTraceUtil::decodeBase64(std::string_view text, uint8_t* out, size_t capacit
     int inGroup = 0;
     int pads = 0;
     bool padded = false;
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     for (size_t x = 0; x < text.size(); ++x) {
-        unsigned char c = static_cast<unsigned char>(text[x]);
+        // Whole groups of four alphabet characters, the bulk of any trace, go at once.
+        while (inGroup == 0 && !padded && x + 4 <= text.size() && length + 3 <= capacity) {
+            uint32_t a = kBase64Values[in[x]], b = kBase64Values[in[x + 1]], c = kBase64Values[in[x + 2]],
+                     d = kBase64Values[in[x + 3]];
+            if ((a | b | c | d) & 64)
+                break;
+            uint32_t group = a << 18 | b << 12 | c << 6 | d;
+            out[length] = static_cast<uint8_t>(group >> 16);
+            out[length + 1] = static_cast<uint8_t>(group >> 8);
+            out[length + 2] = static_cast<uint8_t>(group);
+            length += 3;
+            x += 4;
+        }
+        if (x >= text.size())
+            break;
+        unsigned char c = in[x];
         if (c == '=') {
             // Padding fills only the last two places of a group.
             if (inGroup < 2) {
@@ -499,23 +569,23 @@ std::string KTraceUtil::symbolicatedStringFromCodesFile(const std::filesystem::p
         double delta = elapsed - previousElapsed;
         previousElapsed = elapsed;
 
-        std::string command;
+        char command[sizeof(ThreadName::command)];
         if (event.debugId == kStackHandoff) {
-            command = commandOf(event.thread);
             auto found = t.threads.find(event.thread);
+            copyCommand(event.thread, command);
             if (found != t.threads.end() && found->second.terminated)
                 t.threads.erase(found);
         } else if (id == kProcessExit) {
-            command = commandOf(event.thread);
+            copyCommand(event.thread, command);
             t.threads.erase(event.thread);
         } else if (id == kThreadTerminate) {
-            command = commandOf(event.thread);
+            copyCommand(event.thread, command);
             auto found = t.threads.find(event.thread);
             if (found != t.threads.end())
                 found->second.terminated = true;
         } else if (id == kNewThreadData) {
             t.pending.push_back({ event.arguments[0], event.thread });
-            command = commandOf(event.thread);
+            copyCommand(event.thread, command);
         } else if (id == kNewThreadName) {
             auto pending = std::find_if(
                 t.pending.begin(), t.pending.end(), [&](const PendingThread& p) { return p.creator == event.thread; });
@@ -523,12 +593,12 @@ std::string KTraceUtil::symbolicatedStringFromCodesFile(const std::filesystem::p
                 nameFromArguments(pending->newThread, event.arguments);
                 t.pending.erase(pending);
             }
-            command = commandOf(event.thread);
+            copyCommand(event.thread, command);
         } else if (id == kExecutableName) {
             nameFromArguments(event.thread, event.arguments);
-            command = commandOf(event.thread);
+            copyCommand(event.thread, command);
         } else {
-            command = commandOf(event.thread);
+            copyCommand(event.thread, command);
         }
 
         uint32_t eventClass = event.debugId >> 24;
@@ -536,7 +606,8 @@ std::string KTraceUtil::symbolicatedStringFromCodesFile(const std::filesystem::p
         if (eventClass == 7 && subclass != 2 && !m_verbose)
             continue;
 
-        std::string duration;
+        // No duration shows as blanks of the duration's width.
+        char duration[kNumberRoom + 2] = "            ";
         if (!pathLine) {
             bool scheduling = event.debugId == kContextSwitch || event.debugId == kStackHandoff;
             bool measured = false;
@@ -556,35 +627,42 @@ std::string KTraceUtil::symbolicatedStringFromCodesFile(const std::filesystem::p
                 t.intervals[uint64_t { keyThread } << 32 | id] = now;
             }
             if (measured)
-                duration = durationText(double(ticks) / m_divisor);
+                formatDuration(duration, double(ticks) / m_divisor);
         }
 
-        brindlowAppendFormat(out, "%d ", static_cast<int>(i));
+        char elapsedText[kNumberRoom];
+        char deltaText[kNumberRoom];
+        formatTenths(elapsedText, elapsed, 13);
+        formatTenths(deltaText, delta, 10);
         const std::string* name = codeName(id);
-        if (name) {
-            if (!duration.empty())
-                brindlowAppendFormat(
-                    out, "%13.1f %10.1f%s %-28.28s  ", elapsed, delta, duration.c_str(), name->c_str());
-            else
-                brindlowAppendFormat(out, "%13.1f %10.1f             %-28.28s  ", elapsed, delta, name->c_str());
-        } else if (!duration.empty()) {
-            brindlowAppendFormat(out, "%13.1f %10.1f%s %-28x  ", elapsed, delta, duration.c_str(), event.debugId);
-        } else {
-            brindlowAppendFormat(out, "%13.1f %10.1f             %-28x  ", elapsed, delta, event.debugId);
-        }
         if (pathLine) {
             auto open = t.paths.find(event.thread);
-            std::string path(open->second.path.c_str());
-            if (path.size() > 51)
-                path = path.substr(path.size() - 51);
-            brindlowAppendFormat(out, "%-8x   %-51s   %-8x   %-2d  %s\n", open->second.argument, path.c_str(),
-                event.thread, static_cast<int>(cpu), command.c_str());
+            const char* path = open->second.path.c_str();
+            size_t pathLength = std::strlen(path);
+            if (pathLength > 51)
+                path += pathLength - 51;
+            if (name)
+                appendLine(out, "%d %s %s%s %-28.28s  %-8x   %-51s   %-8x   %-2d  %s\n", static_cast<int>(i),
+                    elapsedText, deltaText, duration, name->c_str(), open->second.argument, path, event.thread,
+                    static_cast<int>(cpu), command);
+            else
+                appendLine(out, "%d %s %s%s %-28x  %-8x   %-51s   %-8x   %-2d  %s\n", static_cast<int>(i), elapsedText,
+                    deltaText, duration, event.debugId, open->second.argument, path, event.thread,
+                    static_cast<int>(cpu), command);
             t.paths.erase(open);
-        } else {
-            brindlowAppendFormat(out, "%-8lx       %-8lx       %-8lx       %-8lx            %-8x   %-2d  %s\n",
+        } else if (name) {
+            appendLine(out,
+                "%d %s %s%s %-28.28s  %-8lx       %-8lx       %-8lx       %-8lx            %-8x   %-2d  %s\n",
+                static_cast<int>(i), elapsedText, deltaText, duration, name->c_str(),
                 static_cast<unsigned long>(event.arguments[0]), static_cast<unsigned long>(event.arguments[1]),
                 static_cast<unsigned long>(event.arguments[2]), static_cast<unsigned long>(event.arguments[3]),
-                event.thread, static_cast<int>(cpu), command.c_str());
+                event.thread, static_cast<int>(cpu), command);
+        } else {
+            appendLine(out, "%d %s %s%s %-28x  %-8lx       %-8lx       %-8lx       %-8lx            %-8x   %-2d  %s\n",
+                static_cast<int>(i), elapsedText, deltaText, duration, event.debugId,
+                static_cast<unsigned long>(event.arguments[0]), static_cast<unsigned long>(event.arguments[1]),
+                static_cast<unsigned long>(event.arguments[2]), static_cast<unsigned long>(event.arguments[3]),
+                event.thread, static_cast<int>(cpu), command);
         }
         ++lines;
     }
