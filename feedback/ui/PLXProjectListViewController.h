@@ -9,6 +9,9 @@
 
 class PLXBugForm;
 class PLXProject;
+namespace vyra {
+class AlertController;
+}
 
 // The primary column's first screen: one section per project with its mailboxes and a row that starts a
 // report; a compose button that picks the project and the kind of report when there is a choice.
@@ -17,6 +20,7 @@ public:
     static constexpr const char* kInboxCell = "InboxCell";
     static constexpr const char* kSendFeedbackCell = "SendFeedbackCell";
     static constexpr const char* kBugFormSegue = "PLXBugFormPresentation";
+    static constexpr const char* kSettingsSegue = "PLXSettingsPresentation";
 
     PLXProjectListViewController();
     std::string className() const override { return "PLXProjectListViewController"; }
@@ -31,6 +35,15 @@ public:
     void displayPickerForBugForms(
         std::vector<std::shared_ptr<PLXBugForm>> forms, const std::shared_ptr<vyra::Object>& sender);
     std::string projectNameWithFormCountForProject(PLXProject& project);
+    // The settings button's action.
+    void showSettings();
+    void showNoProjects() { }
+    // A white cover with a spinner over the table while there is nothing to list; it takes the table's touches.
+    void showLoadingView();
+    void hideLoadingView();
+    std::shared_ptr<vyra::View> loadingView() const { return m_loadingView.lock(); }
+    // Where a picker pops over from on a tablet: the right fifth of the navigation bar.
+    vyra::Rect rectForPopover() const;
 
     const std::vector<std::shared_ptr<PLXProject>>& sortedProjects() const { return m_sortedProjects; }
     const std::shared_ptr<PLXBugForm>& pendingBugForm() const { return m_pendingBugForm; }
@@ -51,13 +64,16 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void didReceiveMemoryWarning() override;
 
 private:
     bool showsSendFeedbackRow(PLXProject& project);
+    void presentPicker(const std::shared_ptr<vyra::AlertController>& sheet);
 
     std::vector<std::unique_ptr<PLXInbox>> m_inboxes;
     std::vector<std::shared_ptr<PLXProject>> m_sortedProjects;
     bool m_showsFormsCount = false;
     std::vector<vyra::EventCenter::TokenPtr> m_plxDataObservers;
     std::shared_ptr<PLXBugForm> m_pendingBugForm;
+    std::weak_ptr<vyra::View> m_loadingView;
 };

@@ -4,6 +4,7 @@
 #include "feedback/ui/PLXLoginFlowViewController.h"
 #include "feedback/ui/PLXLoginViewController.h"
 #include "feedback/ui/PLXRootSplitViewController.h"
+#include "feedback/ui/tests/AppStoryboard.h"
 #include "feedback/ui/uPLXLegalViewController.h"
 #include "feedback/ui/uPLXNonParticipantViewController.h"
 #include "platform/ui/AlertController.h"
@@ -33,11 +34,7 @@ protected:
     }
     void makeRoot()
     {
-        auto bundle = vyra::ResourceBundle::mainBundle();
-        auto storyboard = vyra::Storyboard::load(std::filesystem::path(PLEXA_RESOURCE_DIR) / "Main.storyboard",
-            [bundle](const std::string& key, const std::string& table) {
-                return bundle->localizedStringForKey(key, key, table);
-            });
+        auto storyboard = loadAppStoryboard();
         ASSERT_TRUE(storyboard.ok()) << storyboard.error().description();
         auto root = (*storyboard)->instantiateViewControllerWithIdentifier("PLXRootSplit");
         ASSERT_TRUE(root.ok());
