@@ -118,6 +118,11 @@ vyra::Result<TestPortal::Fixture> TestPortal::Fixture::parse(const std::string& 
             fixture.signInErrors.push_back(code.toInteger());
         }
     }
+    if (auto& signedIn = std::as_const(*parsed)["signedInOnPhone"]; !signedIn.isNull()) {
+        if (!signedIn.isBool())
+            return fixtureError("\"signedInOnPhone\" is no bool");
+        fixture.signedInOnPhone = signedIn.toBool();
+    }
     for (auto [key, list] : { std::pair { "projects", &fixture.projects }, std::pair { "forms", &fixture.forms },
              std::pair { "responses", &fixture.responses } }) {
         auto objects = objectList(top, key);

@@ -38,6 +38,8 @@ public:
         std::string deviceToken;
         // Portal error codes the ticket sign-in answers with instead of the participant (28 outdated, 10 not one).
         std::vector<int64_t> signInErrors;
+        // The participant signed in on the phone before: the program leaves the app's session on the root.
+        bool signedInOnPhone = false;
         // Portal objects as the portal sends them: projects (with their builds, forms, predicates and
         // announcements), full forms, and the participant's responses (surveys among them).
         vyra::Array projects;

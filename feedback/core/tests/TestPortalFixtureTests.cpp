@@ -3,6 +3,7 @@
 // processes.
 #include "feedback/core/mailboxes/PLXInbox.h"
 #include "feedback/core/model/PLXProject.h"
+#include "feedback/core/session/PLXDeviceToken.h"
 #include "feedback/core/session/PLXLoginManager.h"
 #include "feedback/core/tests/PortalFixture.h"
 #include "platform/foundation/FileUtilities.h"
@@ -20,6 +21,7 @@ TEST(TestPortalFixtureTest, ReadsTheSampleAndRefusesMalformedFixtures)
     EXPECT_EQ(sample->deviceToken, "dt-ada-1001");
     EXPECT_EQ(sample->projects.size(), 2u);
     EXPECT_TRUE(sample->signInErrors.empty());
+    EXPECT_TRUE(sample->signedInOnPhone);
 
     auto withErrors = TestPortal::Fixture::parse(
         R"({"participant":{"id":"7","deviceToken":"t"},"signInErrors":[28,10],"projects":[{"id":"3"}]})");
@@ -37,6 +39,7 @@ TEST(TestPortalFixtureTest, ReadsTheSampleAndRefusesMalformedFixtures)
         R"({"participant":{"id":7,"deviceToken":"t"},"projects":{"1":{}}})",
         R"({"participant":{"id":7,"deviceToken":"t"},"forms":[{"name":"no id"}]})",
         R"({"participant":{"id":7,"deviceToken":"t"},"signInErrors":["28"]})",
+        R"({"participant":{"id":7,"deviceToken":"t"},"signedInOnPhone":1})",
     };
     for (auto text : malformed) {
         SCOPED_TRACE(text);
@@ -198,6 +201,15 @@ TEST_F(PortalProgramTest, PublishesTheHostsUntilTerm)
     auto published = resolveFile();
     EXPECT_NE(published.find(TestPortal::kDevelopmentHost), std::string::npos) << published;
     EXPECT_NE(published.find("127.0.0.1:"), std::string::npos) << published;
+    // The fixture's participant signed in on this phone before: the app finds its session on the root.
+    auto defaults = vyra::PrefsDomainStore::forDomain("com.quelm.ondrel.Plexa");
+    (void)defaults->synchronize();
+    EXPECT_EQ(defaults->stringForKey(PLXLastSuccessfulLoginKey), "ada");
+    EXPECT_EQ(PLXDeviceToken::fetchDeviceTokenForParticipantID(Value(int64_t(1001))), "dt-ada-1001");
+    bool stored = false;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(m_root.path()))
+        stored = stored || entry.path().filename() == PLXData::storePath().filename();
+    EXPECT_TRUE(stored);
     server->signal(SIGTERM);
     int status = server->end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

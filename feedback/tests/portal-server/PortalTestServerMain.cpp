@@ -6,6 +6,8 @@
 //
 //   {"participant": {"id": 7, "name": "ada", "deviceToken": "dt-ada"},   any sign-in ticket signs in as it
 //    "signInErrors": [28],        optional: the ticket sign-in answers these portal codes instead (28, 10)
+//    "signedInOnPhone": true,     optional: the app on the root starts signed in as the participant (its user,
+//                                 last user name and device token are left there before "ready")
 //    "projects": [{"id": 1, "project_name": "P", "status": "Active", "is_public": 0,
 //                  "seeded_builds": [...], "forms": [...], "announcements": [...], "file_predicates": [...]}],
 //    "forms": [{"id": 101, "form_type": "Bug", "is_active": 1, "question_groups": [...]}],
@@ -13,10 +15,38 @@
 //
 // Objects are the portal's own JSON, each with an "id"; a form is served from "forms", else from its project's
 // "forms". "start" on a form makes a new response after the highest fixture one.
+#include "feedback/core/session/PLXDeviceToken.h"
+#include "feedback/core/settings/PLXSharedConstants.h"
+#include "feedback/core/store/PLXData.h"
 #include "feedback/core/tests/TestPortal.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/net/testing/TestServerProgram.h"
 #include "platform/prefs/PrefsDomainStore.h"
+
+namespace {
+
+// What a sign-in on the phone leaves behind, so the app's silent start-up signs in with the device token.
+std::optional<std::string> leaveSession(const TestPortal::Fixture& fixture)
+{
+    auto data = PLXData::sharedInstance();
+    data->didLogInWithUsernameParticipantID(fixture.participantName, fixture.participantID);
+    auto saved = data->saveToStore();
+    PLXData::resetSharedInstance();
+    if (!saved.ok())
+        return "the app's store: " + saved.error().description();
+    auto defaults = vyra::PrefsDomainStore::standard();
+    auto stored = defaults->setObjectForKey(vyra::Value(fixture.participantName), PLXLastSuccessfulLoginKey);
+    if (stored.ok())
+        stored = defaults->synchronize();
+    if (!stored.ok())
+        return "the app's defaults: " + stored.error().description();
+    PLXDeviceToken::setDeviceTokenForParticipantID(fixture.deviceToken, vyra::Value(fixture.participantID));
+    if (PLXDeviceToken::fetchDeviceTokenForParticipantID(vyra::Value(fixture.participantID)) != fixture.deviceToken)
+        return std::string("the device token could not be stored");
+    return std::nullopt;
+}
+
+}
 
 int main(int argc, char** argv)
 {
@@ -29,6 +59,10 @@ int main(int argc, char** argv)
             auto fixture = TestPortal::Fixture::readFile(fixturePath);
             if (!fixture)
                 return fixture.error().description();
+            if (fixture->signedInOnPhone) {
+                if (auto error = leaveSession(*fixture))
+                    return error;
+            }
             TestPortal portal;
             portal.serve(std::move(*fixture));
             portal.server().publish(root);
