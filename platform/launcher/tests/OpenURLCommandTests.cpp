@@ -1,15 +1,8 @@
-#include "platform/launcher/LauncherCommands.h"
-#include "platform/runtime/TaskEnvironment.h"
+#include "platform/launcher/tests/LauncherFixture.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
-#include "platform/ui/testing/UIDriver.h"
-
-#include <gtest/gtest.h>
 
 using namespace vyra;
-using vyra::launcher::LauncherCommands;
-using vyra::launcher::ScriptContext;
-using vyra::launcher::ScriptLine;
 
 namespace {
 
@@ -36,18 +29,11 @@ protected:
         m_app->setDelegate(m_opener);
     }
     void TearDown() override { Application::resetShared(); }
-    Status run(const std::string& text)
-    {
-        std::string error;
-        auto line = ScriptLine::parse(text, 1, error);
-        EXPECT_TRUE(line) << error;
-        ScriptContext context { m_driver, m_environment, [](const std::string&) {}, [] { return Status::success(); },
-            {} };
-        return line ? (*LauncherCommands::find("open-url"))(context, *line) : Status::success();
-    }
+    Status run(const std::string& text) { return m_runner.run(text); }
 
     vyra::testing::TaskEnvironment m_environment;
     vyra::testing::UIDriver m_driver { &m_environment };
+    launcher::testing::CommandRunner m_runner { m_driver, m_environment };
     std::shared_ptr<Application> m_app;
     std::shared_ptr<OpeningDelegate> m_opener = std::make_shared<OpeningDelegate>();
 };
