@@ -26,6 +26,8 @@ public:
     std::string className() const override { return "PLXProjectListViewController"; }
 
     void reloadView() override;
+    // The projects become faults again; they fill in when next read.
+    void didReceiveMemoryWarning() override;
     void updateFromStore();
     // The compose button's action.
     void createNewFeedback(const std::shared_ptr<vyra::Object>& sender);
@@ -64,7 +66,6 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void didReceiveMemoryWarning() override;
 
 private:
     bool showsSendFeedbackRow(PLXProject& project);

@@ -336,4 +336,18 @@ TEST_F(ProjectListTest, PickersPopOverFromTheBarOnTheTablet)
     ASSERT_TRUE(vyra::DeviceInfo::setDeviceClass("Phone").ok());
 }
 
+TEST_F(ProjectListTest, AMemoryWarningTurnsTheProjectsIntoFaults)
+{
+    signIn({ project(1, "Active", { "Bug" }), project(2, "Active", { "Bug" }) });
+    showList();
+    ASSERT_EQ(m_list->sortedProjects().size(), 2u);
+    for (auto& project : m_list->sortedProjects())
+        EXPECT_FALSE(project->isFault());
+    m_list->didReceiveMemoryWarning();
+    for (auto& project : m_list->sortedProjects())
+        EXPECT_TRUE(project->isFault());
+    // They fill in again when read.
+    EXPECT_EQ(m_list->tableViewTitleForHeaderInSection(*m_list->tableView(), 0), "P2");
+}
+
 }

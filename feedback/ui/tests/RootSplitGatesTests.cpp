@@ -16,6 +16,9 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 
+#include "platform/foundation/FileUtilities.h"
+#include "platform/ui/TextView.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,6 +93,10 @@ TEST_F(RootSplitGatesTest, AgreementAloneUnwindsOnceAccepted)
     ASSERT_TRUE(legal);
     EXPECT_EQ(legal->acceptButton()->title(), "Agree");
     EXPECT_EQ(legal->declineButton()->title(), "Disagree");
+    // The bundle's document as styled text, not its markup.
+    ASSERT_TRUE(legal->textView()->attributedText());
+    EXPECT_TRUE(legal->textView()->attributedText()->string().starts_with("Feedback Program Agreement\n"));
+    EXPECT_EQ(legal->textView()->attributedText()->string().find("\\"), std::string::npos);
 
     legal->accept(nullptr);
     settle();
@@ -316,6 +323,25 @@ TEST_F(RootSplitGatesTest, SignInScreenLayout)
     EXPECT_FALSE(login->stagingLabelContainer()->isHidden());
     EXPECT_EQ(login->stagingLabelContainer()->layer()->cornerRadius(), 12);
     PLXSharedConstants::resetCachedValues();
+}
+
+// A bundle whose agreement is missing or damaged: nothing is shown rather than the document's markup.
+TEST_F(RootSplitGatesTest, AMissingOrDamagedAgreementShowsNoText)
+{
+    auto previous = vyra::ResourceBundle::mainBundle();
+    auto folder = vyra::ContainerPaths::root() / "Damaged.app";
+    std::filesystem::create_directories(folder);
+    vyra::ResourceBundle::setMainBundle(vyra::ResourceBundle::bundleWithHostPath(folder));
+    EXPECT_FALSE(uPLXLegalViewController::legalText());
+    ASSERT_TRUE(
+        vyra::FileUtilities::writeFileAtomically(folder / "EA1124_Plexa_Temp.rtf", std::string("{\\rtf1 {\\b cut"))
+            .ok());
+    vyra::ResourceBundle::setMainBundle(vyra::ResourceBundle::bundleWithHostPath(folder));
+    EXPECT_FALSE(uPLXLegalViewController::legalText());
+    vyra::ResourceBundle::setMainBundle(previous);
+    auto text = uPLXLegalViewController::legalText();
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->string().find("By taking part you agree"), std::string::npos);
 }
 
 }
