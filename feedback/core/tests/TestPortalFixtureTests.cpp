@@ -174,8 +174,9 @@ TEST_F(ServedPortalTest, FormsAndTheResponsesRoad)
     EXPECT_EQ(token, "upload-1");
 }
 
-// The program under a root of its own, as the launcher's "test-server portal" starts it.
-class PortalProgramTest : public ::testing::Test {
+// The program under a root of its own, as the launcher's "test-server portal" starts it; this process reads
+// that root as the app would (its bundle names the portal hosts the device token is stored under).
+class PortalProgramTest : public FeedbackStoreTest {
 protected:
     std::unique_ptr<vyra::testing::TestProcess> start(const std::string& fixture)
     {
@@ -190,8 +191,6 @@ protected:
             = vyra::FileUtilities::readTextFile(m_root.path() / std::string(vyra::UrlSession::kResolveFile).substr(1));
         return text ? *text : std::string();
     }
-
-    vyra::testing::ScopedRoot m_root;
 };
 
 TEST_F(PortalProgramTest, PublishesTheHostsUntilTerm)
