@@ -4,6 +4,8 @@
 #include "feedback/core/model/PLXFormResponse.h"
 #include "feedback/core/model/PLXImport.h"
 #include "feedback/core/model/PLXProject.h"
+#include "feedback/core/net/PLXHTTPClient.h"
+#include "feedback/core/net/PLXSeedPortalAPI.h"
 #include "feedback/core/session/PLXLoginManager.h"
 #include "feedback/core/settings/PLXLog.h"
 #include "feedback/core/settings/PLXSharedConstants.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -83,9 +86,16 @@ std::shared_ptr<PLXRootSplitViewController> AppDelegate::rootSplitViewController
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(vyra::Application& application, const vyra::Dictionary&)
 {
     auto data = PLXData::sharedInstance();
-    // The data core leaves the session to the app, which holds one for its whole run.
-    if (!data->loginManager())
-        data->setLoginManager(PLXLoginManager::createWithAPI(data->api()));
+    // The data core leaves the portal client and the session to the app, which holds them for its whole run.
+    if (!data->api())
+        data->setApi(
+            std::make_shared<PLXSeedPortalAPI>(PLXSharedConstants::environment(), data->privateQueueContext()));
+    if (!data->loginManager()) {
+        // The data manager hears of every sign-in: it loads the signed-in user, which the refreshes need.
+        auto manager = PLXLoginManager::createWithAPI(data->api());
+        manager->setDelegate(data);
+        data->setLoginManager(manager);
+    }
     auto weakSelf = weakAs<AppDelegate>();
     m_logOutToken = data->notificationCenter().observe(
         PLXUserDidLogOut,
@@ -105,11 +115,23 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(vyra::Application& ap
             rootController->updateForHorizontalSizeClass(vyra::UserInterfaceSizeClass::Regular);
             rootController->updateForHorizontalSizeClass(vyra::UserInterfaceSizeClass::Compact);
         }
+        // A square as large as the longer side covers the window in either orientation.
         auto bounds = rootController->view()->bounds();
         double side = std::max(bounds.size.width, bounds.size.height);
-        m_blurView = std::make_shared<vyra::View>(vyra::Rect { { 0, 0 }, { side, side } });
-        m_blurView->setBackgroundColor(vyra::Color::white(1, 0.92));
+        m_blurView = std::make_shared<vyra::VisualEffectView>(
+            vyra::BlurEffectStyle::Light, vyra::Rect { { 0, 0 }, { side, side } });
     }
+    m_backgroundTasksToken = vyra::EventCenter::defaultCenter().observe(
+        PLXHTTPClient::kBackgroundTasksDispatchedNotification,
+        [weakSelf](const vyra::Notification&) {
+            auto self = weakSelf.lock();
+            if (!self || !self->m_backgroundTransferCompletion)
+                return;
+            auto completion = std::move(self->m_backgroundTransferCompletion);
+            self->m_backgroundTransferCompletion = nullptr;
+            completion();
+        },
+        nullptr, vyra::TaskQueues::main());
     if (application.applicationState() == vyra::Application::State::Background)
         data->loginManager()->backgroundStartupWithCompletion([](bool) {});
     else
@@ -202,6 +224,16 @@ bool AppDelegate::applicationOpenURLOptions(vyra::Application&, const std::strin
     PLX_LOG_ERROR("%s: <%s>", message.c_str(), url.c_str());
     m_canRefresh = true;
     return false;
+}
+
+void AppDelegate::applicationHandleEventsForBackgroundURLSessionCompletionHandler(
+    vyra::Application&, const std::string&, std::function<void()> completionHandler)
+{
+    // The system waits for every handler it hands out: one still kept is answered before it is replaced.
+    if (auto earlier = std::move(m_backgroundTransferCompletion))
+        earlier();
+    m_backgroundTransferCompletion = std::move(completionHandler);
+    PLXData::sharedInstance()->loginManager()->backgroundStartupWithCompletion([](bool) {});
 }
 
 bool AppDelegate::canContinueFormResponse(PLXFormResponse& response)

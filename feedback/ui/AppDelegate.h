@@ -7,6 +7,7 @@
 #include "platform/ui/SplitViewController.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class PLXBugForm;
@@ -45,6 +46,9 @@ public:
     void applicationDidEnterBackground(vyra::Application&) override;
     void applicationWillEnterForeground(vyra::Application&) override;
     bool applicationOpenURLOptions(vyra::Application&, const std::string& url, const vyra::Dictionary&) override;
+    // Kept until the data core has dispatched the session's events; meanwhile the background start-up runs.
+    void applicationHandleEventsForBackgroundURLSessionCompletionHandler(
+        vyra::Application&, const std::string& identifier, std::function<void()> completionHandler) override;
 
     // The root view controller of the shared application delegate's window.
     static std::shared_ptr<PLXRootSplitViewController> rootSplitViewController();
@@ -69,6 +73,7 @@ public:
 
     const std::shared_ptr<PLXURLAction>& pendingAction() const { return m_pendingAction; }
     bool canRefresh() const { return m_canRefresh; }
+    bool holdsBackgroundTransferCompletion() const { return static_cast<bool>(m_backgroundTransferCompletion); }
     const std::shared_ptr<vyra::View>& blurView() const { return m_blurView; }
 
 private:
@@ -81,4 +86,6 @@ private:
     bool m_canRefresh = true;
     vyra::EventCenter::TokenPtr m_logOutToken;
     vyra::EventCenter::TokenPtr m_localDataToken;
+    vyra::EventCenter::TokenPtr m_backgroundTasksToken;
+    std::function<void()> m_backgroundTransferCompletion;
 };

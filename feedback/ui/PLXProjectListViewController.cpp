@@ -6,13 +6,22 @@
 #include "feedback/core/settings/PLXSharedConstants.h"
 #include "feedback/core/settings/uPLXConstants.h"
 #include "feedback/core/store/PLXData.h"
+#include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/TaskQueues.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ClassRegistry.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/SplitViewController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -32,7 +41,25 @@ PLXProjectListViewController::PLXProjectListViewController()
 void PLXProjectListViewController::viewDidLoad()
 {
     PLXTableViewControler::viewDidLoad();
+    if (vyra::Device::currentDevice()->kind() == vyra::DeviceKind::Tablet)
+        setPreferredContentSize({ 320, 600 });
+    auto weakList = weakAs<PLXProjectListViewController>();
+    auto settings = std::make_shared<vyra::Button>(vyra::ButtonType::System);
+    auto bundle = vyra::ResourceBundle::mainBundle();
+    if (auto gear = bundle ? vyra::Image::named("settings-gear", bundle->bundlePath()) : nullptr)
+        settings->setImage(gear);
+    settings->setAccessibilityLabel(PLXImport::localized("PREFERENCES"));
+    settings->setFrame({ 0, 0, 30, 30 });
+    settings->addAction(
+        [weakList](vyra::Control&) {
+            if (auto self = weakList.lock())
+                self->showSettings();
+        },
+        vyra::ControlEvents::kTouchUpInside);
+    navigationItem()->setLeftBarButtonItem(std::make_shared<vyra::BarButtonItem>(settings));
     updateFromStore();
+    if (m_sortedProjects.empty())
+        showLoadingView();
     auto& center = PLXData::sharedInstance()->notificationCenter();
     auto weakSelf = weakAs<PLXProjectListViewController>();
     auto onMain = [&center, weakSelf](const char* name, std::function<void(PLXProjectListViewController&)> work) {
@@ -44,11 +71,88 @@ void PLXProjectListViewController::viewDidLoad()
             },
             nullptr, vyra::TaskQueues::main());
     };
-    m_plxDataObservers.push_back(onMain(PLXLocalDataDidChangeNotification, [](auto& self) { self.updateFromStore(); }));
+    m_plxDataObservers.push_back(onMain(PLXLocalDataDidChangeNotification, [](auto& self) {
+        self.updateFromStore();
+        self.hideLoadingView();
+    }));
     m_plxDataObservers.push_back(onMain(PLXUserDidLogIn, [](auto&) { PLXData::sharedInstance()->refreshProjects(); }));
     m_plxDataObservers.push_back(
         onMain(PLXFormResponseUploadStatusChangeNotification, [](auto& self) { self.updateFromStore(); }));
-    m_plxDataObservers.push_back(onMain(PLXUserDidLogOut, [](auto& self) { self.updateFromStore(); }));
+    m_plxDataObservers.push_back(onMain(PLXUserDidLogOut, [](auto& self) {
+        self.updateFromStore();
+        self.showLoadingView();
+    }));
+}
+
+void PLXProjectListViewController::didReceiveMemoryWarning()
+{
+    PLXTableViewControler::didReceiveMemoryWarning();
+    auto data = PLXData::sharedInstance();
+    for (auto& project : m_sortedProjects)
+        data->reduceToFault(project);
+}
+
+void PLXProjectListViewController::showSettings()
+{
+    (void)performSegueWithIdentifierSender(kSettingsSegue, nullptr);
+}
+
+void PLXProjectListViewController::showLoadingView()
+{
+    if (loadingView())
+        return;
+    auto table = tableView();
+    table->setUserInteractionEnabled(false);
+    auto cover = std::make_shared<vyra::View>();
+    cover->setBackgroundColor(vyra::Color::whiteColor());
+    cover->setTranslatesAutoresizingMaskIntoConstraints(false);
+    table->addSubview(cover);
+    std::map<std::string, std::shared_ptr<vyra::View>> views { { "v", cover }, { "table", table } };
+    for (auto format : { "V:|[v]|", "H:|[v]|", "V:[v(==table)]", "H:[v(==table)]" }) {
+        auto constraints = vyra::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views);
+        if (constraints)
+            table->addConstraints(*constraints);
+    }
+    m_loadingView = cover;
+    auto spinner = std::make_shared<vyra::ActivityIndicatorView>(vyra::ActivityIndicatorViewStyle::WhiteLarge);
+    spinner->setColor(vyra::Color::lightGray());
+    spinner->setTranslatesAutoresizingMaskIntoConstraints(false);
+    spinner->startAnimating();
+    cover->addSubview(spinner);
+    // Raised by the bar's height, so the spinner sits in the middle of what the user sees below the bar.
+    double barHeight = navigationController() ? navigationController()->navigationBar()->frame().height() : 0;
+    cover->addConstraint(vyra::LayoutConstraint::constraintWithItem(spinner, vyra::LayoutAttribute::CenterX,
+        vyra::LayoutRelation::Equal, cover, vyra::LayoutAttribute::CenterX, 1, 0));
+    cover->addConstraint(vyra::LayoutConstraint::constraintWithItem(spinner, vyra::LayoutAttribute::CenterY,
+        vyra::LayoutRelation::Equal, cover, vyra::LayoutAttribute::CenterY, 1, -barHeight));
+    table->setNeedsLayout();
+    table->layoutIfNeeded();
+}
+
+void PLXProjectListViewController::hideLoadingView()
+{
+    tableView()->setUserInteractionEnabled(true);
+    if (auto cover = loadingView())
+        cover->removeFromSuperview();
+    m_loadingView.reset();
+}
+
+vyra::Rect PLXProjectListViewController::rectForPopover() const
+{
+    auto navigation = navigationController();
+    if (!navigation)
+        return {};
+    auto bounds = navigation->navigationBar()->bounds();
+    double width = bounds.width();
+    return { width - 0.2 * width, 0, 0.2 * width, bounds.height() };
+}
+
+void PLXProjectListViewController::presentPicker(const std::shared_ptr<vyra::AlertController>& sheet)
+{
+    if (auto navigation = navigationController())
+        sheet->setPopoverSource(navigation->navigationBar(), rectForPopover(), vyra::PopoverArrowDirection::Up);
+    sheet->view()->setTintColor(uPLXConstants::tintColor());
+    presentViewController(sheet, true);
 }
 
 void PLXProjectListViewController::viewWillAppear(bool animated)
@@ -222,8 +326,7 @@ void PLXProjectListViewController::beginBugformProjects(
             }));
     }
     sheet->addAction(vyra::AlertAction::create(PLXImport::localized("CANCEL"), vyra::AlertActionStyle::Cancel));
-    sheet->view()->setTintColor(uPLXConstants::tintColor());
-    presentViewController(sheet, true);
+    presentPicker(sheet);
 }
 
 void PLXProjectListViewController::beginBugForProject(
@@ -262,8 +365,7 @@ void PLXProjectListViewController::displayPickerForBugForms(
             if (auto self = weakSelf.lock())
                 self->m_pendingBugForm = nullptr;
         }));
-    sheet->view()->setTintColor(uPLXConstants::tintColor());
-    presentViewController(sheet, true);
+    presentPicker(sheet);
 }
 
 void PLXProjectListViewController::prepareForSegueSender(

@@ -9,6 +9,9 @@
 
 class PLXBugForm;
 class PLXProject;
+namespace vyra {
+class AlertController;
+}
 
 // The primary column's first screen: one section per project with its mailboxes and a row that starts a
 // report; a compose button that picks the project and the kind of report when there is a choice.
@@ -17,11 +20,14 @@ public:
     static constexpr const char* kInboxCell = "InboxCell";
     static constexpr const char* kSendFeedbackCell = "SendFeedbackCell";
     static constexpr const char* kBugFormSegue = "PLXBugFormPresentation";
+    static constexpr const char* kSettingsSegue = "PLXSettingsPresentation";
 
     PLXProjectListViewController();
     std::string className() const override { return "PLXProjectListViewController"; }
 
     void reloadView() override;
+    // The projects become faults again; they fill in when next read.
+    void didReceiveMemoryWarning() override;
     void updateFromStore();
     // The compose button's action.
     void createNewFeedback(const std::shared_ptr<vyra::Object>& sender);
@@ -31,6 +37,15 @@ public:
     void displayPickerForBugForms(
         std::vector<std::shared_ptr<PLXBugForm>> forms, const std::shared_ptr<vyra::Object>& sender);
     std::string projectNameWithFormCountForProject(PLXProject& project);
+    // The settings button's action.
+    void showSettings();
+    void showNoProjects() { }
+    // A white cover with a spinner over the table while there is nothing to list; it takes the table's touches.
+    void showLoadingView();
+    void hideLoadingView();
+    std::shared_ptr<vyra::View> loadingView() const { return m_loadingView.lock(); }
+    // Where a picker pops over from on a tablet: the right fifth of the navigation bar.
+    vyra::Rect rectForPopover() const;
 
     const std::vector<std::shared_ptr<PLXProject>>& sortedProjects() const { return m_sortedProjects; }
     const std::shared_ptr<PLXBugForm>& pendingBugForm() const { return m_pendingBugForm; }
@@ -54,10 +69,12 @@ protected:
 
 private:
     bool showsSendFeedbackRow(PLXProject& project);
+    void presentPicker(const std::shared_ptr<vyra::AlertController>& sheet);
 
     std::vector<std::unique_ptr<PLXInbox>> m_inboxes;
     std::vector<std::shared_ptr<PLXProject>> m_sortedProjects;
     bool m_showsFormsCount = false;
     std::vector<vyra::EventCenter::TokenPtr> m_plxDataObservers;
     std::shared_ptr<PLXBugForm> m_pendingBugForm;
+    std::weak_ptr<vyra::View> m_loadingView;
 };

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/ui/AttributedString.h"
 #include "platform/ui/MethodTable.h"
 #include "platform/ui/ViewController.h"
+
+#include <optional>
 
 namespace vyra {
 class BarButtonItem;
@@ -20,6 +23,8 @@ public:
     std::shared_ptr<vyra::BarButtonItem> declineButton() const { return m_declineButton.lock(); }
     void accept(const std::shared_ptr<vyra::Object>& sender);
     void decline(const std::shared_ptr<vyra::Object>& sender);
+    // The bundle's agreement document as styled text; none (logged) when it is missing or cannot be read.
+    static std::optional<vyra::AttributedString> legalText();
 
 protected:
     void viewDidLoad() override;

@@ -1,5 +1,7 @@
 #include "platform/ui/AlertController.h"
 
+#include "platform/ui/Device.h"
+
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -309,6 +311,23 @@ void AlertController::addPanelSubview(const std::shared_ptr<View>& view)
         m_panel->addSubview(view);
 }
 
+void AlertController::setPopoverSource(const std::shared_ptr<View>& view, const Rect& rect, PopoverArrowDirection arrow)
+{
+    m_popoverView = view;
+    m_popoverRect = rect;
+    m_popoverArrow = arrow;
+    setModalPresentationStyle(
+        showsAsPopover() ? ModalPresentationStyle::Popover : ModalPresentationStyle::OverFullScreen);
+    if (auto v = viewIfLoaded())
+        v->setNeedsLayout();
+}
+
+bool AlertController::showsAsPopover() const
+{
+    return m_style == AlertControllerStyle::ActionSheet && !m_popoverView.expired()
+        && Device::currentDevice()->kind() == DeviceKind::Tablet;
+}
+
 void AlertController::viewWillLayoutSubviews()
 {
     if (m_keepsPanelGeometry && m_panelLaidOut)
@@ -324,7 +343,10 @@ void AlertController::layoutPanel()
     m_panelLaidOut = true;
     Rect b = backdrop->bounds();
     bool sheet = m_style == AlertControllerStyle::ActionSheet;
-    double width = sheet ? b.width() - 20 : (m_olderLook ? 284 : 270);
+    bool popover = showsAsPopover();
+    double width = popover ? std::min(kPopoverWidth, b.width() - 20)
+        : sheet            ? b.width() - 20
+                           : (m_olderLook ? 284 : 270);
     // The older box keeps 12-point margins, which its owner's own fields (12 points in) line up with.
     double margin = m_olderLook ? 12 : 16;
     double inner = width - 2 * margin;
@@ -365,6 +387,13 @@ void AlertController::layoutPanel()
     }
     double x = std::floor((b.width() - width) / 2);
     double top = sheet ? b.height() - y - 10 : std::floor((b.height() - y) / 2);
+    if (auto source = popover ? m_popoverView.lock() : nullptr) {
+        // Beside the source, centred on it as far as the screen's edges allow.
+        Rect at = source->convertRectToView(m_popoverRect, backdrop.get());
+        x = std::clamp(std::floor(at.x() + at.width() / 2 - width / 2), 10.0, std::max(10.0, b.width() - width - 10));
+        top = m_popoverArrow == PopoverArrowDirection::Up ? at.y() + at.height() + kPopoverArrowHeight
+                                                          : at.y() - kPopoverArrowHeight - y;
+    }
     m_panel->setFrame({ x, top, width, y });
 }
 

@@ -18,6 +18,7 @@ class TextField;
 
 enum class AlertActionStyle { Default, Cancel, Destructive };
 enum class AlertControllerStyle { ActionSheet, Alert };
+enum class PopoverArrowDirection { Up, Down };
 
 // One button of an alert. The handler runs once the alert has been dismissed.
 class AlertAction : public Object {
@@ -83,6 +84,16 @@ public:
     void addTextField(const std::shared_ptr<TextField>& field);
     const std::vector<std::shared_ptr<TextField>>& textFields() const { return m_textFields; }
 
+    // On a tablet an action sheet given a source shows as a popover (the popover presentation style): a box of
+    // kPopoverWidth beside `rect` of `view` (in the view's bounds), its arrow pointing at the rectangle, in place
+    // of a sheet along the screen's bottom. On a phone the sheet stays a sheet.
+    static constexpr double kPopoverWidth = 320;
+    static constexpr double kPopoverArrowHeight = 13;
+    void setPopoverSource(
+        const std::shared_ptr<View>& view, const Rect& rect, PopoverArrowDirection arrow = PopoverArrowDirection::Up);
+    bool showsAsPopover() const;
+    PopoverArrowDirection popoverArrowDirection() const { return m_popoverArrow; }
+
     // Actions in the order shown: in an alert with two actions the cancel action comes first; otherwise
     // the cancel action comes last.
     std::vector<AlertActionPtr> displayedActions() const;
@@ -130,6 +141,9 @@ private:
     bool m_olderLook = false;
     std::vector<std::shared_ptr<View>> m_ownerViews;
     std::shared_ptr<Object> m_owner;
+    std::weak_ptr<View> m_popoverView;
+    Rect m_popoverRect;
+    PopoverArrowDirection m_popoverArrow = PopoverArrowDirection::Up;
 };
 
 using AlertControllerPtr = std::shared_ptr<AlertController>;

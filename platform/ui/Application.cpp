@@ -193,6 +193,10 @@ void Application::didFinishLaunching(const Dictionary& options)
         return;
     m_launched = true;
     auto keep = shared_from_this();
+    auto background = options.find(kApplicationLaunchOptionsBackgroundKey);
+    bool inBackground = background != options.end() && background->second.toBool();
+    if (inBackground)
+        m_state = State::Background;
     m_storyboardWindow = loadMainStoryboard();
     if (auto d = delegate())
         d->applicationWillFinishLaunchingWithOptions(*this, options);
@@ -204,6 +208,8 @@ void Application::didFinishLaunching(const Dictionary& options)
     // A program started to open a URL gets it once it has launched, before it becomes active.
     if (auto url = options.find(kApplicationLaunchOptionsURLKey); url != options.end() && url->second.isString())
         deliverURL(url->second.string(), options);
+    if (inBackground)
+        return;
     becomeActive();
 }
 

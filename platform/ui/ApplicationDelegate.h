@@ -16,6 +16,9 @@ class Window;
 // Launch option keys. A launch with a URL hands it to the open-URL callback after did-finish-launching.
 inline constexpr const char* kApplicationLaunchOptionsURLKey = "LaunchOptionsURLKey";
 inline constexpr const char* kApplicationLaunchOptionsSourceApplicationKey = "LaunchOptionsSourceApplicationKey";
+// True: the system starts the app in the background (to hand it background transfer events, say); it stays in
+// the background state after launching and becomes active only when brought to the foreground.
+inline constexpr const char* kApplicationLaunchOptionsBackgroundKey = "LaunchOptionsBackgroundKey";
 
 // An activity handed over from another device or app.
 struct UserActivity {
@@ -45,6 +48,14 @@ public:
     virtual void applicationWillSuspendForEventsOnly(Application&) { }
     virtual void applicationDidResumeForEventsOnly(Application&) { }
     virtual bool applicationOpenURLOptions(Application&, const std::string&, const Dictionary&) { return false; }
+    // The events of the background transfer session `identifier` have come in: the app calls the completion
+    // handler once it has dealt with them (a delegate that does not answer has it called at once).
+    virtual void applicationHandleEventsForBackgroundURLSessionCompletionHandler(
+        Application&, const std::string& /*identifier*/, std::function<void()> completionHandler)
+    {
+        if (completionHandler)
+            completionHandler();
+    }
     virtual bool applicationWillContinueUserActivityWithType(Application&, const std::string&) { return false; }
     virtual bool applicationContinueUserActivity(Application&, const UserActivity&) { return false; }
     virtual void applicationDidFailToContinueUserActivityWithType(Application&, const std::string&, const Error&) { }

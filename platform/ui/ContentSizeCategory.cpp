@@ -1,5 +1,9 @@
 #include "platform/ui/ContentSizeCategory.h"
 
+#include "platform/runtime/EventCenter.h"
+
+#include <array>
+
 namespace vyra {
 
 namespace {
@@ -19,7 +23,34 @@ ContentSizeCategory preferredContentSizeCategory()
 
 void setPreferredContentSizeCategory(ContentSizeCategory category)
 {
+    if (preferred() == category)
+        return;
     preferred() = category;
+    EventCenter::defaultCenter().post(kContentSizeCategoryDidChangeNotification);
+}
+
+Font preferredFontForTextStyle(FontTextStyle style)
+{
+    return preferredFontForTextStyle(style, preferredContentSizeCategory());
+}
+
+Font preferredFontForTextStyle(FontTextStyle style, ContentSizeCategory category)
+{
+    // Point sizes by category, smallest first.
+    static constexpr std::array<double, 12> kBody { 14, 15, 16, 17, 19, 21, 23, 28, 33, 40, 47, 53 };
+    static constexpr std::array<double, 12> kSubheadline { 12, 13, 14, 15, 17, 19, 21, 25, 30, 36, 42, 49 };
+    auto index = static_cast<size_t>(category);
+    if (index >= kBody.size())
+        index = static_cast<size_t>(ContentSizeCategory::Large);
+    switch (style) {
+    case FontTextStyle::Headline:
+        return Font::systemFont(kBody[index], Font::Weight::Semibold);
+    case FontTextStyle::Subheadline:
+        return Font::systemFont(kSubheadline[index]);
+    case FontTextStyle::Body:
+        break;
+    }
+    return Font::systemFont(kBody[index]);
 }
 
 std::string_view contentSizeCategoryName(ContentSizeCategory category)

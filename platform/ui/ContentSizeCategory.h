@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/ui/Font.h"
+
 #include <string_view>
 
 namespace vyra {
+
+// Posted on the default EventCenter, without an object, when the preferred category changes.
+inline constexpr const char* kContentSizeCategoryDidChangeNotification = "ContentSizeCategoryDidChangeNotification";
 
 // The text size the user chose for the whole phone; apps scale their text styles by it.
 enum class ContentSizeCategory {
@@ -20,10 +25,15 @@ enum class ContentSizeCategory {
     AccessibilityExtraExtraExtraLarge,
 };
 
-// The application's preferred category (Large until set). Main thread.
+// The application's preferred category (Large until set). Main thread; a change posts the notice above.
 ContentSizeCategory preferredContentSizeCategory();
 void setPreferredContentSizeCategory(ContentSizeCategory category);
 std::string_view contentSizeCategoryName(ContentSizeCategory category);
+
+// Text styles that follow the preferred category: at Large, body 17, headline 17 semibold, subheadline 15.
+enum class FontTextStyle { Body, Headline, Subheadline };
+Font preferredFontForTextStyle(FontTextStyle style);
+Font preferredFontForTextStyle(FontTextStyle style, ContentSizeCategory category);
 
 }
 

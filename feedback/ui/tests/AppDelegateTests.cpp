@@ -1,4 +1,5 @@
 #include "feedback/core/model/PLXFormResponse.h"
+#include "feedback/core/net/PLXHTTPClient.h"
 #include "feedback/core/session/PLXLoginManager.h"
 #include "feedback/core/tests/PortalFixture.h"
 #include "feedback/ui/AppDelegate.h"
@@ -7,7 +8,9 @@
 #include "feedback/ui/PLXRootSplitViewController.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +264,106 @@ TEST_F(AppDelegateTest, ALinkDroppedAfterAFailedStartUpLeavesRefreshOn)
     EXPECT_TRUE(delegate->canRefresh());
     EXPECT_FALSE(delegate->pendingAction());
     EXPECT_FALSE(AppDelegate::rootSplitViewController()->presentedViewController());
+}
+
+}
+
+namespace {
+
+TEST_F(AppDelegateTest, ABackgroundLaunchRunsOnlyTheBackgroundStartUp)
+{
+    m_app = vyra::Application::launch(
+        "", "AppDelegate", vyra::Dictionary { { vyra::kApplicationLaunchOptionsBackgroundKey, vyra::Value(true) } });
+    ASSERT_TRUE(m_app);
+    settle();
+    EXPECT_EQ(m_app->applicationState(), vyra::Application::State::Background);
+    auto manager = PLXData::sharedInstance()->loginManager();
+    // Nobody has signed in on this root: the silent start-up fails and no gate is shown.
+    EXPECT_EQ(manager->loginState(), PLXLoginStateBackgroundStartupFailed);
+    EXPECT_FALSE(manager->loginPending());
+    auto root = AppDelegate::rootSplitViewController();
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(root->presentedViewController());
+
+    // Made active later, the interactive start-up runs and the sign-in gate comes.
+    m_app->enterForeground();
+    settle();
+    EXPECT_EQ(m_app->applicationState(), vyra::Application::State::Active);
+    EXPECT_TRUE(root->presentedViewController());
+}
+
+TEST_F(AppDelegateTest, TheCoverHidesTheWindowInBothOrientations)
+{
+    auto delegate = launch();
+    ASSERT_TRUE(delegate);
+    auto device = vyra::Device::currentDevice();
+    for (auto orientation : { vyra::DeviceOrientation::LandscapeLeft, vyra::DeviceOrientation::Portrait }) {
+        SCOPED_TRACE(int(orientation));
+        device->setOrientation(orientation);
+        settle();
+        m_app->enterBackground();
+        auto window = delegate->window()->bounds();
+        auto cover = delegate->blurView()->convertRectToView(delegate->blurView()->bounds(), delegate->window().get());
+        EXPECT_EQ(delegate->blurView()->superview(), delegate->window());
+        EXPECT_EQ(delegate->window()->subviews().back(), delegate->blurView());
+        EXPECT_LE(cover.x(), window.x());
+        EXPECT_LE(cover.y(), window.y());
+        EXPECT_GE(cover.x() + cover.width(), window.x() + window.width());
+        EXPECT_GE(cover.y() + cover.height(), window.y() + window.height());
+        EXPECT_TRUE(std::dynamic_pointer_cast<vyra::VisualEffectView>(delegate->blurView()));
+        m_app->enterForeground();
+        settle();
+        EXPECT_FALSE(delegate->blurView()->superview());
+    }
+}
+
+TEST_F(AppDelegateTest, BackgroundTransferEventsAreAnsweredOnceDispatched)
+{
+    auto delegate = launch();
+    ASSERT_TRUE(delegate);
+    int first = 0, second = 0;
+    delegate->applicationHandleEventsForBackgroundURLSessionCompletionHandler(
+        *m_app, "com.quelm.ondrel.Plexa", [&] { ++first; });
+    settle();
+    EXPECT_EQ(first, 0);
+    EXPECT_TRUE(delegate->holdsBackgroundTransferCompletion());
+    // A second delivery before the first was dispatched: the first is answered, never left waiting.
+    delegate->applicationHandleEventsForBackgroundURLSessionCompletionHandler(
+        *m_app, "com.quelm.ondrel.Plexa", [&] { ++second; });
+    EXPECT_EQ(first, 1);
+    vyra::EventCenter::defaultCenter().post(PLXHTTPClient::kBackgroundTasksDispatchedNotification);
+    m_environment.runUntilIdle();
+    EXPECT_EQ(second, 1);
+    EXPECT_FALSE(delegate->holdsBackgroundTransferCompletion());
+    vyra::EventCenter::defaultCenter().post(PLXHTTPClient::kBackgroundTasksDispatchedNotification);
+    m_environment.runUntilIdle();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+}
+
+}
+
+namespace {
+
+// The app, not the data core, makes the portal client and the session; a session whose sign-ins the data manager
+// did not hear of left nobody signed in, so nothing was ever refreshed.
+TEST_F(AppDelegateTest, TheSessionSignsTheUserIntoTheDataManager)
+{
+    auto delegate = launch();
+    ASSERT_TRUE(delegate);
+    auto data = PLXData::sharedInstance();
+    ASSERT_TRUE(data->api());
+    auto manager = data->loginManager();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->delegate().get(), static_cast<PLXLoginManagerDelegate*>(data.get()));
+
+    m_portal.answer("POST", "/sp/login/with_ds", TestPortal::json(200, R"({"token":"dt-7","participant_id":7})"));
+    std::optional<bool> signedIn;
+    manager->loginWithUsernameDSToken("ada", "ticket", [&](bool ok, uint64_t) { signedIn = ok; });
+    settle();
+    ASSERT_EQ(signedIn, true);
+    ASSERT_TRUE(data->currentUser());
+    EXPECT_EQ(data->currentUser()->ID(), 7);
 }
 
 }

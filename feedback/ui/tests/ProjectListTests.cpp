@@ -2,16 +2,24 @@
 #include "feedback/core/model/PLXProject.h"
 #include "feedback/core/tests/FeedbackStoreFixture.h"
 #include "feedback/ui/PLXProjectListViewController.h"
+#include "feedback/ui/tests/AppStoryboard.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ContentSizeCategory.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -200,6 +208,146 @@ TEST_F(ProjectListTest, ComposeIsDisabledSignedOut)
     m_environment.runUntilIdle();
     EXPECT_TRUE(m_list->navigationItem()->rightBarButtonItem()->isEnabled());
     EXPECT_EQ(m_list->numberOfSectionsInTableView(*m_list->tableView()), 1);
+}
+
+TEST_F(ProjectListTest, LoadingCoverUntilDataArrivesAndAgainAfterSignOut)
+{
+    showList();
+    auto cover = m_list->loadingView();
+    ASSERT_TRUE(cover);
+    auto table = m_list->tableView();
+    EXPECT_FALSE(table->isUserInteractionEnabled());
+    table->layoutIfNeeded();
+    EXPECT_EQ(cover->frame().size, table->bounds().size);
+    ASSERT_EQ(cover->subviews().size(), 1u);
+    auto spinner = std::dynamic_pointer_cast<vyra::ActivityIndicatorView>(cover->subviews().front());
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isAnimating());
+    // Raised above the cover's middle by the bar's height.
+    double bar = m_list->navigationController()->navigationBar()->frame().height();
+    EXPECT_NEAR(spinner->center().y, cover->bounds().height() / 2 - bar, 0.5);
+
+    auto& center = PLXData::sharedInstance()->notificationCenter();
+    center.post(PLXLocalDataDidChangeNotification);
+    m_environment.runUntilIdle();
+    EXPECT_FALSE(m_list->loadingView());
+    EXPECT_FALSE(cover->superview());
+    EXPECT_TRUE(table->isUserInteractionEnabled());
+
+    center.post(PLXUserDidLogOut);
+    m_environment.runUntilIdle();
+    EXPECT_TRUE(m_list->loadingView());
+    m_list->showLoadingView();
+    EXPECT_EQ(std::count_if(table->subviews().begin(), table->subviews().end(),
+                  [&](auto& view) { return view == m_list->loadingView(); }),
+        1);
+}
+
+TEST_F(ProjectListTest, NoCoverWhenProjectsAreThere)
+{
+    signIn({ project(1, "Active", { "Bug" }) });
+    showList();
+    EXPECT_FALSE(m_list->loadingView());
+    EXPECT_TRUE(m_list->tableView()->isUserInteractionEnabled());
+}
+
+TEST_F(ProjectListTest, ANewTextSizeReloadsTheList)
+{
+    signIn({ project(1, "Active", { "Bug" }) });
+    showList();
+    auto& table = *m_list->tableView();
+    auto before = table.cellForRowAtIndexPath({ 0, 0 });
+    ASSERT_TRUE(before);
+    vyra::setPreferredContentSizeCategory(vyra::ContentSizeCategory::ExtraExtraLarge);
+    EXPECT_NE(table.cellForRowAtIndexPath({ 0, 0 }), before);
+    vyra::setPreferredContentSizeCategory(vyra::ContentSizeCategory::Large);
+    // A freed list hears nothing.
+    m_window.reset();
+    m_list.reset();
+    vyra::setPreferredContentSizeCategory(vyra::ContentSizeCategory::Small);
+    vyra::setPreferredContentSizeCategory(vyra::ContentSizeCategory::Large);
+}
+
+TEST_F(ProjectListTest, TheSettingsButtonOpensTheSettings)
+{
+    auto storyboard = loadAppStoryboard();
+    ASSERT_TRUE(storyboard.ok()) << storyboard.error().description();
+    auto stack = (*storyboard)->instantiateViewControllerWithIdentifier("PLXProjectStack");
+    ASSERT_TRUE(stack.ok());
+    auto navigation = std::dynamic_pointer_cast<vyra::NavigationController>(stack.value());
+    ASSERT_TRUE(navigation);
+    m_list = std::dynamic_pointer_cast<PLXProjectListViewController>(navigation->topViewController());
+    ASSERT_TRUE(m_list);
+    m_window = std::make_shared<vyra::Window>(vyra::Screen::mainScreen().bounds());
+    m_window->setRootViewController(navigation);
+    m_window->makeKeyAndVisible();
+    m_environment.runUntilIdle();
+
+    auto item = m_list->navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(item);
+    auto gear = std::dynamic_pointer_cast<vyra::Button>(item->customView());
+    ASSERT_TRUE(gear);
+    EXPECT_EQ(gear->accessibilityLabel(), "Settings");
+    EXPECT_TRUE(gear->imageForState(0));
+    gear->sendActionsForControlEvents(vyra::ControlEvents::kTouchUpInside);
+    m_environment.runUntilIdle();
+    auto settings = std::dynamic_pointer_cast<vyra::NavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->topViewController()->title(), "Settings");
+}
+
+TEST_F(ProjectListTest, PickersPopOverFromTheBarOnTheTablet)
+{
+    struct Case {
+        const char* deviceClass;
+        bool popover;
+    };
+    for (auto c : { Case { "Tablet", true }, Case { "Phone", false } }) {
+        SCOPED_TRACE(c.deviceClass);
+        ASSERT_TRUE(vyra::DeviceInfo::setDeviceClass(c.deviceClass).ok());
+        PLXData::resetSharedInstance();
+        m_context = PLXData::sharedInstance()->mainQueueContext();
+        signIn({ project(1, "Active", { "Bug" }), project(2, "Active", { "Bug" }) });
+        showList();
+        EXPECT_EQ(m_list->preferredContentSize(), (c.popover ? vyra::Size { 320, 600 } : vyra::Size {}));
+        auto bar = m_list->navigationController()->navigationBar()->bounds();
+        auto rect = m_list->rectForPopover();
+        EXPECT_EQ(rect, (vyra::Rect { bar.width() * 0.8, 0, bar.width() * 0.2, bar.height() }));
+        m_list->createNewFeedback(nullptr);
+        m_environment.runUntilIdle();
+        auto picker = sheet();
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->showsAsPopover(), c.popover);
+        EXPECT_EQ(picker->modalPresentationStyle(),
+            c.popover ? vyra::ModalPresentationStyle::Popover : vyra::ModalPresentationStyle::OverFullScreen);
+        auto panel = picker->panel()->convertRectToView(picker->panel()->bounds(), m_window.get());
+        auto barInWindow = m_list->navigationController()->navigationBar()->convertRectToView(rect, m_window.get());
+        if (c.popover) {
+            // Under the compose button's fifth of the bar, its arrow between them.
+            EXPECT_EQ(panel.width(), vyra::AlertController::kPopoverWidth);
+            EXPECT_EQ(panel.y(), barInWindow.y() + barInWindow.height() + vyra::AlertController::kPopoverArrowHeight);
+            EXPECT_LE(panel.x() + panel.width(), m_window->bounds().width() - 10);
+        } else {
+            EXPECT_EQ(panel.y() + panel.height(), m_window->bounds().height() - 10);
+        }
+        picker->dismissViewController(false);
+        m_environment.runUntilIdle();
+    }
+    ASSERT_TRUE(vyra::DeviceInfo::setDeviceClass("Phone").ok());
+}
+
+TEST_F(ProjectListTest, AMemoryWarningTurnsTheProjectsIntoFaults)
+{
+    signIn({ project(1, "Active", { "Bug" }), project(2, "Active", { "Bug" }) });
+    showList();
+    ASSERT_EQ(m_list->sortedProjects().size(), 2u);
+    for (auto& project : m_list->sortedProjects())
+        EXPECT_FALSE(project->isFault());
+    m_list->didReceiveMemoryWarning();
+    for (auto& project : m_list->sortedProjects())
+        EXPECT_TRUE(project->isFault());
+    // They fill in again when read.
+    EXPECT_EQ(m_list->tableViewTitleForHeaderInSection(*m_list->tableView(), 0), "P2");
 }
 
 }

@@ -4,6 +4,7 @@
 #include "feedback/ui/PLXLoginFlowViewController.h"
 #include "feedback/ui/PLXLoginViewController.h"
 #include "feedback/ui/PLXRootSplitViewController.h"
+#include "feedback/ui/tests/AppStoryboard.h"
 #include "feedback/ui/uPLXLegalViewController.h"
 #include "feedback/ui/uPLXNonParticipantViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -17,6 +18,9 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "signin/Mobile/Common/Sources/ZRMTavrin.h"
+
+#include "platform/foundation/FileUtilities.h"
+#include "platform/ui/TextView.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +42,7 @@ protected:
     }
     void makeRoot()
     {
-        auto bundle = vyra::ResourceBundle::mainBundle();
-        auto storyboard = vyra::Storyboard::load(std::filesystem::path(PLEXA_RESOURCE_DIR) / "Main.storyboard",
-            [bundle](const std::string& key, const std::string& table) {
-                return bundle->localizedStringForKey(key, key, table);
-            });
+        auto storyboard = loadAppStoryboard();
         ASSERT_TRUE(storyboard.ok()) << storyboard.error().description();
         auto root = (*storyboard)->instantiateViewControllerWithIdentifier("PLXRootSplit");
         ASSERT_TRUE(root.ok());
@@ -109,6 +109,10 @@ TEST_F(RootSplitGatesTest, AgreementAloneUnwindsOnceAccepted)
     ASSERT_TRUE(legal);
     EXPECT_EQ(legal->acceptButton()->title(), "Agree");
     EXPECT_EQ(legal->declineButton()->title(), "Disagree");
+    // The bundle's document as styled text, not its markup.
+    ASSERT_TRUE(legal->textView()->attributedText());
+    EXPECT_TRUE(legal->textView()->attributedText()->string().starts_with("Feedback Program Agreement\n"));
+    EXPECT_EQ(legal->textView()->attributedText()->string().find("\\"), std::string::npos);
 
     legal->accept(nullptr);
     settle();
@@ -366,6 +370,25 @@ TEST_F(RootSplitGatesTest, SignInScreenAnswersTheLibraryAndLogsItsErrors)
     settle();
     EXPECT_EQ(presented<PLXLoginFlowViewController>(m_root), flow);
     EXPECT_FALSE(flow->presentedViewController());
+}
+
+// A bundle whose agreement is missing or damaged: nothing is shown rather than the document's markup.
+TEST_F(RootSplitGatesTest, AMissingOrDamagedAgreementShowsNoText)
+{
+    auto previous = vyra::ResourceBundle::mainBundle();
+    auto folder = vyra::ContainerPaths::root() / "Damaged.app";
+    std::filesystem::create_directories(folder);
+    vyra::ResourceBundle::setMainBundle(vyra::ResourceBundle::bundleWithHostPath(folder));
+    EXPECT_FALSE(uPLXLegalViewController::legalText());
+    ASSERT_TRUE(
+        vyra::FileUtilities::writeFileAtomically(folder / "EA1124_Plexa_Temp.rtf", std::string("{\\rtf1 {\\b cut"))
+            .ok());
+    vyra::ResourceBundle::setMainBundle(vyra::ResourceBundle::bundleWithHostPath(folder));
+    EXPECT_FALSE(uPLXLegalViewController::legalText());
+    vyra::ResourceBundle::setMainBundle(previous);
+    auto text = uPLXLegalViewController::legalText();
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->string().find("By taking part you agree"), std::string::npos);
 }
 
 }
