@@ -576,7 +576,10 @@ void PLXBugFormTableViewController::tableViewDidSelectRowAtIndexPath(vyra::Table
     if (!list || indexPath.row < 0 || indexPath.row >= static_cast<long>(list->size()))
         return;
     auto question = (*list)[static_cast<size_t>(indexPath.row)];
-    auto cell = tableView()->cellForRowAtIndexPath(indexPath);
+    // The row's cell as the segue's sender; one made for it when the row is off screen.
+    std::shared_ptr<vyra::TableViewCell> cell = tableView()->cellForRowAtIndexPath(indexPath);
+    if (!std::dynamic_pointer_cast<PLXQuestionTableCell>(cell))
+        cell = createQuestionCellWithIndexPath(question, indexPath);
     switch (kindOf(*question)) {
     case kTextField:
     case kTextArea:
