@@ -1106,17 +1106,39 @@ void PLXBugFormTableViewController::checkLegalAndSubmit()
 
 void PLXBugFormTableViewController::didAcceptPrivacyNotice(const std::shared_ptr<vyra::Object>&)
 {
-    if (vyra::Device::currentDevice()->userInterfaceIdiom() == vyra::UserInterfaceIdiom::Pad
-        && presentedViewController())
-        dismissViewController(true);
-    submit();
+    // The notice goes first: dismissing the form while it presents the notice would only take the notice away.
+    auto weakSelf = weakAs<PLXBugFormTableViewController>();
+    auto go = [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->submit();
+    };
+    auto over = formContainer()->presentedViewController();
+    if (!over)
+        return go();
+    over->dismissViewController(true, go);
 }
 
 void PLXBugFormTableViewController::didDeclinePrivacyNotice(const std::shared_ptr<vyra::Object>&)
 {
-    if (vyra::Device::currentDevice()->userInterfaceIdiom() == vyra::UserInterfaceIdiom::Pad
-        && presentedViewController())
-        dismissViewController(true);
+    if (auto over = formContainer()->presentedViewController())
+        over->dismissViewController(true);
+}
+
+std::shared_ptr<vyra::ViewController> PLXBugFormTableViewController::formContainer()
+{
+    if (auto split = splitViewController())
+        return split;
+    return sharedAs<vyra::ViewController>();
+}
+
+void PLXBugFormTableViewController::dismissForm(std::function<void()> completion)
+{
+    // Whatever is shown over the form goes with it.
+    auto container = formContainer();
+    if (auto presenter = container->presentingViewController())
+        presenter->dismissViewController(true, std::move(completion));
+    else
+        container->dismissViewController(true, std::move(completion));
 }
 
 void PLXBugFormTableViewController::setCancelEnabled(bool enabled)
@@ -1234,7 +1256,7 @@ void PLXBugFormTableViewController::finishSubmission(const std::vector<std::file
     if (auto root = AppDelegate::rootSplitViewController())
         root->resetViewControllers();
     auto unused = files.empty() ? m_attachmentCollector : nullptr;
-    dismissViewController(true, [unused] {
+    dismissForm([unused] {
         if (unused)
             unused->deleteSubmissionDirectory();
     });
@@ -1245,10 +1267,8 @@ void PLXBugFormTableViewController::finishSubmission(const std::vector<std::file
 void PLXBugFormTableViewController::dismiss(const std::shared_ptr<vyra::Object>&)
 {
     // Nothing was installed: nothing to save or delete.
-    if (!m_formResponse) {
-        dismissViewController(true);
-        return;
-    }
+    if (!m_formResponse)
+        return dismissForm({});
     auto response = m_formResponse;
     auto weakSelf = weakAs<PLXBugFormTableViewController>();
     auto finish = [weakSelf](const std::optional<vyra::Error>& error) {
@@ -1309,5 +1329,5 @@ void PLXBugFormTableViewController::finishCancel(const std::optional<vyra::Error
             }
         }
     }
-    dismissViewController(true);
+    dismissForm({});
 }

@@ -176,6 +176,9 @@ private:
     void showEmptyDetailColumn();
     void attachToSplitView();
     void setCancelEnabled(bool enabled);
+    // The form's split view (what is presented), or the form itself outside one.
+    std::shared_ptr<vyra::ViewController> formContainer();
+    void dismissForm(std::function<void()> completion);
     void finishSubmission(const std::vector<std::filesystem::path>& files,
         const std::optional<std::filesystem::path>& archive, double size, const std::vector<vyra::Value>& zoneValues);
     void abandonSubmission(const std::optional<std::filesystem::path>& archive, const std::string& title,

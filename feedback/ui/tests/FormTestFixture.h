@@ -93,7 +93,7 @@ protected:
     {
         std::string plugin = onPhone ? std::string(R"("vyra_plx_plugin":")") + kOperation + "\""
                                      : R"("plx_plugin":"com.quelm.computer")";
-        return R"([{"is_always_required":1,"file_predicate_file_matchers":[{"file_matcher":{"id":5,"description":"Logs","regex":".*",)"
+        return R"([{"id":1,"is_always_required":1,"file_predicate_file_matchers":[{"file_matcher":{"id":5,"description":"Logs","regex":".*",)"
             + plugin + "}}]}]";
     }
 
