@@ -42,6 +42,7 @@ std::filesystem::path PLXBugFormAttachmentPreview::textFileForURL(const std::fil
     auto name = url.filename().replace_extension(".txt");
     auto copy = vyra::ContainerPaths::temporaryDirectory() / name;
     std::error_code error;
+    std::filesystem::create_directories(copy.parent_path(), error);
     std::filesystem::remove(copy, error);
     std::filesystem::copy_file(url, copy, error);
     if (error)
