@@ -93,8 +93,13 @@ void TextView::textChanged()
 Size TextView::sizeThatFits(Size size) const
 {
     double width = size.width > 0 ? size.width : bounds().width();
-    Size s = layoutFor(*this, width).size();
-    return { width, std::ceil(s.height + m_textContainerInset.top + m_textContainerInset.bottom) };
+    TextLayout layout = layoutFor(*this, width);
+    double height = layout.size().height;
+    // A final line break starts a line of its own, where the caret then stands.
+    const std::string& t = text();
+    if (!t.empty() && t.back() == '\n' && !layout.lines().empty() && layout.lines().back().range.end() < t.size())
+        height += layout.lines().back().frame.height();
+    return { width, std::ceil(height + m_textContainerInset.top + m_textContainerInset.bottom) };
 }
 
 void TextView::setLineFragmentPadding(double padding)

@@ -65,4 +65,10 @@ TEST(UITextViewMetricsTest, FittingHeightGrowsWithWrappedTextAndIncludesInsets)
     EXPECT_GT(narrow, wide);
     EXPECT_GT(wide, empty);
     EXPECT_EQ(narrow, std::ceil(narrow));
+    // A final line break makes room for the line the caret goes to.
+    view->setText("one");
+    double one = view->fittingHeightForWidth(200);
+    view->setText("one\n");
+    EXPECT_GT(view->fittingHeightForWidth(200), one);
+    EXPECT_LE(view->caretRectForPosition(4).maxY(), view->fittingHeightForWidth(200));
 }
