@@ -2,6 +2,7 @@
 #include "feedback/ui/form/PLXAttachmentTableCell.h"
 #include "feedback/ui/form/PLXBugFormLabel.h"
 #include "feedback/ui/form/PLXExpandingTextView.h"
+#include "feedback/ui/form/PLXPlaceholderTextView.h"
 #include "feedback/ui/form/PLXQuestionTableCell.h"
 #include "feedback/ui/form/PLXTextViewTableCell.h"
 #include "platform/media/SystemSounds.h"
@@ -34,6 +35,24 @@ TEST_F(FormCellTest, AnExpandingTextViewShowsItsPlaceholderOnlyWhileEmpty)
     view->deleteBackward();
     m_environment.runUntilIdle();
     EXPECT_FALSE(view->placeholderLabel()->isHidden());
+}
+
+TEST_F(FormCellTest, APlaceholderTextViewPlacesItsPlaceholderWhereTheTextStarts)
+{
+    auto view = std::make_shared<PLXPlaceholderTextView>(vyra::Rect { { 0, 0 }, { 200, 100 } });
+    view->setTextContainerInset({ 8, 4, 8, 4 });
+    auto label = view->placeholderLabel();
+    label->setText("Say more");
+    view->layoutSubviews();
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->frame().x(), 4 + view->lineFragmentPadding());
+    EXPECT_EQ(label->frame().y(), 8 + PLXPlaceholderTextView::kPlaceholderTopOffset);
+    EXPECT_EQ(label->frame().width(), 200 - 2 * (4 + view->lineFragmentPadding()));
+    view->setText("typed");
+    EXPECT_TRUE(label->isHidden());
+    view->deleteBackward();
+    view->replaceRange({ 0, view->text().size() }, "");
+    EXPECT_FALSE(label->isHidden());
 }
 
 TEST_F(FormCellTest, TheTextRowIsNeverLowerThanItsMinimumAndGrowsWithItsText)
