@@ -160,9 +160,7 @@ TEST_F(FormModelTest, StartUpFailuresKeepTheOverlayAndInstallNoResponse)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PLXData::resetSharedInstance();
-        m_context = PLXData::sharedInstance()->mainQueueContext();
-        PLXData::sharedInstance()->setApi(makeAPI());
+        freshData();
         m_portal.clearRequests();
         std::shared_ptr<PLXBugForm> form;
         if (c.stubForm) {
@@ -176,10 +174,6 @@ TEST_F(FormModelTest, StartUpFailuresKeepTheOverlayAndInstallNoResponse)
         }
         m_portal.answer("GET", kStart, TestPortal::json(c.start, R"({"id":101,"form_id":8,"answers":[]})"));
         m_portal.answer("GET", kDetails, TestPortal::json(c.details, R"({"id":1})"));
-        if (m_root && m_root->presentedViewController()) {
-            m_root->dismissViewController(false);
-            settle();
-        }
         auto controller = open(form);
         EXPECT_TRUE(controller->loadingView());
         EXPECT_FALSE(controller->submitButton()->isEnabled());

@@ -129,13 +129,7 @@ TEST_F(FormSubmissionTest, TheArchiveLimitIsTwoHundredMebibytes)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (m_root && m_root->presentedViewController()) {
-            m_root->dismissViewController(false);
-            settle();
-        }
-        PLXData::resetSharedInstance();
-        m_context = PLXData::sharedInstance()->mainQueueContext();
-        PLXData::sharedInstance()->setApi(makeAPI());
+        freshData();
         start();
         suppressNotice(true);
         answerTitle();
@@ -194,7 +188,6 @@ TEST_F(FormSubmissionTest, TheArchiveIsBuiltOffTheMainQueueUnderTheOverlay)
     addScreenshot();
     auto ranOnMain = std::make_shared<std::promise<void>>();
     auto sawMain = std::make_shared<bool>(false);
-    auto form = m_form;
     m_form->setArchiveMaker([ranOnMain, sawMain](PLXAttachmentCollector& collector) {
         vyra::TaskQueues::main()->async([ranOnMain] { ranOnMain->set_value(); });
         // Had the archive been built on the main queue, that task could not run before it ends.
@@ -265,13 +258,7 @@ TEST_F(FormSubmissionTest, SendingWithoutFilesNeedsThePortalToRecordTheOptOut)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (m_root && m_root->presentedViewController()) {
-            m_root->dismissViewController(false);
-            settle();
-        }
-        PLXData::resetSharedInstance();
-        m_context = PLXData::sharedInstance()->mainQueueContext();
-        PLXData::sharedInstance()->setApi(makeAPI());
+        freshData();
         m_portal.answer("PUT", kOptOutPath, TestPortal::json(c.status, "{}"));
         start(requirementPredicates());
         suppressNotice(false);
@@ -324,13 +311,7 @@ TEST_F(FormSubmissionTest, TheAgreementScreenAgreesOnceForGoodOrNot)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (m_root && m_root->presentedViewController()) {
-            m_root->dismissViewController(false);
-            settle();
-        }
-        PLXData::resetSharedInstance();
-        m_context = PLXData::sharedInstance()->mainQueueContext();
-        PLXData::sharedInstance()->setApi(makeAPI());
+        freshData();
         start();
         answerTitle();
         suppressNotice(!c.suppressed);
@@ -367,13 +348,7 @@ TEST_F(FormSubmissionTest, CancellingSavesOrDeletesAndDiscardsFilesWhenAsked)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (m_root && m_root->presentedViewController()) {
-            m_root->dismissViewController(false);
-            settle();
-        }
-        PLXData::resetSharedInstance();
-        m_context = PLXData::sharedInstance()->mainQueueContext();
-        PLXData::sharedInstance()->setApi(makeAPI());
+        freshData();
         start();
         if (c.answered) {
             answerTitle();

@@ -65,6 +65,17 @@ protected:
         m_environment.runUntilIdle();
     }
 
+    // A new data manager (as after a relaunch), with the form taken off the screen first.
+    void freshData()
+    {
+        if (m_root && m_root->presentedViewController()) {
+            m_root->dismissViewController(false);
+            settle();
+        }
+        PLXData::resetSharedInstance();
+        m_context = PLXData::sharedInstance()->mainQueueContext();
+        PLXData::sharedInstance()->setApi(makeAPI());
+    }
     // A project (1) with a form (8) of the given groups, as the listing imports it.
     std::shared_ptr<PLXBugForm> importForm(const std::string& groups, const char* type = "Bug")
     {
