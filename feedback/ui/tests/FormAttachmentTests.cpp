@@ -1,7 +1,9 @@
 #include "feedback/ui/form/PLXAttachmentTableCell.h"
 #include "feedback/ui/form/PLXBugFormAttachmentPreview.h"
 #include "feedback/ui/form/PLXBugFormFileBrowserTableViewController.h"
+#include "feedback/ui/form/PLXImagePickerController.h"
 #include "feedback/ui/tests/FormTestFixture.h"
+#include "platform/foundation/ContentTypeIds.h"
 #include "platform/foundation/FileUtilities.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -206,6 +208,40 @@ TEST_F(FormAttachmentTest, OnlyRowsWithAFileAreDeletable)
     m_form->tableViewCommitEditingStyleForRowAtIndexPath(table, vyra::TableViewCellEditingStyle::Delete, { 1, 1 });
     EXPECT_FALSE(fs::exists(shot));
     EXPECT_EQ(rows(1), 2);
+}
+
+TEST_F(FormAttachmentTest, TheAddMediaRowPicksAnImageOrAVideoIntoNewRows)
+{
+    start();
+    auto& table = *m_form->tableView();
+    m_form->tableViewDidSelectRowAtIndexPath(table, { 1, 1 });
+    settle();
+    auto picker = std::dynamic_pointer_cast<PLXImagePickerController>(m_stack->presentedViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->mediaTypes(),
+        vyra::ImagePickerController::availableMediaTypesForSourceType(vyra::ImagePickerSourceType::PhotoLibrary));
+    EXPECT_FALSE(picker->allowsEditing());
+    EXPECT_TRUE(picker->shouldAutorotateToInterfaceOrientation(vyra::InterfaceOrientation::PortraitUpsideDown));
+
+    vyra::ImagePickerMediaInfo image;
+    image.mediaType = vyra::ContentTypeIds::kPNG;
+    image.originalImage = vyra::Image::solid(vyra::Color::redColor(), { 4, 4 });
+    m_form->imagePickerControllerDidFinishPickingMediaWithInfo(*picker, image);
+    settle();
+    EXPECT_FALSE(m_stack->presentedViewController());
+    auto movie = offer("clip.mov", "movie");
+    vyra::ImagePickerMediaInfo video;
+    video.mediaType = vyra::ContentTypeIds::kMovie;
+    video.mediaURL = movie;
+    m_form->imagePickerControllerDidFinishPickingMediaWithInfo(*picker, video);
+    settle();
+    std::vector<PLXAttachmentType> types;
+    for (auto& attachment : m_form->attachmentCollector()->attachments())
+        types.push_back(attachment->attachmentType());
+    EXPECT_EQ(types,
+        (std::vector<PLXAttachmentType> { PLXAttachmentTypeRequirement, PLXAttachmentTypeScreenshot,
+            PLXAttachmentTypeVideo, PLXAttachmentTypeAddButton }));
+    EXPECT_EQ(rows(1), 4);
 }
 
 TEST_F(FormAttachmentTest, AComputerRequirementSaysWhereToGatherIt)

@@ -192,6 +192,19 @@ TEST_F(FormModelTest, StartUpFailuresKeepTheOverlayAndInstallNoResponse)
     }
 }
 
+TEST_F(FormModelTest, TheAutoFillButtonShowsOnlyWhenTheDefaultAsks)
+{
+    for (bool shows : { false, true }) {
+        SCOPED_TRACE(shows);
+        freshData();
+        ASSERT_TRUE(vyra::PrefsDomainStore::standard()->setBoolForKey(shows, PLXShowsAutoFillButtonKey).ok());
+        answerStart(kAnswers);
+        auto form = open(importForm(kGroups));
+        EXPECT_EQ(form->navigationController()->isToolbarHidden(), !shows);
+        EXPECT_EQ(form->toolbarItems().size(), shows ? 1u : 0u);
+    }
+}
+
 TEST_F(FormModelTest, TheAutoFillAidFillsOneQuestionPerRunAndStopsWhenARunFillsNothing)
 {
     answerStart(R"([{"id":1,"question_id":30,"values":[]},{"id":2,"question_id":31,"values":[]}])");
