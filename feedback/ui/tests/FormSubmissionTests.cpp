@@ -1,6 +1,8 @@
+#include "feedback/core/model/PLXUploadTask.h"
 #include "feedback/core/tests/FileSizeLimit.h"
 #include "feedback/ui/form/PLXSubmissionAgreementViewController.h"
 #include "feedback/ui/tests/FormTestFixture.h"
+#include "platform/foundation/FileUtilities.h"
 #include "platform/media/SystemSounds.h"
 #include "platform/ui/Image.h"
 
@@ -381,6 +383,13 @@ TEST_F(FormSubmissionTest, CancellingAResponseWhoseCompletionFailedMakesItADraft
     response->setObjectForKey(m_bugForm, "bugForm");
     response->setObjectForKey(m_bugForm->objectForKey("project"), "project");
     response->setValueForKey(Value(int64_t(PLXData::PLXSubmissionStageCompletionFailed)), "localSubmissionStage");
+    // Its upload's record and archive, left from the upload that went through.
+    auto archive = FeedbackStoreTest::m_root.path() / "101.tar.gz";
+    ASSERT_TRUE(vyra::FileUtilities::writeFileAtomically(archive, "archive").ok());
+    auto upload = std::dynamic_pointer_cast<PLXUploadTask>(m_context->insertNewObjectForEntityForName("UploadTask"));
+    ASSERT_TRUE(upload);
+    upload->setFileURL(archive.string());
+    response->setObjectForKey(upload, "uploadTask");
     ASSERT_TRUE(m_context->save().ok());
     m_portal.answer("GET", kDetails, TestPortal::json(200, R"({"id":1,"project_name":"P"})"));
     open(nullptr, response);
@@ -391,6 +400,8 @@ TEST_F(FormSubmissionTest, CancellingAResponseWhoseCompletionFailedMakesItADraft
     settle();
     EXPECT_EQ(calls(), (std::vector<std::string> { "PUT answers" }));
     EXPECT_EQ(response->valueForKey("localSubmissionStage").toInteger(), 0);
+    EXPECT_FALSE(response->objectForKey("uploadTask"));
+    EXPECT_FALSE(fs::exists(archive));
     EXPECT_FALSE(formIsPresented());
 }
 
