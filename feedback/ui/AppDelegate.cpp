@@ -14,6 +14,7 @@
 #include "feedback/ui/PLXEmptyViewController.h"
 #include "feedback/ui/PLXProjectListViewController.h"
 #include "feedback/ui/PLXRootSplitViewController.h"
+#include "feedback/ui/form/PLXBugFormTableViewController.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/AlertController.h"
@@ -290,17 +291,30 @@ void AppDelegate::runPendingURLActions()
     });
 }
 
-void AppDelegate::beginFeedbackWithBugForm(const std::shared_ptr<PLXBugForm>&)
+void AppDelegate::beginFeedbackWithBugForm(const std::shared_ptr<PLXBugForm>& form)
 {
-    presentReportForm();
+    presentReportForm([form](PLXBugFormTableViewController& controller) { controller.setSeedBugForm(form); });
 }
 
-void AppDelegate::beginFeedbackWithFormResponse(const std::shared_ptr<PLXFormResponse>&)
+void AppDelegate::beginFeedbackWithFormResponse(const std::shared_ptr<PLXFormResponse>& response)
 {
-    presentReportForm();
+    presentReportForm(
+        [response](PLXBugFormTableViewController& controller) { controller.setSeedFormResponse(response); });
 }
 
-void AppDelegate::presentReportForm()
+std::shared_ptr<PLXBugFormTableViewController> AppDelegate::bugFormInStack(
+    const std::shared_ptr<vyra::ViewController>& stack)
+{
+    auto split = std::dynamic_pointer_cast<vyra::SplitViewController>(stack);
+    if (!split || split->viewControllers().empty())
+        return nullptr;
+    auto navigation = std::dynamic_pointer_cast<vyra::NavigationController>(split->viewControllers().front());
+    if (!navigation || navigation->viewControllers().empty())
+        return nullptr;
+    return std::dynamic_pointer_cast<PLXBugFormTableViewController>(navigation->viewControllers().front());
+}
+
+void AppDelegate::presentReportForm(const std::function<void(PLXBugFormTableViewController&)>& seed)
 {
     auto rootController = root();
     auto storyboard = rootController ? rootController->storyboard() : nullptr;
@@ -314,6 +328,8 @@ void AppDelegate::presentReportForm()
         m_canRefresh = true;
         return;
     }
+    if (auto form = bugFormInStack(stack.value()))
+        seed(*form);
     auto weakSelf = weakAs<AppDelegate>();
     rootController->presentViewController(stack.value(), true, [weakSelf] {
         if (auto self = weakSelf.lock())

@@ -11,6 +11,7 @@
 #include <memory>
 
 class PLXBugForm;
+class PLXBugFormTableViewController;
 class PLXFormResponse;
 class PLXLoginManager;
 class PLXRootSplitViewController;
@@ -62,6 +63,9 @@ public:
 
     // A response a link may open: one the participant must still submit, not one completed or on its way.
     static bool canContinueFormResponse(PLXFormResponse& response);
+    // The report form at the top of a "PLXBugFormStack" scene's first column.
+    static std::shared_ptr<PLXBugFormTableViewController> bugFormInStack(
+        const std::shared_ptr<vyra::ViewController>& stack);
 
     void showNetworkActivityIndicator() override;
     void hideNetworkActivityIndicator() override;
@@ -78,7 +82,7 @@ public:
 
 private:
     std::shared_ptr<PLXRootSplitViewController> root() const;
-    void presentReportForm();
+    void presentReportForm(const std::function<void(PLXBugFormTableViewController&)>& seed);
 
     std::shared_ptr<vyra::Window> m_window;
     std::shared_ptr<PLXURLAction> m_pendingAction;

@@ -426,6 +426,50 @@ std::string mediumDate(Date date, const Calendar& calendar, std::string_view loc
     return day + " " + month + " " + yearText;
 }
 
+std::string withStyles(
+    Date date, Style dateStyle, Style timeStyle, const Calendar& calendar, std::string_view localeIdentifier)
+{
+    auto icuStyle = [](Style style) {
+        switch (style) {
+        case Style::None:
+            return icu::DateFormat::kNone;
+        case Style::Short:
+            return icu::DateFormat::kShort;
+        case Style::Medium:
+            return icu::DateFormat::kMedium;
+        case Style::Long:
+            return icu::DateFormat::kLong;
+        }
+        return icu::DateFormat::kNone;
+    };
+    if (dateStyle == Style::None && timeStyle == Style::None)
+        return {};
+    icu::Locale locale(std::string(localeIdentifier).c_str());
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle), icuStyle(timeStyle), locale));
+    if (!format)
+        return {};
+    format->adoptTimeZone(new icu::SimpleTimeZone(calendar.timeZone().secondsFromGMTForDate(date) * 1000, "GMT"));
+    icu::UnicodeString text;
+    format->format(date.unixTime() * 1000.0, text);
+    std::string utf8;
+    text.toUTF8String(utf8);
+    // Newer locale data puts a narrow no-break space before the day period; the system writes a plain one.
+    for (size_t at; (at = utf8.find("\u202F")) != std::string::npos;)
+        utf8.replace(at, 3, " ");
+    return utf8;
+}
+
+std::string shortDate(Date date, const Calendar& calendar, std::string_view localeIdentifier)
+{
+    return withStyles(date, Style::Short, Style::None, calendar, localeIdentifier);
+}
+
+std::string longDate(Date date, const Calendar& calendar, std::string_view localeIdentifier)
+{
+    return withStyles(date, Style::Long, Style::None, calendar, localeIdentifier);
+}
+
 std::string withPattern(
     Date date, std::string_view pattern, const Calendar& calendar, std::string_view localeIdentifier)
 {

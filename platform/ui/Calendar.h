@@ -127,6 +127,16 @@ private:
 
 // Locale-aware texts of dates, as the system shows them.
 namespace DateText {
+// The system's date and time styles; None leaves that part out.
+enum class Style { None, Short, Medium, Long };
+// The date and the time in their styles, in the calendar's time zone, as the locale writes them together
+// (short date "1/5/90", long date "January 5, 1990", medium time "2:05:09 PM" in en_US).
+std::string withStyles(
+    Date date, Style dateStyle, Style timeStyle, const Calendar& calendar, std::string_view localeIdentifier);
+// Short date style ("1/5/90" in en_US, "05.01.90" in de_DE).
+std::string shortDate(Date date, const Calendar& calendar, std::string_view localeIdentifier);
+// Long date style ("January 5, 1990" in en_US, "5. Januar 1990" in de_DE).
+std::string longDate(Date date, const Calendar& calendar, std::string_view localeIdentifier);
 // Medium date style ("Jan 5, 1990" in en_US, "05.01.1990" in de_DE, "1990/01/05" in ja_JP).
 std::string mediumDate(Date date, const Calendar& calendar, std::string_view localeIdentifier);
 // Short time style ("2:05 PM", "14:05").

@@ -524,7 +524,17 @@ Result<ViewControllerPtr> Storyboard::instantiateViewControllerWithIdentifier(co
     const SceneDescription* description = scene(identifier);
     if (!description)
         return storyboardError(kErrorNotFound, "Storyboard has no scene \"" + identifier + "\"");
-    return instantiate(*description);
+    ++m_instantiationDepth;
+    auto made = instantiate(*description);
+    if (--m_instantiationDepth > 0)
+        return made;
+    auto awaiting = std::move(m_awaitingAwake);
+    m_awaitingAwake.clear();
+    if (made.ok()) {
+        for (auto& controller : awaiting)
+            controller->awakeFromNib();
+    }
+    return made;
 }
 
 Result<ViewControllerPtr> Storyboard::instantiate(const SceneDescription& scene)
@@ -599,7 +609,7 @@ Result<ViewControllerPtr> Storyboard::instantiate(const SceneDescription& scene)
         item->setLeftBarButtonItems(barButtons(scene.leftBarButtons));
     if (!scene.rightBarButtons.empty())
         item->setRightBarButtonItems(barButtons(scene.rightBarButtons));
-    controller->awakeFromNib();
+    m_awaitingAwake.push_back(controller);
     return controller;
 }
 

@@ -87,7 +87,8 @@ public:
     std::vector<std::string> sceneIdentifiers() const;
     bool hasScene(const std::string& identifier) const { return m_scenes.count(identifier) > 0; }
 
-    // A new controller for the scene (and new ones for its relations), its storyboard set, awakeFromNib told.
+    // A new controller for the scene (and new ones for its relations), its storyboard set. awakeFromNib is told
+    // once the whole graph is made, so each controller already sits in its navigation and split containers.
     // An unknown scene, or a class that is not registered or makes no controller, is an Error naming it.
     Result<ViewControllerPtr> instantiateViewControllerWithIdentifier(const std::string& identifier);
     // The "initialScene"'s; an Error when the file names none.
@@ -166,6 +167,9 @@ private:
     std::string m_stringsTable;
     std::filesystem::path m_resources;
     Localizer m_localize;
+    // Controllers made by the instantiation running now, told awakeFromNib once all of them are connected.
+    int m_instantiationDepth = 0;
+    std::vector<ViewControllerPtr> m_awaitingAwake;
 };
 
 // One performance of a storyboard segue, handed to the source's prepareForSegueSender before it happens. For

@@ -302,8 +302,14 @@ void TableView::applyUpdates()
 {
     auto updates = std::move(m_pendingUpdates);
     m_pendingUpdates.clear();
-    if (updates.empty())
+    if (updates.empty()) {
+        // An empty batch still measures the rows again, so a row whose content grew takes its new height.
+        if (m_dataValid) {
+            computeGeometry();
+            layoutVisibleCells();
+        }
         return;
+    }
     auto dataSource = m_dataSource.lock();
     if (!dataSource) {
         reloadData();

@@ -76,7 +76,8 @@ AttributedString TextView::effectiveAttributedText() const
 static TextLayout layoutFor(const TextView& view, double width)
 {
     TextLayout::Options options;
-    options.width = std::max(1.0, width - view.textContainerInset().left - view.textContainerInset().right - 10);
+    options.width = std::max(
+        1.0, width - view.textContainerInset().left - view.textContainerInset().right - 2 * view.lineFragmentPadding());
     options.alignment = view.textAlignment();
     options.defaultFont = view.font();
     options.defaultColor = view.textColor();
@@ -92,8 +93,60 @@ void TextView::textChanged()
 Size TextView::sizeThatFits(Size size) const
 {
     double width = size.width > 0 ? size.width : bounds().width();
-    Size s = layoutFor(*this, width).size();
-    return { width, std::ceil(s.height + m_textContainerInset.top + m_textContainerInset.bottom) };
+    TextLayout layout = layoutFor(*this, width);
+    double height = layout.size().height;
+    // A final line break starts a line of its own, where the caret then stands.
+    const std::string& t = text();
+    if (!t.empty() && t.back() == '\n' && !layout.lines().empty() && layout.lines().back().range.end() < t.size())
+        height += layout.lines().back().frame.height();
+    return { width, std::ceil(height + m_textContainerInset.top + m_textContainerInset.bottom) };
+}
+
+void TextView::setLineFragmentPadding(double padding)
+{
+    m_lineFragmentPadding = std::max(0.0, padding);
+    textChanged();
+}
+
+Rect TextView::caretRectForPosition(size_t position) const
+{
+    TextLayout layout = layoutFor(*this, bounds().width());
+    position = std::min(position, text().size());
+    double left = m_textContainerInset.left + m_lineFragmentPadding;
+    double lineHeight = std::ceil(m_font.lineHeight());
+    const auto& lines = layout.lines();
+    if (lines.empty())
+        return { { left, m_textContainerInset.top }, { 1, lineHeight } };
+    // The last line that starts at or before the position holds the caret.
+    const TextLayout::Line* line = &lines.front();
+    for (auto& candidate : lines) {
+        if (candidate.range.location > position)
+            break;
+        line = &candidate;
+    }
+    double x = line->frame.x();
+    for (auto& fragment : line->fragments) {
+        if (fragment.sourceRange.location >= position)
+            break;
+        if (fragment.sourceRange.end() <= position) {
+            x = line->frame.x() + fragment.x + fragment.width;
+            continue;
+        }
+        size_t taken = position - fragment.sourceRange.location;
+        AttributedString part(fragment.text.substr(0, taken), TextAttributes {});
+        TextLayout::Options options;
+        options.defaultFont = fragment.font;
+        x = line->frame.x() + fragment.x + TextLayout(part, options).size().width;
+        break;
+    }
+    // A caret after a final line break stands at the start of the next, empty line.
+    double y = line->frame.y();
+    const std::string& t = text();
+    if (position == t.size() && !t.empty() && t.back() == '\n' && line->range.end() < position) {
+        y = line->frame.maxY();
+        x = 0;
+    }
+    return { { left + x, m_textContainerInset.top + y }, { 1, line->frame.height() } };
 }
 
 void TextView::layoutSubviews()
@@ -177,7 +230,7 @@ void TextView::deleteBackward()
 void TextView::tapAtPoint(Point point)
 {
     TextLayout layout = layoutFor(*this, bounds().width());
-    Point inText { point.x - m_textContainerInset.left - 5, point.y - m_textContainerInset.top };
+    Point inText { point.x - m_textContainerInset.left - m_lineFragmentPadding, point.y - m_textContainerInset.top };
     if (auto link = layout.linkAtPoint(inText)) {
         bool open = true;
         if (auto delegate = m_delegate.lock())

@@ -65,6 +65,16 @@ public:
     EdgeInsets textContainerInset() const { return m_textContainerInset; }
     void setTextContainerInset(EdgeInsets insets);
     TextInputTraits& inputTraits() { return m_traits; }
+    // Space kept clear at both ends of every line, inside the container inset.
+    double lineFragmentPadding() const { return m_lineFragmentPadding; }
+    void setLineFragmentPadding(double padding);
+    // Typing goes in at the end of the text, so the selection is the caret there.
+    TextRange selectedRange() const { return { text().size(), 0 }; }
+    // The caret at a byte position of the text (clamped to it), in the view's coordinates: one point wide,
+    // the height of the line it stands on.
+    Rect caretRectForPosition(size_t position) const;
+    // The height the text needs at that width, insets included (sizeThatFits's height).
+    double fittingHeightForWidth(double width) const { return sizeThatFits({ width, 0 }).height; }
 
     std::weak_ptr<TextViewDelegate> delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<TextViewDelegate> delegate);
@@ -100,6 +110,7 @@ private:
     bool m_editing = false;
     unsigned m_dataDetectorTypes = DataDetectorTypes::kNone;
     EdgeInsets m_textContainerInset { 8, 0, 8, 0 };
+    double m_lineFragmentPadding = 5;
     TextInputTraits m_traits;
     std::weak_ptr<TextViewDelegate> m_delegate;
 };

@@ -538,3 +538,53 @@ TEST(UIStoryboardMain, TheMainStoryboardMakesTheWindowTheDelegateGetsBeforeLaunc
     Application::resetShared();
     ResourceBundle::setMainBundle(nullptr);
 }
+
+namespace {
+
+// Records what contains it when it awakes.
+class AwakeProbe : public ViewController {
+public:
+    std::string className() const override { return "AwakeProbe"; }
+    void awakeFromNib() override
+    {
+        ++awakenings;
+        inNavigation = navigationController() != nullptr;
+        inSplit = splitViewController() != nullptr;
+    }
+    int awakenings = 0;
+    bool inNavigation = false;
+    bool inSplit = false;
+};
+
+}
+
+VYRA_REGISTER_CLASS(AwakeProbe);
+
+TEST_F(UIStoryboard, ControllersAwakeOnceTheirWholeSceneGraphIsMade)
+{
+    Dictionary scenes {
+        { "Split",
+            Value(Dictionary { { "class", Value("SplitViewController") },
+                { "viewControllers", Value(Array { Value("Stack"), Value("Other") }) } }) },
+        { "Stack", Value(Dictionary { { "class", Value("NavigationController") }, { "root", Value("Probe") } }) },
+        { "Probe", Value(Dictionary { { "class", Value("AwakeProbe") } }) },
+        { "Other", Value(Dictionary { { "class", Value("ViewController") } }) },
+    };
+    auto storyboard = Storyboard::fromValue(Value(Dictionary { { "scenes", Value(scenes) } }));
+    ASSERT_TRUE(storyboard.ok()) << storyboard.error().description();
+    auto split = (*storyboard)->instantiateViewControllerWithIdentifier("Split");
+    ASSERT_TRUE(split.ok());
+    auto stack = std::dynamic_pointer_cast<NavigationController>(
+        std::dynamic_pointer_cast<SplitViewController>(*split)->viewControllers().front());
+    auto probe = std::dynamic_pointer_cast<AwakeProbe>(stack->viewControllers().front());
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->awakenings, 1);
+    EXPECT_TRUE(probe->inNavigation);
+    EXPECT_TRUE(probe->inSplit);
+    // Alone, it awakes outside any container.
+    auto alone
+        = std::dynamic_pointer_cast<AwakeProbe>(*(*storyboard)->instantiateViewControllerWithIdentifier("Probe"));
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->awakenings, 1);
+    EXPECT_FALSE(alone->inNavigation);
+}
