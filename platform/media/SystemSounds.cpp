@@ -26,10 +26,11 @@ struct Registry {
     std::vector<std::filesystem::path> playedFiles;
 };
 
+// Never destroyed: an owner that goes at the end of the process still disposes of its sound.
 Registry& registry()
 {
-    static Registry shared;
-    return shared;
+    static auto* shared = new Registry;
+    return *shared;
 }
 
 }
