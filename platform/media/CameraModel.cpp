@@ -5,6 +5,7 @@
 #include <functional>
 #include <future>
 #include <numbers>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -77,7 +78,6 @@ public:
 
     // The summed-area table: two screens with equal tables look the same to the camera.
     const std::vector<double>& table() const { return m_table; }
-    std::vector<double> takeTable() { return std::move(m_table); }
 
     // Where a coordinate of the code plane falls in the table.
     struct Corner {
@@ -265,6 +265,24 @@ struct CameraModel::SampleFootprints {
     std::vector<double> perArea;
 };
 
+struct CameraModel::PixelSignal {
+    int firstX { 0 };
+    int endX { 0 };
+    int firstY { 0 };
+    int endY { 0 };
+    std::vector<double> values; // the rectangle's pixels, row by row
+
+    int width() const { return std::max(0, endX - firstX); }
+    size_t bytes() const { return values.size() * sizeof(double); }
+    // Row `y`'s values from pixel firstX on, or none when the row is outside the rectangle.
+    const double* row(int y) const
+    {
+        if (y < firstY || y >= endY || width() == 0)
+            return nullptr;
+        return values.data() + static_cast<size_t>(y - firstY) * width();
+    }
+};
+
 namespace {
 
 std::shared_ptr<const CameraModel::SampleFootprints> sampleFootprints(
@@ -334,7 +352,7 @@ std::shared_ptr<const CameraModel::SampleFootprints> sampleFootprints(
 
 // Each pixel's signal (chip values) from the screen the exposure saw: the screen blurred by the lens and integrated
 // over the pixel's area.
-std::vector<double> pixelSignal(
+CameraModel::PixelSignal pixelSignal(
     const CameraSettings& s, const CameraModel::SampleFootprints& footprints, const ScreenIntegral& screen)
 {
     const int n = s.supersampling;
@@ -375,19 +393,31 @@ std::vector<double> pixelSignal(
             }
         }
     });
-    std::vector<double> signal(static_cast<size_t>(s.width) * s.height, 0);
+    CameraModel::PixelSignal signal { firstX, endX, firstY, endY, {} };
+    const auto width = static_cast<size_t>(signal.width());
+    signal.values.assign(width * static_cast<size_t>(std::max(0, endY - firstY)), 0);
     inBands(firstY, endY, kLeastRowsPerBand, [&](int fromY, int toY) {
         for (int y = fromY; y < toY; ++y) {
-            double* out = signal.data() + static_cast<size_t>(y) * s.width;
+            double* out = signal.values.data() + static_cast<size_t>(y - firstY) * width;
             for (size_t t = 0; t < taps.size(); ++t) {
-                const double* row = across.data() + (static_cast<size_t>(y) * n + t) * s.width;
-                for (int x = firstX; x < endX; ++x)
+                const double* row = across.data() + (static_cast<size_t>(y) * n + t) * s.width + firstX;
+                for (size_t x = 0; x < width; ++x)
                     out[x] += taps[t] * row[x];
             }
         }
     });
     return signal;
 }
+
+// A screen's integral table, digested to tell it quickly from most others.
+uint64_t fingerprintOf(const std::vector<double>& table)
+{
+    return std::hash<std::string_view> {}(
+        std::string_view(reinterpret_cast<const char*>(table.data()), table.size() * sizeof(double)));
+}
+
+// What the screens a camera has seen may keep of their signals (a 1080p frame's whole chroma plane is 4 MB).
+constexpr size_t kSeenScreensBudget = 160u << 20;
 
 }
 
@@ -463,14 +493,13 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
 {
     const CameraSettings& s = m_settings;
     ScreenIntegral screen(renderer, renderer.codeFramesDuring(seconds, s.exposureTime));
-    // The same screen gives the same signal: a camera at 30 fps sees each code frame of a 10 fps code three times.
-    if (m_signal.empty() || screen.table() != m_screenTable) {
+    // The same screen gives the same signal: a camera at 30 fps sees each code frame of a 10 fps code three times,
+    // and a camera held still the code's whole cycle again and again.
+    const auto signal = signalOf(screen.table(), [&] {
         if (!m_footprints)
             m_footprints = sampleFootprints(s, imageToCode(), codeToImage());
-        m_signal = pixelSignal(s, *m_footprints, screen);
-        m_screenTable = screen.takeTable();
-    }
-    const std::vector<double>& signal = m_signal;
+        return pixelSignal(s, *m_footprints, screen);
+    });
 
     const size_t pixels = static_cast<size_t>(s.width) * s.height;
     Noise noise;
@@ -485,9 +514,11 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
     inBands(0, s.height, kLeastRowsPerBand, [&](int fromY, int toY) {
         for (int y = fromY; y < toY; ++y) {
             uint8_t* row = plane.data() + static_cast<size_t>(y) * bytesPerRow();
+            const double* signalRow = signal->row(y);
             for (int x = 0; x < s.width; ++x) {
                 const size_t at = static_cast<size_t>(y) * s.width + x;
-                double v = signal[at] * swing;
+                const bool inside = signalRow && x >= signal->firstX && x < signal->endX;
+                double v = (inside ? signalRow[x - signal->firstX] : 0.0) * swing;
                 double cb = 128 + s.whiteBalanceCb + v * axis[0];
                 double cr = 128 + s.whiteBalanceCr + v * axis[1];
                 if (!noise.empty()) {
@@ -503,6 +534,27 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
         m_nextNoise = std::async(std::launch::async,
             [engine = m_noise, pixels, sigma = s.noiseSigma] { return drawNoise(engine, pixels, sigma); });
     return plane;
+}
+
+std::shared_ptr<const CameraModel::PixelSignal> CameraModel::signalOf(
+    const std::vector<double>& table, const std::function<PixelSignal()>& work)
+{
+    const uint64_t fingerprint = fingerprintOf(table);
+    auto same
+        = [&](const SeenScreen& seen) { return seen.signal && seen.fingerprint == fingerprint && seen.table == table; };
+    if (same(m_lastScreen))
+        return m_lastScreen.signal;
+    for (const auto& seen : m_seenScreens) {
+        if (same(seen))
+            return seen.signal;
+    }
+    m_lastScreen = { fingerprint, table, std::make_shared<const PixelSignal>(work()) };
+    const size_t bytes = m_lastScreen.signal->bytes() + table.size() * sizeof(double);
+    if (m_seenBytes + bytes <= kSeenScreensBudget) {
+        m_seenScreens.push_back(m_lastScreen);
+        m_seenBytes += bytes;
+    }
+    return m_lastScreen.signal;
 }
 
 CameraModel::DrawnNoise CameraModel::drawNoise(NoiseEngine engine, size_t count, double sigma)

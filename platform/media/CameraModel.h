@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <random>
@@ -94,6 +95,8 @@ public:
 
     // What the camera's geometry fixes about how it samples the screen (built on the first frame).
     struct SampleFootprints;
+    // Each pixel's signal from one screen: 0 outside a rectangle of pixels that the code can reach.
+    struct PixelSignal;
 
 private:
     using Noise = std::vector<std::pair<double, double>>;
@@ -104,12 +107,24 @@ private:
     };
     static DrawnNoise drawNoise(NoiseEngine engine, size_t count, double sigma);
 
+    // A screen seen before (its integral table) and its signal.
+    struct SeenScreen {
+        uint64_t fingerprint;
+        std::vector<double> table;
+        std::shared_ptr<const PixelSignal> signal;
+    };
+    std::shared_ptr<const PixelSignal> signalOf(
+        const std::vector<double>& table, const std::function<PixelSignal()>& work);
+
     CameraSettings m_settings;
     NoiseEngine m_noise;
-    // The last frame's screen (its integral table) and signal: a fixed camera sees the same code frame over several
-    // of its frames, and only their noise differs.
-    std::vector<double> m_screenTable;
-    std::vector<double> m_signal;
+    // The signals of the screens this camera has seen: a fixed camera sees each code frame over several of its
+    // frames, and the code's whole cycle again and again, and only the noise differs. Kept up to a budget of bytes,
+    // the first seen first (a cycle longer than the budget still finds its first screens).
+    std::vector<SeenScreen> m_seenScreens;
+    size_t m_seenBytes { 0 };
+    // The last frame's screen, kept whatever the budget.
+    SeenScreen m_lastScreen {};
     std::shared_ptr<const SampleFootprints> m_footprints;
     // From the second frame on, the next frame's noise is drawn on a thread of its own while the frame before is at
     // work: the draws depend only on their order, never on the picture. The drawing takes the engine with it, and
