@@ -1,6 +1,7 @@
 #include "platform/media/CameraModel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -10,6 +11,31 @@
 #include <utility>
 
 namespace vyra {
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VYRA_NOISE_AVX2 1
+// NoiseDrawsAvx2.cpp, each for a multiple of 4 words or tries: the noise engine's twist (up to the word it returns)
+// and tempering, and keepPolarTries.
+size_t noiseTwistAvx2(uint64_t* state);
+void noiseTemperAvx2(const uint64_t* words, uint64_t* out, size_t count);
+size_t keepPolarTriesAvx2(const uint64_t* draws, size_t tries, double* x, double* y, double* r2, size_t kept);
+#else
+#define VYRA_NOISE_AVX2 0
+#endif
+
+namespace {
+
+bool noiseVectorFormSupported()
+{
+#if VYRA_NOISE_AVX2
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+}
 
 namespace {
 
@@ -189,41 +215,51 @@ std::vector<double> pixelKernel(double sigma, int perPixel, int& radius)
     return taps;
 }
 
-// A point of the polar method as libstdc++'s std::normal_distribution draws it for a pair of samples on two calls
-// (the second call returns the value the first kept), but inline: the library's calls cost more than the draws
-// themselves, a million times a frame. Only the draws are in order; turning the point into its pair is not.
-struct PolarPoint {
-    double x;
-    double y;
-    double r2;
-};
+// The polar method as libstdc++'s std::normal_distribution draws it for a pair of samples on two calls (the second
+// call returns the value the first kept), but in batches: the library's calls cost more than the draws themselves, a
+// million times a frame. Only the draws are in order; turning the tries into points runs four at a time where the
+// processor can, and turning the points into their pairs over several threads.
 
-// One try of the polar method: two draws, a point that is kept only when it falls inside the unit circle (but not on
-// its centre).
-PolarPoint polarTry(NoiseEngine& engine)
+// An unsigned 32-bit number as a double, exactly (as a conversion gives it), by its bits: 2^52 + value, less 2^52.
+double exactDouble(uint32_t value)
 {
-    // std::generate_canonical<double, 53> of a 64-bit engine: one draw over 2^64, kept below 1. The draw is rounded
-    // to a double as one sum of its exact 32-bit halves (a single rounding, the conversion's own), without the
-    // branch on the top bit that converting an unsigned 64-bit number takes, which the random bits mispredict.
-    auto canonical = [&engine] {
-        const uint64_t bits = engine();
-        const double draw = static_cast<double>(static_cast<uint32_t>(bits >> 32)) * 4294967296.0
-            + static_cast<double>(static_cast<uint32_t>(bits));
-        double value = draw / 18446744073709551616.0;
-        return value >= 1.0 ? std::nextafter(1.0, 0.0) : value;
-    };
-    PolarPoint point {};
-    point.x = 2.0 * canonical() - 1.0;
-    point.y = 2.0 * canonical() - 1.0;
-    point.r2 = point.x * point.x + point.y * point.y;
-    return point;
+    return std::bit_cast<double>(0x4330000000000000ull | value) - 4503599627370496.0;
 }
 
-// Two independent normal samples of deviation `sigma` from a point.
-std::pair<double, double> normalPair(const PolarPoint& point, double sigma)
+// std::generate_canonical<double, 53> of a 64-bit engine: one draw over 2^64, kept below 1. The draw is rounded to a
+// double as one sum of its exact 32-bit halves (a single rounding, the conversion's own); the division by a power of
+// two is exact.
+double canonical(uint64_t bits)
 {
-    const double mult = std::sqrt(-2 * std::log(point.r2) / point.r2);
-    return { point.y * mult * sigma + 0.0, point.x * mult * sigma + 0.0 };
+    constexpr double kBelowOne = 0x1.fffffffffffffp-1;
+    const double draw
+        = exactDouble(static_cast<uint32_t>(bits >> 32)) * 4294967296.0 + exactDouble(static_cast<uint32_t>(bits));
+    const double value = draw * 0x1p-64;
+    return value >= 1.0 ? kBelowOne : value;
+}
+
+// Tries of the polar method from `2 * tries` draws, two each: a point that is kept only when it falls inside the
+// unit circle (but not on its centre). Every try is written where the next kept point goes and kept by moving on,
+// so that which tries are kept (a random fifth are not) costs no branch. Returns the new count of kept points.
+size_t keepPolarTries(const uint64_t* draws, size_t tries, double* x, double* y, double* r2, size_t kept)
+{
+    size_t done = 0;
+#if VYRA_NOISE_AVX2
+    if (noiseVectorFormSupported()) {
+        done = tries & ~size_t(3);
+        kept = keepPolarTriesAvx2(draws, done, x, y, r2, kept);
+    }
+#endif
+    for (size_t i = done; i < tries; ++i) {
+        const double px = 2.0 * canonical(draws[2 * i]) - 1.0;
+        const double py = 2.0 * canonical(draws[2 * i + 1]) - 1.0;
+        const double pr2 = px * px + py * py;
+        x[kept] = px;
+        y[kept] = py;
+        r2[kept] = pr2;
+        kept += pr2 <= 1.0 && pr2 != 0.0;
+    }
+    return kept;
 }
 
 // Below these a thread costs more than it saves.
@@ -352,15 +388,18 @@ std::shared_ptr<const CameraModel::SampleFootprints> sampleFootprints(
 
 // Each pixel's signal (chip values) from the screen the exposure saw: the screen blurred by the lens and integrated
 // over the pixel's area.
-CameraModel::PixelSignal pixelSignal(
-    const CameraSettings& s, const CameraModel::SampleFootprints& footprints, const ScreenIntegral& screen)
+//
+// `samples` and `across` are the passes' rows, kept from one screen to the next of a camera: what lies outside the
+// footprints' span is never written, so it stays the 0 it was made with.
+CameraModel::PixelSignal pixelSignal(const CameraSettings& s, const CameraModel::SampleFootprints& footprints,
+    const ScreenIntegral& screen, std::vector<double>& samples, std::vector<double>& across)
 {
     const int n = s.supersampling;
     const auto& taps = footprints.taps;
     const int columns = footprints.columns;
     const int rows = footprints.rows;
     const SampleSpan& span = footprints.span;
-    std::vector<double> samples(static_cast<size_t>(columns) * rows);
+    samples.resize(static_cast<size_t>(columns) * rows, 0);
     const size_t spanWidth = static_cast<size_t>(std::max(0, span.endColumn - span.firstColumn));
     // Pixels whose taps see only samples outside the span stay 0.
     const int tapCount = static_cast<int>(taps.size());
@@ -368,7 +407,8 @@ CameraModel::PixelSignal pixelSignal(
     const int endX = std::min(s.width, (span.endColumn + n - 1) / n);
     const int firstY = std::max(0, (span.firstRow - tapCount + 1) / n);
     const int endY = std::min(s.height, (span.endRow + n - 1) / n);
-    std::vector<double> across(static_cast<size_t>(s.width) * rows, 0);
+    across.resize(static_cast<size_t>(s.width) * rows, 0);
+    const double* tapAt = taps.data();
     // Each sample row, then its pixels across.
     inBands(span.firstRow, span.endRow, kLeastRowsPerBand, [&](int fromRow, int toRow) {
         const size_t skipped = static_cast<size_t>(fromRow - span.firstRow) * spanWidth;
@@ -376,20 +416,18 @@ CameraModel::PixelSignal pixelSignal(
         const double* perArea = footprints.perArea.data() + skipped;
         for (int j = fromRow; j < toRow; ++j) {
             double* out = samples.data() + static_cast<size_t>(j) * columns;
-            for (int i = 0; i < columns; ++i) {
-                if (i < span.firstColumn || i >= span.endColumn) {
-                    out[i] = 0;
-                    continue;
-                }
+            for (int i = span.firstColumn; i < span.endColumn; ++i) {
                 out[i] = *perArea++ * screen.over(corner[0], corner[1], corner[2], corner[3]);
                 corner += 4;
             }
             const double* row = out;
+            double* acrossRow = across.data() + static_cast<size_t>(j) * s.width;
             for (int x = firstX; x < endX; ++x) {
+                const double* at = row + x * n;
                 double acc = 0;
-                for (size_t t = 0; t < taps.size(); ++t)
-                    acc += taps[t] * row[x * n + t];
-                across[static_cast<size_t>(j) * s.width + x] = acc;
+                for (int t = 0; t < tapCount; ++t)
+                    acc += tapAt[t] * at[t];
+                acrossRow[x] = acc;
             }
         }
     });
@@ -399,10 +437,11 @@ CameraModel::PixelSignal pixelSignal(
     inBands(firstY, endY, kLeastRowsPerBand, [&](int fromY, int toY) {
         for (int y = fromY; y < toY; ++y) {
             double* out = signal.values.data() + static_cast<size_t>(y - firstY) * width;
-            for (size_t t = 0; t < taps.size(); ++t) {
+            for (int t = 0; t < tapCount; ++t) {
                 const double* row = across.data() + (static_cast<size_t>(y) * n + t) * s.width + firstX;
+                const double weight = tapAt[t];
                 for (size_t x = 0; x < width; ++x)
-                    out[x] += taps[t] * row[x];
+                    out[x] += weight * row[x];
             }
         }
     });
@@ -428,19 +467,42 @@ NoiseEngine::NoiseEngine(uint64_t seed)
         m_state[i] = 6364136223846793005ull * (m_state[i - 1] ^ (m_state[i - 1] >> 62)) + i;
 }
 
+void NoiseEngine::generate(uint64_t* out, size_t count)
+{
+    while (count > 0) {
+        if (m_index >= kWords)
+            twist();
+        const size_t run = std::min(count, kWords - m_index);
+        size_t done = 0;
+#if VYRA_NOISE_AVX2
+        if (noiseVectorFormSupported()) {
+            done = run & ~size_t(3);
+            noiseTemperAvx2(m_state.data() + m_index, out, done);
+        }
+#endif
+        for (size_t i = done; i < run; ++i)
+            out[i] = temper(m_state[m_index + i]);
+        m_index += run;
+        out += run;
+        count -= run;
+    }
+}
+
 void NoiseEngine::twist()
 {
-    constexpr size_t kMiddle = 156;
-    constexpr uint64_t kUpper = ~0ull << 31;
-    constexpr uint64_t kMatrix = 0xb5026f5aa96619e9ull;
     auto next = [](uint64_t word, uint64_t following, uint64_t far) {
         const uint64_t y = (word & kUpper) | (following & ~kUpper);
         // The matrix by a mask, not a branch: the low bits are random, and so would its predictions be.
         return far ^ (y >> 1) ^ ((0 - (y & 1)) & kMatrix);
     };
-    for (size_t k = 0; k < kWords - kMiddle; ++k)
+    size_t k = 0;
+#if VYRA_NOISE_AVX2
+    if (noiseVectorFormSupported())
+        k = noiseTwistAvx2(m_state.data());
+#endif
+    for (; k < kWords - kMiddle; ++k)
         m_state[k] = next(m_state[k], m_state[k + 1], m_state[k + kMiddle]);
-    for (size_t k = kWords - kMiddle; k < kWords - 1; ++k)
+    for (; k < kWords - 1; ++k)
         m_state[k] = next(m_state[k], m_state[k + 1], m_state[k + kMiddle - kWords]);
     m_state[kWords - 1] = next(m_state[kWords - 1], m_state[0], m_state[kMiddle - 1]);
     m_index = 0;
@@ -454,6 +516,7 @@ Matrix CameraModel::compose(const Matrix& outer, const Matrix& inner)
 CameraModel::CameraModel(const CameraSettings& settings)
     : m_settings(settings)
     , m_noise(settings.seed)
+    , m_drawn { {}, m_noise, {}, {}, {} }
 {
     if (m_settings.focal <= 0)
         m_settings.focal = m_settings.width / 1296.0 * 1800;
@@ -498,16 +561,21 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
     const auto signal = signalOf(screen.table(), [&] {
         if (!m_footprints)
             m_footprints = sampleFootprints(s, imageToCode(), codeToImage());
-        return pixelSignal(s, *m_footprints, screen);
+        return pixelSignal(s, *m_footprints, screen, m_sampleRows, m_acrossRows);
     });
 
     const size_t pixels = static_cast<size_t>(s.width) * s.height;
-    Noise noise;
-    if (s.noiseSigma > 0) {
-        DrawnNoise drawn = m_nextNoise.valid() ? m_nextNoise.get() : drawNoise(m_noise, pixels, s.noiseSigma);
-        noise = std::move(drawn.noise);
-        m_noise = drawn.engine;
+    const bool noisy = s.noiseSigma > 0;
+    if (noisy) {
+        if (m_nextNoise.valid()) {
+            m_drawn = m_nextNoise.get();
+        } else {
+            m_drawn.engine = m_noise;
+            drawNoise(m_drawn, pixels, s.noiseSigma);
+        }
+        m_noise = m_drawn.engine;
     }
+    const Noise& noise = m_drawn.noise;
     auto axis = PairingCodeRenderer::chromaAxis();
     double swing = s.amplitude * s.exposure;
     std::vector<uint8_t> plane(static_cast<size_t>(bytesPerRow()) * s.height, 128);
@@ -521,7 +589,7 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
                 double v = (inside ? signalRow[x - signal->firstX] : 0.0) * swing;
                 double cb = 128 + s.whiteBalanceCb + v * axis[0];
                 double cr = 128 + s.whiteBalanceCr + v * axis[1];
-                if (!noise.empty()) {
+                if (noisy) {
                     cb += noise[at].first;
                     cr += noise[at].second;
                 }
@@ -530,9 +598,13 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
             }
         }
     });
-    if (s.noiseSigma > 0 && ++m_framesCaptured > 1)
-        m_nextNoise = std::async(std::launch::async,
-            [engine = m_noise, pixels, sigma = s.noiseSigma] { return drawNoise(engine, pixels, sigma); });
+    // The next frame's noise reuses this one's storage.
+    if (noisy && ++m_framesCaptured > 1)
+        m_nextNoise
+            = std::async(std::launch::async, [drawn = std::move(m_drawn), pixels, sigma = s.noiseSigma]() mutable {
+                  drawNoise(drawn, pixels, sigma);
+                  return std::move(drawn);
+              });
     return plane;
 }
 
@@ -557,22 +629,28 @@ std::shared_ptr<const CameraModel::PixelSignal> CameraModel::signalOf(
     return m_lastScreen.signal;
 }
 
-CameraModel::DrawnNoise CameraModel::drawNoise(NoiseEngine engine, size_t count, double sigma)
+void CameraModel::drawNoise(DrawnNoise& drawn, size_t count, double sigma)
 {
-    DrawnNoise drawn { Noise(count), engine };
-    // Every try is written where the next kept point goes and kept by moving on, so that which tries are kept (a
-    // random fifth are not) costs no branch.
-    std::vector<PolarPoint> points(count + 1);
+    drawn.noise.resize(count);
+    // Room for the vector form's whole lanes past the last kept point.
+    drawn.x.resize(count + 4);
+    drawn.y.resize(count + 4);
+    drawn.r2.resize(count + 4);
+    // Never more tries than points still missing, so the engine stops at the try that keeps the last one.
+    constexpr size_t kBatch = 2048;
+    std::vector<uint64_t> draws(2 * kBatch);
     for (size_t kept = 0; kept < count;) {
-        const PolarPoint point = polarTry(drawn.engine);
-        points[kept] = point;
-        kept += point.r2 <= 1.0 && point.r2 != 0.0;
+        const size_t batch = std::min(count - kept, kBatch);
+        drawn.engine.generate(draws.data(), 2 * batch);
+        kept = keepPolarTries(draws.data(), batch, drawn.x.data(), drawn.y.data(), drawn.r2.data(), kept);
     }
+    // Two independent normal samples of deviation `sigma` from each point.
     inBands(0, static_cast<int>(count), kLeastPointsPerBand, [&](int from, int to) {
-        for (int i = from; i < to; ++i)
-            drawn.noise[static_cast<size_t>(i)] = normalPair(points[static_cast<size_t>(i)], sigma);
+        for (auto i = static_cast<size_t>(from); i < static_cast<size_t>(to); ++i) {
+            const double mult = std::sqrt(-2 * std::log(drawn.r2[i]) / drawn.r2[i]);
+            drawn.noise[i] = { drawn.y[i] * mult * sigma + 0.0, drawn.x[i] * mult * sigma + 0.0 };
+        }
     });
-    return drawn;
 }
 
 CameraModel::Pose CameraModel::oracle(const Matrix& windowToImage, double atX, double atY) const

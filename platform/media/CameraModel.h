@@ -48,16 +48,29 @@ public:
     {
         if (m_index >= kWords)
             twist();
-        uint64_t z = m_state[m_index++];
-        z ^= (z >> 29) & 0x5555555555555555ull;
-        z ^= (z << 17) & 0x71d67fffeda60000ull;
-        z ^= (z << 37) & 0xfff7eee000000000ull;
-        return z ^ (z >> 43);
+        return temper(m_state[m_index++]);
     }
+    // The next `count` draws, as as many calls give them, a whole state at a time.
+    void generate(uint64_t* out, size_t count);
+
+    // The twister's constants, for its vector form too.
+    static constexpr size_t kWords = 312;
+    static constexpr size_t kMiddle = 156;
+    static constexpr uint64_t kUpper = ~0ull << 31;
+    static constexpr uint64_t kMatrix = 0xb5026f5aa96619e9ull;
+    static constexpr uint64_t kTemperB = 0x71d67fffeda60000ull;
+    static constexpr uint64_t kTemperC = 0xfff7eee000000000ull;
+    static constexpr uint64_t kTemperD = 0x5555555555555555ull;
 
 private:
-    static constexpr size_t kWords = 312;
     void twist();
+    static uint64_t temper(uint64_t z)
+    {
+        z ^= (z >> 29) & kTemperD;
+        z ^= (z << 17) & kTemperB;
+        z ^= (z << 37) & kTemperC;
+        return z ^ (z >> 43);
+    }
 
     std::array<uint64_t, kWords> m_state;
     size_t m_index { kWords };
@@ -100,12 +113,16 @@ public:
 
 private:
     using Noise = std::vector<std::pair<double, double>>;
-    // A frame's noise, and the engine after drawing it.
+    // A frame's noise, the engine after drawing it, and the kept points of the polar method it came from.
     struct DrawnNoise {
         Noise noise;
         NoiseEngine engine;
+        std::vector<double> x;
+        std::vector<double> y;
+        std::vector<double> r2;
     };
-    static DrawnNoise drawNoise(NoiseEngine engine, size_t count, double sigma);
+    // `count` pairs drawn with `drawn.engine` into `drawn`, reusing its storage.
+    static void drawNoise(DrawnNoise& drawn, size_t count, double sigma);
 
     // A screen seen before (its integral table) and its signal.
     struct SeenScreen {
@@ -126,11 +143,15 @@ private:
     // The last frame's screen, kept whatever the budget.
     SeenScreen m_lastScreen {};
     std::shared_ptr<const SampleFootprints> m_footprints;
+    // The signal's passes, kept for the next screen of the same footprints.
+    std::vector<double> m_sampleRows;
+    std::vector<double> m_acrossRows;
     // From the second frame on, the next frame's noise is drawn on a thread of its own while the frame before is at
     // work: the draws depend only on their order, never on the picture. The drawing takes the engine with it, and
     // the frame that takes the noise takes the engine back.
     int m_framesCaptured { 0 };
     std::future<DrawnNoise> m_nextNoise;
+    DrawnNoise m_drawn;
 };
 
 }

@@ -309,5 +309,15 @@ TEST(CameraModel, TheNoiseEngineDrawsTheStandardTwistersNumbers)
         for (int i = 0; i < 2000; ++i)
             differing += engine() != standard();
         EXPECT_EQ(differing, 0u);
+        // In runs of any length, within one state and across its regenerations, as the noise draws them.
+        for (size_t run : { 1u, 7u, 311u, 312u, 313u, 1000u }) {
+            SCOPED_TRACE(run);
+            std::vector<uint64_t> draws(run);
+            engine.generate(draws.data(), run);
+            for (size_t i = 0; i < run; ++i)
+                differing += draws[i] != standard();
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(engine(), standard());
     }
 }
