@@ -82,16 +82,26 @@ double radians(double degrees)
 // chips, from a summed-area table that is bilinear between its grid points.
 class ScreenIntegral {
 public:
-    ScreenIntegral(PairingCodeRenderer& renderer, const std::vector<std::pair<size_t, double>>& shown)
+    // The chip values of a code frame over the code's square, row by row from its top left chip.
+    static std::vector<float> chipValues(const std::array<float, PairingCodeTile::kChips>& tile)
+    {
+        std::vector<float> values(static_cast<size_t>(kSide) * kSide);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                values[static_cast<size_t>(y) * kSide + x]
+                    = PairingCodeRenderer::valueIn(tile, x - kHalf + 0.5, y - kHalf + 0.5);
+        return values;
+    }
+
+    // The chip values of each code frame shown, with its weight.
+    explicit ScreenIntegral(const std::vector<std::pair<const float*, double>>& shown)
         : m_table(static_cast<size_t>(kSide + 1) * (kSide + 1), 0)
     {
-        std::vector<double> chips(static_cast<size_t>(kSide) * kSide, 0);
-        for (const auto& [frame, weight] : shown) {
-            const auto& tile = renderer.tile(frame);
-            for (int y = 0; y < kSide; ++y)
-                for (int x = 0; x < kSide; ++x)
-                    chips[y * kSide + x]
-                        += weight * PairingCodeRenderer::valueIn(tile, x - kHalf + 0.5, y - kHalf + 0.5);
+        const size_t count = static_cast<size_t>(kSide) * kSide;
+        std::vector<double> chips(count, 0);
+        for (const auto& [values, weight] : shown) {
+            for (size_t i = 0; i < count; ++i)
+                chips[i] += weight * values[i];
         }
         for (int y = 0; y < kSide; ++y) {
             double row = 0;
@@ -448,11 +458,11 @@ CameraModel::PixelSignal pixelSignal(const CameraSettings& s, const CameraModel:
     return signal;
 }
 
-// A screen's integral table, digested to tell it quickly from most others.
-uint64_t fingerprintOf(const std::vector<double>& table)
+// Values (a screen's integral table, a tile) digested to tell them quickly from most others.
+template <typename Values> uint64_t fingerprintOf(const Values& values)
 {
     return std::hash<std::string_view> {}(
-        std::string_view(reinterpret_cast<const char*>(table.data()), table.size() * sizeof(double)));
+        std::string_view(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0])));
 }
 
 // What the screens a camera has seen may keep of their signals (a 1080p frame's whole chroma plane is 4 MB).
@@ -555,7 +565,10 @@ std::vector<uint8_t> CameraModel::captureFrame(PairingCodeRenderer& renderer, in
 std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double seconds)
 {
     const CameraSettings& s = m_settings;
-    ScreenIntegral screen(renderer, renderer.codeFramesDuring(seconds, s.exposureTime));
+    std::vector<std::pair<const float*, double>> shown;
+    for (const auto& [frame, weight] : renderer.codeFramesDuring(seconds, s.exposureTime))
+        shown.emplace_back(chipValuesOf(renderer.tile(frame)), weight);
+    ScreenIntegral screen(shown);
     // The same screen gives the same signal: a camera at 30 fps sees each code frame of a 10 fps code three times,
     // and a camera held still the code's whole cycle again and again.
     const auto signal = signalOf(screen.table(), [&] {
@@ -606,6 +619,21 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
                   return std::move(drawn);
               });
     return plane;
+}
+
+const float* CameraModel::chipValuesOf(const std::array<float, PairingCodeTile::kChips>& tile)
+{
+    const uint64_t fingerprint = fingerprintOf(tile);
+    for (const auto& grid : m_chipGrids) {
+        if (grid->fingerprint == fingerprint && grid->tile == tile)
+            return grid->values.data();
+    }
+    // A few renderers' cycles; past that the grids start again.
+    constexpr size_t kMostChipGrids = 96;
+    if (m_chipGrids.size() >= kMostChipGrids)
+        m_chipGrids.clear();
+    m_chipGrids.push_back(std::make_unique<ChipGrid>(ChipGrid { fingerprint, tile, ScreenIntegral::chipValues(tile) }));
+    return m_chipGrids.back()->values.data();
 }
 
 std::shared_ptr<const CameraModel::PixelSignal> CameraModel::signalOf(

@@ -124,6 +124,16 @@ private:
     // `count` pairs drawn with `drawn.engine` into `drawn`, reusing its storage.
     static void drawNoise(DrawnNoise& drawn, size_t count, double sigma);
 
+    // A code frame's tile and its chip values over the code's square, which the screen integral weighs by the time
+    // the frame was shown: a camera films each code frame many times.
+    struct ChipGrid {
+        uint64_t fingerprint;
+        std::array<float, PairingCodeTile::kChips> tile;
+        std::vector<float> values;
+    };
+    const float* chipValuesOf(const std::array<float, PairingCodeTile::kChips>& tile);
+    std::vector<std::unique_ptr<ChipGrid>> m_chipGrids;
+
     // A screen seen before (its integral table) and its signal.
     struct SeenScreen {
         uint64_t fingerprint;
