@@ -565,6 +565,10 @@ std::vector<uint8_t> CameraModel::captureFrame(PairingCodeRenderer& renderer, in
 std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double seconds)
 {
     const CameraSettings& s = m_settings;
+    // A few renderers' cycles of chip values; past that they start again (never while a screen is being summed).
+    constexpr size_t kMostChipGrids = 96;
+    if (m_chipGrids.size() >= kMostChipGrids)
+        m_chipGrids.clear();
     std::vector<std::pair<const float*, double>> shown;
     for (const auto& [frame, weight] : renderer.codeFramesDuring(seconds, s.exposureTime))
         shown.emplace_back(chipValuesOf(renderer.tile(frame)), weight);
@@ -628,10 +632,6 @@ const float* CameraModel::chipValuesOf(const std::array<float, PairingCodeTile::
         if (grid->fingerprint == fingerprint && grid->tile == tile)
             return grid->values.data();
     }
-    // A few renderers' cycles; past that the grids start again.
-    constexpr size_t kMostChipGrids = 96;
-    if (m_chipGrids.size() >= kMostChipGrids)
-        m_chipGrids.clear();
     m_chipGrids.push_back(std::make_unique<ChipGrid>(ChipGrid { fingerprint, tile, ScreenIntegral::chipValues(tile) }));
     return m_chipGrids.back()->values.data();
 }
