@@ -156,11 +156,8 @@ private:
 // The nearest chroma level (halves away from zero), clamped to a byte.
 uint8_t toLevel(double value)
 {
-    if (value <= 0)
-        return 0;
-    if (value >= 255)
-        return 255;
-    return static_cast<uint8_t>(value + 0.5);
+    // Without branches, which random noise would mispredict: 0 and 255 round to themselves.
+    return static_cast<uint8_t>(std::min(std::max(value, 0.0), 255.0) + 0.5);
 }
 
 // The samples [firstColumn, endColumn) x [firstRow, endRow) of a frame whose footprint can reach the code.
@@ -307,8 +304,16 @@ struct CameraModel::SampleFootprints {
     int columns { 0 };
     int rows { 0 };
     SampleSpan span {};
-    std::vector<ScreenIntegral::Corner> corners; // left, top, right, bottom per sample of the span, row by row
-    std::vector<double> perArea;
+    // Per sample of the span, row by row: its rectangle's corners (left, top, right, bottom) packed in 48 bytes, as
+    // a frame's signal reads them all.
+    struct Sample {
+        std::array<double, 4> fractions;
+        double perArea;
+        std::array<uint16_t, 4> indices;
+
+        ScreenIntegral::Corner corner(size_t k) const { return { indices[k], fractions[k] }; }
+    };
+    std::vector<Sample> samples;
 };
 
 struct CameraModel::PixelSignal {
@@ -358,8 +363,7 @@ std::shared_ptr<const CameraModel::SampleFootprints> sampleFootprints(
         = codeSamples(toImage, halfAtUnit, step, radius, columns, footprints->rows);
     const size_t spanSamples = static_cast<size_t>(std::max(0, span.endColumn - span.firstColumn))
         * static_cast<size_t>(std::max(0, span.endRow - span.firstRow));
-    footprints->corners.reserve(4 * spanSamples);
-    footprints->perArea.reserve(spanSamples);
+    footprints->samples.reserve(spanSamples);
     for (int j = span.firstRow; j < span.endRow; ++j) {
         double x = (0.5 - radius) * step;
         double y = (j - radius + 0.5) * step;
@@ -383,11 +387,16 @@ std::shared_ptr<const CameraModel::SampleFootprints> sampleFootprints(
             }
             double pu = u * inverseW;
             double pv = v * inverseW;
-            footprints->corners.push_back(ScreenIntegral::corner(pu - half));
-            footprints->corners.push_back(ScreenIntegral::corner(pv - half));
-            footprints->corners.push_back(ScreenIntegral::corner(pu + half));
-            footprints->corners.push_back(ScreenIntegral::corner(pv + half));
-            footprints->perArea.push_back(perArea);
+            CameraModel::SampleFootprints::Sample sample {};
+            const ScreenIntegral::Corner corners[4]
+                = { ScreenIntegral::corner(pu - half), ScreenIntegral::corner(pv - half),
+                      ScreenIntegral::corner(pu + half), ScreenIntegral::corner(pv + half) };
+            for (size_t k = 0; k < 4; ++k) {
+                sample.fractions[k] = corners[k].fraction;
+                sample.indices[k] = static_cast<uint16_t>(corners[k].index);
+            }
+            sample.perArea = perArea;
+            footprints->samples.push_back(sample);
             u += toCode[0] * step;
             v += toCode[3] * step;
             w += toCode[6] * step;
@@ -422,13 +431,13 @@ CameraModel::PixelSignal pixelSignal(const CameraSettings& s, const CameraModel:
     // Each sample row, then its pixels across.
     inBands(span.firstRow, span.endRow, kLeastRowsPerBand, [&](int fromRow, int toRow) {
         const size_t skipped = static_cast<size_t>(fromRow - span.firstRow) * spanWidth;
-        const ScreenIntegral::Corner* corner = footprints.corners.data() + 4 * skipped;
-        const double* perArea = footprints.perArea.data() + skipped;
+        const CameraModel::SampleFootprints::Sample* sample = footprints.samples.data() + skipped;
         for (int j = fromRow; j < toRow; ++j) {
             double* out = samples.data() + static_cast<size_t>(j) * columns;
             for (int i = span.firstColumn; i < span.endColumn; ++i) {
-                out[i] = *perArea++ * screen.over(corner[0], corner[1], corner[2], corner[3]);
-                corner += 4;
+                out[i] = sample->perArea
+                    * screen.over(sample->corner(0), sample->corner(1), sample->corner(2), sample->corner(3));
+                ++sample;
             }
             const double* row = out;
             double* acrossRow = across.data() + static_cast<size_t>(j) * s.width;
@@ -596,25 +605,24 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
     auto axis = PairingCodeRenderer::chromaAxis();
     double swing = s.amplitude * s.exposure;
     std::vector<uint8_t> plane(static_cast<size_t>(bytesPerRow()) * s.height, 128);
-    inBands(0, s.height, kLeastRowsPerBand, [&](int fromY, int toY) {
-        for (int y = fromY; y < toY; ++y) {
-            uint8_t* row = plane.data() + static_cast<size_t>(y) * bytesPerRow();
-            const double* signalRow = signal->row(y);
-            for (int x = 0; x < s.width; ++x) {
-                const size_t at = static_cast<size_t>(y) * s.width + x;
-                const bool inside = signalRow && x >= signal->firstX && x < signal->endX;
-                double v = (inside ? signalRow[x - signal->firstX] : 0.0) * swing;
-                double cb = 128 + s.whiteBalanceCb + v * axis[0];
-                double cr = 128 + s.whiteBalanceCr + v * axis[1];
-                if (noisy) {
-                    cb += noise[at].first;
-                    cr += noise[at].second;
-                }
-                row[2 * x] = toLevel(cb);
-                row[2 * x + 1] = toLevel(cr);
+    // One pass on this thread: a pixel costs a few operations, less than handing bands to threads on a busy core.
+    for (int y = 0; y < s.height; ++y) {
+        uint8_t* row = plane.data() + static_cast<size_t>(y) * bytesPerRow();
+        const double* signalRow = signal->row(y);
+        const auto* noiseRow = noisy ? noise.data() + static_cast<size_t>(y) * s.width : nullptr;
+        for (int x = 0; x < s.width; ++x) {
+            const bool inside = signalRow && x >= signal->firstX && x < signal->endX;
+            double v = (inside ? signalRow[x - signal->firstX] : 0.0) * swing;
+            double cb = 128 + s.whiteBalanceCb + v * axis[0];
+            double cr = 128 + s.whiteBalanceCr + v * axis[1];
+            if (noiseRow) {
+                cb += noiseRow[x].first;
+                cr += noiseRow[x].second;
             }
+            row[2 * x] = toLevel(cb);
+            row[2 * x + 1] = toLevel(cr);
         }
-    });
+    }
     // The next frame's noise reuses this one's storage.
     if (noisy && ++m_framesCaptured > 1)
         m_nextNoise
