@@ -573,6 +573,13 @@ std::vector<uint8_t> CameraModel::captureFrame(PairingCodeRenderer& renderer, in
 
 std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double seconds)
 {
+    std::vector<uint8_t> plane(static_cast<size_t>(bytesPerRow()) * m_settings.height, 128);
+    captureInto(renderer, seconds, plane.data());
+    return plane;
+}
+
+void CameraModel::captureInto(PairingCodeRenderer& renderer, double seconds, uint8_t* plane)
+{
     const CameraSettings& s = m_settings;
     // A few renderers' cycles of chip values; past that they start again (never while a screen is being summed).
     constexpr size_t kMostChipGrids = 96;
@@ -604,10 +611,9 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
     const Noise& noise = m_drawn.noise;
     auto axis = PairingCodeRenderer::chromaAxis();
     double swing = s.amplitude * s.exposure;
-    std::vector<uint8_t> plane(static_cast<size_t>(bytesPerRow()) * s.height, 128);
     // One pass on this thread: a pixel costs a few operations, less than handing bands to threads on a busy core.
     for (int y = 0; y < s.height; ++y) {
-        uint8_t* row = plane.data() + static_cast<size_t>(y) * bytesPerRow();
+        uint8_t* row = plane + static_cast<size_t>(y) * bytesPerRow();
         const double* signalRow = signal->row(y);
         const auto* noiseRow = noisy ? noise.data() + static_cast<size_t>(y) * s.width : nullptr;
         for (int x = 0; x < s.width; ++x) {
@@ -630,7 +636,6 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
                   drawNoise(drawn, pixels, sigma);
                   return std::move(drawn);
               });
-    return plane;
 }
 
 const float* CameraModel::chipValuesOf(const std::array<float, PairingCodeTile::kChips>& tile)

@@ -87,6 +87,8 @@ public:
     std::vector<uint8_t> captureFrame(PairingCodeRenderer&, int index);
     // One exposure starting at `seconds`.
     std::vector<uint8_t> capture(PairingCodeRenderer&, double seconds);
+    // The same into `plane` (bytesPerRow() x height bytes), whose padding past each row is left as it is.
+    void captureInto(PairingCodeRenderer&, double seconds, uint8_t* plane);
 
     // Row-major 3x3 maps between the code plane (chips from the code's centre) and the chroma plane (pixels, a
     // pixel's centre at +0.5).
