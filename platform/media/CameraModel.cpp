@@ -13,21 +13,24 @@
 namespace vyra {
 
 #if defined(__x86_64__) || defined(__i386__)
-#define VYRA_NOISE_AVX2 1
-// NoiseDrawsAvx2.cpp, each for a multiple of 4 words or tries: the noise engine's twist (up to the word it returns)
-// and tempering, and keepPolarTries.
+#define VYRA_CAMERA_AVX2 1
+// CameraModelAvx2.cpp, each for a multiple of 4 words, tries or pixels: the noise engine's twist (up to the word it
+// returns) and tempering, and keepPolarTries.
 size_t noiseTwistAvx2(uint64_t* state);
 void noiseTemperAvx2(const uint64_t* words, uint64_t* out, size_t count);
 size_t keepPolarTriesAvx2(const uint64_t* draws, size_t tries, double* x, double* y, double* r2, size_t kept);
+// And composeChroma.
+void composeChromaAvx2(const double* signal, const double* noise, int count, double swing, const double* base,
+    const double* axis, uint8_t* out);
 #else
-#define VYRA_NOISE_AVX2 0
+#define VYRA_CAMERA_AVX2 0
 #endif
 
 namespace {
 
-bool noiseVectorFormSupported()
+bool cameraVectorFormSupported()
 {
-#if VYRA_NOISE_AVX2
+#if VYRA_CAMERA_AVX2
     static const bool supported = __builtin_cpu_supports("avx2");
     return supported;
 #else
@@ -160,6 +163,30 @@ uint8_t toLevel(double value)
     return static_cast<uint8_t>(std::min(std::max(value, 0.0), 255.0) + 0.5);
 }
 
+// `count` pixels' Cb/Cr pairs from their signal (none: 0) and their noise (none: none), the chroma levels of a frame.
+void composeChroma(const double* signal, const double* noise, int count, double swing,
+    const std::array<double, 2>& base, const std::array<double, 2>& axis, uint8_t* out)
+{
+    int done = 0;
+#if VYRA_CAMERA_AVX2
+    if (cameraVectorFormSupported()) {
+        done = count & ~3;
+        composeChromaAvx2(signal, noise, done, swing, base.data(), axis.data(), out);
+    }
+#endif
+    for (int x = done; x < count; ++x) {
+        const double v = (signal ? signal[x] : 0.0) * swing;
+        double cb = base[0] + v * axis[0];
+        double cr = base[1] + v * axis[1];
+        if (noise) {
+            cb += noise[2 * x];
+            cr += noise[2 * x + 1];
+        }
+        out[2 * x] = toLevel(cb);
+        out[2 * x + 1] = toLevel(cr);
+    }
+}
+
 // The samples [firstColumn, endColumn) x [firstRow, endRow) of a frame whose footprint can reach the code.
 struct SampleSpan {
     int firstColumn;
@@ -251,8 +278,8 @@ double canonical(uint64_t bits)
 size_t keepPolarTries(const uint64_t* draws, size_t tries, double* x, double* y, double* r2, size_t kept)
 {
     size_t done = 0;
-#if VYRA_NOISE_AVX2
-    if (noiseVectorFormSupported()) {
+#if VYRA_CAMERA_AVX2
+    if (cameraVectorFormSupported()) {
         done = tries & ~size_t(3);
         kept = keepPolarTriesAvx2(draws, done, x, y, r2, kept);
     }
@@ -493,8 +520,8 @@ void NoiseEngine::generate(uint64_t* out, size_t count)
             twist();
         const size_t run = std::min(count, kWords - m_index);
         size_t done = 0;
-#if VYRA_NOISE_AVX2
-        if (noiseVectorFormSupported()) {
+#if VYRA_CAMERA_AVX2
+        if (cameraVectorFormSupported()) {
             done = run & ~size_t(3);
             noiseTemperAvx2(m_state.data() + m_index, out, done);
         }
@@ -515,8 +542,8 @@ void NoiseEngine::twist()
         return far ^ (y >> 1) ^ ((0 - (y & 1)) & kMatrix);
     };
     size_t k = 0;
-#if VYRA_NOISE_AVX2
-    if (noiseVectorFormSupported())
+#if VYRA_CAMERA_AVX2
+    if (cameraVectorFormSupported())
         k = noiseTwistAvx2(m_state.data());
 #endif
     for (; k < kWords - kMiddle; ++k)
@@ -612,22 +639,24 @@ void CameraModel::captureInto(PairingCodeRenderer& renderer, double seconds, uin
     auto axis = PairingCodeRenderer::chromaAxis();
     double swing = s.amplitude * s.exposure;
     // One pass on this thread: a pixel costs a few operations, less than handing bands to threads on a busy core.
+    const std::array<double, 2> base { 128 + s.whiteBalanceCb, 128 + s.whiteBalanceCr };
     for (int y = 0; y < s.height; ++y) {
         uint8_t* row = plane + static_cast<size_t>(y) * bytesPerRow();
         const double* signalRow = signal->row(y);
-        const auto* noiseRow = noisy ? noise.data() + static_cast<size_t>(y) * s.width : nullptr;
-        for (int x = 0; x < s.width; ++x) {
-            const bool inside = signalRow && x >= signal->firstX && x < signal->endX;
-            double v = (inside ? signalRow[x - signal->firstX] : 0.0) * swing;
-            double cb = 128 + s.whiteBalanceCb + v * axis[0];
-            double cr = 128 + s.whiteBalanceCr + v * axis[1];
-            if (noiseRow) {
-                cb += noiseRow[x].first;
-                cr += noiseRow[x].second;
-            }
-            row[2 * x] = toLevel(cb);
-            row[2 * x + 1] = toLevel(cr);
+        const double* noiseRow = noisy ? noise.data() + 2 * static_cast<size_t>(y) * s.width : nullptr;
+        auto run = [&](int from, int to, const double* values) {
+            if (to <= from)
+                return;
+            composeChroma(values ? values + (from - signal->firstX) : nullptr, noiseRow ? noiseRow + 2 * from : nullptr,
+                to - from, swing, base, axis, row + 2 * from);
+        };
+        if (!signalRow) {
+            run(0, s.width, nullptr);
+            continue;
         }
+        run(0, std::min(signal->firstX, s.width), nullptr);
+        run(std::max(0, signal->firstX), std::min(signal->endX, s.width), signalRow);
+        run(std::max(0, signal->endX), s.width, nullptr);
     }
     // The next frame's noise reuses this one's storage.
     if (noisy && ++m_framesCaptured > 1)
@@ -672,7 +701,7 @@ std::shared_ptr<const CameraModel::PixelSignal> CameraModel::signalOf(
 
 void CameraModel::drawNoise(DrawnNoise& drawn, size_t count, double sigma)
 {
-    drawn.noise.resize(count);
+    drawn.noise.resize(2 * count);
     // Room for the vector form's whole lanes past the last kept point.
     drawn.x.resize(count + 4);
     drawn.y.resize(count + 4);
@@ -689,7 +718,8 @@ void CameraModel::drawNoise(DrawnNoise& drawn, size_t count, double sigma)
     inBands(0, static_cast<int>(count), kLeastPointsPerBand, [&](int from, int to) {
         for (auto i = static_cast<size_t>(from); i < static_cast<size_t>(to); ++i) {
             const double mult = std::sqrt(-2 * std::log(drawn.r2[i]) / drawn.r2[i]);
-            drawn.noise[i] = { drawn.y[i] * mult * sigma + 0.0, drawn.x[i] * mult * sigma + 0.0 };
+            drawn.noise[2 * i] = drawn.y[i] * mult * sigma + 0.0;
+            drawn.noise[2 * i + 1] = drawn.x[i] * mult * sigma + 0.0;
         }
     });
 }

@@ -114,7 +114,7 @@ public:
     struct PixelSignal;
 
 private:
-    using Noise = std::vector<std::pair<double, double>>;
+    using Noise = std::vector<double>; // Cb, Cr of each pixel
     // A frame's noise, the engine after drawing it, and the kept points of the polar method it came from.
     struct DrawnNoise {
         Noise noise;

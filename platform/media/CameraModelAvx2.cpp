@@ -1,6 +1,6 @@
-// The vector form of the camera noise (the twister's twist and tempering, and the polar tries), bit for bit the
-// scalar form in CameraModel.cpp: the same operations in the same order on each word or try (no fused multiply-add:
-// the target is AVX2 alone), four at a time.
+// The vector form of the simulated camera's noise (the twister's twist and tempering, and the polar tries) and of
+// its frames' chroma levels, bit for bit the scalar form in CameraModel.cpp: the same operations in the same order on
+// each word, try or pixel (no fused multiply-add: the target is AVX2 alone), four at a time.
 #include "platform/media/CameraModel.h"
 
 #include <array>
@@ -70,6 +70,13 @@ __attribute__((target("avx2"))) inline void storeWords(uint64_t* words, __m256i 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(words), value);
 }
 
+// Each value clamped to [0, 255] and rounded by truncating half more, as four 32-bit levels.
+__attribute__((target("avx2"))) inline __m128i chromaLevels(__m256d value)
+{
+    const __m256d clamped = _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+    return _mm256_cvttpd_epi32(_mm256_add_pd(clamped, _mm256_set1_pd(0.5)));
+}
+
 __attribute__((target("avx2"))) inline void storeKept(double* to, __m256d values, __m256i lanes)
 {
     _mm256_storeu_pd(to, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(values), lanes)));
@@ -133,6 +140,35 @@ __attribute__((target("avx2"))) size_t keepPolarTriesAvx2(
         kept += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(mask)));
     }
     return kept;
+}
+
+// Four pixels at a time: the signal scaled along the chroma axis from the neutral level, the noise added, the
+// levels clamped and rounded.
+__attribute__((target("avx2"))) void composeChromaAvx2(const double* signal, const double* noise, int count,
+    double swing, const double* base, const double* axis, uint8_t* out)
+{
+    const __m256d scale = _mm256_set1_pd(swing);
+    const __m256d baseCb = _mm256_set1_pd(base[0]);
+    const __m256d baseCr = _mm256_set1_pd(base[1]);
+    const __m256d axisCb = _mm256_set1_pd(axis[0]);
+    const __m256d axisCr = _mm256_set1_pd(axis[1]);
+    for (int x = 0; x < count; x += 4) {
+        const __m256d v = _mm256_mul_pd(signal ? _mm256_loadu_pd(signal + x) : _mm256_setzero_pd(), scale);
+        __m256d cb = _mm256_add_pd(baseCb, _mm256_mul_pd(v, axisCb));
+        __m256d cr = _mm256_add_pd(baseCr, _mm256_mul_pd(v, axisCr));
+        if (noise) {
+            // Cb0 Cr0 Cb1 Cr1 and Cb2 Cr2 Cb3 Cr3, each pair apart and in order.
+            const __m256d first = _mm256_loadu_pd(noise + 2 * x);
+            const __m256d second = _mm256_loadu_pd(noise + 2 * x + 4);
+            cb = _mm256_add_pd(cb, _mm256_permute4x64_pd(_mm256_unpacklo_pd(first, second), 0xD8));
+            cr = _mm256_add_pd(cr, _mm256_permute4x64_pd(_mm256_unpackhi_pd(first, second), 0xD8));
+        }
+        const __m128i cbLevels = chromaLevels(cb);
+        const __m128i crLevels = chromaLevels(cr);
+        const __m128i pairs
+            = _mm_packs_epi32(_mm_unpacklo_epi32(cbLevels, crLevels), _mm_unpackhi_epi32(cbLevels, crLevels));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * x), _mm_packus_epi16(pairs, pairs));
+    }
 }
 
 }
