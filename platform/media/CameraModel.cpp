@@ -115,9 +115,6 @@ public:
         }
     }
 
-    // The summed-area table: two screens with equal tables look the same to the camera.
-    const std::vector<double>& table() const { return m_table; }
-
     // Where a coordinate of the code plane falls in the table.
     struct Corner {
         int index;
@@ -494,7 +491,7 @@ CameraModel::PixelSignal pixelSignal(const CameraSettings& s, const CameraModel:
     return signal;
 }
 
-// Values (a screen's integral table, a tile) digested to tell them quickly from most others.
+// A tile's values digested to tell it quickly from most others.
 template <typename Values> uint64_t fingerprintOf(const Values& values)
 {
     return std::hash<std::string_view> {}(
@@ -608,20 +605,27 @@ std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double 
 void CameraModel::captureInto(PairingCodeRenderer& renderer, double seconds, uint8_t* plane)
 {
     const CameraSettings& s = m_settings;
-    // A few renderers' cycles of chip values; past that they start again (never while a screen is being summed).
+    // A few renderers' cycles of chip values; past that they start again (never while a screen is being summed),
+    // and so do the screens made of them.
     constexpr size_t kMostChipGrids = 96;
-    if (m_chipGrids.size() >= kMostChipGrids)
+    if (m_chipGrids.size() >= kMostChipGrids) {
         m_chipGrids.clear();
+        m_seenScreens.clear();
+        m_seenBytes = 0;
+    }
     std::vector<std::pair<const float*, double>> shown;
-    for (const auto& [frame, weight] : renderer.codeFramesDuring(seconds, s.exposureTime))
-        shown.emplace_back(chipValuesOf(renderer.tile(frame)), weight);
-    ScreenIntegral screen(shown);
+    ScreenKey key;
+    for (const auto& [frame, weight] : renderer.codeFramesDuring(seconds, s.exposureTime)) {
+        const ChipGrid& grid = chipGridOf(renderer.tile(frame));
+        shown.emplace_back(grid.values.data(), weight);
+        key.emplace_back(grid.id, std::bit_cast<uint64_t>(weight));
+    }
     // The same screen gives the same signal: a camera at 30 fps sees each code frame of a 10 fps code three times,
     // and a camera held still the code's whole cycle again and again.
-    const auto signal = signalOf(screen.table(), [&] {
+    const auto signal = signalOf(key, shown.size() == 1, [&] {
         if (!m_footprints)
             m_footprints = sampleFootprints(s, imageToCode(), codeToImage());
-        return pixelSignal(s, *m_footprints, screen, m_sampleRows, m_acrossRows);
+        return pixelSignal(s, *m_footprints, ScreenIntegral(shown), m_sampleRows, m_acrossRows);
     });
 
     const size_t pixels = static_cast<size_t>(s.width) * s.height;
@@ -667,32 +671,30 @@ void CameraModel::captureInto(PairingCodeRenderer& renderer, double seconds, uin
               });
 }
 
-const float* CameraModel::chipValuesOf(const std::array<float, PairingCodeTile::kChips>& tile)
+const CameraModel::ChipGrid& CameraModel::chipGridOf(const std::array<float, PairingCodeTile::kChips>& tile)
 {
     const uint64_t fingerprint = fingerprintOf(tile);
     for (const auto& grid : m_chipGrids) {
         if (grid->fingerprint == fingerprint && grid->tile == tile)
-            return grid->values.data();
+            return *grid;
     }
-    m_chipGrids.push_back(std::make_unique<ChipGrid>(ChipGrid { fingerprint, tile, ScreenIntegral::chipValues(tile) }));
-    return m_chipGrids.back()->values.data();
+    m_chipGrids.push_back(std::make_unique<ChipGrid>(
+        ChipGrid { m_nextChipGridId++, fingerprint, tile, ScreenIntegral::chipValues(tile) }));
+    return *m_chipGrids.back();
 }
 
 std::shared_ptr<const CameraModel::PixelSignal> CameraModel::signalOf(
-    const std::vector<double>& table, const std::function<PixelSignal()>& work)
+    const ScreenKey& key, bool keep, const std::function<PixelSignal()>& work)
 {
-    const uint64_t fingerprint = fingerprintOf(table);
-    auto same
-        = [&](const SeenScreen& seen) { return seen.signal && seen.fingerprint == fingerprint && seen.table == table; };
-    if (same(m_lastScreen))
+    if (m_lastScreen.signal && m_lastScreen.key == key)
         return m_lastScreen.signal;
     for (const auto& seen : m_seenScreens) {
-        if (same(seen))
+        if (seen.key == key)
             return seen.signal;
     }
-    m_lastScreen = { fingerprint, table, std::make_shared<const PixelSignal>(work()) };
-    const size_t bytes = m_lastScreen.signal->bytes() + table.size() * sizeof(double);
-    if (m_seenBytes + bytes <= kSeenScreensBudget) {
+    m_lastScreen = { key, std::make_shared<const PixelSignal>(work()) };
+    const size_t bytes = m_lastScreen.signal->bytes();
+    if (keep && m_seenBytes + bytes <= kSeenScreensBudget) {
         m_seenScreens.push_back(m_lastScreen);
         m_seenBytes += bytes;
     }

@@ -127,29 +127,34 @@ private:
     static void drawNoise(DrawnNoise& drawn, size_t count, double sigma);
 
     // A code frame's tile and its chip values over the code's square, which the screen integral weighs by the time
-    // the frame was shown: a camera films each code frame many times.
+    // the frame was shown: a camera films each code frame many times. Each grid has an id of its own, never reused.
     struct ChipGrid {
+        uint64_t id;
         uint64_t fingerprint;
         std::array<float, PairingCodeTile::kChips> tile;
         std::vector<float> values;
     };
-    const float* chipValuesOf(const std::array<float, PairingCodeTile::kChips>& tile);
+    const ChipGrid& chipGridOf(const std::array<float, PairingCodeTile::kChips>& tile);
     std::vector<std::unique_ptr<ChipGrid>> m_chipGrids;
+    uint64_t m_nextChipGridId { 0 };
 
-    // A screen seen before (its integral table) and its signal.
+    // A screen: the chip grids shown, in order, each with the bits of its weight. Equal keys sum equal screens.
+    using ScreenKey = std::vector<std::pair<uint64_t, uint64_t>>;
+    // A screen seen before and its signal.
     struct SeenScreen {
-        uint64_t fingerprint;
-        std::vector<double> table;
+        ScreenKey key;
         std::shared_ptr<const PixelSignal> signal;
     };
+    // The signal of the screen `key`, worked out by `work` unless seen before; kept for later frames when `keep`.
     std::shared_ptr<const PixelSignal> signalOf(
-        const std::vector<double>& table, const std::function<PixelSignal()>& work);
+        const ScreenKey& key, bool keep, const std::function<PixelSignal()>& work);
 
     CameraSettings m_settings;
     NoiseEngine m_noise;
-    // The signals of the screens this camera has seen: a fixed camera sees each code frame over several of its
-    // frames, and the code's whole cycle again and again, and only the noise differs. Kept up to a budget of bytes,
-    // the first seen first (a cycle longer than the budget still finds its first screens).
+    // The signals of the screens of one code frame this camera has seen: a fixed camera sees each code frame over
+    // several of its frames, and the code's whole cycle again and again, and only the noise differs (an exposure
+    // across two code frames sees each for a share of its time that never comes back). Kept up to a budget of
+    // bytes, the first seen first (a cycle longer than the budget still finds its first screens).
     std::vector<SeenScreen> m_seenScreens;
     size_t m_seenBytes { 0 };
     // The last frame's screen, kept whatever the budget.
