@@ -1,6 +1,7 @@
 // The capture page's work on one camera frame, as BRVMagicCodeScanner does it: the reader on the frame, then on each
 // level of the pyramid until one takes a block, each level (four, each picture centred in a camera-sized buffer)
-// scaled from the one before by the platform's pixel transfer session just before the reader sees it. Measured apart
+// scaled from the one before by the platform's pixel transfer session just before the reader sees it (its chroma
+// only, all the reader reads). Measured apart
 // (the whole pyramid alone, the reader alone on a pyramid already built) and together (the whole frame), for
 // 1280x720 and 1920x1080 "420f" frames of the simulated camera, one with the watch's code in view and one without.
 //

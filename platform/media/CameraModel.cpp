@@ -1,14 +1,44 @@
 #include "platform/media/CameraModel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <future>
 #include <numbers>
+#include <string_view>
 #include <thread>
 #include <utility>
 
 namespace vyra {
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VYRA_CAMERA_AVX2 1
+// CameraModelAvx2.cpp, each for a multiple of 4 words, tries or pixels: the noise engine's twist (up to the word it
+// returns) and tempering, and keepPolarTries.
+size_t noiseTwistAvx2(uint64_t* state);
+void noiseTemperAvx2(const uint64_t* words, uint64_t* out, size_t count);
+size_t keepPolarTriesAvx2(const uint64_t* draws, size_t tries, double* x, double* y, double* r2, size_t kept);
+// And composeChroma.
+void composeChromaAvx2(const double* signal, const double* noise, int count, double swing, const double* base,
+    const double* axis, uint8_t* out);
+#else
+#define VYRA_CAMERA_AVX2 0
+#endif
+
+namespace {
+
+bool cameraVectorFormSupported()
+{
+#if VYRA_CAMERA_AVX2
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+}
 
 namespace {
 
@@ -55,16 +85,26 @@ double radians(double degrees)
 // chips, from a summed-area table that is bilinear between its grid points.
 class ScreenIntegral {
 public:
-    ScreenIntegral(PairingCodeRenderer& renderer, const std::vector<std::pair<size_t, double>>& shown)
+    // The chip values of a code frame over the code's square, row by row from its top left chip.
+    static std::vector<float> chipValues(const std::array<float, PairingCodeTile::kChips>& tile)
+    {
+        std::vector<float> values(static_cast<size_t>(kSide) * kSide);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                values[static_cast<size_t>(y) * kSide + x]
+                    = PairingCodeRenderer::valueIn(tile, x - kHalf + 0.5, y - kHalf + 0.5);
+        return values;
+    }
+
+    // The chip values of each code frame shown, with its weight.
+    explicit ScreenIntegral(const std::vector<std::pair<const float*, double>>& shown)
         : m_table(static_cast<size_t>(kSide + 1) * (kSide + 1), 0)
     {
-        std::vector<double> chips(static_cast<size_t>(kSide) * kSide, 0);
-        for (const auto& [frame, weight] : shown) {
-            const auto& tile = renderer.tile(frame);
-            for (int y = 0; y < kSide; ++y)
-                for (int x = 0; x < kSide; ++x)
-                    chips[y * kSide + x]
-                        += weight * PairingCodeRenderer::valueIn(tile, x - kHalf + 0.5, y - kHalf + 0.5);
+        const size_t count = static_cast<size_t>(kSide) * kSide;
+        std::vector<double> chips(count, 0);
+        for (const auto& [values, weight] : shown) {
+            for (size_t i = 0; i < count; ++i)
+                chips[i] += weight * values[i];
         }
         for (int y = 0; y < kSide; ++y) {
             double row = 0;
@@ -74,10 +114,6 @@ public:
             }
         }
     }
-
-    // The summed-area table: two screens with equal tables look the same to the camera.
-    const std::vector<double>& table() const { return m_table; }
-    std::vector<double> takeTable() { return std::move(m_table); }
 
     // Where a coordinate of the code plane falls in the table.
     struct Corner {
@@ -120,11 +156,32 @@ private:
 // The nearest chroma level (halves away from zero), clamped to a byte.
 uint8_t toLevel(double value)
 {
-    if (value <= 0)
-        return 0;
-    if (value >= 255)
-        return 255;
-    return static_cast<uint8_t>(value + 0.5);
+    // Without branches, which random noise would mispredict: 0 and 255 round to themselves.
+    return static_cast<uint8_t>(std::min(std::max(value, 0.0), 255.0) + 0.5);
+}
+
+// `count` pixels' Cb/Cr pairs from their signal (none: 0) and their noise (none: none), the chroma levels of a frame.
+void composeChroma(const double* signal, const double* noise, int count, double swing,
+    const std::array<double, 2>& base, const std::array<double, 2>& axis, uint8_t* out)
+{
+    int done = 0;
+#if VYRA_CAMERA_AVX2
+    if (cameraVectorFormSupported()) {
+        done = count & ~3;
+        composeChromaAvx2(signal, noise, done, swing, base.data(), axis.data(), out);
+    }
+#endif
+    for (int x = done; x < count; ++x) {
+        const double v = (signal ? signal[x] : 0.0) * swing;
+        double cb = base[0] + v * axis[0];
+        double cr = base[1] + v * axis[1];
+        if (noise) {
+            cb += noise[2 * x];
+            cr += noise[2 * x + 1];
+        }
+        out[2 * x] = toLevel(cb);
+        out[2 * x + 1] = toLevel(cr);
+    }
 }
 
 // The samples [firstColumn, endColumn) x [firstRow, endRow) of a frame whose footprint can reach the code.
@@ -189,41 +246,51 @@ std::vector<double> pixelKernel(double sigma, int perPixel, int& radius)
     return taps;
 }
 
-// A point of the polar method as libstdc++'s std::normal_distribution draws it for a pair of samples on two calls
-// (the second call returns the value the first kept), but inline: the library's calls cost more than the draws
-// themselves, a million times a frame. Only the draws are in order; turning the point into its pair is not.
-struct PolarPoint {
-    double x;
-    double y;
-    double r2;
-};
+// The polar method as libstdc++'s std::normal_distribution draws it for a pair of samples on two calls (the second
+// call returns the value the first kept), but in batches: the library's calls cost more than the draws themselves, a
+// million times a frame. Only the draws are in order; turning the tries into points runs four at a time where the
+// processor can, and turning the points into their pairs over several threads.
 
-// One try of the polar method: two draws, a point that is kept only when it falls inside the unit circle (but not on
-// its centre).
-PolarPoint polarTry(NoiseEngine& engine)
+// An unsigned 32-bit number as a double, exactly (as a conversion gives it), by its bits: 2^52 + value, less 2^52.
+double exactDouble(uint32_t value)
 {
-    // std::generate_canonical<double, 53> of a 64-bit engine: one draw over 2^64, kept below 1. The draw is rounded
-    // to a double as one sum of its exact 32-bit halves (a single rounding, the conversion's own), without the
-    // branch on the top bit that converting an unsigned 64-bit number takes, which the random bits mispredict.
-    auto canonical = [&engine] {
-        const uint64_t bits = engine();
-        const double draw = static_cast<double>(static_cast<uint32_t>(bits >> 32)) * 4294967296.0
-            + static_cast<double>(static_cast<uint32_t>(bits));
-        double value = draw / 18446744073709551616.0;
-        return value >= 1.0 ? std::nextafter(1.0, 0.0) : value;
-    };
-    PolarPoint point {};
-    point.x = 2.0 * canonical() - 1.0;
-    point.y = 2.0 * canonical() - 1.0;
-    point.r2 = point.x * point.x + point.y * point.y;
-    return point;
+    return std::bit_cast<double>(0x4330000000000000ull | value) - 4503599627370496.0;
 }
 
-// Two independent normal samples of deviation `sigma` from a point.
-std::pair<double, double> normalPair(const PolarPoint& point, double sigma)
+// std::generate_canonical<double, 53> of a 64-bit engine: one draw over 2^64, kept below 1. The draw is rounded to a
+// double as one sum of its exact 32-bit halves (a single rounding, the conversion's own); the division by a power of
+// two is exact.
+double canonical(uint64_t bits)
 {
-    const double mult = std::sqrt(-2 * std::log(point.r2) / point.r2);
-    return { point.y * mult * sigma + 0.0, point.x * mult * sigma + 0.0 };
+    constexpr double kBelowOne = 0x1.fffffffffffffp-1;
+    const double draw
+        = exactDouble(static_cast<uint32_t>(bits >> 32)) * 4294967296.0 + exactDouble(static_cast<uint32_t>(bits));
+    const double value = draw * 0x1p-64;
+    return value >= 1.0 ? kBelowOne : value;
+}
+
+// Tries of the polar method from `2 * tries` draws, two each: a point that is kept only when it falls inside the
+// unit circle (but not on its centre). Every try is written where the next kept point goes and kept by moving on,
+// so that which tries are kept (a random fifth are not) costs no branch. Returns the new count of kept points.
+size_t keepPolarTries(const uint64_t* draws, size_t tries, double* x, double* y, double* r2, size_t kept)
+{
+    size_t done = 0;
+#if VYRA_CAMERA_AVX2
+    if (cameraVectorFormSupported()) {
+        done = tries & ~size_t(3);
+        kept = keepPolarTriesAvx2(draws, done, x, y, r2, kept);
+    }
+#endif
+    for (size_t i = done; i < tries; ++i) {
+        const double px = 2.0 * canonical(draws[2 * i]) - 1.0;
+        const double py = 2.0 * canonical(draws[2 * i + 1]) - 1.0;
+        const double pr2 = px * px + py * py;
+        x[kept] = px;
+        y[kept] = py;
+        r2[kept] = pr2;
+        kept += pr2 <= 1.0 && pr2 != 0.0;
+    }
+    return kept;
 }
 
 // Below these a thread costs more than it saves.
@@ -261,8 +328,34 @@ struct CameraModel::SampleFootprints {
     int columns { 0 };
     int rows { 0 };
     SampleSpan span {};
-    std::vector<ScreenIntegral::Corner> corners; // left, top, right, bottom per sample of the span, row by row
-    std::vector<double> perArea;
+    // Per sample of the span, row by row: its rectangle's corners (left, top, right, bottom) packed in 48 bytes, as
+    // a frame's signal reads them all.
+    struct Sample {
+        std::array<double, 4> fractions;
+        double perArea;
+        std::array<uint16_t, 4> indices;
+
+        ScreenIntegral::Corner corner(size_t k) const { return { indices[k], fractions[k] }; }
+    };
+    std::vector<Sample> samples;
+};
+
+struct CameraModel::PixelSignal {
+    int firstX { 0 };
+    int endX { 0 };
+    int firstY { 0 };
+    int endY { 0 };
+    std::vector<double> values; // the rectangle's pixels, row by row
+
+    int width() const { return std::max(0, endX - firstX); }
+    size_t bytes() const { return values.size() * sizeof(double); }
+    // Row `y`'s values from pixel firstX on, or none when the row is outside the rectangle.
+    const double* row(int y) const
+    {
+        if (y < firstY || y >= endY || width() == 0)
+            return nullptr;
+        return values.data() + static_cast<size_t>(y - firstY) * width();
+    }
 };
 
 namespace {
@@ -294,8 +387,7 @@ std::shared_ptr<const CameraModel::SampleFootprints> sampleFootprints(
         = codeSamples(toImage, halfAtUnit, step, radius, columns, footprints->rows);
     const size_t spanSamples = static_cast<size_t>(std::max(0, span.endColumn - span.firstColumn))
         * static_cast<size_t>(std::max(0, span.endRow - span.firstRow));
-    footprints->corners.reserve(4 * spanSamples);
-    footprints->perArea.reserve(spanSamples);
+    footprints->samples.reserve(spanSamples);
     for (int j = span.firstRow; j < span.endRow; ++j) {
         double x = (0.5 - radius) * step;
         double y = (j - radius + 0.5) * step;
@@ -319,11 +411,16 @@ std::shared_ptr<const CameraModel::SampleFootprints> sampleFootprints(
             }
             double pu = u * inverseW;
             double pv = v * inverseW;
-            footprints->corners.push_back(ScreenIntegral::corner(pu - half));
-            footprints->corners.push_back(ScreenIntegral::corner(pv - half));
-            footprints->corners.push_back(ScreenIntegral::corner(pu + half));
-            footprints->corners.push_back(ScreenIntegral::corner(pv + half));
-            footprints->perArea.push_back(perArea);
+            CameraModel::SampleFootprints::Sample sample {};
+            const ScreenIntegral::Corner corners[4]
+                = { ScreenIntegral::corner(pu - half), ScreenIntegral::corner(pv - half),
+                      ScreenIntegral::corner(pu + half), ScreenIntegral::corner(pv + half) };
+            for (size_t k = 0; k < 4; ++k) {
+                sample.fractions[k] = corners[k].fraction;
+                sample.indices[k] = static_cast<uint16_t>(corners[k].index);
+            }
+            sample.perArea = perArea;
+            footprints->samples.push_back(sample);
             u += toCode[0] * step;
             v += toCode[3] * step;
             w += toCode[6] * step;
@@ -334,15 +431,18 @@ std::shared_ptr<const CameraModel::SampleFootprints> sampleFootprints(
 
 // Each pixel's signal (chip values) from the screen the exposure saw: the screen blurred by the lens and integrated
 // over the pixel's area.
-std::vector<double> pixelSignal(
-    const CameraSettings& s, const CameraModel::SampleFootprints& footprints, const ScreenIntegral& screen)
+//
+// `samples` and `across` are the passes' rows, kept from one screen to the next of a camera: what lies outside the
+// footprints' span is never written, so it stays the 0 it was made with.
+CameraModel::PixelSignal pixelSignal(const CameraSettings& s, const CameraModel::SampleFootprints& footprints,
+    const ScreenIntegral& screen, std::vector<double>& samples, std::vector<double>& across)
 {
     const int n = s.supersampling;
     const auto& taps = footprints.taps;
     const int columns = footprints.columns;
     const int rows = footprints.rows;
     const SampleSpan& span = footprints.span;
-    std::vector<double> samples(static_cast<size_t>(columns) * rows);
+    samples.resize(static_cast<size_t>(columns) * rows, 0);
     const size_t spanWidth = static_cast<size_t>(std::max(0, span.endColumn - span.firstColumn));
     // Pixels whose taps see only samples outside the span stay 0.
     const int tapCount = static_cast<int>(taps.size());
@@ -350,44 +450,56 @@ std::vector<double> pixelSignal(
     const int endX = std::min(s.width, (span.endColumn + n - 1) / n);
     const int firstY = std::max(0, (span.firstRow - tapCount + 1) / n);
     const int endY = std::min(s.height, (span.endRow + n - 1) / n);
-    std::vector<double> across(static_cast<size_t>(s.width) * rows, 0);
+    across.resize(static_cast<size_t>(s.width) * rows, 0);
+    const double* tapAt = taps.data();
     // Each sample row, then its pixels across.
     inBands(span.firstRow, span.endRow, kLeastRowsPerBand, [&](int fromRow, int toRow) {
         const size_t skipped = static_cast<size_t>(fromRow - span.firstRow) * spanWidth;
-        const ScreenIntegral::Corner* corner = footprints.corners.data() + 4 * skipped;
-        const double* perArea = footprints.perArea.data() + skipped;
+        const CameraModel::SampleFootprints::Sample* sample = footprints.samples.data() + skipped;
         for (int j = fromRow; j < toRow; ++j) {
             double* out = samples.data() + static_cast<size_t>(j) * columns;
-            for (int i = 0; i < columns; ++i) {
-                if (i < span.firstColumn || i >= span.endColumn) {
-                    out[i] = 0;
-                    continue;
-                }
-                out[i] = *perArea++ * screen.over(corner[0], corner[1], corner[2], corner[3]);
-                corner += 4;
+            for (int i = span.firstColumn; i < span.endColumn; ++i) {
+                out[i] = sample->perArea
+                    * screen.over(sample->corner(0), sample->corner(1), sample->corner(2), sample->corner(3));
+                ++sample;
             }
             const double* row = out;
+            double* acrossRow = across.data() + static_cast<size_t>(j) * s.width;
             for (int x = firstX; x < endX; ++x) {
+                const double* at = row + x * n;
                 double acc = 0;
-                for (size_t t = 0; t < taps.size(); ++t)
-                    acc += taps[t] * row[x * n + t];
-                across[static_cast<size_t>(j) * s.width + x] = acc;
+                for (int t = 0; t < tapCount; ++t)
+                    acc += tapAt[t] * at[t];
+                acrossRow[x] = acc;
             }
         }
     });
-    std::vector<double> signal(static_cast<size_t>(s.width) * s.height, 0);
+    CameraModel::PixelSignal signal { firstX, endX, firstY, endY, {} };
+    const auto width = static_cast<size_t>(signal.width());
+    signal.values.assign(width * static_cast<size_t>(std::max(0, endY - firstY)), 0);
     inBands(firstY, endY, kLeastRowsPerBand, [&](int fromY, int toY) {
         for (int y = fromY; y < toY; ++y) {
-            double* out = signal.data() + static_cast<size_t>(y) * s.width;
-            for (size_t t = 0; t < taps.size(); ++t) {
-                const double* row = across.data() + (static_cast<size_t>(y) * n + t) * s.width;
-                for (int x = firstX; x < endX; ++x)
-                    out[x] += taps[t] * row[x];
+            double* out = signal.values.data() + static_cast<size_t>(y - firstY) * width;
+            for (int t = 0; t < tapCount; ++t) {
+                const double* row = across.data() + (static_cast<size_t>(y) * n + t) * s.width + firstX;
+                const double weight = tapAt[t];
+                for (size_t x = 0; x < width; ++x)
+                    out[x] += weight * row[x];
             }
         }
     });
     return signal;
 }
+
+// A tile's values digested to tell it quickly from most others.
+template <typename Values> uint64_t fingerprintOf(const Values& values)
+{
+    return std::hash<std::string_view> {}(
+        std::string_view(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0])));
+}
+
+// What the screens a camera has seen may keep of their signals (a 1080p frame's whole chroma plane is 4 MB).
+constexpr size_t kSeenScreensBudget = 160u << 20;
 
 }
 
@@ -398,19 +510,42 @@ NoiseEngine::NoiseEngine(uint64_t seed)
         m_state[i] = 6364136223846793005ull * (m_state[i - 1] ^ (m_state[i - 1] >> 62)) + i;
 }
 
+void NoiseEngine::generate(uint64_t* out, size_t count)
+{
+    while (count > 0) {
+        if (m_index >= kWords)
+            twist();
+        const size_t run = std::min(count, kWords - m_index);
+        size_t done = 0;
+#if VYRA_CAMERA_AVX2
+        if (cameraVectorFormSupported()) {
+            done = run & ~size_t(3);
+            noiseTemperAvx2(m_state.data() + m_index, out, done);
+        }
+#endif
+        for (size_t i = done; i < run; ++i)
+            out[i] = temper(m_state[m_index + i]);
+        m_index += run;
+        out += run;
+        count -= run;
+    }
+}
+
 void NoiseEngine::twist()
 {
-    constexpr size_t kMiddle = 156;
-    constexpr uint64_t kUpper = ~0ull << 31;
-    constexpr uint64_t kMatrix = 0xb5026f5aa96619e9ull;
     auto next = [](uint64_t word, uint64_t following, uint64_t far) {
         const uint64_t y = (word & kUpper) | (following & ~kUpper);
         // The matrix by a mask, not a branch: the low bits are random, and so would its predictions be.
         return far ^ (y >> 1) ^ ((0 - (y & 1)) & kMatrix);
     };
-    for (size_t k = 0; k < kWords - kMiddle; ++k)
+    size_t k = 0;
+#if VYRA_CAMERA_AVX2
+    if (cameraVectorFormSupported())
+        k = noiseTwistAvx2(m_state.data());
+#endif
+    for (; k < kWords - kMiddle; ++k)
         m_state[k] = next(m_state[k], m_state[k + 1], m_state[k + kMiddle]);
-    for (size_t k = kWords - kMiddle; k < kWords - 1; ++k)
+    for (; k < kWords - 1; ++k)
         m_state[k] = next(m_state[k], m_state[k + 1], m_state[k + kMiddle - kWords]);
     m_state[kWords - 1] = next(m_state[kWords - 1], m_state[0], m_state[kMiddle - 1]);
     m_index = 0;
@@ -424,6 +559,7 @@ Matrix CameraModel::compose(const Matrix& outer, const Matrix& inner)
 CameraModel::CameraModel(const CameraSettings& settings)
     : m_settings(settings)
     , m_noise(settings.seed)
+    , m_drawn { {}, m_noise, {}, {}, {} }
 {
     if (m_settings.focal <= 0)
         m_settings.focal = m_settings.width / 1296.0 * 1800;
@@ -461,66 +597,133 @@ std::vector<uint8_t> CameraModel::captureFrame(PairingCodeRenderer& renderer, in
 
 std::vector<uint8_t> CameraModel::capture(PairingCodeRenderer& renderer, double seconds)
 {
-    const CameraSettings& s = m_settings;
-    ScreenIntegral screen(renderer, renderer.codeFramesDuring(seconds, s.exposureTime));
-    // The same screen gives the same signal: a camera at 30 fps sees each code frame of a 10 fps code three times.
-    if (m_signal.empty() || screen.table() != m_screenTable) {
-        if (!m_footprints)
-            m_footprints = sampleFootprints(s, imageToCode(), codeToImage());
-        m_signal = pixelSignal(s, *m_footprints, screen);
-        m_screenTable = screen.takeTable();
-    }
-    const std::vector<double>& signal = m_signal;
-
-    const size_t pixels = static_cast<size_t>(s.width) * s.height;
-    Noise noise;
-    if (s.noiseSigma > 0) {
-        DrawnNoise drawn = m_nextNoise.valid() ? m_nextNoise.get() : drawNoise(m_noise, pixels, s.noiseSigma);
-        noise = std::move(drawn.noise);
-        m_noise = drawn.engine;
-    }
-    auto axis = PairingCodeRenderer::chromaAxis();
-    double swing = s.amplitude * s.exposure;
-    std::vector<uint8_t> plane(static_cast<size_t>(bytesPerRow()) * s.height, 128);
-    inBands(0, s.height, kLeastRowsPerBand, [&](int fromY, int toY) {
-        for (int y = fromY; y < toY; ++y) {
-            uint8_t* row = plane.data() + static_cast<size_t>(y) * bytesPerRow();
-            for (int x = 0; x < s.width; ++x) {
-                const size_t at = static_cast<size_t>(y) * s.width + x;
-                double v = signal[at] * swing;
-                double cb = 128 + s.whiteBalanceCb + v * axis[0];
-                double cr = 128 + s.whiteBalanceCr + v * axis[1];
-                if (!noise.empty()) {
-                    cb += noise[at].first;
-                    cr += noise[at].second;
-                }
-                row[2 * x] = toLevel(cb);
-                row[2 * x + 1] = toLevel(cr);
-            }
-        }
-    });
-    if (s.noiseSigma > 0 && ++m_framesCaptured > 1)
-        m_nextNoise = std::async(std::launch::async,
-            [engine = m_noise, pixels, sigma = s.noiseSigma] { return drawNoise(engine, pixels, sigma); });
+    std::vector<uint8_t> plane(static_cast<size_t>(bytesPerRow()) * m_settings.height, 128);
+    captureInto(renderer, seconds, plane.data());
     return plane;
 }
 
-CameraModel::DrawnNoise CameraModel::drawNoise(NoiseEngine engine, size_t count, double sigma)
+void CameraModel::captureInto(PairingCodeRenderer& renderer, double seconds, uint8_t* plane)
 {
-    DrawnNoise drawn { Noise(count), engine };
-    // Every try is written where the next kept point goes and kept by moving on, so that which tries are kept (a
-    // random fifth are not) costs no branch.
-    std::vector<PolarPoint> points(count + 1);
-    for (size_t kept = 0; kept < count;) {
-        const PolarPoint point = polarTry(drawn.engine);
-        points[kept] = point;
-        kept += point.r2 <= 1.0 && point.r2 != 0.0;
+    const CameraSettings& s = m_settings;
+    // A few renderers' cycles of chip values; past that they start again (never while a screen is being summed),
+    // and so do the screens made of them.
+    constexpr size_t kMostChipGrids = 96;
+    if (m_chipGrids.size() >= kMostChipGrids) {
+        m_chipGrids.clear();
+        m_seenScreens.clear();
+        m_seenBytes = 0;
     }
-    inBands(0, static_cast<int>(count), kLeastPointsPerBand, [&](int from, int to) {
-        for (int i = from; i < to; ++i)
-            drawn.noise[static_cast<size_t>(i)] = normalPair(points[static_cast<size_t>(i)], sigma);
+    std::vector<std::pair<const float*, double>> shown;
+    ScreenKey key;
+    for (const auto& [frame, weight] : renderer.codeFramesDuring(seconds, s.exposureTime)) {
+        const ChipGrid& grid = chipGridOf(renderer.tile(frame));
+        shown.emplace_back(grid.values.data(), weight);
+        key.emplace_back(grid.id, std::bit_cast<uint64_t>(weight));
+    }
+    // The same screen gives the same signal: a camera at 30 fps sees each code frame of a 10 fps code three times,
+    // and a camera held still the code's whole cycle again and again.
+    const auto signal = signalOf(key, shown.size() == 1, [&] {
+        if (!m_footprints)
+            m_footprints = sampleFootprints(s, imageToCode(), codeToImage());
+        return pixelSignal(s, *m_footprints, ScreenIntegral(shown), m_sampleRows, m_acrossRows);
     });
-    return drawn;
+
+    const size_t pixels = static_cast<size_t>(s.width) * s.height;
+    const bool noisy = s.noiseSigma > 0;
+    if (noisy) {
+        if (m_nextNoise.valid()) {
+            m_drawn = m_nextNoise.get();
+        } else {
+            m_drawn.engine = m_noise;
+            drawNoise(m_drawn, pixels, s.noiseSigma);
+        }
+        m_noise = m_drawn.engine;
+    }
+    const Noise& noise = m_drawn.noise;
+    auto axis = PairingCodeRenderer::chromaAxis();
+    double swing = s.amplitude * s.exposure;
+    // One pass on this thread: a pixel costs a few operations, less than handing bands to threads on a busy core.
+    const std::array<double, 2> base { 128 + s.whiteBalanceCb, 128 + s.whiteBalanceCr };
+    for (int y = 0; y < s.height; ++y) {
+        uint8_t* row = plane + static_cast<size_t>(y) * bytesPerRow();
+        const double* signalRow = signal->row(y);
+        const double* noiseRow = noisy ? noise.data() + 2 * static_cast<size_t>(y) * s.width : nullptr;
+        auto run = [&](int from, int to, const double* values) {
+            if (to <= from)
+                return;
+            composeChroma(values ? values + (from - signal->firstX) : nullptr, noiseRow ? noiseRow + 2 * from : nullptr,
+                to - from, swing, base, axis, row + 2 * from);
+        };
+        if (!signalRow) {
+            run(0, s.width, nullptr);
+            continue;
+        }
+        run(0, std::min(signal->firstX, s.width), nullptr);
+        run(std::max(0, signal->firstX), std::min(signal->endX, s.width), signalRow);
+        run(std::max(0, signal->endX), s.width, nullptr);
+    }
+    // The next frame's noise reuses this one's storage.
+    if (noisy && ++m_framesCaptured > 1)
+        m_nextNoise
+            = std::async(std::launch::async, [drawn = std::move(m_drawn), pixels, sigma = s.noiseSigma]() mutable {
+                  drawNoise(drawn, pixels, sigma);
+                  return std::move(drawn);
+              });
+}
+
+const CameraModel::ChipGrid& CameraModel::chipGridOf(const std::array<float, PairingCodeTile::kChips>& tile)
+{
+    const uint64_t fingerprint = fingerprintOf(tile);
+    for (const auto& grid : m_chipGrids) {
+        if (grid->fingerprint == fingerprint && grid->tile == tile)
+            return *grid;
+    }
+    m_chipGrids.push_back(std::make_unique<ChipGrid>(
+        ChipGrid { m_nextChipGridId++, fingerprint, tile, ScreenIntegral::chipValues(tile) }));
+    return *m_chipGrids.back();
+}
+
+std::shared_ptr<const CameraModel::PixelSignal> CameraModel::signalOf(
+    const ScreenKey& key, bool keep, const std::function<PixelSignal()>& work)
+{
+    if (m_lastScreen.signal && m_lastScreen.key == key)
+        return m_lastScreen.signal;
+    for (const auto& seen : m_seenScreens) {
+        if (seen.key == key)
+            return seen.signal;
+    }
+    m_lastScreen = { key, std::make_shared<const PixelSignal>(work()) };
+    const size_t bytes = m_lastScreen.signal->bytes();
+    if (keep && m_seenBytes + bytes <= kSeenScreensBudget) {
+        m_seenScreens.push_back(m_lastScreen);
+        m_seenBytes += bytes;
+    }
+    return m_lastScreen.signal;
+}
+
+void CameraModel::drawNoise(DrawnNoise& drawn, size_t count, double sigma)
+{
+    drawn.noise.resize(2 * count);
+    // Room for the vector form's whole lanes past the last kept point.
+    drawn.x.resize(count + 4);
+    drawn.y.resize(count + 4);
+    drawn.r2.resize(count + 4);
+    // Never more tries than points still missing, so the engine stops at the try that keeps the last one.
+    constexpr size_t kBatch = 2048;
+    std::vector<uint64_t> draws(2 * kBatch);
+    for (size_t kept = 0; kept < count;) {
+        const size_t batch = std::min(count - kept, kBatch);
+        drawn.engine.generate(draws.data(), 2 * batch);
+        kept = keepPolarTries(draws.data(), batch, drawn.x.data(), drawn.y.data(), drawn.r2.data(), kept);
+    }
+    // Two independent normal samples of deviation `sigma` from each point.
+    inBands(0, static_cast<int>(count), kLeastPointsPerBand, [&](int from, int to) {
+        for (auto i = static_cast<size_t>(from); i < static_cast<size_t>(to); ++i) {
+            const double mult = std::sqrt(-2 * std::log(drawn.r2[i]) / drawn.r2[i]);
+            drawn.noise[2 * i] = drawn.y[i] * mult * sigma + 0.0;
+            drawn.noise[2 * i + 1] = drawn.x[i] * mult * sigma + 0.0;
+        }
+    });
 }
 
 CameraModel::Pose CameraModel::oracle(const Matrix& windowToImage, double atX, double atY) const

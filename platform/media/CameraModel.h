@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <random>
@@ -47,16 +48,29 @@ public:
     {
         if (m_index >= kWords)
             twist();
-        uint64_t z = m_state[m_index++];
-        z ^= (z >> 29) & 0x5555555555555555ull;
-        z ^= (z << 17) & 0x71d67fffeda60000ull;
-        z ^= (z << 37) & 0xfff7eee000000000ull;
-        return z ^ (z >> 43);
+        return temper(m_state[m_index++]);
     }
+    // The next `count` draws, as as many calls give them, a whole state at a time.
+    void generate(uint64_t* out, size_t count);
+
+    // The twister's constants, for its vector form too.
+    static constexpr size_t kWords = 312;
+    static constexpr size_t kMiddle = 156;
+    static constexpr uint64_t kUpper = ~0ull << 31;
+    static constexpr uint64_t kMatrix = 0xb5026f5aa96619e9ull;
+    static constexpr uint64_t kTemperB = 0x71d67fffeda60000ull;
+    static constexpr uint64_t kTemperC = 0xfff7eee000000000ull;
+    static constexpr uint64_t kTemperD = 0x5555555555555555ull;
 
 private:
-    static constexpr size_t kWords = 312;
     void twist();
+    static uint64_t temper(uint64_t z)
+    {
+        z ^= (z >> 29) & kTemperD;
+        z ^= (z << 17) & kTemperB;
+        z ^= (z << 37) & kTemperC;
+        return z ^ (z >> 43);
+    }
 
     std::array<uint64_t, kWords> m_state;
     size_t m_index { kWords };
@@ -73,6 +87,8 @@ public:
     std::vector<uint8_t> captureFrame(PairingCodeRenderer&, int index);
     // One exposure starting at `seconds`.
     std::vector<uint8_t> capture(PairingCodeRenderer&, double seconds);
+    // The same into `plane` (bytesPerRow() x height bytes), whose padding past each row is left as it is.
+    void captureInto(PairingCodeRenderer&, double seconds, uint8_t* plane);
 
     // Row-major 3x3 maps between the code plane (chips from the code's centre) and the chroma plane (pixels, a
     // pixel's centre at +0.5).
@@ -94,28 +110,65 @@ public:
 
     // What the camera's geometry fixes about how it samples the screen (built on the first frame).
     struct SampleFootprints;
+    // Each pixel's signal from one screen: 0 outside a rectangle of pixels that the code can reach.
+    struct PixelSignal;
 
 private:
-    using Noise = std::vector<std::pair<double, double>>;
-    // A frame's noise, and the engine after drawing it.
+    using Noise = std::vector<double>; // Cb, Cr of each pixel
+    // A frame's noise, the engine after drawing it, and the kept points of the polar method it came from.
     struct DrawnNoise {
         Noise noise;
         NoiseEngine engine;
+        std::vector<double> x;
+        std::vector<double> y;
+        std::vector<double> r2;
     };
-    static DrawnNoise drawNoise(NoiseEngine engine, size_t count, double sigma);
+    // `count` pairs drawn with `drawn.engine` into `drawn`, reusing its storage.
+    static void drawNoise(DrawnNoise& drawn, size_t count, double sigma);
+
+    // A code frame's tile and its chip values over the code's square, which the screen integral weighs by the time
+    // the frame was shown: a camera films each code frame many times. Each grid has an id of its own, never reused.
+    struct ChipGrid {
+        uint64_t id;
+        uint64_t fingerprint;
+        std::array<float, PairingCodeTile::kChips> tile;
+        std::vector<float> values;
+    };
+    const ChipGrid& chipGridOf(const std::array<float, PairingCodeTile::kChips>& tile);
+    std::vector<std::unique_ptr<ChipGrid>> m_chipGrids;
+    uint64_t m_nextChipGridId { 0 };
+
+    // A screen: the chip grids shown, in order, each with the bits of its weight. Equal keys sum equal screens.
+    using ScreenKey = std::vector<std::pair<uint64_t, uint64_t>>;
+    // A screen seen before and its signal.
+    struct SeenScreen {
+        ScreenKey key;
+        std::shared_ptr<const PixelSignal> signal;
+    };
+    // The signal of the screen `key`, worked out by `work` unless seen before; kept for later frames when `keep`.
+    std::shared_ptr<const PixelSignal> signalOf(
+        const ScreenKey& key, bool keep, const std::function<PixelSignal()>& work);
 
     CameraSettings m_settings;
     NoiseEngine m_noise;
-    // The last frame's screen (its integral table) and signal: a fixed camera sees the same code frame over several
-    // of its frames, and only their noise differs.
-    std::vector<double> m_screenTable;
-    std::vector<double> m_signal;
+    // The signals of the screens of one code frame this camera has seen: a fixed camera sees each code frame over
+    // several of its frames, and the code's whole cycle again and again, and only the noise differs (an exposure
+    // across two code frames sees each for a share of its time that never comes back). Kept up to a budget of
+    // bytes, the first seen first (a cycle longer than the budget still finds its first screens).
+    std::vector<SeenScreen> m_seenScreens;
+    size_t m_seenBytes { 0 };
+    // The last frame's screen, kept whatever the budget.
+    SeenScreen m_lastScreen {};
     std::shared_ptr<const SampleFootprints> m_footprints;
+    // The signal's passes, kept for the next screen of the same footprints.
+    std::vector<double> m_sampleRows;
+    std::vector<double> m_acrossRows;
     // From the second frame on, the next frame's noise is drawn on a thread of its own while the frame before is at
     // work: the draws depend only on their order, never on the picture. The drawing takes the engine with it, and
     // the frame that takes the noise takes the engine back.
     int m_framesCaptured { 0 };
     std::future<DrawnNoise> m_nextNoise;
+    DrawnNoise m_drawn;
 };
 
 }

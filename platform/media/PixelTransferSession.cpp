@@ -99,9 +99,9 @@ void PixelTransferSession::averagePlane(const uint8_t* source, int sourceWidth, 
     }
 }
 
-int PixelTransferSession::transferImage(PixelBuffer* source, PixelBuffer* destination)
+int PixelTransferSession::transferImage(PixelBuffer* source, PixelBuffer* destination, unsigned planes)
 {
-    if (!source || !destination)
+    if (!source || !destination || planes == 0 || (planes & ~kPlanesAll) != 0)
         return kErrorInvalidArgument;
     if (source->pixelFormat() != PixelBuffer::kFormat420f || destination->pixelFormat() != PixelBuffer::kFormat420f)
         return kErrorFormat;
@@ -112,6 +112,8 @@ int PixelTransferSession::transferImage(PixelBuffer* source, PixelBuffer* destin
         return kErrorLock;
     }
     for (size_t plane = 0; plane < source->planeCount(); ++plane) {
+        if (!(planes & (plane == 0 ? kPlaneLuma : kPlaneChroma)))
+            continue;
         const uint8_t* from = source->planeBaseAddress(plane);
         uint8_t* to = destination->planeBaseAddress(plane);
         const int fromWidth = source->planeWidth(plane);

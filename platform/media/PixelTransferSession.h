@@ -12,7 +12,8 @@
 namespace vyra {
 
 // Scales the picture of one pixel buffer into the picture of another, plane by plane (luma, then the interleaved
-// chroma pairs). Extended pixels are neither read nor written. One session may serve one thread at a time.
+// chroma pairs), or only the planes asked for. Extended pixels are neither read nor written. One session may serve one
+// thread at a time.
 //
 // Each destination sample is the area-weighted mean of the source samples under it. A reduction by at most 2 on
 // both axes (a camera pyramid's levels) is PlaneReduction's fixed-point filter, vectorised, within a level of that
@@ -26,10 +27,22 @@ public:
     static constexpr int kErrorFormat = -2;
     static constexpr int kErrorLock = -3;
 
+    // The planes a transfer scales, as a mask: a caller that reads only chroma (the pairing-code reader) leaves the
+    // luma of the destination as it was, a third of the work.
+    static constexpr unsigned kPlaneLuma = 1u << 0;
+    static constexpr unsigned kPlaneChroma = 1u << 1;
+    static constexpr unsigned kPlanesAll = kPlaneLuma | kPlaneChroma;
+
     static std::unique_ptr<PixelTransferSession> create();
 
     // 0 on success; a buffer missing, of another format, or one that cannot be locked fails and writes nothing.
-    int transferImage(PixelBuffer* source, PixelBuffer* destination);
+    int transferImage(PixelBuffer* source, PixelBuffer* destination)
+    {
+        return transferImage(source, destination, kPlanesAll);
+    }
+    // Only the planes in `planes`; the destination's other planes are not touched. No plane, or one the format has
+    // not, is an invalid argument and writes nothing.
+    int transferImage(PixelBuffer* source, PixelBuffer* destination, unsigned planes);
 
     enum class Method { Copy, Reduction, AreaAverage };
     // How a plane of `fromWidth` x `fromHeight` is scaled to `toWidth` x `toHeight`.

@@ -108,9 +108,8 @@ PixelBufferPtr SimulatedWatchFrameSource::frameAt(double seconds, int width, int
             settings.bytesPerRow = stride;
             m_camera = std::make_unique<CameraModel>(settings);
         }
-        auto plane = m_camera->capture(*renderer, seconds);
-        std::memcpy(buffer->planeBaseAddress(1), plane.data(),
-            std::min(plane.size(), static_cast<size_t>(stride) * chromaHeight));
+        // Straight into the buffer, whose chroma starts neutral as the camera's own plane does.
+        m_camera->captureInto(*renderer, seconds, buffer->planeBaseAddress(1));
     }
     buffer->unlockBaseAddress(0);
     return buffer;

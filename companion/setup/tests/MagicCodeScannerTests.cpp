@@ -1,7 +1,9 @@
+#include "companion/reader/JWImagePerspectiveReader.h"
 #include "companion/setup/pairing/scanner/BRVMagicCodeScanner.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/media/CaptureDevice.h"
 #include "platform/media/FrameFileSource.h"
+#include "platform/media/PixelTransferSession.h"
 #include "platform/media/SimulatedWatchFrameSource.h"
 #include "platform/runtime/EventCenter.h"
 #include "platform/runtime/TaskEnvironment.h"
@@ -10,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <tuple>
 
 using namespace vyra;
 
@@ -202,6 +206,72 @@ TEST_F(MagicCodeScannerTest, EachPyramidLevelSitsInTheMiddleOfACameraSizedPlaneW
         EXPECT_GE(270 - 64, level->planeExtendedTop(1));
         level->unlockBaseAddress(PixelBuffer::kLockReadOnly);
     }
+}
+
+TEST_F(MagicCodeScannerTest, ThePyramidScalesOnlyTheChromaTheReaderReads)
+{
+    // A camera frame of the watch whose luma has a picture of its own, so that scaling it would show.
+    addWatch();
+    auto frame = SimulatedWatchFrameSource().frameAt(0.2, 1920, 1080);
+    ASSERT_TRUE(frame);
+    frame->lockBaseAddress(0);
+    for (int y = 0; y < frame->planeHeight(0); ++y)
+        for (int x = 0; x < frame->planeWidth(0); ++x)
+            frame->planeBaseAddress(0)[static_cast<size_t>(y) * frame->planeBytesPerRow(0) + x]
+                = static_cast<uint8_t>(x * 3 + y);
+    frame->unlockBaseAddress(0);
+
+    auto session = PixelTransferSession::create();
+    auto levels = BRVMagicCodeScanner::pyramidBuffersForCamera(*frame);
+    ASSERT_EQ(levels.size(), 4u);
+    ASSERT_TRUE(BRVMagicCodeScanner::refreshPyramidLevels(*session, *frame, levels));
+    // The same pyramid with both planes scaled.
+    auto whole = BRVMagicCodeScanner::pyramidBuffersForCamera(*frame);
+    for (size_t index = 0; index < whole.size(); ++index)
+        ASSERT_EQ(session->transferImage(index ? whole[index - 1].get() : frame.get(), whole[index].get()),
+            PixelTransferSession::kErrorNone);
+
+    auto planeBytes = [](PixelBuffer& buffer, size_t plane) {
+        buffer.lockBaseAddress(PixelBuffer::kLockReadOnly);
+        const uint8_t* base = buffer.extendedPlaneBaseAddress(plane);
+        std::vector<uint8_t> bytes(base, base + buffer.planeBytesPerRow(plane) * buffer.extendedPlaneHeight(plane));
+        buffer.unlockBaseAddress(PixelBuffer::kLockReadOnly);
+        return bytes;
+    };
+    for (size_t index = 0; index < levels.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(planeBytes(*levels[index], 1), planeBytes(*whole[index], 1));
+        auto luma = planeBytes(*levels[index], 0);
+        EXPECT_TRUE(std::all_of(luma.begin(), luma.end(), [](uint8_t b) { return b == 0; }));
+        auto scaledLuma = planeBytes(*whole[index], 0);
+        EXPECT_FALSE(std::all_of(scaledLuma.begin(), scaledLuma.end(), [](uint8_t b) { return b == 0; }));
+    }
+
+    // The reader, fed the frame and each level as the scanner feeds them, finds the same in both pyramids.
+    auto readAll = [&](const std::vector<PixelBufferPtr>& pyramid) {
+        const auto w = static_cast<uint32_t>(frame->planeWidth(1));
+        const auto h = static_cast<uint32_t>(frame->planeHeight(1));
+        const auto stride = static_cast<uint32_t>(frame->planeBytesPerRow(1));
+        JWImagePerspectiveReader reader(h, w, stride, 1);
+        EXPECT_EQ(reader.Initialize(), 0);
+        std::vector<PixelBuffer*> buffers { frame.get() };
+        for (auto& level : pyramid)
+            buffers.push_back(level.get());
+        std::vector<std::tuple<int, bool, float>> results;
+        for (int pass = 0; pass < 3; ++pass)
+            for (PixelBuffer* buffer : buffers) {
+                SingleFrameDetectorResult result;
+                buffer->lockBaseAddress(PixelBuffer::kLockReadOnly);
+                int code = reader.ProcessUVFrame(buffer->extendedPlaneBaseAddress(1), h, w, stride, &result);
+                buffer->unlockBaseAddress(PixelBuffer::kLockReadOnly);
+                results.emplace_back(code, result.detected, result.value);
+            }
+        results.emplace_back(0, reader.IsPayloadReady() == 1, reader.GetDecoderProgress());
+        return results;
+    };
+    auto results = readAll(levels);
+    EXPECT_EQ(results, readAll(whole));
+    EXPECT_TRUE(std::any_of(results.begin(), results.end(), [](const auto& r) { return std::get<1>(r); }));
 }
 
 TEST_F(MagicCodeScannerTest, AChangeOfTheChromaStrideRebuildsTheReader)

@@ -298,6 +298,35 @@ TEST(CameraModel, AFixedPoseFilmsTheCodesWholeCycleByteForByteAsBefore)
     EXPECT_EQ(hash, 6036443194575788553ull);
 }
 
+TEST(CameraModel, CapturingIntoAPlaneWritesTheFramesPicturesAndLeavesItsPadding)
+{
+    // Two cameras of the same settings film the same frames, one into planes of its own and one into a caller's
+    // plane whose bytes past each row (496 bytes a row, 480 of them the picture) must stay as they were.
+    auto code = animatedCode();
+    CameraSettings settings = heldCamera();
+    settings.noiseSigma = 1.5;
+    CameraModel own(settings);
+    CameraModel into(settings);
+    const size_t stride = 496;
+    const size_t picture = 2 * 240;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const auto expected = own.captureFrame(code, i);
+        std::vector<uint8_t> plane(stride * 136, 7);
+        into.captureInto(code, i / settings.framesPerSecond, plane.data());
+        size_t differing = 0;
+        size_t paddingChanged = 0;
+        for (size_t at = 0; at < plane.size(); ++at) {
+            if (at % stride < picture)
+                differing += plane[at] != expected[at];
+            else
+                paddingChanged += plane[at] != 7;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(paddingChanged, 0u);
+    }
+}
+
 TEST(CameraModel, TheNoiseEngineDrawsTheStandardTwistersNumbers)
 {
     for (uint64_t seed : { 1ull, 5489ull, 0xfedcba9876543210ull }) {
@@ -309,5 +338,15 @@ TEST(CameraModel, TheNoiseEngineDrawsTheStandardTwistersNumbers)
         for (int i = 0; i < 2000; ++i)
             differing += engine() != standard();
         EXPECT_EQ(differing, 0u);
+        // In runs of any length, within one state and across its regenerations, as the noise draws them.
+        for (size_t run : { 1u, 7u, 311u, 312u, 313u, 1000u }) {
+            SCOPED_TRACE(run);
+            std::vector<uint64_t> draws(run);
+            engine.generate(draws.data(), run);
+            for (size_t i = 0; i < run; ++i)
+                differing += draws[i] != standard();
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(engine(), standard());
     }
 }

@@ -242,6 +242,7 @@ TEST(PixelTransferSession, RefusalsWriteNothing)
         bool sourceLockFails;
         bool destinationLockFails;
         int error;
+        unsigned planes = PixelTransferSession::kPlanesAll;
     };
     auto session = PixelTransferSession::create();
     for (auto c :
@@ -256,11 +257,15 @@ TEST(PixelTransferSession, RefusalsWriteNothing)
                 PixelTransferSession::kErrorLock },
             Case { "the destination does not lock", source.get(), destination.get(), false, true,
                 PixelTransferSession::kErrorLock },
+            Case { "no plane asked for", source.get(), destination.get(), false, false,
+                PixelTransferSession::kErrorInvalidArgument, 0 },
+            Case { "a plane the format has not", source.get(), destination.get(), false, false,
+                PixelTransferSession::kErrorInvalidArgument, PixelTransferSession::kPlaneChroma << 1 },
         }) {
         SCOPED_TRACE(c.name);
         source->setLockFailsForTesting(c.sourceLockFails);
         destination->setLockFailsForTesting(c.destinationLockFails);
-        EXPECT_EQ(session->transferImage(c.source, c.destination), c.error);
+        EXPECT_EQ(session->transferImage(c.source, c.destination, c.planes), c.error);
         source->setLockFailsForTesting(false);
         destination->setLockFailsForTesting(false);
         EXPECT_FALSE(source->isLocked());
@@ -271,4 +276,53 @@ TEST(PixelTransferSession, RefusalsWriteNothing)
     }
 }
 
+}
+
+TEST(PixelTransferSession, OnlyThePlanesAskedForAreScaled)
+{
+    // A plane asked for comes out as a whole transfer gives it; a plane not asked for keeps every byte it had.
+    struct Case {
+        const char* name;
+        unsigned planes;
+    };
+    auto source = centredBuffer(96, 64, 132, 84);
+    source->lockBaseAddress(0);
+    for (size_t plane = 0; plane < 2; ++plane)
+        writePicture(*source, plane,
+            picture(Picture::Smooth, source->planeWidth(plane), source->planeHeight(plane),
+                PixelBuffer::planeBytesPerPixel(plane), static_cast<uint32_t>(plane + 1)));
+    source->unlockBaseAddress(0);
+    auto fresh = [] {
+        auto buffer = centredBuffer(74, 50, 132, 84);
+        buffer->lockBaseAddress(0);
+        for (size_t plane = 0; plane < 2; ++plane) {
+            uint8_t* outer = buffer->extendedPlaneBaseAddress(plane);
+            for (size_t i = 0; i < buffer->planeBytesPerRow(plane) * buffer->extendedPlaneHeight(plane); ++i)
+                outer[i] = static_cast<uint8_t>(i * 7 + plane);
+        }
+        buffer->unlockBaseAddress(0);
+        return buffer;
+    };
+    auto bytesOf = [](PixelBuffer& buffer) {
+        buffer.lockBaseAddress(PixelBuffer::kLockReadOnly);
+        std::vector<std::vector<uint8_t>> planes { extendedBytes(buffer, 0), extendedBytes(buffer, 1) };
+        buffer.unlockBaseAddress(PixelBuffer::kLockReadOnly);
+        return planes;
+    };
+    auto session = PixelTransferSession::create();
+    const auto untouched = bytesOf(*fresh());
+    auto whole = fresh();
+    ASSERT_EQ(session->transferImage(source.get(), whole.get()), PixelTransferSession::kErrorNone);
+    const auto scaled = bytesOf(*whole);
+    for (auto c : { Case { "luma", PixelTransferSession::kPlaneLuma },
+             Case { "chroma (what the pairing-code reader reads)", PixelTransferSession::kPlaneChroma },
+             Case { "both", PixelTransferSession::kPlanesAll } }) {
+        SCOPED_TRACE(c.name);
+        auto destination = fresh();
+        ASSERT_EQ(session->transferImage(source.get(), destination.get(), c.planes), PixelTransferSession::kErrorNone);
+        const auto bytes = bytesOf(*destination);
+        EXPECT_EQ(bytes[0], c.planes & PixelTransferSession::kPlaneLuma ? scaled[0] : untouched[0]);
+        EXPECT_EQ(bytes[1], c.planes & PixelTransferSession::kPlaneChroma ? scaled[1] : untouched[1]);
+        EXPECT_FALSE(destination->isLocked());
+    }
 }

@@ -373,7 +373,8 @@ bool BRVMagicCodeScanner::refreshPyramidLevel(
     PixelTransferSession& session, PixelBuffer& camera, const std::vector<PixelBufferPtr>& levels, size_t index)
 {
     PixelBuffer* source = index == 0 ? &camera : levels[index - 1].get();
-    return session.transferImage(source, levels[index].get()) == PixelTransferSession::kErrorNone;
+    return session.transferImage(source, levels[index].get(), PixelTransferSession::kPlaneChroma)
+        == PixelTransferSession::kErrorNone;
 }
 
 void BRVMagicCodeScanner::CaptureState::rebuildPyramid(const PixelBufferPtr& camera)

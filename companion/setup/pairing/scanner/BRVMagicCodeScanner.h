@@ -80,7 +80,8 @@ public:
     static std::vector<std::pair<int, int>> pyramidLevelSizes(int width, int height);
     // The pyramid's buffers for frames like `camera`: each as large as the frame, its level's picture in the middle.
     static std::vector<vyra::PixelBufferPtr> pyramidBuffersForCamera(const vyra::PixelBuffer& camera);
-    // Each level scaled from the one before (the first from the camera frame); false when the scaler refuses one.
+    // Each level's chroma scaled from the one before (the first from the camera frame); false when the scaler refuses
+    // one. The reader reads chroma only, so the levels' luma is never scaled and stays black.
     static bool refreshPyramidLevels(vyra::PixelTransferSession& session, vyra::PixelBuffer& camera,
         const std::vector<vyra::PixelBufferPtr>& levels);
     // Level `index` alone, from the one before it.
