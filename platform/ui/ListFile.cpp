@@ -9,6 +9,14 @@ namespace {
 
 constexpr const char* kLogSubsystem = "SettingsListKit";
 
+// A key's value read in place: a list file's description is not copied into a Value to be read.
+const Value& entry(const Dictionary& dictionary, std::string_view key)
+{
+    static const Value none;
+    auto found = dictionary.find(key);
+    return found == dictionary.end() ? none : found->second;
+}
+
 }
 
 std::string ListFile::localized(const Options& options, const std::string& table, const std::string& key)
@@ -43,9 +51,9 @@ Result<ListFile::Contents> ListFile::load(const std::filesystem::path& path, con
 
 ListFile::Contents ListFile::specifiersFromDictionary(const Dictionary& description, const Options& options)
 {
-    Value file(description);
+    auto file = [&description](std::string_view key) -> const Value& { return entry(description, key); };
     Contents contents;
-    contents.stringsTable = file[kStringsTableKey].toString();
+    contents.stringsTable = file(kStringsTableKey).toString();
     if (contents.stringsTable.empty())
         contents.stringsTable = options.stringsTable;
     if (contents.stringsTable.empty() && options.parent)
@@ -53,10 +61,10 @@ ListFile::Contents ListFile::specifiersFromDictionary(const Dictionary& descript
 
     Options rowOptions = options;
     rowOptions.stringsTable = contents.stringsTable;
-    contents.title = localized(options, contents.stringsTable, file[kTitleKey].toString());
-    contents.identifier = file[kIdentifierKey].toString();
+    contents.title = localized(options, contents.stringsTable, file(kTitleKey).toString());
+    contents.identifier = file(kIdentifierKey).toString();
 
-    const Value& items = file[kItemsKey];
+    const Value& items = file(kItemsKey);
     if (!items.isNull() && !items.isArray()) {
         SystemConsoleLog::log(LogLevel::Warning, kLogSubsystem, "List file items are no array");
         return contents;
@@ -75,12 +83,12 @@ ListFile::Contents ListFile::specifiersFromDictionary(const Dictionary& descript
 
 SpecifierPtr ListFile::specifierFromRowDescription(const Dictionary& row, const Options& options)
 {
-    Value description(row);
-    std::string cellName = description[SpecifierKey::kCell].toString();
+    auto description = [&row](std::string_view key) -> const Value& { return entry(row, key); };
+    std::string cellName = description(SpecifierKey::kCell).toString();
     auto type = cellName.empty() ? std::optional<CellType>(CellType::Group) : cellTypeFromName(cellName);
     if (!type) {
         SystemConsoleLog::logf(LogLevel::Warning, kLogSubsystem, "Skipping row \"%s\": unknown cell \"%s\"",
-            description[SpecifierKey::kLabel].toString().c_str(), cellName.c_str());
+            description(SpecifierKey::kLabel).toString().c_str(), cellName.c_str());
         return nullptr;
     }
 
@@ -89,7 +97,7 @@ SpecifierPtr ListFile::specifierFromRowDescription(const Dictionary& row, const 
     specifier->setCellType(*type);
     specifier->setTarget(options.target);
 
-    std::string table = description[SpecifierKey::kStringsTable].toString();
+    std::string table = description(SpecifierKey::kStringsTable).toString();
     if (table.empty())
         table = options.stringsTable;
     if (!table.empty())
@@ -102,7 +110,7 @@ SpecifierPtr ListFile::specifierFromRowDescription(const Dictionary& row, const 
             specifier->setStringProperty(key, localized(options, table, specifier->stringProperty(key)));
     }
     for (const char* key : { SpecifierKey::kTitles, SpecifierKey::kShortTitles }) {
-        const Value& titles = description[key];
+        const Value& titles = description(key);
         if (!titles.isArray())
             continue;
         Array localizedTitles;

@@ -411,8 +411,15 @@ bool Specifier::titleCompare(const Specifier& a, const Specifier& b)
 
 void Specifier::sortByTitle(std::vector<std::shared_ptr<Specifier>>& specifiers)
 {
+    // Each title read once, not at every comparison.
+    std::vector<std::pair<std::string, std::shared_ptr<Specifier>>> titled;
+    titled.reserve(specifiers.size());
+    for (auto& specifier : specifiers)
+        titled.emplace_back(specifier->name(), std::move(specifier));
     std::stable_sort(
-        specifiers.begin(), specifiers.end(), [](const auto& a, const auto& b) { return titleCompare(*a, *b); });
+        titled.begin(), titled.end(), [](const auto& a, const auto& b) { return Collation::less(a.first, b.first); });
+    for (size_t i = 0; i < titled.size(); ++i)
+        specifiers[i] = std::move(titled[i].second);
 }
 
 }
