@@ -17,11 +17,14 @@ public:
     static constexpr const char* kInboxCell = "InboxCell";
     static constexpr const char* kSendFeedbackCell = "SendFeedbackCell";
     static constexpr const char* kBugFormSegue = "PLXBugFormPresentation";
+    static constexpr const char* kInboxItemsSegue = "PLXInboxItemsPresentation";
+    static constexpr const char* kSettingsSegue = "PLXSettingsPresentation";
 
     PLXProjectListViewController();
     std::string className() const override { return "PLXProjectListViewController"; }
 
     void reloadView() override;
+    void showSettings();
     void updateFromStore();
     // The compose button's action.
     void createNewFeedback(const std::shared_ptr<vyra::Object>& sender);
@@ -54,8 +57,9 @@ protected:
 
 private:
     bool showsSendFeedbackRow(PLXProject& project);
+    void prepareInboxItems(vyra::StoryboardSegue& segue);
 
-    std::vector<std::unique_ptr<PLXInbox>> m_inboxes;
+    std::vector<std::shared_ptr<PLXInbox>> m_inboxes;
     std::vector<std::shared_ptr<PLXProject>> m_sortedProjects;
     bool m_showsFormsCount = false;
     std::vector<vyra::EventCenter::TokenPtr> m_plxDataObservers;

@@ -1,5 +1,7 @@
 #include "platform/ui/ContentSizeCategory.h"
 
+#include "platform/runtime/EventCenter.h"
+
 namespace vyra {
 
 namespace {
@@ -19,7 +21,30 @@ ContentSizeCategory preferredContentSizeCategory()
 
 void setPreferredContentSizeCategory(ContentSizeCategory category)
 {
+    if (preferred() == category)
+        return;
     preferred() = category;
+    EventCenter::defaultCenter().post(kContentSizeCategoryDidChangeNotification);
+}
+
+Font preferredFontForTextStyle(TextStyle style)
+{
+    // Points added to each style's Large size, smallest category first.
+    static constexpr double kSteps[] = { -3, -2, -1, 0, 2, 4, 6, 10, 15, 20, 25, 30 };
+    double step = kSteps[static_cast<size_t>(preferred())];
+    switch (style) {
+    case TextStyle::Headline:
+        return Font::systemFont(17 + step, Font::Weight::Semibold);
+    case TextStyle::Subheadline:
+        return Font::systemFont(15 + step);
+    case TextStyle::Body:
+        return Font::systemFont(17 + step);
+    case TextStyle::Footnote:
+        return Font::systemFont(13 + step);
+    case TextStyle::Caption:
+        return Font::systemFont(12 + step);
+    }
+    return Font::systemFont(17 + step);
 }
 
 std::string_view contentSizeCategoryName(ContentSizeCategory category)

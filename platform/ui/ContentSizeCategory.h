@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/Font.h"
+
 #include <string_view>
 
 namespace vyra {
@@ -20,9 +22,17 @@ enum class ContentSizeCategory {
     AccessibilityExtraExtraExtraLarge,
 };
 
-// The application's preferred category (Large until set). Main thread.
+// The application's preferred category (Large until set). Main thread. A change posts
+// kContentSizeCategoryDidChangeNotification on the default centre.
 ContentSizeCategory preferredContentSizeCategory();
 void setPreferredContentSizeCategory(ContentSizeCategory category);
+inline constexpr const char* kContentSizeCategoryDidChangeNotification = "ContentSizeCategoryDidChangeNotification";
+
+// The text styles apps set their text in; each scales with the preferred category.
+enum class TextStyle { Headline, Subheadline, Body, Footnote, Caption };
+// The style's font at the preferred category (at Large: headline 17 semibold, subheadline 15, body 17,
+// footnote 13, caption 12).
+Font preferredFontForTextStyle(TextStyle style);
 std::string_view contentSizeCategoryName(ContentSizeCategory category);
 
 }
