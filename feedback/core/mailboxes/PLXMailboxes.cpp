@@ -88,14 +88,26 @@ void sortItems(std::vector<std::shared_ptr<Item>>& items, const std::vector<vyra
         else
             return item.valueForKey(key);
     };
-    std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
-        for (auto& descriptor : sortDescriptors) {
-            int order = vyra::Value::compare(keyValue(*a, descriptor.key), keyValue(*b, descriptor.key));
+    // Each item's keys are read once; a long list compares them many times.
+    std::vector<std::pair<std::vector<vyra::Value>, std::shared_ptr<Item>>> keyed;
+    keyed.reserve(items.size());
+    for (auto& item : items) {
+        std::vector<vyra::Value> keys;
+        keys.reserve(sortDescriptors.size());
+        for (auto& descriptor : sortDescriptors)
+            keys.push_back(keyValue(*item, descriptor.key));
+        keyed.emplace_back(std::move(keys), item);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        for (size_t i = 0; i < sortDescriptors.size(); ++i) {
+            int order = vyra::Value::compare(a.first[i], b.first[i]);
             if (order != 0)
-                return descriptor.ascending ? order < 0 : order > 0;
+                return sortDescriptors[i].ascending ? order < 0 : order > 0;
         }
         return false;
     });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        items[i] = std::move(keyed[i].second);
 }
 
 }
