@@ -17,6 +17,7 @@ public:
     static const vyra::MethodTable& classMethodTable();
     const vyra::MethodTable& methodTable() const override { return classMethodTable(); }
     void awakeFromNib() override;
+    void layoutSubviews() override;
 
     std::shared_ptr<vyra::Label> titleLabel() const { return m_titleLabel.lock(); }
     std::shared_ptr<vyra::Label> areaLabel() const { return m_areaLabel.lock(); }

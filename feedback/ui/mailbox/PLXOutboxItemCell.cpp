@@ -7,6 +7,7 @@
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
 
 VYRA_REGISTER_CLASS(PLXOutboxItemCell);
 
@@ -71,10 +72,34 @@ PLXOutboxItemCell::~PLXOutboxItemCell()
 void PLXOutboxItemCell::awakeFromNib()
 {
     PLXInboxItemCell::awakeFromNib();
-    for (auto label : { titleLabel(), areaLabel() }) {
-        if (label)
-            label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto title = titleLabel();
+    auto area = areaLabel();
+    auto progress = progressView();
+    if (!title || !area || !progress)
+        return;
+    // The texts are placed by constraints alone, up to the progress view.
+    auto origin = title->frame().origin;
+    std::map<std::string, std::shared_ptr<vyra::View>> views { { "title", title }, { "area", area },
+        { "progress", progress } };
+    std::map<std::string, double> metrics { { "left", origin.x }, { "top", origin.y } };
+    for (auto& label : { title, area })
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    for (auto format :
+        { "H:|-(left)-[title]-(8)-[progress]", "H:|-(left)-[area]-(8)-[progress]", "V:|-(top)-[title]-(2)-[area]" }) {
+        if (auto made = vyra::LayoutConstraint::constraintsWithVisualFormat(format, 0, metrics, views))
+            contentView()->addConstraints(*made);
     }
+}
+
+void PLXOutboxItemCell::layoutSubviews()
+{
+    if (auto progress = progressView()) {
+        auto frame = progress->frame();
+        double x = contentView()->bounds().width() - 12 - frame.size.width;
+        if (x != frame.origin.x)
+            progress->setFrame({ x, frame.origin.y, frame.size.width, frame.size.height });
+    }
+    PLXInboxItemCell::layoutSubviews();
 }
 
 void PLXOutboxItemCell::setObservedResponse(const std::shared_ptr<PLXFormResponse>& response)

@@ -34,6 +34,7 @@ public:
     static const vyra::MethodTable& classMethodTable();
     const vyra::MethodTable& methodTable() const override { return classMethodTable(); }
     void awakeFromNib() override;
+    void layoutSubviews() override;
 
     std::shared_ptr<PLXRadialProgressView> progressView() const { return m_progressView.lock(); }
     const std::shared_ptr<PLXFormResponse>& observedResponse() const { return m_observedResponse; }

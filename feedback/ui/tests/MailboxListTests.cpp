@@ -11,6 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewRenderer.h"
 
 namespace {
 
@@ -83,6 +84,10 @@ TEST_F(MailboxListTest, RowsOfEachMailbox)
         openMailbox(c.row);
         EXPECT_EQ(rows(), c.rows);
         EXPECT_EQ(m_list->navigationItem()->title(), m_list->inbox()->displayText());
+        // A picture of each list to look at.
+        auto folder = std::filesystem::path(::testing::TempDir()) / "mailboxes";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(vyra::ViewRenderer::renderPNG(*m_window, folder / (std::string(c.name) + ".png"), 1).ok());
         auto cell = m_list->tableViewCellForRowAtIndexPath(*m_list->tableView(), { 0, 0 });
         EXPECT_EQ(cell->reuseIdentifier(), c.cell);
         if (c.row != 3) {
