@@ -72,6 +72,13 @@ void uPLXPreferencesViewController::viewDidLoad()
     updateFooter();
 }
 
+void uPLXPreferencesViewController::viewWillTransitionToSize(vyra::Size size)
+{
+    vyra::TableViewController::viewWillTransitionToSize(size);
+    if (isViewLoaded())
+        tableView()->reloadData();
+}
+
 void uPLXPreferencesViewController::updateFooter()
 {
     auto bundle = vyra::ResourceBundle::mainBundle();

@@ -39,6 +39,9 @@ public:
     bool tableViewCanEditRowAtIndexPath(vyra::TableView&, const vyra::IndexPath&) override { return false; }
     void tableViewDidSelectRowAtIndexPath(vyra::TableView&, const vyra::IndexPath& indexPath) override;
 
+    // A rotation reloads the rows with it.
+    void viewWillTransitionToSize(vyra::Size size) override;
+
 protected:
     void viewDidLoad() override;
 
