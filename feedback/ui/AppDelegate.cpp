@@ -15,6 +15,7 @@
 #include "feedback/ui/PLXProjectListViewController.h"
 #include "feedback/ui/PLXRootSplitViewController.h"
 #include "feedback/ui/form/PLXBugFormTableViewController.h"
+#include "feedback/ui/mailbox/PLXInboxItemsViewController.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/TaskQueues.h"
 #include "platform/ui/AlertController.h"
@@ -369,4 +370,20 @@ bool AppDelegate::splitViewControllerCollapseSecondaryViewControllerOntoPrimaryV
         return false;
     return std::dynamic_pointer_cast<PLXEmptyViewController>(secondaryStack->viewControllers().front())
         && std::dynamic_pointer_cast<PLXProjectListViewController>(primaryStack->topViewController());
+}
+
+std::shared_ptr<vyra::ViewController>
+AppDelegate::splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(
+    vyra::SplitViewController& split, const std::shared_ptr<vyra::ViewController>&)
+{
+    auto stack = split.viewControllers().empty()
+        ? nullptr
+        : std::dynamic_pointer_cast<vyra::NavigationController>(split.viewControllers().front());
+    if (!stack || !std::dynamic_pointer_cast<PLXInboxItemsViewController>(stack->topViewController()))
+        return nullptr;
+    auto storyboard = split.storyboard();
+    if (!storyboard)
+        return nullptr;
+    auto empty = storyboard->instantiateViewControllerWithIdentifier("PLXEmptyStack");
+    return empty ? empty.value() : nullptr;
 }

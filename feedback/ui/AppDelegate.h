@@ -74,6 +74,9 @@ public:
     bool splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(vyra::SplitViewController&,
         const std::shared_ptr<vyra::ViewController>& secondary,
         const std::shared_ptr<vyra::ViewController>& primary) override;
+    // Expanding from a mailbox list: the detail column starts as the empty placeholder.
+    std::shared_ptr<vyra::ViewController> splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(
+        vyra::SplitViewController& split, const std::shared_ptr<vyra::ViewController>& primary) override;
 
     const std::shared_ptr<PLXURLAction>& pendingAction() const { return m_pendingAction; }
     bool canRefresh() const { return m_canRefresh; }

@@ -6,6 +6,7 @@
 #include "feedback/core/settings/PLXSharedConstants.h"
 #include "feedback/core/settings/uPLXConstants.h"
 #include "feedback/core/store/PLXData.h"
+#include "feedback/ui/mailbox/PLXInboxItemsViewController.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
 #include "platform/runtime/TaskQueues.h"
@@ -32,10 +33,10 @@ VYRA_REGISTER_CLASS(PLXProjectListViewController);
 
 PLXProjectListViewController::PLXProjectListViewController()
 {
-    m_inboxes.push_back(std::make_unique<PLXCombinedInbox>());
-    m_inboxes.push_back(std::make_unique<PLXDraftsInbox>());
-    m_inboxes.push_back(std::make_unique<PLXSubmittedInbox>());
-    m_inboxes.push_back(std::make_unique<PLXOutbox>());
+    m_inboxes.push_back(std::make_shared<PLXCombinedInbox>());
+    m_inboxes.push_back(std::make_shared<PLXDraftsInbox>());
+    m_inboxes.push_back(std::make_shared<PLXSubmittedInbox>());
+    m_inboxes.push_back(std::make_shared<PLXOutbox>());
 }
 
 void PLXProjectListViewController::viewDidLoad()
@@ -371,9 +372,27 @@ void PLXProjectListViewController::displayPickerForBugForms(
 void PLXProjectListViewController::prepareForSegueSender(
     vyra::StoryboardSegue& segue, const std::shared_ptr<vyra::Object>&)
 {
+    if (segue.identifier() == kInboxItemsSegue)
+        return prepareInboxItems(segue);
     if (segue.identifier() != kBugFormSegue || !m_pendingBugForm)
         return;
     if (auto selected = tableView()->indexPathForSelectedRow())
         tableView()->deselectRowAtIndexPath(*selected, true);
     m_pendingBugForm = nullptr;
+}
+
+void PLXProjectListViewController::prepareInboxItems(vyra::StoryboardSegue& segue)
+{
+    auto list = std::dynamic_pointer_cast<PLXInboxItemsViewController>(segue.destinationViewController());
+    auto selected = tableView()->indexPathForSelectedRow();
+    if (!list || !selected || size_t(selected->section) >= m_sortedProjects.size()
+        || size_t(selected->row) >= m_inboxes.size())
+        return;
+    list->setInbox(m_inboxes[size_t(selected->row)]);
+    list->setProject(m_sortedProjects[size_t(selected->section)]);
+    auto split = splitViewController();
+    if (!split || split->isCollapsed() || !storyboard())
+        return;
+    if (auto empty = storyboard()->instantiateViewControllerWithIdentifier(PLXInboxItemsViewController::kEmptyStack))
+        split->showDetailViewController(empty.value());
 }

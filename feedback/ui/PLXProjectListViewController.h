@@ -20,6 +20,7 @@ public:
     static constexpr const char* kInboxCell = "InboxCell";
     static constexpr const char* kSendFeedbackCell = "SendFeedbackCell";
     static constexpr const char* kBugFormSegue = "PLXBugFormPresentation";
+    static constexpr const char* kInboxItemsSegue = "PLXInboxItemsPresentation";
     static constexpr const char* kSettingsSegue = "PLXSettingsPresentation";
 
     PLXProjectListViewController();
@@ -70,8 +71,9 @@ protected:
 private:
     bool showsSendFeedbackRow(PLXProject& project);
     void presentPicker(const std::shared_ptr<vyra::AlertController>& sheet);
+    void prepareInboxItems(vyra::StoryboardSegue& segue);
 
-    std::vector<std::unique_ptr<PLXInbox>> m_inboxes;
+    std::vector<std::shared_ptr<PLXInbox>> m_inboxes;
     std::vector<std::shared_ptr<PLXProject>> m_sortedProjects;
     bool m_showsFormsCount = false;
     std::vector<vyra::EventCenter::TokenPtr> m_plxDataObservers;

@@ -381,6 +381,20 @@ std::string LocaleServices::shortTimeString(int hour, int minute, std::string_vi
     return out;
 }
 
+std::string LocaleServices::dateString(double unixTime, DateStyle style, std::string_view localeIdentifier)
+{
+    icu::Locale locale(icuIdentifier(localeIdentifier).c_str());
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(
+        style == DateStyle::Short ? icu::DateFormat::kShort : icu::DateFormat::kLong, locale));
+    if (!format || !std::isfinite(unixTime))
+        return {};
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(unixTime * 1000.0), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
 std::string LocaleServices::decimalNumberString(double value, int fractionDigits, std::string_view localeIdentifier)
 {
     if (!std::isfinite(value))

@@ -78,6 +78,10 @@ public:
     static std::optional<std::string> mostPreferredLanguage(
         const std::vector<std::string>& available, const std::vector<std::string>& preferred);
 
+    // A date (no time of day) in the locale's short ("12/27/26") or long ("December 27, 2026") date style,
+    // in the phone's time zone. `unixTime` is seconds since 1970.
+    enum class DateStyle { Short, Long };
+    static std::string dateString(double unixTime, DateStyle style, std::string_view localeIdentifier);
     // A time of day in the short time style of a locale ("10:00 PM", "22:00").
     static std::string shortTimeString(int hour, int minute, std::string_view localeIdentifier);
     // A decimal number as the locale writes it, grouped ("12,345.7" in en_US, "12.345,7" in de_DE, the

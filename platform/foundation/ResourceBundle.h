@@ -27,6 +27,8 @@ public:
     static constexpr const char* kNameKey = "BundleName";
     static constexpr const char* kPrincipalClassKey = "PrincipalClass";
     static constexpr const char* kVersionKey = "BundleVersion";
+    // The version people read ("2.1"); kVersionKey is the build.
+    static constexpr const char* kShortVersionKey = "BundleShortVersionString";
     static constexpr const char* kExecutableKey = "Executable";
     // The strings table that localizes values of the info dictionary.
     static constexpr const char* kInfoStringsTable = "InfoPlist";

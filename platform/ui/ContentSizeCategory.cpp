@@ -29,25 +29,31 @@ void setPreferredContentSizeCategory(ContentSizeCategory category)
     EventCenter::defaultCenter().post(kContentSizeCategoryDidChangeNotification);
 }
 
-Font preferredFontForTextStyle(FontTextStyle style)
+Font preferredFontForTextStyle(TextStyle style)
 {
     return preferredFontForTextStyle(style, preferredContentSizeCategory());
 }
 
-Font preferredFontForTextStyle(FontTextStyle style, ContentSizeCategory category)
+Font preferredFontForTextStyle(TextStyle style, ContentSizeCategory category)
 {
     // Point sizes by category, smallest first.
     static constexpr std::array<double, 12> kBody { 14, 15, 16, 17, 19, 21, 23, 28, 33, 40, 47, 53 };
     static constexpr std::array<double, 12> kSubheadline { 12, 13, 14, 15, 17, 19, 21, 25, 30, 36, 42, 49 };
+    static constexpr std::array<double, 12> kFootnote { 10, 11, 12, 13, 15, 17, 19, 23, 27, 33, 38, 44 };
+    static constexpr std::array<double, 12> kCaption { 9, 10, 11, 12, 14, 16, 18, 22, 26, 32, 37, 43 };
     auto index = static_cast<size_t>(category);
     if (index >= kBody.size())
         index = static_cast<size_t>(ContentSizeCategory::Large);
     switch (style) {
-    case FontTextStyle::Headline:
+    case TextStyle::Headline:
         return Font::systemFont(kBody[index], Font::Weight::Semibold);
-    case FontTextStyle::Subheadline:
+    case TextStyle::Subheadline:
         return Font::systemFont(kSubheadline[index]);
-    case FontTextStyle::Body:
+    case TextStyle::Footnote:
+        return Font::systemFont(kFootnote[index]);
+    case TextStyle::Caption:
+        return Font::systemFont(kCaption[index]);
+    case TextStyle::Body:
         break;
     }
     return Font::systemFont(kBody[index]);

@@ -30,10 +30,11 @@ ContentSizeCategory preferredContentSizeCategory();
 void setPreferredContentSizeCategory(ContentSizeCategory category);
 std::string_view contentSizeCategoryName(ContentSizeCategory category);
 
-// Text styles that follow the preferred category: at Large, body 17, headline 17 semibold, subheadline 15.
-enum class FontTextStyle { Body, Headline, Subheadline };
-Font preferredFontForTextStyle(FontTextStyle style);
-Font preferredFontForTextStyle(FontTextStyle style, ContentSizeCategory category);
+// The text styles apps set their text in; each scales with the preferred category (at Large: headline 17
+// semibold, subheadline 15, body 17, footnote 13, caption 12).
+enum class TextStyle { Headline, Subheadline, Body, Footnote, Caption };
+Font preferredFontForTextStyle(TextStyle style);
+Font preferredFontForTextStyle(TextStyle style, ContentSizeCategory category);
 
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 
 using PLXImport::localized;
 
@@ -67,27 +68,46 @@ std::vector<vyra::ManagedObjectPtr> fetchOf(PLXProject& project, vyra::Result<vy
     return *found;
 }
 
-// Sorts items that are no stored rows by the descriptors' keys among the mailbox members we know.
-void sortSurveys(
-    std::vector<std::shared_ptr<PLXSurvey>>& surveys, const std::vector<vyra::SortDescriptor>& sortDescriptors)
+// Sorts mailbox items by the descriptors' keys among the mailbox members ("mailboxSortDate", "ID", "itemTitle"),
+// else by the stored value of that key. Done in memory: the members are no stored attributes, so the store
+// could not sort by them.
+template <typename Item>
+void sortItems(std::vector<std::shared_ptr<Item>>& items, const std::vector<vyra::SortDescriptor>& sortDescriptors)
 {
-    auto keyValue = [](PLXSurvey& survey, const std::string& key) -> vyra::Value {
+    if (sortDescriptors.empty())
+        return;
+    auto keyValue = [](Item& item, const std::string& key) -> vyra::Value {
         if (key == "mailboxSortDate")
-            return survey.mailboxSortDate();
+            return item.mailboxSortDate();
         if (key == "ID")
-            return vyra::Value(survey.mailboxID());
+            return vyra::Value(item.mailboxID());
         if (key == "itemTitle")
-            return survey.itemTitle() ? vyra::Value(*survey.itemTitle()) : vyra::Value();
-        return survey.bugForm()->valueForKey(key);
+            return item.itemTitle() ? vyra::Value(*item.itemTitle()) : vyra::Value();
+        if constexpr (std::is_same_v<Item, PLXSurvey>)
+            return item.bugForm()->valueForKey(key);
+        else
+            return item.valueForKey(key);
     };
-    std::stable_sort(surveys.begin(), surveys.end(), [&](const auto& a, const auto& b) {
-        for (auto& descriptor : sortDescriptors) {
-            int order = vyra::Value::compare(keyValue(*a, descriptor.key), keyValue(*b, descriptor.key));
+    // Each item's keys are read once; a long list compares them many times.
+    std::vector<std::pair<std::vector<vyra::Value>, std::shared_ptr<Item>>> keyed;
+    keyed.reserve(items.size());
+    for (auto& item : items) {
+        std::vector<vyra::Value> keys;
+        keys.reserve(sortDescriptors.size());
+        for (auto& descriptor : sortDescriptors)
+            keys.push_back(keyValue(*item, descriptor.key));
+        keyed.emplace_back(std::move(keys), item);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        for (size_t i = 0; i < sortDescriptors.size(); ++i) {
+            int order = vyra::Value::compare(a.first[i], b.first[i]);
             if (order != 0)
-                return descriptor.ascending ? order < 0 : order > 0;
+                return sortDescriptors[i].ascending ? order < 0 : order > 0;
         }
         return false;
     });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        items[i] = std::move(keyed[i].second);
 }
 
 }
@@ -110,11 +130,9 @@ uint64_t PLXResponseInbox::unreadCountForProject(PLXProject& project)
 PLXMailboxItems PLXResponseInbox::inboxItemsForProject(
     PLXProject& project, const std::vector<vyra::SortDescriptor>& sortDescriptors)
 {
-    PLXMailboxItems items;
-    for (auto& response :
-        PLXImport::as<PLXFormResponse>(fetchOf(project, fetchRequesForInboxItemsInProject(project), sortDescriptors)))
-        items.push_back(response);
-    return items;
+    auto responses = PLXImport::as<PLXFormResponse>(fetchOf(project, fetchRequesForInboxItemsInProject(project), {}));
+    sortItems(responses, sortDescriptors);
+    return PLXMailboxItems(responses.begin(), responses.end());
 }
 
 std::string PLXDraftsInbox::displayText() const
@@ -171,24 +189,19 @@ uint64_t PLXCombinedInbox::unreadCountForProject(PLXProject& project)
 PLXMailboxItems PLXCombinedInbox::inboxItemsForProject(
     PLXProject& project, const std::vector<vyra::SortDescriptor>& sortDescriptors)
 {
-    // Announcements store their sort date as "createdAt".
-    auto stored = sortDescriptors;
-    for (auto& descriptor : stored) {
-        if (descriptor.key == "mailboxSortDate")
-            descriptor.key = "createdAt";
-    }
     PLXMailboxItems items;
     if (!project.managedObjectContext()) {
         PLX_LOG_ERROR("Fetch request error %s", "no context");
         return items;
     }
-    for (auto& announcement : PLXImport::as<PLXAnnouncement>(
-             fetchOf(project, requestFor("Announcement", "project = %@", { subject(project) }), stored)))
-        items.push_back(announcement);
+    auto announcements = PLXImport::as<PLXAnnouncement>(
+        fetchOf(project, requestFor("Announcement", "project = %@", { subject(project) }), {}));
+    sortItems(announcements, sortDescriptors);
+    items.insert(items.end(), announcements.begin(), announcements.end());
     std::vector<std::shared_ptr<PLXSurvey>> surveys;
     for (auto& form : PLXImport::as<PLXBugForm>(project.fetchedObjectsForKey("surveys")))
         surveys.push_back(std::make_shared<PLXSurvey>(form));
-    sortSurveys(surveys, sortDescriptors);
+    sortItems(surveys, sortDescriptors);
     items.insert(items.end(), surveys.begin(), surveys.end());
     return items;
 }

@@ -243,3 +243,21 @@ TEST_F(MailboxTest, AProjectOutsideAnyContextHasNothing)
         EXPECT_TRUE(inbox->inboxItemsForProject(*detached, { { "mailboxSortDate", false } }).empty());
     }
 }
+
+TEST_F(MailboxTest, ItemsSortByTheMailboxListsOwnKeys)
+{
+    // The list sorts by mailbox members, which are no stored attributes: newest first, then the larger ID.
+    const std::vector<vyra::SortDescriptor> listOrder { { "mailboxSortDate", false }, { "ID", false } };
+    for (auto [id, date] : { std::pair { 72, "2020-03-01T00:00:00Z" }, { 73, "2020-03-01T00:00:00Z" } }) {
+        auto draft = fetch<PLXFormResponse>("FormResponse", id);
+        ASSERT_TRUE(draft);
+        vyra::Date when;
+        ASSERT_TRUE(vyra::Date::parseIso8601(date, when));
+        draft->setValueForKey(Value(when), "createdAt");
+    }
+    PLXDraftsInbox drafts;
+    EXPECT_EQ(ids(drafts, listOrder), (std::vector<int64_t> { 73, 72 }));
+    EXPECT_EQ(ids(drafts, { { "ID", true } }), (std::vector<int64_t> { 72, 73 }));
+    // Announcements, then surveys (the answered one by its response's ID), each newest first.
+    EXPECT_EQ(ids(m_combined, listOrder), (std::vector<int64_t> { 1, 2, 20, 90, 21, 23 }));
+}

@@ -17,18 +17,18 @@ protected:
 TEST_F(ContentSizeCategoryTest, TextStylesFollowTheCategory)
 {
     struct Case {
-        FontTextStyle style;
+        TextStyle style;
         ContentSizeCategory category;
         double pointSize;
         Font::Weight weight;
     };
     const Case cases[] = {
-        { FontTextStyle::Body, ContentSizeCategory::Large, 17, Font::Weight::Regular },
-        { FontTextStyle::Headline, ContentSizeCategory::Large, 17, Font::Weight::Semibold },
-        { FontTextStyle::Subheadline, ContentSizeCategory::Large, 15, Font::Weight::Regular },
-        { FontTextStyle::Body, ContentSizeCategory::ExtraSmall, 14, Font::Weight::Regular },
-        { FontTextStyle::Subheadline, ContentSizeCategory::ExtraExtraExtraLarge, 21, Font::Weight::Regular },
-        { FontTextStyle::Headline, ContentSizeCategory::AccessibilityExtraExtraExtraLarge, 53, Font::Weight::Semibold },
+        { TextStyle::Body, ContentSizeCategory::Large, 17, Font::Weight::Regular },
+        { TextStyle::Headline, ContentSizeCategory::Large, 17, Font::Weight::Semibold },
+        { TextStyle::Subheadline, ContentSizeCategory::Large, 15, Font::Weight::Regular },
+        { TextStyle::Body, ContentSizeCategory::ExtraSmall, 14, Font::Weight::Regular },
+        { TextStyle::Subheadline, ContentSizeCategory::ExtraExtraExtraLarge, 21, Font::Weight::Regular },
+        { TextStyle::Headline, ContentSizeCategory::AccessibilityExtraExtraExtraLarge, 53, Font::Weight::Semibold },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(contentSizeCategoryName(c.category)) + " " + std::to_string(int(c.style)));
@@ -37,7 +37,7 @@ TEST_F(ContentSizeCategoryTest, TextStylesFollowTheCategory)
         EXPECT_EQ(font.weight(), c.weight);
     }
     setPreferredContentSizeCategory(ContentSizeCategory::ExtraLarge);
-    EXPECT_EQ(preferredFontForTextStyle(FontTextStyle::Body).pointSize(), 19);
+    EXPECT_EQ(preferredFontForTextStyle(TextStyle::Body).pointSize(), 19);
 }
 
 TEST_F(ContentSizeCategoryTest, AChangePostsTheNoticeOnce)
