@@ -150,6 +150,7 @@ struct TestPortal::Served {
     std::vector<int64_t> started;
     int64_t nextResponseID = 1;
     int64_t nextUploadToken = 1;
+    int64_t nextAnswerID = 1;
 };
 
 void TestPortal::serve(Fixture fixture)
@@ -231,9 +232,21 @@ void TestPortal::serve(Fixture fixture)
             {
                 std::lock_guard lock(served->mutex);
                 responseID = served->nextResponseID++;
+                // As the portal does, the new response has an empty answer for each question of its form.
+                vyra::Array answers;
+                if (auto* groups = served->forms[id]["question_groups"].ifArray()) {
+                    for (const vyra::Value& group : *groups) {
+                        if (auto* questions = group["questions"].ifArray()) {
+                            for (auto& question : *questions)
+                                answers.push_back(vyra::Value(vyra::Dictionary {
+                                    { "id", vyra::Value(served->nextAnswerID++) }, { "question_id", question["id"] },
+                                    { "values", vyra::Value(vyra::Array {}) } }));
+                        }
+                    }
+                }
                 response
                     = vyra::Value(vyra::Dictionary { { "id", vyra::Value(responseID) }, { "form_id", vyra::Value(id) },
-                        { "completed", vyra::Value(false) }, { "answers", vyra::Value(vyra::Array {}) } });
+                        { "completed", vyra::Value(false) }, { "answers", vyra::Value(std::move(answers)) } });
                 served->responses[responseID] = response;
                 served->started.push_back(responseID);
             }
