@@ -12,6 +12,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
@@ -335,6 +336,9 @@ TEST_F(RootSplitGatesTest, SignInScreenLayout)
     auto position = login->widgetPosition();
     EXPECT_EQ(position.x, (login->view()->frame().width() - 320) / 2);
     EXPECT_EQ(position.y, login->plxNameLabel()->frame().maxY() + 8);
+    // The app's logo above its name.
+    ASSERT_TRUE(login->plxLogoView());
+    EXPECT_TRUE(login->plxLogoView()->image());
     EXPECT_EQ(login->supportedInterfaceOrientations(),
         vyra::InterfaceOrientationMask::kPortrait | vyra::InterfaceOrientationMask::kPortraitUpsideDown);
 
