@@ -214,6 +214,10 @@ TEST_F(PortalProgramTest, PublishesTheHostsUntilTerm)
     int status = server->end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(resolveFile().find(TestPortal::kDevelopmentHost), std::string::npos);
+    // What it received stays under the root for the run's checks (here: nothing).
+    auto received = vyra::FileUtilities::readTextFile(m_root.path() / "var/tmp/portal-test-server/requests.txt");
+    ASSERT_TRUE(received);
+    EXPECT_EQ(*received, "");
 }
 
 TEST_F(PortalProgramTest, AMalformedFixtureEndsTheProgramBeforeReady)
