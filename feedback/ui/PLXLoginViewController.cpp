@@ -114,9 +114,9 @@ void PLXLoginViewController::tavrinSignInDialogDidBecomeDisabled(ZRMTavrin&)
 
 void PLXLoginViewController::tavrinSignInDialogWillBecomeEnabled(ZRMTavrin&)
 {
+    // The library enables its dialog again after each of its own failures: what was typed stays.
     if (m_spinner)
         m_spinner->stopAnimating();
-    startTavrinWithUser(std::string());
 }
 
 vyra::Point PLXLoginViewController::widgetPosition()
@@ -146,8 +146,11 @@ void PLXLoginViewController::finishLoginWithSuccessFlags(bool success, uint64_t 
         (void)performSegueWithIdentifierSender(kUnwindLoginFlow, nullptr);
         return;
     }
-    if (auto tavrin = m_tavrin.lock())
-        tavrin->cancelRequests();
+    // The facade that answered, else the process's one: a restart needs the old request gone.
+    auto tavrin = m_tavrin.lock();
+    if (!tavrin)
+        tavrin = ZRMTavrin::sharedInstance();
+    tavrin->cancelRequests();
     if (errorFlags & AppDelegate::kVersionOutdatedFlag) {
         (void)performSegueWithIdentifierSender(kUnwindToOutdatedVersion, nullptr);
         return;

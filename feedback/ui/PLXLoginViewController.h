@@ -40,6 +40,7 @@ public:
     void finishLoginWithSuccessFlags(bool success, uint64_t errorFlags);
 
     std::shared_ptr<vyra::Label> plxNameLabel() const { return m_plxNameLabel; }
+    std::shared_ptr<vyra::ImageView> plxLogoView() const { return m_plxLogoView; }
     std::shared_ptr<vyra::View> stagingLabelContainer() const { return m_stagingLabelContainer; }
     std::shared_ptr<vyra::ActivityIndicatorView> spinner() const { return m_spinner; }
 

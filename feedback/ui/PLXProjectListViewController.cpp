@@ -6,6 +6,8 @@
 #include "feedback/core/settings/PLXSharedConstants.h"
 #include "feedback/core/settings/uPLXConstants.h"
 #include "feedback/core/store/PLXData.h"
+#include "feedback/ui/AppDelegate.h"
+#include "feedback/ui/form/PLXBugFormTableViewController.h"
 #include "feedback/ui/mailbox/PLXInboxItemsViewController.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/prefs/PrefsDomainStore.h"
@@ -376,6 +378,8 @@ void PLXProjectListViewController::prepareForSegueSender(
         return prepareInboxItems(segue);
     if (segue.identifier() != kBugFormSegue || !m_pendingBugForm)
         return;
+    if (auto form = AppDelegate::bugFormInStack(segue.destinationViewController()))
+        form->setSeedBugForm(m_pendingBugForm);
     if (auto selected = tableView()->indexPathForSelectedRow())
         tableView()->deselectRowAtIndexPath(*selected, true);
     m_pendingBugForm = nullptr;

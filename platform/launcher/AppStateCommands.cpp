@@ -1,11 +1,12 @@
 // Script commands that move the app between states and set the device's clock: "background", "foreground",
-// "date 2026-03-10", "time 13:05", "zone Asia/Tokyo".
+// "date 2026-03-10", "time 13:05", "zone Asia/Tokyo", "clock machine".
 #include "platform/foundation/Clock.h"
 #include "platform/launcher/LauncherCommands.h"
 #include "platform/runtime/TaskEnvironment.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Calendar.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace vyra::launcher {
@@ -69,6 +70,27 @@ LauncherCommands::Registration dateCommand("date", "date YYYY-MM-DD - sets the d
 
 LauncherCommands::Registration timeCommand("time", "time HH:MM - sets the device's time of day (before \"launch\")",
     [](ScriptContext&, const ScriptLine& line) -> Status { return setWallClock(line, false); });
+
+// Test servers are programs on the machine's time: a device whose clock is set to it, as a phone's would be,
+// is not refused for a wrong clock. Time goes on from there on the device's own clock.
+Status machineOnly(const ScriptLine& line)
+{
+    if (line.arguments.size() == 1 && line.arguments[0] == "machine")
+        return Status::success();
+    return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, "\"clock\" takes \"machine\"");
+}
+
+LauncherCommands::Registration clockCommand(
+    "clock",
+    "clock machine - sets the device's date and time to the machine's, which test servers run on (before \"launch\")",
+    [](ScriptContext&, const ScriptLine& line) -> Status {
+        if (auto status = machineOnly(line); !status.ok())
+            return status;
+        Clock::setManualWallDate(Date::fromUnixTime(
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()));
+        return Status::success();
+    },
+    machineOnly);
 
 LauncherCommands::Registration zoneCommand("zone", "zone NAME - sets the device's time zone (\"Asia/Tokyo\")",
     [](ScriptContext&, const ScriptLine& line) -> Status {

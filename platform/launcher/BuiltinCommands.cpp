@@ -204,6 +204,27 @@ LauncherCommands::Registration waitForCommand(
     },
     checkWaitFor);
 
+// A secret typed into the program (a password) shows nowhere: not on the screen, covered or not, nor in the log.
+LauncherCommands::Registration expectAbsentCommand(
+    "expect-absent",
+    "expect-absent \"TEXT\" - fails when TEXT is anywhere on the screen (covered or not) or in one of the system "
+    "log's recent lines",
+    [](ScriptContext& context, const ScriptLine& line) -> Status {
+        if (auto status = needsText(line); !status.ok())
+            return status;
+        auto& text = line.arguments[0];
+        if (context.driver.screenText().find(text) != std::string::npos)
+            return Error::withDescription(
+                kPlatformErrorDomain, kErrorInvalidArgument, "\"" + text + "\" is on the screen");
+        for (const auto& logged : SystemConsoleLog::recentLines(kRecentLogLines)) {
+            if (logged.find(text) != std::string::npos)
+                return Error::withDescription(
+                    kPlatformErrorDomain, kErrorInvalidArgument, "\"" + text + "\" is in the system log");
+        }
+        return Status::success();
+    },
+    needsText);
+
 LauncherCommands::Registration expectLogCommand(
     "expect-log", "expect-log \"TEXT\" - fails unless one of the system log's recent lines contains TEXT",
     [](ScriptContext&, const ScriptLine& line) -> Status {

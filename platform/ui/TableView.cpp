@@ -206,8 +206,12 @@ void TableView::computeGeometry()
         for (long r = 0; r < info.rows; ++r) {
             double rh
                 = delegate ? delegate->tableViewHeightForRowAtIndexPath(*this, { s, r }) : kTableViewAutomaticDimension;
+            // Rows of automatic height take the estimate (else the standard height): a negative height would
+            // leave them undrawn.
             if (rh < 0)
-                rh = m_rowHeight;
+                rh = m_rowHeight >= 0          ? m_rowHeight
+                    : m_estimatedRowHeight > 0 ? m_estimatedRowHeight
+                                               : kStandardRowHeight;
             info.rowHeights.push_back(rh);
             h += rh;
         }

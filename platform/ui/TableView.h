@@ -264,7 +264,8 @@ private:
     TableViewStyle m_style;
     std::weak_ptr<TableViewDataSource> m_dataSource;
     std::weak_ptr<TableViewDelegate> m_delegate;
-    double m_rowHeight = 44;
+    static constexpr double kStandardRowHeight = 44;
+    double m_rowHeight = kStandardRowHeight;
     double m_estimatedRowHeight = 0;
     double m_sectionHeaderHeight;
     double m_sectionFooterHeight;

@@ -53,15 +53,15 @@ TEST_F(FeedbackSettingsTest, EnvironmentsAndWhatTheySelect)
         int64_t appID;
         const char* portal;
     } cases[] = {
-        { Value(), PLXEnvironmentProduction, "https://feedback.quelm.test/", "QUELM.SIGNIN", "myzrinfo", 3464,
+        { Value(), PLXEnvironmentProduction, "https://feedback.quelm.test/", "PRODUCTION.TAVRIN", "myzrinfo", 3464,
             "https://feedback.quelm.test/sp" },
-        { Value("Production"), PLXEnvironmentProduction, "https://feedback.quelm.test/", "QUELM.SIGNIN", "myzrinfo",
-            3464, "https://feedback.quelm.test/sp" },
+        { Value("Production"), PLXEnvironmentProduction, "https://feedback.quelm.test/", "PRODUCTION.TAVRIN",
+            "myzrinfo", 3464, "https://feedback.quelm.test/sp" },
         { Value("internalProduction"), PLXEnvironmentInternalProduction, "https://feedback-internal.quelm.test/",
-            "QUELM.SIGNIN", "myzrinfo", 3464, "https://feedback-internal.quelm.test/sp" },
-        { Value("staging"), PLXEnvironmentStaging, "https://feedback-staging.quelm.test/", "QUELM.SIGNIN.UAT",
-            "myzrinfo-uat", 1912, "https://feedback-staging.quelm.test/sp" },
-        { Value("development"), PLXEnvironmentDevelopment, "http://localhost:3000/feedback", "QUELM.SIGNIN.UAT",
+            "PRODUCTION.TAVRIN", "myzrinfo", 3464, "https://feedback-internal.quelm.test/sp" },
+        { Value("staging"), PLXEnvironmentStaging, "https://feedback-staging.quelm.test/", "UAT.TAVRIN", "myzrinfo-uat",
+            1912, "https://feedback-staging.quelm.test/sp" },
+        { Value("development"), PLXEnvironmentDevelopment, "http://localhost:3000/feedback", "UAT.TAVRIN",
             "myzrinfo-uat", 1912, "http://localhost:3000/feedback/sp" },
     };
     for (auto& c : cases) {

@@ -150,6 +150,7 @@ struct TestPortal::Served {
     std::vector<int64_t> started;
     int64_t nextResponseID = 1;
     int64_t nextUploadToken = 1;
+    int64_t nextAnswerID = 1;
 };
 
 void TestPortal::serve(Fixture fixture)
@@ -231,9 +232,21 @@ void TestPortal::serve(Fixture fixture)
             {
                 std::lock_guard lock(served->mutex);
                 responseID = served->nextResponseID++;
+                // As the portal does, the new response has an empty answer for each question of its form.
+                vyra::Array answers;
+                if (auto* groups = served->forms[id]["question_groups"].ifArray()) {
+                    for (const vyra::Value& group : *groups) {
+                        if (auto* questions = group["questions"].ifArray()) {
+                            for (auto& question : *questions)
+                                answers.push_back(vyra::Value(vyra::Dictionary {
+                                    { "id", vyra::Value(served->nextAnswerID++) }, { "question_id", question["id"] },
+                                    { "values", vyra::Value(vyra::Array {}) } }));
+                        }
+                    }
+                }
                 response
                     = vyra::Value(vyra::Dictionary { { "id", vyra::Value(responseID) }, { "form_id", vyra::Value(id) },
-                        { "completed", vyra::Value(false) }, { "answers", vyra::Value(vyra::Array {}) } });
+                        { "completed", vyra::Value(false) }, { "answers", vyra::Value(std::move(answers)) } });
                 served->responses[responseID] = response;
                 served->started.push_back(responseID);
             }
@@ -297,4 +310,36 @@ std::vector<int64_t> TestPortal::startedResponseIDs() const
         return {};
     std::lock_guard lock(m_served->mutex);
     return m_served->started;
+}
+
+vyra::Status TestPortal::writeReceived(const std::filesystem::path& folder) const
+{
+    const std::string answersPrefix = "/sp/feedback/form_responses/";
+    const std::string answersSuffix = "/answers.json";
+    auto endsWith = [](const std::string& text, const std::string& end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    std::string lines;
+    // Later requests overwrite earlier ones of the same response: what the portal holds last.
+    std::map<std::string, std::string> files;
+    for (auto& request : m_server->requests()) {
+        lines += request.method + " " + request.path + "\n";
+        auto& path = request.path;
+        if (request.method == "PUT" && path.rfind(answersPrefix, 0) == 0 && endsWith(path, answersSuffix)) {
+            auto response = PLXIntegerID(vyra::Value(
+                path.substr(answersPrefix.size(), path.size() - answersPrefix.size() - answersSuffix.size())));
+            if (response)
+                files["answers-" + std::to_string(*response) + ".json"] = request.body;
+        }
+        if (request.method == "POST" && path == "/CusSeedSub/submit") {
+            if (auto response = PLXIntegerID(vyra::Value(request.header("Form_Response_ID"))))
+                files["upload-" + std::to_string(*response) + ".tar.gz"] = request.body;
+        }
+    }
+    files["requests.txt"] = lines;
+    for (auto& [name, contents] : files) {
+        if (auto written = vyra::FileUtilities::writeFileAtomically(folder / name, contents); !written.ok())
+            return written;
+    }
+    return vyra::Status::success();
 }

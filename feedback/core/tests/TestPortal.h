@@ -70,6 +70,11 @@ public:
     // Responses made by "start" so far, in order.
     std::vector<int64_t> startedResponseIDs() const;
 
+    // What it received, left in `folder` for a check made after its process ends: "requests.txt" (a
+    // "METHOD path" line per request, in order), "answers-<response>.json" (the answers last saved for each
+    // response) and "upload-<response>.tar.gz" (the archive last submitted for each response).
+    vyra::Status writeReceived(const std::filesystem::path& folder) const;
+
     // The configured hosts it stands for: the three service hosts, the two submission hosts and the development one.
     static std::vector<std::string> hostNames();
 

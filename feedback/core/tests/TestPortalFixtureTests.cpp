@@ -2,6 +2,7 @@
 // projects with their mailbox contents, forms and the responses' road), and the program that serves it to other
 // processes.
 #include "feedback/core/mailboxes/PLXInbox.h"
+#include "feedback/core/model/PLXFormResponse.h"
 #include "feedback/core/model/PLXProject.h"
 #include "feedback/core/session/PLXDeviceToken.h"
 #include "feedback/core/session/PLXLoginManager.h"
@@ -213,6 +214,10 @@ TEST_F(PortalProgramTest, PublishesTheHostsUntilTerm)
     int status = server->end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(resolveFile().find(TestPortal::kDevelopmentHost), std::string::npos);
+    // What it received stays under the root for the run's checks (here: nothing).
+    auto received = vyra::FileUtilities::readTextFile(m_root.path() / "var/tmp/portal-test-server/requests.txt");
+    ASSERT_TRUE(received);
+    EXPECT_EQ(*received, "");
 }
 
 TEST_F(PortalProgramTest, AMalformedFixtureEndsTheProgramBeforeReady)
@@ -224,6 +229,55 @@ TEST_F(PortalProgramTest, AMalformedFixtureEndsTheProgramBeforeReady)
     EXPECT_FALSE(server->waitForOutput("ready"));
     int status = server->end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+}
+
+namespace {
+
+// A started response has an empty answer per question of its form, and what the portal received is left in a
+// folder: the requests in order, the answers last saved and the archive submitted, each by response.
+TEST_F(ServedPortalTest, StartedResponsesHaveAnswersAndWhatCameIsWrittenOut)
+{
+    serve();
+    auto api = makeAPI();
+    PLXManagedFeedbackObjectPtr started;
+    auto fail = [](const vyra::Error& error) { ADD_FAILURE() << error.description(); };
+    api->createFormResponseForBugForm(
+        101, [&](const PLXManagedFeedbackObjectPtr& object) { started = object; }, fail);
+    m_environment.runUntilIdle();
+    auto response = std::dynamic_pointer_cast<PLXFormResponse>(started);
+    ASSERT_TRUE(response);
+    ASSERT_EQ(response->answers().size(), 1u);
+    EXPECT_EQ(response->answers().front()->questionID(), 1001);
+
+    int done = 0;
+    api->saveAnswersForFormResponseWithID(
+        11, vyra::Dictionary { { "answers", vyra::Value("first") } }, [&] { ++done; }, fail);
+    m_environment.runUntilIdle();
+    api->saveAnswersForFormResponseWithID(
+        11, vyra::Dictionary { { "answers", vyra::Value("last") } }, [&] { ++done; }, fail);
+    m_environment.runUntilIdle();
+    auto upload = vyra::UrlRequest(m_portal.server().url("/CusSeedSub/submit"));
+    upload.setHttpMethod("POST");
+    upload.setValueForHttpHeaderField("11", "Form_Response_ID");
+    upload.setHttpBody(vyra::Data { 0x1f, 0x8b, 0x08 });
+    vyra::UrlSession::shared()->dataTaskWithRequest(upload, [&](auto, auto, auto) { ++done; });
+    m_environment.runUntilIdle();
+    EXPECT_EQ(done, 3);
+
+    auto folder = m_root.path() / "received";
+    ASSERT_TRUE(m_portal.writeReceived(folder).ok());
+    auto requests = vyra::FileUtilities::readTextFile(folder / "requests.txt");
+    ASSERT_TRUE(requests);
+    EXPECT_NE(requests->find("GET /sp/feedback/forms/101/form_responses/start.json\n"), std::string::npos);
+    EXPECT_NE(requests->find("POST /CusSeedSub/submit\n"), std::string::npos);
+    auto answers = vyra::FileUtilities::readTextFile(folder / "answers-11.json");
+    ASSERT_TRUE(answers);
+    EXPECT_EQ(*answers, R"({"answers":"last"})");
+    auto archive = vyra::FileUtilities::readTextFile(folder / "upload-11.tar.gz");
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->size(), 3u);
 }
 
 }

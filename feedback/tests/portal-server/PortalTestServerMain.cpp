@@ -1,6 +1,7 @@
 // The feedback portal for scripts: `portal-test-server --root ROOT --fixture FIXTURE` serves the fixture as the
 // portal of every configured environment (TestPortal::serve), publishes its hosts and trust under the root for
-// other processes, prints "ready" and serves until SIGTERM; then its publications go and it exits 0.
+// other processes, prints "ready" and serves until SIGTERM; then it leaves what it received under the root
+// (kReceivedFolder, see TestPortal::writeReceived), its publications go and it exits 0.
 //
 // The fixture is a JSON object (feedback/ui/tests/portal/portal-fixture.json is one):
 //
@@ -19,11 +20,15 @@
 #include "feedback/core/settings/PLXSharedConstants.h"
 #include "feedback/core/store/PLXData.h"
 #include "feedback/core/tests/TestPortal.h"
+#include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/net/testing/TestServerProgram.h"
 #include "platform/prefs/PrefsDomainStore.h"
 
 namespace {
+
+// Where a run's checks find what the portal received.
+constexpr const char* kReceivedFolder = "/var/tmp/portal-test-server";
 
 // What a sign-in on the phone leaves behind, so the app's silent start-up signs in with the device token.
 std::optional<std::string> leaveSession(const TestPortal::Fixture& fixture)
@@ -67,6 +72,8 @@ int main(int argc, char** argv)
             portal.serve(std::move(*fixture));
             portal.server().publish(root);
             ready();
+            if (auto written = portal.writeReceived(vyra::ContainerPaths::resolve(kReceivedFolder)); !written.ok())
+                return "what it received: " + written.error().description();
             return std::nullopt;
         });
 }

@@ -1,7 +1,9 @@
 #include "feedback/core/model/PLXFormResponse.h"
 #include "feedback/core/model/PLXProject.h"
 #include "feedback/core/tests/FeedbackStoreFixture.h"
+#include "feedback/ui/AppDelegate.h"
 #include "feedback/ui/PLXProjectListViewController.h"
+#include "feedback/ui/form/PLXBugFormTableViewController.h"
 #include "feedback/ui/tests/AppStoryboard.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -348,6 +350,32 @@ TEST_F(ProjectListTest, AMemoryWarningTurnsTheProjectsIntoFaults)
         EXPECT_TRUE(project->isFault());
     // They fill in again when read.
     EXPECT_EQ(m_list->tableViewTitleForHeaderInSection(*m_list->tableView(), 0), "P2");
+}
+
+}
+
+namespace {
+
+// The form chosen in the list seeds the report form the segue brings up, once.
+TEST_F(ProjectListTest, TheFormSegueSeedsTheReportForm)
+{
+    signIn({ project(1, "Active", { "Bug" }) });
+    showList();
+    m_list->createNewFeedback(nullptr);
+    m_environment.runUntilIdle();
+    auto pending = m_list->pendingBugForm();
+    ASSERT_TRUE(pending);
+    auto storyboard = loadAppStoryboard();
+    ASSERT_TRUE(storyboard.ok());
+    auto stack = (*storyboard)->instantiateViewControllerWithIdentifier("PLXBugFormStack");
+    ASSERT_TRUE(stack.ok());
+    auto form = AppDelegate::bugFormInStack(stack.value());
+    ASSERT_TRUE(form);
+    vyra::StoryboardSegue segue(
+        PLXProjectListViewController::kBugFormSegue, vyra::Storyboard::SegueKind::Modal, m_list, stack.value());
+    m_list->prepareForSegueSender(segue, nullptr);
+    EXPECT_EQ(form->seedBugForm(), pending);
+    EXPECT_FALSE(m_list->pendingBugForm());
 }
 
 }

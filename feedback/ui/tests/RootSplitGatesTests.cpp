@@ -1,4 +1,5 @@
 #include "feedback/core/settings/PLXSharedConstants.h"
+#include "feedback/core/settings/uPLXConstants.h"
 #include "feedback/core/tests/FeedbackStoreFixture.h"
 #include "feedback/ui/PLXEmptyViewController.h"
 #include "feedback/ui/PLXLoginFlowViewController.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
@@ -20,7 +22,10 @@
 #include "signin/Mobile/Common/Sources/ZRMTavrin.h"
 
 #include "platform/foundation/FileUtilities.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/testing/UIDriver.h"
+#include "signin/Mobile/External/Sources/ZRMExternalSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +79,17 @@ protected:
         ASSERT_TRUE(flow);
         login = std::dynamic_pointer_cast<PLXLoginViewController>(flow->topViewController());
         ASSERT_TRUE(login);
+    }
+    // The user field of the sign-in library's widget, as it shows in the sign-in screen.
+    std::optional<std::string> widgetUserName()
+    {
+        vyra::testing::UIDriver driver(m_window, &m_environment);
+        for (auto& view : driver.findByClass("TextField")) {
+            auto field = std::dynamic_pointer_cast<vyra::TextField>(view);
+            if (field && !field->isSecureTextEntry())
+                return field->text();
+        }
+        return std::nullopt;
     }
     std::shared_ptr<uPLXLegalViewController> legalOver(const std::shared_ptr<PLXLoginFlowViewController>& flow)
     {
@@ -320,6 +336,9 @@ TEST_F(RootSplitGatesTest, SignInScreenLayout)
     auto position = login->widgetPosition();
     EXPECT_EQ(position.x, (login->view()->frame().width() - 320) / 2);
     EXPECT_EQ(position.y, login->plxNameLabel()->frame().maxY() + 8);
+    // The app's logo above its name.
+    ASSERT_TRUE(login->plxLogoView());
+    EXPECT_TRUE(login->plxLogoView()->image());
     EXPECT_EQ(login->supportedInterfaceOrientations(),
         vyra::InterfaceOrientationMask::kPortrait | vyra::InterfaceOrientationMask::kPortraitUpsideDown);
 
@@ -391,4 +410,58 @@ TEST_F(RootSplitGatesTest, AMissingOrDamagedAgreementShowsNoText)
     EXPECT_NE(text->string().find("By taking part you agree"), std::string::npos);
 }
 
+}
+
+// The real widget in the sign-in screen: its user field starts with the last successful sign-in's name (empty
+// without one); after a generic failure it starts again empty, and the next appearance has the name again.
+TEST_F(RootSplitGatesTest, TheWidgetsUserFieldFollowsTheLastSuccessfulSignIn)
+{
+    std::shared_ptr<PLXLoginFlowViewController> flow;
+    std::shared_ptr<PLXLoginViewController> login;
+    ASSERT_NO_FATAL_FAILURE(presentSignIn(flow, login));
+    EXPECT_EQ(widgetUserName(), "");
+    // The screen leaves the flow only after the library's requests ended.
+    ZRMTavrin::sharedInstance()->cancelRequests();
+    m_root->clearBlockingUI();
+    settle();
+
+    ASSERT_TRUE(
+        vyra::PrefsDomainStore::standard()->setObjectForKey(vyra::Value("ada"), PLXLastSuccessfulLoginKey).ok());
+    ASSERT_NO_FATAL_FAILURE(presentSignIn(flow, login));
+    EXPECT_EQ(widgetUserName(), "ada");
+    // The library enabling its dialog again after its own failure keeps what was typed.
+    auto tavrin = ZRMTavrin::sharedInstance();
+    login->tavrinSignInDialogDidBecomeDisabled(*tavrin);
+    login->tavrinSignInDialogWillBecomeEnabled(*tavrin);
+    settle();
+    EXPECT_EQ(widgetUserName(), "ada");
+
+    login->finishLoginWithSuccessFlags(false, 1);
+    settle();
+    auto alert = presented<vyra::AlertController>(flow);
+    ASSERT_TRUE(alert);
+    alert->dismissViewController(false);
+    settle();
+    EXPECT_EQ(widgetUserName(), "");
+    ZRMTavrin::sharedInstance()->cancelRequests();
+    m_root->clearBlockingUI();
+    settle();
+
+    ASSERT_NO_FATAL_FAILURE(presentSignIn(flow, login));
+    EXPECT_EQ(widgetUserName(), "ada");
+}
+
+// The realm the sign-in screen asks for is one the sign-in library has a server for, in every environment.
+TEST_F(RootSplitGatesTest, TheSignInRealmIsOneTheLibraryServes)
+{
+    auto settings = std::make_shared<ZRMExternalSettings>();
+    auto servers = settings->realmServers();
+    for (const char* environment : { "production", "internalProduction", "staging", "development" }) {
+        SCOPED_TRACE(environment);
+        ASSERT_TRUE(
+            vyra::PrefsDomainStore::standard()->setObjectForKey(vyra::Value(environment), PLXEnvironmentKey).ok());
+        PLXSharedConstants::resetCachedValues();
+        EXPECT_TRUE(servers.count(uPLXConstants::DSAuthRequestRealm())) << uPLXConstants::DSAuthRequestRealm();
+    }
+    PLXSharedConstants::resetCachedValues();
 }

@@ -25,3 +25,18 @@ TEST(PickerCommand, CopiesOneFileIntoThePickerLibrary)
         EXPECT_FALSE(runner.run(refused).ok());
     }
 }
+
+// A relative path is found beside the script, wherever the run starts.
+TEST(PickerCommand, ARelativePathStartsFromTheScriptsFolder)
+{
+    vyra::testing::ScopedRoot root;
+    vyra::testing::TaskEnvironment environment;
+    vyra::testing::UIDriver driver(&environment);
+    vyra::launcher::testing::CommandRunner runner(driver, environment);
+    runner.context.scriptFolder = root.path() / "scripts";
+    std::filesystem::create_directories(runner.context.scriptFolder);
+    ASSERT_TRUE(
+        FileUtilities::writeFileAtomically(root.path() / "images" / "Picked.png", std::string_view("png")).ok());
+    ASSERT_TRUE(runner.run("picker-file ../images/Picked.png").ok());
+    EXPECT_TRUE(std::filesystem::exists(ImagePickerController::libraryDirectory() / "Picked.png"));
+}

@@ -111,3 +111,33 @@ TEST(UITableView, OnlyVisibleRowsHaveCellsAndScrollingReusesThem)
     EXPECT_EQ(visibleTitles(*table).back(), "row 49");
     EXPECT_LE(source->cellsMade, 30);
 }
+
+// Rows of automatic height are drawn at the estimate, or at the standard height without one; a fixed height wins.
+TEST(UITableView, AutomaticRowHeightTakesTheEstimate)
+{
+    vyra::testing::TaskEnvironment env;
+    struct Case {
+        const char* name;
+        double rowHeight;
+        double estimate;
+        double drawn;
+    };
+    const Case cases[] = {
+        { "estimate", kTableViewAutomaticDimension, 80, 80 },
+        { "no estimate", kTableViewAutomaticDimension, 0, 44 },
+        { "fixed", 60, 80, 60 },
+    };
+    for (auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        auto source = std::make_shared<ListSource>();
+        source->sections = { { "a", "b" } };
+        auto table = std::make_shared<TableView>(Rect(0, 0, 320, 480), TableViewStyle::Plain);
+        table->setRowHeight(item.rowHeight);
+        table->setEstimatedRowHeight(item.estimate);
+        table->setDataSource(source);
+        table->reloadData();
+        table->layoutIfNeeded();
+        EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 1 }).height(), item.drawn);
+        EXPECT_EQ(visibleTitles(*table), (std::vector<std::string> { "a", "b" }));
+    }
+}

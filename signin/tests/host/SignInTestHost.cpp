@@ -2,7 +2,6 @@
 // launch. Script lines before "launch" set its answers ("signin-host custom yes", "signin-host user ada", ...)
 // and the look ("signin-host look legacy"); lines after it act as the client app would ("signin-host hide",
 // "signin-host cancel", ...) and check what it heard ("signin-host heard \"willShow didShow\"").
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/launcher/LauncherCommands.h"
 #include "platform/runtime/SystemConsoleLog.h"
@@ -326,7 +325,7 @@ Status act(launcher::ScriptContext& context, const std::string& what, const std:
 
 launcher::LauncherCommands::Registration hostCommand("signin-host",
     "signin-host custom|alert|keep|logo|sign-in-control|background-cancel yes|no | signin-host user NAME | "
-    "signin-host prompt TEXT | signin-host look modern|legacy | signin-host clock machine - before \"launch\": the "
+    "signin-host prompt TEXT | signin-host look modern|legacy - before \"launch\": the "
     "host's answers and the look; "
     "after it: signin-host authenticate|hide|cancel | signin-host sign-in PASSWORD | signin-host await WHAT "
     "[DURATION] | signin-host alerts N [DURATION] | signin-host heard \"WHAT...\" | signin-host opened "
@@ -338,9 +337,8 @@ launcher::LauncherCommands::Registration hostCommand("signin-host",
         std::vector<std::string> rest(line.arguments.begin() + 1, line.arguments.end());
         if (Application::shared())
             return act(context, what, rest);
-        auto usage
-            = failure("before launch \"signin-host\" takes custom, alert, keep, logo, sign-in-control or "
-                      "background-cancel with yes or no, user NAME, prompt TEXT, look modern|legacy or clock machine");
+        auto usage = failure("before launch \"signin-host\" takes custom, alert, keep, logo, sign-in-control or "
+                             "background-cancel with yes or no, user NAME, prompt TEXT, or look modern|legacy");
         if (rest.size() != 1)
             return usage;
         const auto& value = rest[0];
@@ -350,13 +348,6 @@ launcher::LauncherCommands::Registration hostCommand("signin-host",
         }
         if (what == "prompt") {
             answers().prompt = value;
-            return {};
-        }
-        // The test sign-in service is a program on the machine's time: the device's clock is set to it, as a
-        // phone's would be, or the service refuses the sign-in for a wrong clock.
-        if (what == "clock" && value == "machine") {
-            Clock::setManualWallDate(Date::fromUnixTime(
-                std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()));
             return {};
         }
         if (what == "look" && (value == "modern" || value == "legacy"))
