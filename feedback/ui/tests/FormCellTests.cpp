@@ -141,11 +141,11 @@ TEST_F(FormCellTest, TheAttachmentAccessoryFollowsStateAndType)
         bool image;
     };
     const Case cases[] = {
-        { PLXAttachmentTypeRequirement, PLXGatherStateNotGathered, Button, false },
-        { PLXAttachmentTypeRequirement, PLXGatherStateGathering, Spinner, false },
-        { PLXAttachmentTypeRequirement, PLXGatherStateGathered, Disclosure, false },
-        { PLXAttachmentTypeRequirement, PLXGatherStateFailed, Done, false },
-        { PLXAttachmentTypeComputerRequirement, PLXGatherStateNotGathered, Required, false },
+        { PLXAttachmentTypeRequirement, PLXGatherStateNotGathered, Button, true },
+        { PLXAttachmentTypeRequirement, PLXGatherStateGathering, Spinner, true },
+        { PLXAttachmentTypeRequirement, PLXGatherStateGathered, Disclosure, true },
+        { PLXAttachmentTypeRequirement, PLXGatherStateFailed, Done, true },
+        { PLXAttachmentTypeComputerRequirement, PLXGatherStateNotGathered, Required, true },
         { PLXAttachmentTypeScreenshot, PLXGatherStateGathered, Disclosure, true },
         { PLXAttachmentTypeVideo, PLXGatherStateGathering, Spinner, true },
         { PLXAttachmentTypeAddButton, PLXGatherStateButton, Nothing, true },

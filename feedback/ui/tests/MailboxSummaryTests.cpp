@@ -102,10 +102,10 @@ TEST_F(SummaryTest, FileRowsMatchedFirstThenLooseNamesThenUnmetRequirementsInRed
     EXPECT_EQ(rows,
         (std::vector<std::pair<std::string, bool>> {
             { "diag-1.tgz", false }, { "notes.txt", false }, { "Trace", true } }));
-    // Without the image in the bundle, an icon takes no width.
+    // The document image stands beside each file's name.
     files->layoutIfNeeded();
     auto first = std::dynamic_pointer_cast<PLXFileAttachmentView>(files->fileRows()[0]);
-    EXPECT_EQ(first->icon()->frame().size.width, 0);
+    EXPECT_GT(first->icon()->frame().size.width, 0);
 }
 
 TEST_F(SummaryTest, AnAnnouncementFillsThePageOrTopsTheStack)
