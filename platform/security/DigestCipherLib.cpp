@@ -2,10 +2,11 @@
 
 #include <openssl/evp.h>
 #include <openssl/provider.h>
-#include <openssl/rand.h>
 
+#include <cerrno>
 #include <mutex>
 #include <optional>
+#include <sys/random.h>
 
 namespace vyra {
 
@@ -244,7 +245,19 @@ bool DigestCipherLib::randomBytes(uint8_t* out, size_t size)
         return true;
     if (!out)
         return false;
-    return RAND_bytes(out, int(size)) == 1;
+    // The kernel's source rather than the library's: its generators are per thread and outlive a worker thread
+    // that asked once.
+    size_t filled = 0;
+    while (filled < size) {
+        ssize_t got = ::getrandom(out + filled, size - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        filled += size_t(got);
+    }
+    return true;
 }
 
 }

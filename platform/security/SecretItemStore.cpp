@@ -5,9 +5,9 @@
 #include "platform/foundation/FileUtilities.h"
 #include "platform/foundation/PropertyListCodec.h"
 #include "platform/runtime/SystemConsoleLog.h"
+#include "platform/security/DigestCipherLib.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <cerrno>
 #include <cstring>
@@ -57,7 +57,7 @@ bool sameIdentity(const Dictionary& a, const Dictionary& b)
 std::optional<Data> seal(const Data& key, const Data& plain)
 {
     Data sealed(kIvSize);
-    if (RAND_bytes(sealed.data(), kIvSize) != 1)
+    if (!DigestCipherLib::randomBytes(sealed.data(), kIvSize))
         return std::nullopt;
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int length = 0;
@@ -148,7 +148,7 @@ Result<Data> SecretItemStore::key(bool create)
     if (!create)
         return existing.error();
     Data fresh(kKeySize);
-    if (RAND_bytes(fresh.data(), int(kKeySize)) != 1)
+    if (!DigestCipherLib::randomBytes(fresh.data(), kKeySize))
         return Error(kPlatformErrorDomain, kErrorIO);
     // Written whole beside, then linked into place: the name appears only with the whole key behind it, and
     // of two processes making one, the second finds the first's and uses it.
