@@ -105,6 +105,7 @@ ManagedObjectPtr ObjectContext::insertNewObjectForEntityForName(const std::strin
         return nullptr;
     auto object = makeObject(*entity, { entityName, m_nextTemporaryRow--, m_store->identifier() });
     object->m_inserted = true;
+    m_insertedIDs.insert(object->m_objectID);
     for (auto& attribute : entity->attributes) {
         if (!attribute.defaultValue.isNull())
             object->m_values[attribute.name] = attribute.defaultValue;
@@ -147,8 +148,10 @@ void ObjectContext::deleteObject(const ManagedObjectPtr& object)
             }
         }
         each->m_deleted = true;
-        if (each->m_inserted)
+        if (each->m_inserted) {
             m_objects.erase(each->m_objectID);
+            m_insertedIDs.erase(each->m_objectID);
+        }
     }
 }
 
@@ -208,14 +211,22 @@ Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequest(const F
     if (!m_store)
         return Error::withDescription(
             ObjectStore::kErrorDomain, ObjectStore::kValidationError, "a context without a store");
+    // The objects registered here keep what they hold: their rows' values are not read at all.
+    ManagedObjectID id { request.entity, 0, m_store->identifier() };
+    auto unregistered = [&](int64_t row) {
+        id.row = row;
+        return !m_objects.count(id);
+    };
     auto rows = m_store->fetchRows(
-        request.entity, request.predicate, request.sortDescriptors, request.fetchLimit, request.fetchOffset);
+        request.entity, request.predicate, request.sortDescriptors, request.fetchLimit, request.fetchOffset,
+        request.includesPropertyValues ? ObjectStore::RowFilter(unregistered) : [](int64_t) { return false; });
     if (!rows)
         return rows.error();
     auto* entity = m_store->model().entity(request.entity);
     std::vector<ManagedObjectPtr> results;
+    results.reserve(rows->size());
     for (auto& row : *rows) {
-        ManagedObjectID id { request.entity, row.id, m_store->identifier() };
+        id.row = row.id;
         auto object = registeredObject(id);
         if (!object) {
             object = makeObject(*entity, id);
@@ -235,8 +246,12 @@ Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequest(const F
     }
     // Objects inserted here and not saved yet take part as well.
     if (!request.fetchLimit || static_cast<int64_t>(results.size()) < *request.fetchLimit) {
-        for (auto& [id, object] : m_objects) {
-            if (!object->m_inserted || object->m_deleted || id.entity != request.entity)
+        for (auto& insertedID : m_insertedIDs) {
+            auto found = m_objects.find(insertedID);
+            if (found == m_objects.end() || insertedID.entity != request.entity)
+                continue;
+            auto& object = found->second;
+            if (object->m_deleted)
                 continue;
             if (!request.predicate || request.predicate->evaluateWithObject(*object))
                 results.push_back(object);
@@ -333,6 +348,7 @@ Status ObjectContext::save()
             object->m_objectID.store };
         renamed[object->m_objectID] = permanent;
         m_objects.erase(object->m_objectID);
+        m_insertedIDs.erase(object->m_objectID);
         object->m_objectID = permanent;
         object->m_inserted = false;
         m_objects[permanent] = object;

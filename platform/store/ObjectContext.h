@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ private:
     ObjectStorePtr m_store;
     MergePolicy m_mergePolicy = MergePolicy::Error;
     std::map<ManagedObjectID, ManagedObjectPtr> m_objects;
+    // The ids of m_objects inserted and not saved yet, which fetches look at besides the stored rows.
+    std::set<ManagedObjectID> m_insertedIDs;
     int64_t m_nextTemporaryRow = -1;
 };
 

@@ -449,12 +449,17 @@ Result<std::string> ObjectStore::whereClause(
     return sql->clause;
 }
 
-Result<std::vector<StoredRow>> ObjectStore::readRows(SqliteStatement& statement, const EntityDescription& entity)
+Result<std::vector<StoredRow>> ObjectStore::readRows(
+    SqliteStatement& statement, const EntityDescription& entity, const RowFilter& readsValues)
 {
     std::vector<StoredRow> rows;
     auto read = statement.forEachRow([&](const SqliteStatement& columns) {
         StoredRow row;
         row.id = columns.columnInteger(0);
+        if (readsValues && !readsValues(row.id)) {
+            rows.push_back(std::move(row));
+            return;
+        }
         row.version = columns.columnInteger(1);
         int column = 2;
         for (auto& attribute : entity.attributes)
@@ -491,7 +496,7 @@ std::string selectColumns(const EntityDescription& entity)
 
 Result<std::vector<StoredRow>> ObjectStore::fetchRows(const std::string& entityName,
     const PredicateFilterPtr& predicate, const std::vector<SortDescriptor>& sort, std::optional<int64_t> limit,
-    int64_t offset)
+    int64_t offset, const RowFilter& readsValues)
 {
     std::vector<Value> parameters;
     auto where = whereClause(entityName, predicate, parameters);
@@ -519,7 +524,7 @@ Result<std::vector<StoredRow>> ObjectStore::fetchRows(const std::string& entityN
     auto statement = m_database->prepare(sql, parameters);
     if (!statement)
         return statement.error();
-    return readRows(*statement, *entity);
+    return readRows(*statement, *entity, readsValues);
 }
 
 Result<int64_t> ObjectStore::countRows(const std::string& entityName, const PredicateFilterPtr& predicate)

@@ -6,6 +6,7 @@
 #include "platform/store/SqliteDatabase.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,8 +92,12 @@ public:
     // A text that stays with the file; object identity URIs carry it.
     const std::string& identifier() const { return m_identifier; }
 
+    // Which fetched rows are read whole; the others come with their id alone (a context skips the values of
+    // the objects it already holds).
+    using RowFilter = std::function<bool(int64_t id)>;
     Result<std::vector<StoredRow>> fetchRows(const std::string& entity, const PredicateFilterPtr& predicate,
-        const std::vector<SortDescriptor>& sort = {}, std::optional<int64_t> limit = std::nullopt, int64_t offset = 0);
+        const std::vector<SortDescriptor>& sort = {}, std::optional<int64_t> limit = std::nullopt, int64_t offset = 0,
+        const RowFilter& readsValues = {});
     Result<int64_t> countRows(const std::string& entity, const PredicateFilterPtr& predicate);
     Result<std::optional<StoredRow>> fetchRow(const std::string& entity, int64_t id);
     // The rows a to-many relationship of one row leads to, in order for ordered relationships.
@@ -111,7 +116,8 @@ private:
     Status prepareSchema();
     Status createTables(const EntityDescription& entity);
     Status migrate(const Dictionary& storedHashes, const Dictionary& storedColumns);
-    Result<std::vector<StoredRow>> readRows(SqliteStatement& statement, const EntityDescription& entity);
+    Result<std::vector<StoredRow>> readRows(
+        SqliteStatement& statement, const EntityDescription& entity, const RowFilter& readsValues = {});
     // The SQL condition for the entity's rows ("t"), or an error for an unknown entity or key.
     Result<std::string> whereClause(
         const std::string& entity, const PredicateFilterPtr& predicate, std::vector<Value>& parameters) const;

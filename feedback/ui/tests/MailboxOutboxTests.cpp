@@ -11,13 +11,19 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kToken = "/filer/get_token";
+constexpr const char* kSubmitPath = "/CusSeedSub/submit";
+// How long a test waits for an upload in flight to reach the portal before it fails (a bound, not a pace).
+constexpr auto kEventBound = std::chrono::seconds(20);
 
 class OutboxTest : public MailboxTest {
 protected:
@@ -177,6 +183,89 @@ TEST_F(OutboxTest, StopTakesTheUploadBackBeforeTheResponseIsDeleted)
     EXPECT_FALSE(seen->archiveLeft);
     EXPECT_FALSE(fs::exists(archive));
     EXPECT_FALSE(m_data->fetchEntityWithRemoteID("FormResponse", 55));
+    vyra::FetchRequest records;
+    records.entity = "UploadTask";
+    EXPECT_EQ(*m_context->countForFetchRequest(records), 0);
+}
+
+TEST_F(OutboxTest, StopDuringARunningUploadCancelsItsTaskAndLeavesNothing)
+{
+    // The submission host takes the archive, then holds its answer until the test lets it go: the transfer is
+    // running when Stop comes.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool arrived = false;
+        bool open = false;
+        void release()
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+            changed.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    struct Releaser {
+        std::shared_ptr<Gate> gate;
+        ~Releaser() { gate->release(); }
+    } releaser { gate };
+    m_portal.server().on("POST", kSubmitPath, [gate](const TestPortal::Request&) {
+        std::unique_lock lock(gate->mutex);
+        gate->arrived = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->open; });
+        return TestPortal::json(200, "");
+    });
+    m_portal.answer("DELETE", "/sp/feedback/form_responses/56.json", TestPortal::json(200, "{}"));
+    // How the upload ended: cancelled, not timed out against the held answer.
+    struct Failure {
+        std::mutex mutex;
+        Value error;
+    };
+    auto failure = std::make_shared<Failure>();
+    auto failed = vyra::EventCenter::defaultCenter().observe(
+        PLXHTTPClient::kUploadFailedNotification, [failure](const vyra::Notification& notification) {
+            std::lock_guard lock(failure->mutex);
+            failure->error = notification.userInfo.at("error");
+        });
+    struct Unobserve {
+        vyra::EventCenter::TokenPtr token;
+        ~Unobserve() { token->remove(); }
+    } unobserve { failed };
+    auto going = response(56, "Going", 2);
+    auto task = record(going, 0, 6, "report");
+    fs::path archive = task->fileURL();
+    openOutbox();
+    // From here until the Stop nothing waits for the queues: they stay busy while the transfer runs.
+    auto upload = m_data->api()->beginFileUploadToFilerWithToken(archive, PLXFilerToken(56, "upload-token", 4));
+    ASSERT_TRUE(upload);
+    task->setTaskIdentifier(upload->taskIdentifier());
+    ASSERT_TRUE(m_context->save().ok());
+    {
+        std::unique_lock lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, kEventBound, [&] { return gate->arrived; }));
+    }
+    ASSERT_EQ(upload->state(), vyra::UrlSessionTaskState::Running);
+
+    auto stop = m_list->tableViewEditActionsForRowAtIndexPath(*m_list->tableView(), { 0, 0 });
+    ASSERT_EQ(stop.size(), 1u);
+    stop[0]->handler()(*stop[0], { 0, 0 });
+    settle();
+    EXPECT_NE(upload->state(), vyra::UrlSessionTaskState::Running);
+    gate->release();
+    settle();
+    EXPECT_EQ(upload->state(), vyra::UrlSessionTaskState::Completed);
+    EXPECT_FALSE(upload->response());
+    {
+        std::lock_guard lock(failure->mutex);
+        EXPECT_EQ(failure->error["domain"], Value(vyra::UrlSession::kErrorDomain));
+        EXPECT_EQ(failure->error["code"], Value(int64_t(vyra::UrlSession::kErrorCancelled)));
+    }
+    // Nothing was sent again after the Stop, and nothing of the report is left.
+    EXPECT_EQ(m_portal.requestsTo(kSubmitPath).size(), 1u);
+    EXPECT_EQ(m_portal.requestsTo("/sp/feedback/form_responses/56.json").size(), 1u);
+    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_FALSE(m_data->fetchEntityWithRemoteID("FormResponse", 56));
     vyra::FetchRequest records;
     records.entity = "UploadTask";
     EXPECT_EQ(*m_context->countForFetchRequest(records), 0);

@@ -222,6 +222,42 @@ TEST_F(ObjectStoreTest, FetchesWithPredicatesSortAndLimit)
     EXPECT_EQ(main->executeFetchRequest(*template_)->size(), 3u);
 }
 
+TEST_F(ObjectStoreTest, AFetchMixesHeldObjectsStoredRowsAndUnsavedInsertsEachOnce)
+{
+    auto store = openStore();
+    auto main = context(store);
+    auto held = main->insertNewObjectForEntityForName("Form");
+    held->setValueForKey(Value(int64_t(1)), "remoteID");
+    held->setValueForKey(Value("stored"), "name");
+    ASSERT_TRUE(main->save().ok());
+    // Another context stores a row this one has never seen.
+    auto other = context(store);
+    auto stranger = other->insertNewObjectForEntityForName("Form");
+    stranger->setValueForKey(Value(int64_t(2)), "remoteID");
+    stranger->setValueForKey(Value("theirs"), "name");
+    ASSERT_TRUE(other->save().ok());
+
+    held->setValueForKey(Value("changed here"), "name");
+    auto fresh = main->insertNewObjectForEntityForName("Form");
+    fresh->setValueForKey(Value(int64_t(3)), "remoteID");
+    auto gone = main->insertNewObjectForEntityForName("Form");
+    gone->setValueForKey(Value(int64_t(4)), "remoteID");
+    main->deleteObject(gone);
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (auto& object : fetch(main, "Form", "remoteID > 0"))
+            found.push_back(std::to_string(object->valueForKey("remoteID").toInteger()) + " "
+                + object->valueForKey("name").toString());
+        return found;
+    };
+    // The held object keeps its unsaved value over the stored one; the stranger comes with what was stored.
+    EXPECT_EQ(names(), (std::vector<std::string> { "1 changed here", "2 theirs", "3 " }));
+    EXPECT_EQ(fetch(main, "Form", "remoteID > 0")[0], held);
+    ASSERT_TRUE(main->save().ok());
+    EXPECT_EQ(names(), (std::vector<std::string> { "1 changed here", "2 theirs", "3 " }));
+    EXPECT_FALSE(fresh->objectID().isTemporaryID());
+}
+
 TEST_F(ObjectStoreTest, APrivateSaveReachesTheMainContext)
 {
     auto store = openStore();
