@@ -16,7 +16,20 @@ enum class KeyboardType {
     WebSearch
 };
 enum class KeyboardAppearance { Default, Dark, Light };
-enum class ReturnKeyType { Default, Go, WebLookup, Join, Next, Route, Search, Send, SiteSearch, Done, EmergencyCall, Continue };
+enum class ReturnKeyType {
+    Default,
+    Go,
+    WebLookup,
+    Join,
+    Next,
+    Route,
+    Search,
+    Send,
+    SiteSearch,
+    Done,
+    EmergencyCall,
+    Continue
+};
 enum class TextAutocapitalizationType { None, Words, Sentences, AllCharacters };
 enum class TextAutocorrectionType { Default, No, Yes };
 
