@@ -287,6 +287,22 @@ void TestPortal::serveResponse(const std::shared_ptr<Served>& served, int64_t re
     });
     std::lock_guard lock(served->mutex);
     const vyra::Value& response = served->responses[responseID];
+    // An answer's own change (its opt-out) goes to the answer, by its question.
+    if (auto* answers = response["answers"].ifArray()) {
+        for (const vyra::Value& answer : *answers) {
+            auto questionID = PLXIntegerID(answer["question_id"]);
+            auto answerID = PLXIntegerID(answer["id"]);
+            if (!questionID || !answerID)
+                continue;
+            m_server->on("PUT",
+                "/sp/feedback/questions/" + std::to_string(*questionID) + "/answers/" + std::to_string(*answerID)
+                    + ".json",
+                [served, responseID](const Request&) {
+                    std::lock_guard lock(served->mutex);
+                    return served->responses.count(responseID) ? ok() : notFound();
+                });
+        }
+    }
     auto formID = PLXIntegerID(response["form_id"]);
     if (!formID)
         return;
@@ -330,6 +346,11 @@ vyra::Status TestPortal::writeReceived(const std::filesystem::path& folder) cons
                 path.substr(answersPrefix.size(), path.size() - answersPrefix.size() - answersSuffix.size())));
             if (response)
                 files["answers-" + std::to_string(*response) + ".json"] = request.body;
+        }
+        const std::string questionsPrefix = "/sp/feedback/questions/";
+        if (request.method == "PUT" && path.rfind(questionsPrefix, 0) == 0) {
+            auto answer = path.substr(path.rfind('/') + 1);
+            files["answer-" + answer] = request.body;
         }
         if (request.method == "POST" && path == "/CusSeedSub/submit") {
             if (auto response = PLXIntegerID(vyra::Value(request.header("Form_Response_ID"))))

@@ -10,7 +10,8 @@
 //    "signedInOnPhone": true,     optional: the app on the root starts signed in as the participant (its user,
 //                                 last user name and device token are left there before "ready")
 //    "projects": [{"id": 1, "project_name": "P", "status": "Active", "is_public": 0,
-//                  "seeded_builds": [...], "forms": [...], "announcements": [...], "file_predicates": [...]}],
+//                  "seeded_builds": [...], "forms": [...], "announcements": [...],
+//                  "technology": {"file_predicates": [...]}}],
 //    "forms": [{"id": 101, "form_type": "Bug", "is_active": 1, "question_groups": [...]}],
 //    "responses": [{"id": 9, "form_id": 101, "completed": false, "answers": []}]}
 //
