@@ -219,6 +219,17 @@ void SplitViewController::showDetailViewController(const std::shared_ptr<ViewCon
             return;
     }
     if (m_collapsed) {
+        // One column: a detail that comes in its own navigation stack joins the primary stack's screens, so
+        // that one bar shows them, rather than a stack inside a stack under two bars.
+        auto primary = std::dynamic_pointer_cast<NavigationController>(primaryViewController());
+        auto stack = std::dynamic_pointer_cast<NavigationController>(controller);
+        if (primary && stack && stack != primary && !stack->viewControllers().empty()) {
+            auto screens = stack->viewControllers();
+            stack->setViewControllers({}, false);
+            for (size_t i = 0; i < screens.size(); ++i)
+                primary->pushViewController(screens[i], i + 1 == screens.size());
+            return;
+        }
         showViewController(controller);
         return;
     }

@@ -80,3 +80,24 @@ TEST_F(UISplitView, TheDisplayModeButtonDoesNothingCollapsed)
     EXPECT_TRUE(recorder->modes.empty());
     EXPECT_EQ(split->primaryViewController()->view()->superview(), split->view());
 }
+
+TEST_F(UISplitView, CollapsedADetailInItsOwnStackJoinsThePrimaryStack)
+{
+    auto split = show({ 0, 0, 320, 568 });
+    ASSERT_TRUE(split->isCollapsed());
+    auto primary = std::dynamic_pointer_cast<NavigationController>(split->primaryViewController());
+    ASSERT_TRUE(primary);
+    auto summary = make("Summary");
+    split->showDetailViewController(NavigationController::createWithRootViewController(summary));
+    window->layoutIfNeeded();
+    // One bar over the summary: it is the primary stack's top screen, not a stack pushed inside it.
+    EXPECT_EQ(primary->topViewController(), summary);
+    EXPECT_EQ(summary->navigationController(), primary);
+    for (auto& screen : primary->viewControllers())
+        EXPECT_FALSE(std::dynamic_pointer_cast<NavigationController>(screen));
+
+    // A screen without a stack is pushed as it is.
+    auto plain = make("Plain");
+    split->showDetailViewController(plain);
+    EXPECT_EQ(primary->topViewController(), plain);
+}
