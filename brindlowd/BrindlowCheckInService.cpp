@@ -66,8 +66,8 @@ void BrindlowCheckInService::handleClientMessage(
     if (event.type == ServiceIpcEvent::Type::Error) {
         if (event.error == ServiceIpcEvent::ErrorKind::Invalid) {
             pid_t pid = connection->peerPid();
-            brindlowLogAt(logLevel, 1, "Client disconnected: %d", pid);
             m_stateFile.stopWatchingPid(pid);
+            brindlowLogAt(logLevel, 1, "Client disconnected: %d", pid);
         } else if (event.error == ServiceIpcEvent::ErrorKind::TerminationImminent) {
             brindlowLog("Termination imminent!");
         } else {
@@ -162,11 +162,12 @@ void BrindlowCheckInService::checkIn(pid_t pid, const vyra::ServiceIpcMessage& m
     m_stateFile.setBeacon(index, std::move(*mapping));
     if (entry.watch_state == WATCH_IDLE || entry.watch_state == WATCH_LAUNCHING) {
         uint64_t last = beacon->last_activity_time;
+        entry.watch_state = WATCH_RUN_LOOP;
+        entry.time_base = last;
+        // Written once the slot is marked, so a reader of the table who sees the line sees the mark.
         brindlowLogAt(logLevel, 2, "    beacon: last_activity_time=%llu activity_code=%llu activity_extra=%llu",
             static_cast<unsigned long long>(last), static_cast<unsigned long long>(beacon->activity_code),
             static_cast<unsigned long long>(beacon->activity_extra));
-        entry.watch_state = WATCH_RUN_LOOP;
-        entry.time_base = last;
     } else {
         brindlowLogAt(logLevel, 1, "Resume/unlock shared memory offer from pid %d", pid);
     }

@@ -12,12 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <thread>
 
 using namespace brindlowd;
 using vyra::testing::TestProcess;
@@ -48,24 +46,12 @@ std::vector<SlotView> readStateFile(const std::filesystem::path& path)
     return slots;
 }
 
-// The daemon logs a check-in or a disconnection before it marks the slot, so another process waits for
-// the mark.
-template <typename Done> std::vector<SlotView> readStateFileOnce(const std::filesystem::path& path, Done done)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    auto slots = readStateFile(path);
-    while ((slots.empty() || !done(slots[0])) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        slots = readStateFile(path);
-    }
-    return slots;
-}
-
-// Enabled at log level 1, so the daemon says when it watches, lets go and follows a hang up.
-bool enableAtLogLevelOne()
+// Enabled at log level 1, so the daemon says when it watches, lets go and follows a hang up (at 2 also when
+// a slot's beacon is taken).
+bool enableAtLogLevel(int level = 1)
 {
     return vyra::PrefsDomainStore::forDomain(kPreferencesDomain)
-        ->setObjectsForKeys({ { kEnabledKey, vyra::Value(true) }, { kLogLevelKey, vyra::Value(1) } })
+        ->setObjectsForKeys({ { kEnabledKey, vyra::Value(true) }, { kLogLevelKey, vyra::Value(level) } })
         .ok();
 }
 
@@ -74,7 +60,7 @@ bool enableAtLogLevelOne()
 TEST(BrindlowRoad, TheDaemonRunsAsItsOwnProcessAndWatchesAnAppThatChecksIn)
 {
     vyra::testing::ScopedRoot root;
-    ASSERT_TRUE(enableAtLogLevelOne());
+    ASSERT_TRUE(enableAtLogLevel(2));
     std::string rootPath = root.path().string();
 
     TestProcess daemon({ VYRA_PHONE, "run", "brindlowd", "--root", rootPath }, {});
@@ -91,8 +77,9 @@ TEST(BrindlowRoad, TheDaemonRunsAsItsOwnProcessAndWatchesAnAppThatChecksIn)
         "Launch complete now watching runloop in slot 0 | " + std::to_string(appPid) + " / BrindlowTestApp"))
         << daemon.errorText();
 
-    auto slots = readStateFileOnce(vyra::ContainerPaths::resolve(kStateFilePath),
-        [](const SlotView& slot) { return slot.watchState == WATCH_RUN_LOOP; });
+    // The beacon line comes once the slot is marked.
+    ASSERT_TRUE(daemon.waitForError("    beacon: last_activity_time=")) << daemon.errorText();
+    auto slots = readStateFile(vyra::ContainerPaths::resolve(kStateFilePath));
     ASSERT_EQ(slots.size(), 1u);
     EXPECT_EQ(slots[0].name, "BrindlowTestApp");
     EXPECT_EQ(slots[0].pid, appPid);
@@ -103,8 +90,7 @@ TEST(BrindlowRoad, TheDaemonRunsAsItsOwnProcessAndWatchesAnAppThatChecksIn)
     app.reset();
     ASSERT_TRUE(daemon.waitForError("Client disconnected: " + std::to_string(appPid))) << daemon.errorText();
     EXPECT_TRUE(vyra::ProcessInspector::isAlive(daemon.pid()));
-    slots = readStateFileOnce(
-        vyra::ContainerPaths::resolve(kStateFilePath), [](const SlotView& slot) { return slot.pid == INVALID_PID; });
+    slots = readStateFile(vyra::ContainerPaths::resolve(kStateFilePath));
     ASSERT_EQ(slots.size(), 1u);
     EXPECT_EQ(slots[0].pid, INVALID_PID);
     EXPECT_EQ(slots[0].name, "BrindlowTestApp");
@@ -117,7 +103,7 @@ TEST(BrindlowRoad, TheDaemonRunsAsItsOwnProcessAndWatchesAnAppThatChecksIn)
 TEST(BrindlowRoad, AHungAppIsDetectedFollowedUpAndCounted)
 {
     vyra::testing::ScopedRoot root;
-    ASSERT_TRUE(enableAtLogLevelOne());
+    ASSERT_TRUE(enableAtLogLevel());
     std::string rootPath = root.path().string();
     TestProcess daemon({ VYRA_PHONE, "run", "brindlowd", "--root", rootPath }, {});
     ASSERT_TRUE(daemon.waitForError("Waiting for new clients")) << daemon.errorText();

@@ -6,11 +6,9 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UIDriver.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 namespace vyra::launcher {
 
@@ -191,16 +189,13 @@ LauncherCommands::Registration waitForCommand(
         double seconds = 10;
         if (line.arguments.size() == 2)
             parseDuration(line.arguments[1], seconds);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            context.environment.advance(kWaitForStepSeconds);
-            if (context.driver.uncoveredScreenText().find(line.arguments[0]) != std::string::npos)
-                return Status::success();
-            if (std::chrono::steady_clock::now() >= deadline)
-                return Error::withDescription(kPlatformErrorDomain, kErrorNotFound,
-                    "waited for \"" + line.arguments[0] + "\" on the screen in vain");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        bool shown = context.environment.advanceUntil(
+            [&] { return context.driver.uncoveredScreenText().find(line.arguments[0]) != std::string::npos; }, seconds,
+            kWaitForStepSeconds);
+        if (shown)
+            return Status::success();
+        return Error::withDescription(
+            kPlatformErrorDomain, kErrorNotFound, "waited for \"" + line.arguments[0] + "\" on the screen in vain");
     },
     checkWaitFor);
 

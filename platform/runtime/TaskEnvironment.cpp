@@ -3,6 +3,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/runtime/RuntimeCore.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +105,23 @@ void TaskEnvironment::runUntilIdle()
 {
     std::unique_lock lock(RuntimeCore::shared().mutex);
     drainUntilWorkersIdle(lock, true);
+}
+
+bool TaskEnvironment::advanceUntil(const std::function<bool()>& done, double realSeconds, double stepSeconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, realSeconds));
+    auto& core = RuntimeCore::shared();
+    for (;;) {
+        advance(stepSeconds);
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        // The other process's answer reaches this one as work for the main queue, which wakes this wait.
+        std::unique_lock lock(core.mutex);
+        if (!core.hasRunnableMainLocked())
+            core.mainCondition.wait_for(lock, std::chrono::milliseconds(10));
+    }
 }
 
 bool TaskEnvironment::advance(double seconds)

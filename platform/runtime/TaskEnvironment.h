@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Value.h"
 
+#include <functional>
+
 namespace vyra::testing {
 
 // Puts the platform on a manual clock for the lifetime of the object: no timer, delay or timed wait moves
@@ -24,6 +26,10 @@ public:
     // Drains the main queue and waits until every serial and global queue is idle, repeatedly, until
     // nothing is left to run at the current time.
     void runUntilIdle();
+    // For answers from another process, which come in real time: moves the clock on in steps of
+    // `stepSeconds` until `done` holds, between steps waiting for the main queue to get work (never longer
+    // than a step's worth of real time, at most 10 ms), for at most `realSeconds` in all. Whether it held.
+    bool advanceUntil(const std::function<bool()>& done, double realSeconds, double stepSeconds = 0.05);
 
     double now() const;
     Date currentDate() const;

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 namespace {
 
@@ -61,12 +60,8 @@ TEST_F(SigninCrossProcessHelper, SignsInByThePublishedFilesAlone)
     request->setAppID(4711);
     request->setAppIDKey(std::string("feedback-key"));
     tavrin->authenticateWithRequestPassword(request, "correct horse");
-    // The service is another process: its answer comes in real time, the clock runs in small steps meanwhile.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (client->authentications.empty() && std::chrono::steady_clock::now() < deadline) {
-        environment.advance(0.05);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The service is another process: its answer comes in real time, the clock runs in steps meanwhile.
+    environment.advanceUntil([&] { return !client->authentications.empty(); }, 20);
     ASSERT_EQ(client->authentications.size(), 1u);
     auto response = client->authentications[0];
     ASSERT_FALSE(response->error().has_value()) << response->error()->description();

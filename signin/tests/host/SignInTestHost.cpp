@@ -21,11 +21,9 @@
 #include "signin/Mobile/External/Sources/ZRMTavrinExternal.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace vyra;
@@ -268,16 +266,9 @@ Status act(launcher::ScriptContext& context, const std::string& what, const std:
             }
             return std::find(journal().begin(), journal().end(), rest[0]) != journal().end();
         };
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            context.environment.advance(kAwaitStepSeconds);
-            if (done())
-                return {};
-            if (std::chrono::steady_clock::now() >= deadline)
-                return failure(
-                    "the host waited in vain for " + what + " " + rest[0] + " (heard: " + joined(journal()) + ")");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        if (context.environment.advanceUntil(done, seconds, kAwaitStepSeconds))
+            return {};
+        return failure("the host waited in vain for " + what + " " + rest[0] + " (heard: " + joined(journal()) + ")");
     }
     // Exactly these, in this order, since the last such line.
     if (what == "heard" && rest.size() == 1) {
