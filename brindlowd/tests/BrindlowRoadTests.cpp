@@ -2,6 +2,7 @@
 // build is there), with the test app started as an app beside it.
 #include "brindlowd/BrindlowSettings.h"
 #include "brindlowd/BrindlowStateFile.h"
+#include "brindlowd/tests/WatchedTestApp.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/testing/TestProcess.h"
 #include "platform/prefs/PrefsDomainStore.h"
@@ -105,16 +106,13 @@ TEST(BrindlowRoad, AHungAppIsDetectedFollowedUpAndCounted)
     vyra::testing::ScopedRoot root;
     ASSERT_TRUE(enableAtLogLevel());
     std::string rootPath = root.path().string();
-    TestProcess daemon({ VYRA_PHONE, "run", "brindlowd", "--root", rootPath }, {});
-    ASSERT_TRUE(daemon.waitForError("Waiting for new clients")) << daemon.errorText();
-    TestProcess app({ VYRA_PHONE, "run", "BrindlowTestApp", "--root", rootPath }, {});
-    ASSERT_TRUE(app.waitForOutput("BrindlowTestApp: checked in"));
-    ASSERT_TRUE(daemon.waitForError(
-        "Launch complete now watching runloop in slot 0 | " + std::to_string(app.pid()) + " / BrindlowTestApp"))
-        << daemon.errorText();
+    WatchedTestApp started;
+    ASSERT_TRUE(startWatchedTestApp(rootPath, started));
+    auto& daemon = *started.daemon;
+    auto& app = *started.app;
+    const std::string& pid = started.pid;
 
     app.signal(SIGUSR1);
-    std::string pid = std::to_string(app.pid());
     ASSERT_TRUE(daemon.waitForError("checkForHangs: Run loop hang: BrindlowTestApp(" + pid + ")"))
         << daemon.errorText();
     ASSERT_TRUE(daemon.waitForError("END HANG - loop exhausted - original pid " + pid)) << daemon.errorText();
@@ -224,13 +222,11 @@ TEST(BrindlowRoad, AHungAppsReportHasItsMainThreadInTheFunctionItSpinsIn)
     ASSERT_TRUE(enableWithReports());
     ASSERT_TRUE(vyra::SymbolResolver::registerObjectFile(VYRA_BRINDLOW_TEST_APP));
     std::string rootPath = root.path().string();
-    TestProcess daemon({ VYRA_PHONE, "run", "brindlowd", "--root", rootPath }, {});
-    ASSERT_TRUE(daemon.waitForError("Waiting for new clients")) << daemon.errorText();
-    TestProcess app({ VYRA_PHONE, "run", "BrindlowTestApp", "--root", rootPath }, {});
-    ASSERT_TRUE(app.waitForOutput("BrindlowTestApp: checked in"));
-    std::string pid = std::to_string(app.pid());
-    ASSERT_TRUE(daemon.waitForError("Launch complete now watching runloop in slot 0 | " + pid + " / BrindlowTestApp"))
-        << daemon.errorText();
+    WatchedTestApp started;
+    ASSERT_TRUE(startWatchedTestApp(rootPath, started));
+    auto& daemon = *started.daemon;
+    auto& app = *started.app;
+    const std::string& pid = started.pid;
 
     app.signal(SIGUSR1);
     ASSERT_TRUE(daemon.waitForError("checkForHangs: Run loop hang: BrindlowTestApp(" + pid + ")"))

@@ -2,12 +2,12 @@
 // by `./run brindlowd --root R` (the launcher, which installs the extensions and the crash-report support
 // library on R with every bundle), the test app hung beside it, and the feedback core's attachment collector
 // asking the real extension host for the stack-snapshot extension.
+#include "brindlowd/tests/WatchedTestApp.h"
 #include "feedback/core/attachments/PLXAttachmentCollector.h"
 #include "feedback/core/model/PLXFileRequirement.h"
 #include "feedback/core/tests/FeedbackStoreFixture.h"
 #include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/FileUtilities.h"
-#include "platform/foundation/testing/TestProcess.h"
 #include "platform/system/CrashLogSupport.h"
 #include "platform/system/DiagnosticExtensionHost.h"
 
@@ -19,7 +19,6 @@
 
 namespace fs = std::filesystem;
 using vyra::ContainerPaths;
-using vyra::testing::TestProcess;
 
 namespace {
 
@@ -85,16 +84,13 @@ TEST_F(MarlWickRoad, AHungAppsReportReachesTheSubmissionFolderUnchanged)
 {
     ASSERT_TRUE(enableTheDaemonWithReports());
     std::string rootPath = m_root.path().string();
-    TestProcess daemon({ VYRA_PHONE, "run", "brindlowd", "--root", rootPath }, {});
-    ASSERT_TRUE(daemon.waitForError("Waiting for new clients")) << daemon.errorText();
-    TestProcess app({ VYRA_PHONE, "run", "BrindlowTestApp", "--root", rootPath }, {});
-    ASSERT_TRUE(app.waitForOutput("BrindlowTestApp: checked in"));
-    std::string pid = std::to_string(app.pid());
-    ASSERT_TRUE(daemon.waitForError("Launch complete now watching runloop in slot 0 | " + pid + " / BrindlowTestApp"))
-        << daemon.errorText();
+    WatchedTestApp started;
+    ASSERT_TRUE(startWatchedTestApp(rootPath, started));
+    auto& daemon = *started.daemon;
+    auto& app = *started.app;
 
     app.signal(SIGUSR1);
-    ASSERT_TRUE(daemon.waitForError("checkForHangs: Run loop hang: BrindlowTestApp(" + pid + ")"))
+    ASSERT_TRUE(daemon.waitForError("checkForHangs: Run loop hang: BrindlowTestApp(" + started.pid + ")"))
         << daemon.errorText();
     // Reports are written in order, each atomically: once the second is named the first is there whole.
     ASSERT_TRUE(daemon.waitForError("-1.ips")) << daemon.errorText();
