@@ -48,7 +48,14 @@ Status installBundleCopy(const fs::path& built, const fs::path& target)
     std::error_code error;
     fs::remove_all(target, error);
     fs::create_directories(target.parent_path(), error);
-    fs::copy(built, target, fs::copy_options::recursive, error);
+    // The installed bundle is never written in place, so links to the built files do: every root of every
+    // road would otherwise hold its own copy of the whole system. Another file system gets a copy.
+    fs::copy(built, target, fs::copy_options::recursive | fs::copy_options::create_hard_links, error);
+    if (error) {
+        error.clear();
+        fs::remove_all(target, error);
+        fs::copy(built, target, fs::copy_options::recursive, error);
+    }
     if (error)
         return Error::withDescription(kPlatformErrorDomain, kErrorIO,
             "cannot install " + built.string() + " at " + target.string() + ": " + error.message());

@@ -24,6 +24,14 @@ void BarItem::setEnabled(bool enabled)
     changed();
 }
 
+void BarItem::setHidden(bool hidden)
+{
+    if (m_hidden == hidden)
+        return;
+    m_hidden = hidden;
+    changed();
+}
+
 BarButtonItem::BarButtonItem(
     std::string title, BarButtonItemStyle style, Action action, const std::shared_ptr<Object>& target)
     : m_style(style)

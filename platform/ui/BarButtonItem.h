@@ -50,6 +50,9 @@ public:
     void setImage(ImagePtr image);
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
+    // A hidden item keeps its place in its owner's list; the bar just leaves it out.
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool hidden);
     long tag() const { return m_tag; }
     void setTag(long tag) { m_tag = tag; }
     const std::string& accessibilityIdentifier() const { return m_accessibilityIdentifier; }
@@ -69,6 +72,7 @@ private:
     std::string m_title;
     ImagePtr m_image;
     bool m_enabled = true;
+    bool m_hidden = false;
     long m_tag = 0;
     std::string m_accessibilityIdentifier;
     std::function<void()> m_changeHandler;

@@ -89,12 +89,17 @@ std::shared_ptr<View> NavigationBar::viewForItem(const BarButtonItemPtr& item)
     if (auto custom = item->customView())
         return custom;
     auto button = BarButtonItem::makeBarView(item);
+    watchItem(item);
+    return button;
+}
+
+void NavigationBar::watchItem(const BarButtonItemPtr& item)
+{
     std::weak_ptr<NavigationBar> weak = std::static_pointer_cast<NavigationBar>(shared_from_this());
     item->setChangeHandler([weak] {
         if (auto self = weak.lock())
             self->refresh();
     });
-    return button;
 }
 
 void NavigationBar::refresh()
@@ -131,8 +136,11 @@ void NavigationBar::refresh()
         m_titleLabel->setHidden(false);
     }
 
-    bool showBack = top && backItem() && !top->hidesBackButton()
-        && (top->leftBarButtonItems().empty() || top->leftItemsSupplementBackButton());
+    bool leftItemsShown = top
+        && std::any_of(top->leftBarButtonItems().begin(), top->leftBarButtonItems().end(),
+            [](const auto& item) { return !item->isHidden(); });
+    bool showBack
+        = top && backItem() && !top->hidesBackButton() && (!leftItemsShown || top->leftItemsSupplementBackButton());
     if (showBack) {
         if (!m_backButton) {
             m_backButton = std::make_shared<Button>(ButtonType::System);
@@ -154,11 +162,19 @@ void NavigationBar::refresh()
     }
     if (top) {
         for (auto& item : top->leftBarButtonItems()) {
+            if (item->isHidden()) {
+                watchItem(item);
+                continue;
+            }
             auto v = viewForItem(item);
             m_leftViews.push_back(v);
             addSubview(v);
         }
         for (auto& item : top->rightBarButtonItems()) {
+            if (item->isHidden()) {
+                watchItem(item);
+                continue;
+            }
             auto v = viewForItem(item);
             m_rightViews.push_back(v);
             addSubview(v);

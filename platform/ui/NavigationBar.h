@@ -75,6 +75,8 @@ public:
 
 private:
     std::shared_ptr<View> viewForItem(const BarButtonItemPtr& item);
+    // Refreshes the bar when the item changes (a hidden one included, so it shows again).
+    void watchItem(const BarButtonItemPtr& item);
 
     std::vector<NavigationItemPtr> m_items;
     BarStyle m_barStyle = BarStyle::Default;

@@ -110,7 +110,9 @@ void SplitViewController::updateDisplayModeButton()
 {
     if (!m_displayModeButton)
         return;
+    // On one column there is no other column to show or hide.
     m_displayModeButton->setEnabled(!m_collapsed);
+    m_displayModeButton->setHidden(m_collapsed);
     if (displayMode() != SplitViewControllerDisplayMode::PrimaryHidden || m_collapsed) {
         m_displayModeButton->setTitle(kHidePrimaryTitle);
         return;

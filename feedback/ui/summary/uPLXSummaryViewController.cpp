@@ -120,6 +120,15 @@ void uPLXSummaryViewController::viewWillAppear(bool animated)
     refreshAndReload();
 }
 
+void uPLXSummaryViewController::viewWillLayoutSubviews()
+{
+    uPLXDetailViewController::viewWillLayoutSubviews();
+    if (m_webTop && m_webTop->constant() != topLayoutGuideLength())
+        m_webTop->setConstant(topLayoutGuideLength());
+    if (m_webBottom && m_webBottom->constant() != bottomLayoutGuideLength())
+        m_webBottom->setConstant(bottomLayoutGuideLength());
+}
+
 void uPLXSummaryViewController::refreshAndReload()
 {
     auto weakSelf = weakAs<uPLXSummaryViewController>();
@@ -172,8 +181,12 @@ void uPLXSummaryViewController::initializeViews()
         web = PLXWebView::create(PLXWebView::kConfigurationFullPage);
         root->addSubview(web);
         web->setTranslatesAutoresizingMaskIntoConstraints(false);
-        addVisualFormat(*root, "V:|-(top)-[web]-(bottom)-|", { { "web", web } },
-            { { "top", topLayoutGuideLength() }, { "bottom", bottomLayoutGuideLength() } });
+        m_webTop = vyra::LayoutConstraint::constraintWithItem(web, vyra::LayoutAttribute::Top,
+            vyra::LayoutRelation::Equal, root, vyra::LayoutAttribute::Top, 1, topLayoutGuideLength());
+        m_webBottom = vyra::LayoutConstraint::constraintWithItem(root, vyra::LayoutAttribute::Bottom,
+            vyra::LayoutRelation::Equal, web, vyra::LayoutAttribute::Bottom, 1, bottomLayoutGuideLength());
+        root->addConstraint(m_webTop);
+        root->addConstraint(m_webBottom);
     } else {
         auto stack = std::make_shared<uPLXStackView>();
         auto scroll = scrollView();

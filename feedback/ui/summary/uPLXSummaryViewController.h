@@ -50,6 +50,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
 
 private:
     void refreshAndReload();
@@ -60,4 +61,7 @@ private:
     std::weak_ptr<vyra::ScrollView> m_scrollView;
     std::weak_ptr<vyra::View> m_loadingView;
     vyra::EventCenter::TokenPtr m_textSizeObserver;
+    // The full page between the bars: these follow the guides, which are known only once the screen is shown.
+    std::shared_ptr<vyra::LayoutConstraint> m_webTop;
+    std::shared_ptr<vyra::LayoutConstraint> m_webBottom;
 };

@@ -300,3 +300,24 @@ TEST_F(WebAndStackTest, StackLists)
 }
 
 }
+
+TEST_F(SummaryTest, OnAPhoneTheFullPageLiesBetweenTheBarAndTheScreensFoot)
+{
+    ASSERT_TRUE(vyra::PrefsDomainStore::standard()->setBoolForKey(true, PLXWebViewOverrideKey).ok());
+    showRoot(false);
+    auto stack = storyboard()->instantiateViewControllerWithIdentifier("PLXSummaryStack");
+    ASSERT_TRUE(stack.ok());
+    auto navigation = std::dynamic_pointer_cast<vyra::NavigationController>(stack.value());
+    auto summary = std::dynamic_pointer_cast<uPLXSummaryViewController>(navigation->viewControllers().front());
+    summary->setDetailItem(welcome());
+    m_rootController->showDetailViewController(navigation);
+    settle();
+    m_window->layoutIfNeeded();
+    // The guides are known only once the screen is in the stack: the page follows them, not what they were
+    // when the page was made.
+    ASSERT_GT(summary->topLayoutGuideLength(), 0);
+    auto web = summary->webView();
+    auto page = web->convertRectToView(web->bounds(), m_window.get());
+    EXPECT_EQ(page.origin.y, summary->topLayoutGuideLength());
+    EXPECT_EQ(page.maxY(), m_window->bounds().height() - summary->bottomLayoutGuideLength());
+}

@@ -1,5 +1,6 @@
 #include "UIToolkitTestSupport.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/View.h"
@@ -50,6 +51,7 @@ TEST_F(UISplitView, TheDisplayModeButtonHidesAndShowsThePrimaryColumn)
     auto button = split->displayModeButtonItem();
     EXPECT_EQ(split->displayModeButtonItem(), button);
     EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->isHidden());
     EXPECT_EQ(button->title(), SplitViewController::kHidePrimaryTitle);
 
     button->trigger();
@@ -76,6 +78,7 @@ TEST_F(UISplitView, TheDisplayModeButtonDoesNothingCollapsed)
     ASSERT_TRUE(split->isCollapsed());
     auto button = split->displayModeButtonItem();
     EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(button->isHidden());
     button->trigger();
     EXPECT_TRUE(recorder->modes.empty());
     EXPECT_EQ(split->primaryViewController()->view()->superview(), split->view());
@@ -88,8 +91,17 @@ TEST_F(UISplitView, CollapsedADetailInItsOwnStackJoinsThePrimaryStack)
     auto primary = std::dynamic_pointer_cast<NavigationController>(split->primaryViewController());
     ASSERT_TRUE(primary);
     auto summary = make("Summary");
+    summary->navigationItem()->setLeftBarButtonItem(split->displayModeButtonItem());
+    summary->navigationItem()->setLeftItemsSupplementBackButton(true);
     split->showDetailViewController(NavigationController::createWithRootViewController(summary));
     window->layoutIfNeeded();
+    // The bar offers the way back only: there is no column to show or hide.
+    std::vector<std::string> buttons;
+    for (auto& view : primary->navigationBar()->subviews()) {
+        if (auto button = std::dynamic_pointer_cast<Button>(view))
+            buttons.push_back(button->currentTitle());
+    }
+    EXPECT_EQ(buttons, std::vector<std::string> { "‹ Detail" });
     // One bar over the summary: it is the primary stack's top screen, not a stack pushed inside it.
     EXPECT_EQ(primary->topViewController(), summary);
     EXPECT_EQ(summary->navigationController(), primary);
