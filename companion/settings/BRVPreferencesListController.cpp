@@ -14,6 +14,7 @@
 #include "platform/ui/SplitViewController.h"
 
 #include <algorithm>
+#include <dirent.h>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -82,21 +83,39 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
     std::error_code error;
     // The folder's links are resolved once; an entry that is a link itself is resolved on its own.
     fs::path folder = fs::canonical(ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder), error);
-    // An unreadable folder lists nothing; the rest of the list is unaffected.
-    std::vector<std::pair<std::string, fs::directory_entry>> entries;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        entries.emplace_back(it->path().filename().string(), *it);
+    // Names and types as the folder's own listing gives them: the list is built often, and most entries are
+    // bundle folders known already. An unreadable folder lists nothing; the rest of the list is unaffected.
+    std::vector<std::pair<std::string, unsigned char>> entries;
+    if (DIR* listing = error ? nullptr : ::opendir(folder.c_str())) {
+        while (const dirent* item = ::readdir(listing)) {
+            std::string_view name = item->d_name;
+            if (name != "." && name != "..")
+                entries.emplace_back(std::string(name), item->d_type);
+        }
+        ::closedir(listing);
+    }
     // By name, so that of two entries with one identifier (a link beside its bundle, a copy) the same one is kept.
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Array items;
+    const std::string folderPrefix = folder.native() + "/";
+    ListFile::Options options;
+    options.target = std::static_pointer_cast<BRVPreferencesListController>(shared_from_this());
+    options.parent = specifier();
+    if (options.parent)
+        options.stringsTable = options.parent->stringsTable();
+    // Titles are texts already (display names or their localized fallback).
+    options.localize = nullptr;
+    SpecifierList rows;
     std::set<std::string> listed;
-    for (const auto& [entryName, entry] : entries) {
+    for (const auto& [entryName, type] : entries) {
         auto [bundleName, extension] = splitPathExtension(entryName);
         if (extension == "dSYM" || bundleName.empty())
             continue;
-        std::error_code typeError;
-        auto bundle = entry.is_symlink(typeError) || typeError ? ResourceBundle::bundleWithHostPath(entry.path())
-                                                               : ResourceBundle::bundleWithResolvedEntry(entry);
+        // A link is resolved on its own; a file system that gives no type is asked.
+        std::shared_ptr<ResourceBundle> bundle;
+        if (type == DT_DIR)
+            bundle = ResourceBundle::bundleWithResolvedDirectory(folderPrefix + entryName);
+        else if (type == DT_LNK || type == DT_UNKNOWN)
+            bundle = ResourceBundle::bundleWithHostPath(folderPrefix + entryName);
         if (!bundle) {
             SystemConsoleLog::logf(LogLevel::Warning, kLogSubsystem,
                 "Skipping plug-in folder entry %s: it is no bundle folder", entryName.c_str());
@@ -126,18 +145,10 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
         row[SpecifierKey::kIsController] = Value(true);
         // Lets a settings position that names the bundle find its row (specifierForBundle).
         row[SpecifierKey::kAppSettingsBundleIdentifier] = Value(identifier);
-        items.push_back(Value(std::move(row)));
+        if (auto made = ListFile::specifierFromRowDescription(std::move(row), options))
+            rows.push_back(std::move(made));
     }
-    if (items.empty())
-        return {};
-    Dictionary description;
-    description[ListFile::kItemsKey] = Value(std::move(items));
-    ListFile::Options options;
-    options.target = std::static_pointer_cast<BRVPreferencesListController>(shared_from_this());
-    options.parent = specifier();
-    // Titles are texts already (display names or their localized fallback).
-    options.localize = nullptr;
-    return ListFile::specifiersFromDictionary(description, options).specifiers;
+    return rows;
 }
 
 std::shared_ptr<ViewController> BRVPreferencesListController::controllerForSpecifier(const SpecifierPtr& specifier)

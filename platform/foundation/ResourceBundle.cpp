@@ -78,18 +78,18 @@ std::shared_ptr<ResourceBundle> ResourceBundle::bundleWithHostPath(const fs::pat
 
 namespace {
 
-std::shared_ptr<ResourceBundle> registeredBundle(const fs::path& path)
+std::shared_ptr<ResourceBundle> registeredBundle(const std::string& path)
 {
     auto& r = registry();
     {
         std::lock_guard lock(r.mutex);
-        if (auto it = r.byText.find(path.native()); it != r.byText.end())
+        if (auto it = r.byText.find(path); it != r.byText.end())
             return it->second;
     }
     auto bundle = std::make_shared<ResourceBundle>(path);
     std::lock_guard lock(r.mutex);
     auto it = r.byPath.emplace(path, bundle).first;
-    r.byText.emplace(path.native(), it->second);
+    r.byText.emplace(path, it->second);
     return it->second;
 }
 
@@ -100,15 +100,12 @@ std::shared_ptr<ResourceBundle> ResourceBundle::bundleWithResolvedHostPath(const
     std::error_code ec;
     if (!fs::is_directory(path, ec))
         return nullptr;
-    return registeredBundle(path);
+    return registeredBundle(path.native());
 }
 
-std::shared_ptr<ResourceBundle> ResourceBundle::bundleWithResolvedEntry(const fs::directory_entry& entry)
+std::shared_ptr<ResourceBundle> ResourceBundle::bundleWithResolvedDirectory(const std::string& resolvedPath)
 {
-    std::error_code ec;
-    if (!entry.is_directory(ec))
-        return nullptr;
-    return registeredBundle(entry.path());
+    return registeredBundle(resolvedPath);
 }
 
 std::shared_ptr<ResourceBundle> ResourceBundle::bundleWithPath(std::string_view devicePath)

@@ -42,8 +42,9 @@ public:
     // As bundleWithHostPath for a path whose links the caller resolved already (an absolute, canonical path):
     // a folder scan resolves its folder once rather than every entry's whole path again.
     static std::shared_ptr<ResourceBundle> bundleWithResolvedHostPath(const std::filesystem::path& resolvedPath);
-    // As bundleWithResolvedHostPath for an entry of a resolved folder's scan, whose type the scan already knows.
-    static std::shared_ptr<ResourceBundle> bundleWithResolvedEntry(const std::filesystem::directory_entry& entry);
+    // As bundleWithResolvedHostPath for a folder a scan of a resolved folder found (its type read there):
+    // neither the type nor the path is looked at again.
+    static std::shared_ptr<ResourceBundle> bundleWithResolvedDirectory(const std::string& resolvedPath);
     // Searches the bundles already opened, then the known folders (each bundle folder directly inside one).
     static std::shared_ptr<ResourceBundle> bundleWithIdentifier(std::string_view identifier);
     // Device paths searched by bundleWithIdentifier, besides the system's own frameworks and applications.

@@ -362,7 +362,8 @@ std::vector<std::string> StringTables::searchOrder(const std::vector<std::string
     return order;
 }
 
-Result<StringTables::Table> StringTables::table(std::string_view tableName, std::string_view language) const
+const Result<StringTables::Table>* StringTables::cachedTable(
+    std::string_view tableName, std::string_view language) const
 {
     std::string name = tableName.empty() ? std::string(kDefaultTable) : std::string(tableName);
     // Table and language names come from callers and folders; neither may leave the bundle.
@@ -371,28 +372,36 @@ Result<StringTables::Table> StringTables::table(std::string_view tableName, std:
             || part == "." || part == "..";
     };
     if (unsafe(name) || unsafe(language))
-        return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, "bad strings table or language");
+        return nullptr;
     std::string key = cacheKey(language, name);
-    std::lock_guard lock(m_mutex);
     if (auto it = m_cache.find(key); it != m_cache.end())
-        return it->second;
+        return &it->second;
     fs::path path = m_folder / (std::string(language) + ".lproj") / (name + ".strings");
     std::error_code ec;
     Result<Table> loaded = fs::is_regular_file(path, ec)
         ? readFile(path)
         : Result<Table>(Error(kPlatformErrorDomain, kErrorNotFound, Dictionary { { Error::kPathKey, path.string() } }));
-    m_cache.emplace(key, loaded);
-    return loaded;
+    return &m_cache.emplace(key, std::move(loaded)).first->second;
+}
+
+Result<StringTables::Table> StringTables::table(std::string_view tableName, std::string_view language) const
+{
+    std::lock_guard lock(m_mutex);
+    if (auto* cached = cachedTable(tableName, language))
+        return *cached;
+    return Error::withDescription(kPlatformErrorDomain, kErrorInvalidArgument, "bad strings table or language");
 }
 
 std::optional<std::string> StringTables::lookup(
     std::string_view key, std::string_view tableName, std::string_view language) const
 {
-    auto loaded = table(tableName, language);
-    if (!loaded)
+    // Read in the cache: a lookup copies one text, never the whole table.
+    std::lock_guard lock(m_mutex);
+    auto* loaded = cachedTable(tableName, language);
+    if (!loaded || !loaded->ok())
         return std::nullopt;
-    auto it = loaded->find(key);
-    if (it == loaded->end())
+    auto it = loaded->value().find(key);
+    if (it == loaded->value().end())
         return std::nullopt;
     return it->second;
 }

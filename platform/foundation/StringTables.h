@@ -58,6 +58,8 @@ private:
     std::filesystem::path m_folder;
     mutable std::mutex m_mutex;
     // Keyed by "<language>/<table>"; a failed load is remembered as its error.
+    // The cached table (loaded on first use), under m_mutex; null for a bad name.
+    const Result<Table>* cachedTable(std::string_view table, std::string_view language) const;
     mutable std::map<std::string, Result<Table>, std::less<>> m_cache;
     mutable std::optional<std::vector<std::string>> m_localizations;
 };

@@ -83,21 +83,25 @@ ListFile::Contents ListFile::specifiersFromDictionary(const Dictionary& descript
 
 SpecifierPtr ListFile::specifierFromRowDescription(const Dictionary& row, const Options& options)
 {
-    auto description = [&row](std::string_view key) -> const Value& { return entry(row, key); };
-    std::string cellName = description(SpecifierKey::kCell).toString();
+    return specifierFromRowDescription(Dictionary(row), options);
+}
+
+SpecifierPtr ListFile::specifierFromRowDescription(Dictionary&& row, const Options& options)
+{
+    std::string cellName = entry(row, SpecifierKey::kCell).toString();
     auto type = cellName.empty() ? std::optional<CellType>(CellType::Group) : cellTypeFromName(cellName);
     if (!type) {
         SystemConsoleLog::logf(LogLevel::Warning, kLogSubsystem, "Skipping row \"%s\": unknown cell \"%s\"",
-            description(SpecifierKey::kLabel).toString().c_str(), cellName.c_str());
+            entry(row, SpecifierKey::kLabel).toString().c_str(), cellName.c_str());
         return nullptr;
     }
+    std::string table = entry(row, SpecifierKey::kStringsTable).toString();
 
     auto specifier = std::make_shared<Specifier>();
-    specifier->setProperties(row);
+    specifier->setProperties(std::move(row));
     specifier->setCellType(*type);
     specifier->setTarget(options.target);
 
-    std::string table = description(SpecifierKey::kStringsTable).toString();
     if (table.empty())
         table = options.stringsTable;
     if (!table.empty())
@@ -106,11 +110,18 @@ SpecifierPtr ListFile::specifierFromRowDescription(const Dictionary& row, const 
     // User-visible texts are keys of the strings table.
     for (const char* key : { SpecifierKey::kLabel, SpecifierKey::kFooterText, SpecifierKey::kFooterLinkText,
              SpecifierKey::kPlaceholder }) {
-        if (specifier->hasProperty(key))
-            specifier->setStringProperty(key, localized(options, table, specifier->stringProperty(key)));
+        auto found = specifier->properties().find(std::string_view(key));
+        if (found == specifier->properties().end())
+            continue;
+        // Without a localizer a text is what it says already.
+        if (!options.localize && found->second.isString())
+            continue;
+        specifier->setStringProperty(key, localized(options, table, specifier->stringProperty(key)));
     }
     for (const char* key : { SpecifierKey::kTitles, SpecifierKey::kShortTitles }) {
-        const Value& titles = description(key);
+        if (!specifier->hasProperty(key))
+            continue;
+        Value titles = specifier->property(key);
         if (!titles.isArray())
             continue;
         Array localizedTitles;

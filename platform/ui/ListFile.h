@@ -55,6 +55,8 @@ public:
     static Contents specifiersFromDictionary(const Dictionary& description, const Options& options);
     // One row description (the format of an item); null when it is no usable row (logged).
     static SpecifierPtr specifierFromRowDescription(const Dictionary& row, const Options& options);
+    // The same for a row made to be taken: its description becomes the row's properties without a copy.
+    static SpecifierPtr specifierFromRowDescription(Dictionary&& row, const Options& options);
     // Checks the row's named methods against its target's table; names it lacks are logged once.
     // Answers whether every name was found.
     static bool bind(Specifier& specifier);
