@@ -5,6 +5,7 @@
 #include "companion/settings/BRVPreferencesRootController.h"
 #include "companion/settings/BRVSettingsListController.h"
 #include "platform/foundation/ContainerPaths.h"
+#include "platform/foundation/FolderListing.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/runtime/SystemConsoleLog.h"
 #include "platform/ui/AlertController.h"
@@ -83,19 +84,10 @@ SpecifierList BRVPreferencesListController::pluginSpecifiers()
     std::error_code error;
     // The folder's links are resolved once; an entry that is a link itself is resolved on its own.
     fs::path folder = fs::canonical(ContainerPaths::resolve(ResourceBundle::kSettingsPlugInFolder), error);
-    // Names and types as the folder's own listing gives them: the list is built often, and most entries are
-    // bundle folders known already. An unreadable folder lists nothing; the rest of the list is unaffected.
-    std::vector<std::pair<std::string, unsigned char>> entries;
-    if (DIR* listing = error ? nullptr : ::opendir(folder.c_str())) {
-        while (const dirent* item = ::readdir(listing)) {
-            std::string_view name = item->d_name;
-            if (name != "." && name != "..")
-                entries.emplace_back(std::string(name), item->d_type);
-        }
-        ::closedir(listing);
-    }
-    // By name, so that of two entries with one identifier (a link beside its bundle, a copy) the same one is kept.
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The folder as its own listing gives it (kept while it is unchanged: the list is built often, and most
+    // entries are bundle folders known already), sorted by name, so that of two entries with one identifier
+    // (a link beside its bundle, a copy) the same one is kept. An unreadable folder lists nothing.
+    auto entries = error ? std::vector<FolderListing::Entry>() : FolderListing::entries(folder);
     const std::string folderPrefix = folder.native() + "/";
     ListFile::Options options;
     options.target = std::static_pointer_cast<BRVPreferencesListController>(shared_from_this());
