@@ -119,7 +119,7 @@ TEST_F(BackgroundUploadTest, TheArchiveArrivesWithItsHeadersAndTheOutcomeIsPoste
         EXPECT_EQ(request.header("Form_Response_ID"), "31");
         EXPECT_EQ(request.header("Content-Type"), "application/gzip");
         EXPECT_EQ(request.header("X-SP-API"), "1");
-        EXPECT_EQ(request.header("User-Agent"), "Plexa/Unknown (Vyra 9.0 (Build 13A340))");
+        EXPECT_EQ(request.header("User-Agent"), "Plexa/1.0 (Vyra 9.0 (Build 13A340))");
         if (c.status >= 300) {
             EXPECT_EQ(notifications.error()["domain"], Value("HTTPErrorDomain"));
             EXPECT_EQ(notifications.error()["code"], Value(int64_t(c.status)));

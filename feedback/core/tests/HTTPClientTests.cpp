@@ -3,7 +3,9 @@
 #include "feedback/core/net/PLXJSONErrors.h"
 #include "feedback/core/net/PLXNetworkActivityIndicator.h"
 #include "feedback/core/tests/FeedbackStoreFixture.h"
+#include "platform/foundation/ContainerPaths.h"
 #include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/ResourceBundle.h"
 #include "platform/net/HostReachability.h"
 #include "platform/net/testing/HttpsTestServer.h"
 #include "platform/runtime/EventCenter.h"
@@ -82,7 +84,7 @@ TEST_F(HTTPClientTest, MethodsBodiesAndHeaders)
     for (auto& request : requests) {
         SCOPED_TRACE(request.method);
         EXPECT_EQ(request.header("X-SP-API"), "1");
-        EXPECT_EQ(request.header("User-Agent"), "Plexa/Unknown (Vyra 9.0 (Build 13A340))");
+        EXPECT_EQ(request.header("User-Agent"), "Plexa/1.0 (Vyra 9.0 (Build 13A340))");
         bool withBody = (request.method == "POST" || request.method == "PUT") && !request.body.empty();
         EXPECT_EQ(request.header("Content-Type") == "application/json; charset=utf-8", withBody);
     }
@@ -100,7 +102,14 @@ TEST_F(HTTPClientTest, MethodsBodiesAndHeaders)
     // Without a product version (a build override in effect) the agent says so.
     PLXSharedConstants::resetCachedValues();
     ASSERT_TRUE(vyra::PrefsDomainStore::standard()->setObjectForKey(Value("77Z999"), "BuildOverride").ok());
+    EXPECT_EQ(PLXHTTPClient::userAgent(), "Plexa/1.0 (Vyra Unknown (Build 77Z999))");
+    // So does an app without a version.
+    auto app = vyra::ContainerPaths::root() / "Unversioned.app";
+    std::filesystem::create_directories(app);
+    auto previous = vyra::ResourceBundle::mainBundle();
+    vyra::ResourceBundle::setMainBundle(vyra::ResourceBundle::bundleWithHostPath(app));
     EXPECT_EQ(PLXHTTPClient::userAgent(), "Plexa/Unknown (Vyra Unknown (Build 77Z999))");
+    vyra::ResourceBundle::setMainBundle(previous);
 }
 
 TEST_F(HTTPClientTest, ReplyRules)

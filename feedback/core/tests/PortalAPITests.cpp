@@ -156,7 +156,7 @@ TEST_F(PortalAPITest, EveryOperationsRequest)
         EXPECT_EQ(request.query, c.query);
         EXPECT_EQ(request.header("Host"), c.host);
         EXPECT_EQ(request.header("X-SP-API"), "1");
-        EXPECT_EQ(request.header("User-Agent"), "Plexa/Unknown (Vyra 9.0 (Build 13A340))");
+        EXPECT_EQ(request.header("User-Agent"), "Plexa/1.0 (Vyra 9.0 (Build 13A340))");
         EXPECT_EQ(request.header("Cache-Control"), "no-cache");
         if (*c.body) {
             EXPECT_EQ(parsed(request.body), parsed(c.body));

@@ -70,7 +70,7 @@ TEST_F(SettingsSheetTest, TheResetRowIsGreyUntilSomethingWasAgreedAndTheResetFor
 {
     openSheet();
     EXPECT_EQ(m_sheet->navigationItem()->title(), "Settings");
-    EXPECT_EQ(m_sheet->versionLabel()->text().rfind("Plexa ", 0), 0u);
+    EXPECT_EQ(m_sheet->versionLabel()->text(), "Plexa 1.0 (1)");
     EXPECT_EQ(resetRow()->textLabel()->text(), "Reset Warnings");
     EXPECT_EQ(resetRow()->textLabel()->textColor(), vyra::Color::gray());
     m_sheet->tableView()->userSelectRowAtIndexPath({ 1, 0 });
