@@ -160,25 +160,19 @@ void NavigationBar::refresh()
     } else if (m_backButton) {
         m_backButton->removeFromSuperview();
     }
+    auto show = [this](const std::vector<BarButtonItemPtr>& items, std::vector<std::shared_ptr<View>>& views) {
+        for (auto& item : items) {
+            if (item->isHidden()) {
+                watchItem(item);
+                continue;
+            }
+            views.push_back(viewForItem(item));
+            addSubview(views.back());
+        }
+    };
     if (top) {
-        for (auto& item : top->leftBarButtonItems()) {
-            if (item->isHidden()) {
-                watchItem(item);
-                continue;
-            }
-            auto v = viewForItem(item);
-            m_leftViews.push_back(v);
-            addSubview(v);
-        }
-        for (auto& item : top->rightBarButtonItems()) {
-            if (item->isHidden()) {
-                watchItem(item);
-                continue;
-            }
-            auto v = viewForItem(item);
-            m_rightViews.push_back(v);
-            addSubview(v);
-        }
+        show(top->leftBarButtonItems(), m_leftViews);
+        show(top->rightBarButtonItems(), m_rightViews);
     }
     setNeedsLayout();
     setNeedsDisplay();
